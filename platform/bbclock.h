@@ -1,0 +1,17 @@
+// Clocks. The wall clock is virtual in host mode: setting the system time
+// moves an offset kept in BB_ROOT/sim/clock that every program reads; the host
+// clock never changes. The file holds one decimal number of seconds (may be
+// negative or fractional, "0" by default); it is replaced in one step when
+// set, read again whenever it changes, and taken as 0 when missing or garbled.
+#pragma once
+#include <cstdint>
+#include <ctime>
+
+uint64_t Clock_GetSystemElapseMSEC(void);   // monotonic ms since boot
+uint32_t Clock_GetSystemElapseSEC(void);    // monotonic s since boot
+time_t Clock_GetSystemTime(void);           // wall clock, seconds (virtual in host mode)
+int Clock_GetSystemTimeTM(struct tm* tm);   // local broken-down wall time
+// Sets the wall clock (host mode: writes the offset; unit: settimeofday).
+int Clock_SetSystemTime(time_t t);
+int Clock_SetSystemTimeTM(const struct tm* tm);
+void Sleep(int ms);

@@ -1,0 +1,51 @@
+// Power of the simulated board (host mode only; on the unit the hardware does
+// all of this and these calls do nothing or report the unit's own state).
+//
+// The unit stays powered while its power-hold line (GPIO 363) is high or its
+// supply (DC) is present. Releasing the line with no supply is a power cut:
+// "power off" goes to sim/power.log and every process of the unit ends at
+// once, the caller included, as on the board. A reboot ("reboot -nf" through
+// the command runner, the fake sim/bin/reboot) ends the unit the same way
+// after recording "reboot ..."; whoever runs the unit starts it again.
+//
+// A process that runs the unit from outside (scripts/run-unit, which starts
+// it again after a reboot) writes its pid into sim/outside.pids and survives.
+//
+// The supply is the one the battery driver measures: the ADC file gp1data.
+// A sandbox without that file has no supply model and is never cut.
+#pragma once
+#include <string>
+
+constexpr int kPowerHoldGpio = 363;
+constexpr const char* kSupplyAdcPath = "/sys/devices/platform/gpadc_iio/gp1data";
+constexpr const char* kSupplyAdc2Path = "/sys/devices/platform/gpadc_iio/gp2data";
+constexpr const char* kAccLinePath = "/sys/devices/platform/soc/gpiokey/acc_raw";
+constexpr const char* kPowerLogPath = "/sim/power.log";
+constexpr const char* kOutsidePidsPath = "/sim/outside.pids";
+
+// The ADC's curve on this board: millivolts at the divider for an ADC count,
+// and the count that comes closest to a voltage.
+int PowerModelAdcToMillivolts(int adc);
+int PowerModelMillivoltsToAdc(int millivolts);
+// The supply as the battery driver's DC check reads it: raw millivolts less
+// the 250 mV drop the driver corrects for. The simulated supply of V volts
+// is written so that this gives V * 1000.
+constexpr int kSupplyDropMillivolts = 250;
+constexpr int kDcOutMillivolts = 6100;   // at or below: the supply is lost
+
+// Supply voltage in millivolts after the drop; false when there is no ADC file.
+bool PowerModelSupplyMillivolts(int* millivolts);
+// True unless the simulated supply is at or below the DC-out level.
+bool PowerModelDcPresent();
+
+// Called by the platform's GPIO calls whenever a pin is driven.
+void PowerModelLineDriven(int pin, int level);
+
+// Appends `event` as one line to sim/power.log and ends every process of
+// this sandbox (those whose environment holds our BB_ROOT) and the caller.
+// Does nothing and returns on the unit or without a sandbox.
+void PowerModelCut(const char* event);
+
+// Sends SIGKILL to every process of this sandbox but the caller; returns how
+// many were signalled. 0 on the unit.
+int PowerModelKillUnit();

@@ -1,0 +1,84 @@
+// The recorder's internal messages (SYSTEM_MSG on its own queue) and its timers.
+#pragma once
+
+// Type 100: process control, received by main.
+#define RECORD_MSG_TYPE_SYSTEM 100
+#define RECORD_MSG_ID_SYSTEM_EXIT 101   // param1 > 0: report this IPC id and go idle
+
+// Type 200: record messages, received by the record thread.
+#define RECORD_MSG_TYPE_RECORD 200
+#define RECORD_MSG_ID_QUONTA_ENCODING_START                         201
+#define RECORD_MSG_ID_QUONTA_ENCODING_STOP                          202
+#define RECORD_MSG_ID_QUONTA_ENCODING_SLEEP_STOP                    203
+#define RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_START                   204
+#define RECORD_MSG_ID_QUONTA_ENCODING_PARK_START                    205
+#define RECORD_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP                 206
+#define RECORD_MSG_ID_QUONTA_ENCODING_RESTART                       207
+#define RECORD_MSG_ID_QUONTA_ENCODING_LIVE_START                    208
+#define RECORD_MSG_ID_QUONTA_ENCODING_LIVE_STOP                     209
+#define RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE                 210
+#define RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK                 211
+#define RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START               212
+#define RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART                 213
+#define RECORD_MSG_ID_QUONTA_ENCODING_PARK_RESTART                  214
+#define RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_UP                      215
+#define RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_DOWN                    216
+#define RECORD_MSG_ID_QUONTA_ENCODING_PARK_TIMELAPSE_LOOP_RECORDING_STOP 217
+#define RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY         218
+#define RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD         219
+#define RECORD_MSG_ID_QUONTA_ENCODING_MOTION_RECORD_TO_READY        220
+#define RECORD_MSG_ID_QUONTA_ENCODING_MOTION_READY_TO_RECORD        221
+#define RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_RECORD_TO_READY     222
+#define RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_READY_TO_RECORD     223
+#define RECORD_MSG_ID_QUONTA_NO_ENCODING_LIVE_START                 224
+#define RECORD_MSG_ID_QUONTA_NO_ENCODING_LIVE_STOP                  225
+#define RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON               226
+#define RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF              227
+#define RECORD_MSG_ID_QUONTA_ENCODING_GSENSOR                       228
+#define RECORD_MSG_ID_QUONTA_ENCODING_MANUAL                        229
+#define RECORD_MSG_ID_QUONTA_ENCODING_MOTION                        230
+#define RECORD_MSG_ID_QUONTA_ENCODING_SNAPSHOT                      231
+#define RECORD_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_GSENSOR         232
+#define RECORD_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_MANUAL          233
+#define RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_NEXT_FILE           234
+#define RECORD_MSG_ID_QUONTA_ENCODING_EVENT_STOP                    235
+#define RECORD_MSG_ID_QUONTA_ENCODING_PARKEVTAI                     236
+#define RECORD_MSG_ID_QUONTA_ENCODING_PIP_TYPE_CHANGE               237
+#define RECORD_MSG_ID_QUONTA_ENCODING_PIP_POSITION_CHANGE           238
+#define RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP             240
+#define RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START            241
+#define RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET             242
+#define RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_ON                    243
+#define RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_OFF                   244
+#define RECORD_MSG_ID_QUONTA_AUTO_START_STOP                        245
+#define RECORD_MSG_ID_QUONTA_AUTO_EVENT                             246
+#define RECORD_MSG_ID_QUONTA_AUTO_DRIVE_PARK                        247
+#define RECORD_MSG_ID_QUONTA_ENCODING_LDWS_SCALE                    248
+#define RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_SCALE                 249
+#define RECORD_MSG_ID_QUONTA_ENCODING_LDWS_START                    250
+#define RECORD_MSG_ID_QUONTA_ENCODING_LDWS_STOP                     251
+#define RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_START                 252
+#define RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_STOP                  253
+#define RECORD_MSG_ID_QUONTA_ENCODING_ADAS_STOP                     254
+#define RECORD_MSG_ID_QUONTA_ENCODING_FILE_REMOVE                   255
+#define RECORD_MSG_ID_QUONTA_SD_INDEX_FULL                          256
+#define RECORD_MSG_ID_QUONTA_ENCODING_JPEG_CAPTURE                  257
+#define RECORD_MSG_ID_QUONTA_ENTER_SLEEP                            258
+#define RECORD_MSG_ID_QUONTA_EXIT_SLEEP                             259
+#define RECORD_MSG_ID_QUONTA_WIFI_LIVE_CHANGE                       260
+#define RECORD_MSG_ID_QUONTA_NETWORK_SESSION_RESET                  261
+#define RECORD_MSG_ID_QUONTA_ADAS_FRONT_REGION                      262
+#define RECORD_MSG_ID_QUONTA_ADAS_REAR_REGION                       263
+
+// Timers of the "Record" timer service (6 timers); each tick arrives on the
+// IPC thread as IPC_MSG_ID_QUONTA_TIMER with the timer id.
+#define RECORD_TIMER_ID_USERDATA        0
+#define RECORD_TIMER_ID_ALIVE           1
+#define RECORD_TIMER_ID_AUTO_START_STOP 2
+#define RECORD_TIMER_ID_AUTO_EVENT      3
+#define RECORD_TIMER_ID_AUTO_DRIVE_PARK 4
+#define RECORD_TIMER_ID_RUNNING         5
+#define RECORD_TIMER_COUNT              6
+
+// Key of the recorder's system-message queue.
+#define RECORD_SYSTEM_MSG_KEY 67896789

@@ -1,0 +1,35 @@
+#include "app_log.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+#include "trace.h"
+
+namespace {
+
+constexpr int kLogBufferSize = 1024;
+
+std::atomic<bool> g_logReady{false};
+std::atomic<int> g_logLevel{0};
+
+}  // namespace
+
+void AppLogInit(void)
+{
+    g_logLevel = BBDebugLevel("APP");
+    g_logReady = true;
+}
+
+int AppLogLevel(void) { return g_logLevel.load(); }
+
+void AppLog(int level, const char* format, ...)
+{
+    if (!g_logReady.load() || level > g_logLevel.load()) return;
+    char buffer[kLogBufferSize];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    va_end(ap);
+    BBLog(g_logLevel.load(), level, "[APP] ", "%s", buffer);
+}

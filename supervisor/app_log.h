@@ -1,0 +1,13 @@
+// The supervisor's log: "[APP] " lines on standard output, filtered by the
+// level from BB_DEBUG_APP (0 when unset). Level -1 is for errors and dumps,
+// 0 for normal events, higher levels for detail.
+#pragma once
+
+// Reads BB_DEBUG_APP and makes AppLog print; nothing prints before it.
+void AppLogInit(void);
+// The current log level.
+int AppLogLevel(void);
+// Formats and prints one line when level <= the log level. Safe from every
+// thread: each call formats in its own storage and is written whole; a
+// message longer than 1023 characters is cut there.
+void AppLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,240 @@
+#include "app_signal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "app_ids.h"
+#include "app_interim.h"
+#include "app_log.h"
+#include "app_process.h"
+#include "app_send.h"
+#include "app_threads.h"
+#include "driver_manager.h"
+#include "ipc_service.h"
+#include "process.h"
+
+namespace {
+
+// How long the main thread may take for the orderly stop before the signal
+// thread ends the process itself (a wait that never ends must not keep the
+// unit's programs alive).
+constexpr int kStopDeadlineSeconds = 60;
+constexpr int kMaxChildren = 8;
+
+std::atomic<int> g_stopSignal{0};
+std::atomic<bool> g_servicesReleased{false};
+bool g_installed = false;
+pthread_t g_signalThread;
+
+const int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+const int kAllSignals[] = {SIGKILL, SIGINT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+void SignalSet(sigset_t* set)
+{
+    sigemptyset(set);
+    sigaddset(set, SIGINT);
+    sigaddset(set, SIGTERM);
+    sigaddset(set, SIGCHLD);
+}
+
+// Async-signal-safe output.
+void Put(const char* s)
+{
+    size_t len = std::strlen(s);
+    while (len > 0) {
+        ssize_t n = write(STDOUT_FILENO, s, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        s += n;
+        len -= size_t(n);
+    }
+}
+
+void PutInt(int v)
+{
+    char buf[16];
+    int i = sizeof buf;
+    buf[--i] = '\0';
+    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+    do {
+        buf[--i] = char('0' + u % 10);
+        u /= 10;
+    } while (u && i > 1);
+    if (v < 0) buf[--i] = '-';
+    Put(buf + i);
+}
+
+const char* Description(int sig)
+{
+    switch (sig) {
+    case SIGINT: return "Interrupt";
+    case SIGTERM: return "Terminated";
+    case SIGKILL: return "Killed";
+    case SIGABRT: return "Aborted";
+    case SIGSEGV: return "Segmentation fault";
+    case SIGBUS: return "Bus error";
+    case SIGFPE: return "Floating point exception";
+    case SIGILL: return "Illegal instruction";
+    default: return "Unknown signal";
+    }
+}
+
+const char* Name(int sig)
+{
+    switch (sig) {
+    case SIGINT: return "Tarsk SIGINT..";
+    case SIGTERM: return "Tarsk SIGTERM..";
+    case SIGKILL: return "Tarsk SIGKILL..";
+    case SIGILL: return "Tarsk SIGILL..";
+    case SIGABRT: return "Tarsk SIGABRT..";
+    case SIGBUS: return "Tarsk SIGBUS..";
+    case SIGFPE: return "Tarsk SIGFPE..";
+    case SIGSEGV: return "Tarsk SIGSEGV..";
+    default: return nullptr;
+    }
+}
+
+void PrintEndBanner()
+{
+    std::puts("----------------------------------------");
+    std::puts("          app stoppped in handler       ");
+    std::puts("----------------------------------------");
+    std::fflush(stdout);
+}
+
+// Last resort when the main thread does not finish the stop: the programs
+// started from here and the message queues must not outlive the supervisor.
+[[noreturn]] void ForceEnd(int sig)
+{
+    std::printf("Tarsk stop(%d) did not finish in %d s, ending now\n", sig, kStopDeadlineSeconds);
+    pid_t pids[kMaxChildren];
+    int n = AppChildPids(pids, kMaxChildren);
+    for (int i = 0; i < n; ++i) kill(pids[i], SIGKILL);
+    IPCMessageRemove();
+    PrintEndBanner();
+    _exit(1);
+}
+
+void* SignalThread(void*)
+{
+    sigset_t set;
+    SignalSet(&set);
+    struct timespec deadline = {0, 0};
+    for (;;) {
+        int sig = 0;
+        if (g_stopSignal.load()) {
+            struct timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec >= deadline.tv_sec) ForceEnd(g_stopSignal.load());
+            struct timespec step = {0, 100 * 1000 * 1000};
+            sig = sigtimedwait(&set, nullptr, &step);
+            if (sig < 0) continue;
+        } else if (sigwait(&set, &sig) != 0) {
+            continue;
+        }
+        if (sig == SIGCHLD) {
+            AppReapChildren();
+            continue;
+        }
+        // A stop under way ignores further requests.
+        if (g_stopSignal.load()) continue;
+        std::printf("Tarsk Aborted by signal %s (%d)..\n", Description(sig), sig);
+        std::puts(Name(sig) ? Name(sig) : "Tarsk unknown signal..");
+        std::fflush(stdout);
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += kStopDeadlineSeconds;
+        g_stopSignal = sig;
+        // Wakes the state machine; the tail and the other waits poll the flag.
+        AppSendUiMsg(APP_MSG_ID_SYSTEM_SIGNAL_STOP);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void AppSignalBlock(void)
+{
+    sigset_t set;
+    SignalSet(&set);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void AppSignalInstall(void)
+{
+    if (g_installed) return;
+    g_installed = true;
+    // The handler may run on an overflowed stack.
+    static char altStack[64 * 1024];
+    stack_t ss;
+    std::memset(&ss, 0, sizeof ss);
+    ss.ss_sp = altStack;
+    ss.ss_size = sizeof altStack;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = AppSignalHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+
+    int rc = pthread_create(&g_signalThread, nullptr, SignalThread, nullptr);
+    if (rc != 0) AppLog(-1, "signal thread - create error:%d(%s)\n", rc, std::strerror(rc));
+}
+
+void AppSignalIgnore(void)
+{
+    for (int sig : kAllSignals) signal(sig, SIG_IGN);
+}
+
+void AppSignalHandler(int sig)
+{
+    Put("Tarsk Aborted by signal ");
+    Put(Description(sig));
+    Put(" (");
+    PutInt(sig);
+    Put(")..\n");
+    const char* name = Name(sig);
+    if (name) {
+        Put(name);
+        Put("\n");
+    } else {
+        Put("Tarsk unknown signal(");
+        PutInt(sig);
+        Put(")..\n");
+    }
+    API_PrintCallStack();
+    pid_t pids[kMaxChildren];
+    int n = AppChildPids(pids, kMaxChildren);
+    for (int i = 0; i < n; ++i) kill(pids[i], SIGTERM);
+    Put("----------------------------------------\n");
+    Put("          app stoppped in handler       \n");
+    Put("----------------------------------------\n");
+    _exit(1);
+}
+
+int AppStopRequested(void) { return g_stopSignal.load(); }
+
+void AppSignalStop(int sig)
+{
+    if (!g_servicesReleased.exchange(true)) {
+        AppDestroy(1);
+        AppBootLogSignal(sig);
+        AppReleaseServices();
+    }
+    DeviceDrvAbort(sig);
+    PrintEndBanner();
+    _exit(1);
+}
+
+void AppBootLogSignal(int sig)
+{
+    if (GetDriver(DRIVER_ID_LOG)) AppLogDriverBootPush(1, 23, sig);
+}
+
+void AppSignalServicesReleased(void) { g_servicesReleased = true; }

@@ -1,0 +1,163 @@
+#include "driver_base.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "bbclock.h"
+#include "system_msg.h"
+#include "trace.h"
+
+namespace {
+
+constexpr int kNameSize = 128;
+
+void DriverLogV(const CDriverBase* drv, const char* name, int level, const char* fmt, va_list ap)
+{
+    if (level > drv->DebugLevel()) return;
+    std::string tag = std::string("[") + (name ? name : "driver") + "] ";
+    BBLogV(drv->DebugLevel(), level, tag.c_str(), fmt, ap);
+}
+
+}  // namespace
+
+int DriverDebugLevel(const char* var)
+{
+    const char* v = var ? std::getenv(var) : nullptr;
+    return v ? std::atoi(v) : 0;
+}
+
+int DriverCycleSleepMs(uint64_t lastMs, uint64_t nowMs, int intervalMs)
+{
+    if (lastMs > nowMs) return intervalMs;
+    uint64_t passed = nowMs - lastMs;
+    uint64_t due = intervalMs > 1 ? uint64_t(intervalMs - 1) : 0;
+    if (passed >= due) return 1;
+    return int(due - passed);
+}
+
+CDriverBase::CDriverBase() = default;
+
+CDriverBase::~CDriverBase()
+{
+    if (name_) {
+        bbMemFree(name_);
+        name_ = nullptr;
+    }
+}
+
+int CDriverBase::GetID() { return id_; }
+
+const char* CDriverBase::GetName() { return name_; }
+
+int CDriverBase::IsEnabled() { return enabled_.load(); }
+
+void CDriverBase::DrvDebug(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    DriverLogV(this, name_, 0, fmt, ap);
+    va_end(ap);
+}
+
+void CDriverBase::DrvDebug(int level, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    DriverLogV(this, name_, level, fmt, ap);
+    va_end(ap);
+}
+
+void CDriverBase::SetIdentity(int id, const char* name, const char* debugVar)
+{
+    debugLevel_ = DriverDebugLevel(debugVar);
+    id_ = id;
+    name_ = static_cast<char*>(bbMemAlloc(kNameSize));
+    if (name_) {
+        std::memset(name_, 0, kNameSize);
+        if (name) std::strncpy(name_, name, kNameSize - 1);
+    }
+}
+
+void CDriverBase::InitDriver(int id, const char* name, const char* debugVar)
+{
+    SetIdentity(id, name, debugVar);
+    DrvDebug(0, "%s, ID:%d, Dbg:%d\n", name_ ? name_ : "", id_, debugLevel_);
+}
+
+int CDriverBase::ThreadEnable()
+{
+    if (!running_.load()) {
+        DrvDebug(-1, "thread enable error - already destroy\n");
+        return 0;
+    }
+    enabled_ = 1;
+    DrvDebug(0, "thread enable\n");
+    return 1;
+}
+
+int CDriverBase::ThreadDisable()
+{
+    if (!running_.load()) {
+        DrvDebug(-1, "thread disable error - already destroy\n");
+        return 0;
+    }
+    enabled_ = 0;
+    DrvDebug(0, "thread disable\n");
+    return 1;
+}
+
+int CDriverBase::StartThread(void* (*entry)(void*))
+{
+    threadCreate_ = pthread_create(&thread_, nullptr, entry, this);
+    if (threadCreate_ == 0) {
+        DrvDebug(0, "thread - create ok : pid - %d, tid - %ld\n", 0, long(thread_));
+    } else {
+        // pthread_create reports its error as the result, not in errno.
+        DrvDebug(-1, "thread - create error:%d(%s)\n", threadCreate_, std::strerror(threadCreate_));
+    }
+    return threadCreate_;
+}
+
+void CDriverBase::StopThread()
+{
+    if (!running_.load()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = 0;
+        enabled_ = 0;
+    }
+    cond_.notify_all();
+    usleep(1000);
+    if (threadCreate_ == 0) {
+        pthread_join(thread_, nullptr);
+        threadCreate_ = -1;
+    }
+    DrvDebug(2, "thread - destroy\n");
+}
+
+int CDriverBase::WaitStopped(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!running_.load()) return 0;
+        usleep(1000);
+    }
+    return running_.load() ? 1 : 0;
+}
+
+bool CDriverBase::WaitNextCycle(uint64_t* lastMs, int intervalMs)
+{
+    int ms = DriverCycleSleepMs(*lastMs, Clock_GetSystemElapseMSEC(), intervalMs);
+    {
+        // Destroy wakes the wait at once instead of a whole interval later.
+        std::unique_lock<std::mutex> lock(mutex_);
+        cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
+    }
+    if (!running_.load()) return false;
+    *lastMs = Clock_GetSystemElapseMSEC();
+    return true;
+}

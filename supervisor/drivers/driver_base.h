@@ -1,0 +1,162 @@
+// The driver contract shared by every device driver of the supervisor: the
+// base class, the driver ids, the driver table and the typed references
+// through which the rest of the supervisor reaches the drivers.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <pthread.h>
+
+enum DriverId : int32_t {
+    DRIVER_ID_AUDIO = 0,
+    DRIVER_ID_BATTERY = 1,
+    DRIVER_ID_GSENSOR = 2,
+    DRIVER_ID_GPS = 3,
+    DRIVER_ID_KEY = 4,
+    DRIVER_ID_LED = 5,
+    DRIVER_ID_SDCARD = 7,
+    DRIVER_ID_TEMP = 8,
+    DRIVER_ID_RTC = 10,
+    DRIVER_ID_WATCHDOG = 11,
+    DRIVER_ID_LCD = 12,
+    DRIVER_ID_SPEAKER = 13,
+    DRIVER_ID_MIC = 14,
+    DRIVER_ID_REARCAM = 15,
+    DRIVER_ID_WIFI = 17,
+    DRIVER_ID_POWERCTRL = 18,
+    DRIVER_ID_USERDATA = 19,
+    DRIVER_ID_LOG = 20,
+};
+constexpr int DRIVER_ID_COUNT = 21;
+
+// Stand-in for the platform's driver base. Virtual slots, in order: the
+// destructor (complete and deleting), GetID, GetName, Create, Destroy, Enable,
+// Disable, IsEnabled and the two DrvDebug forms. Besides the name, debug level,
+// running flag, mutex and condition of the contract it keeps the id, enabled
+// flag and thread of the common driver frame, with helpers for the steps that
+// every driver repeats.
+class CDriverBase {
+public:
+    CDriverBase();
+    virtual ~CDriverBase();
+    CDriverBase(const CDriverBase&) = delete;
+    CDriverBase& operator=(const CDriverBase&) = delete;
+
+    virtual int GetID();
+    virtual const char* GetName();
+    virtual int Create() = 0;
+    virtual int Destroy() = 0;
+    virtual int Enable() = 0;
+    virtual int Disable() = 0;
+    virtual int IsEnabled();
+    // Prints "[name] " and the formatted text at level 0.
+    virtual void DrvDebug(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // Prints when level <= the driver's debug level: with no BB_DEBUG_<X> set,
+    // errors and events (-1) and state changes (0) print, the rest is silent.
+    virtual void DrvDebug(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+    int DebugLevel() const { return debugLevel_; }
+    int IsRunning() const { return running_.load(); }
+
+protected:
+    // Construction steps 2 to 4: debug level from `debugVar`, id, name buffer,
+    // and the construction line "%s, ID:%d, Dbg:%d\n" at level 0.
+    void InitDriver(int id, const char* name, const char* debugVar);
+    // Steps 2 and 3 only, for drivers with their own construction line.
+    void SetIdentity(int id, const char* name, const char* debugVar);
+
+    // The generic Enable / Disable of a threaded driver: only while running,
+    // else the "already destroy" error line.
+    int ThreadEnable();
+    int ThreadDisable();
+
+    // Starts the driver thread on `entry`(this) with default attributes and
+    // logs the result; returns the creation result (0 ok).
+    int StartThread(void* (*entry)(void*));
+    // Destroy of a threaded driver: when running, clear running and enabled,
+    // wake the thread, sleep 1 ms, join it and log "thread - destroy\n".
+    void StopThread();
+    // Sleeps 1 ms at a time, up to `count` times, until the running flag is
+    // clear: 0 once clear, 1 when the count runs out.
+    int WaitStopped(int count);
+    // The cycle timing of the polling threads: sleeps until the next cycle is
+    // due after `*lastMs`; false when the running flag was cleared meanwhile,
+    // else `*lastMs` becomes now and the cycle may run.
+    bool WaitNextCycle(uint64_t* lastMs, int intervalMs);
+
+    char* name_ = nullptr;
+    int debugLevel_ = 0;
+    int id_ = 0;
+    std::atomic<uint8_t> enabled_{0};
+    std::atomic<int32_t> running_{0};
+    std::mutex mutex_;
+    std::condition_variable cond_;
+
+    pthread_t thread_{};
+    int threadCreate_ = -1;   // pthread_create result; 0 while a thread is to be joined
+    int pollInterval_ = 0;    // ms
+};
+
+// How long a polling thread sleeps before its next cycle: the whole interval
+// when the last cycle lies after now (a clock step), 1 ms when the interval
+// (less 1 ms) has already passed, otherwise the time left until then.
+int DriverCycleSleepMs(uint64_t lastMs, uint64_t nowMs, int intervalMs);
+
+// Reads `atoi(getenv(var))`, 0 when unset.
+int DriverDebugLevel(const char* var);
+
+// Driver classes; those not built into this program stay declared only and
+// their references stay empty.
+class CAudio;
+class CBattery;
+class CGsensor;
+class CGps;
+class CKey;
+class CLed;
+class CSDcard;
+class CTemp;
+class CRtc;
+class CWatchdog;
+class CLcd;
+class CSpeaker;
+class CMic;
+class CRearCam;
+class CWifi;
+class CPowerCtrl;
+class CUserData;
+class CLog;
+
+// 21 references indexed by DriverId; ids 6, 9 and 16 have no driver.
+struct DriverTable {
+    CDriverBase* entry[DRIVER_ID_COUNT] = {};
+};
+
+// One typed reference per driver class the supervisor uses by class. An empty
+// reference means there is no such driver: callers then do nothing.
+struct DriverRefs {
+    CSpeaker* speaker = nullptr;
+    CLcd* lcd = nullptr;
+    CGsensor* gsensor = nullptr;
+    CBattery* battery = nullptr;
+    CRearCam* rearCam = nullptr;
+    CTemp* temp = nullptr;
+    CLed* led = nullptr;
+    CGps* gps = nullptr;
+    CSDcard* sdcard = nullptr;
+    CPowerCtrl* powerCtrl = nullptr;
+    CWatchdog* watchdog = nullptr;
+    CRtc* rtc = nullptr;
+    CLog* log = nullptr;
+    CKey* key = nullptr;
+    CMic* mic = nullptr;
+    CAudio* sound = nullptr;
+    CUserData* userData = nullptr;
+    CWifi* wifi = nullptr;
+};
+
+// Owned by the driver manager; filled by DeviceDrvInit before any other
+// thread uses them (the power-hold reference on its first use).
+extern DriverTable g_driverTable;
+extern DriverRefs g_driverRefs;

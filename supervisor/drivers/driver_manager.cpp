@@ -1,0 +1,359 @@
+#include "driver_manager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "app_device.h"
+#include "board_io.h"
+#include "cmd_runner.h"
+#include "driver_steps.h"
+#include "lcd.h"
+#include "power_ctrl.h"
+#include "settings_access.h"
+#include "sound_table.h"
+#include "system_msg.h"
+
+DriverTable g_driverTable;
+DriverRefs g_driverRefs;
+
+namespace {
+
+const char kPmicEnablePath[] = "/sys/devices/platform/pmic-watchdog/enable";
+const char kPmicForcePath[] = "/sys/devices/platform/pmic-watchdog/force";
+
+int g_fwupLevel = 0;
+char* g_fwupBuffer = nullptr;
+
+// Driver classes built into this program; the others' steps have no factory.
+CDriverBase* MakeLcd(DriverId id, const char* name)
+{
+    CLcd* lcd = new CLcd(id, name);
+    g_driverRefs.lcd = lcd;
+    return lcd;
+}
+
+struct DriverStep {
+    DriverId id;
+    const char* name;
+    bool enable;               // false: Disable right after creation
+    DriverFactory make;        // null: no such driver in this program
+    void (*after)();           // further set-up once the driver is in place
+};
+
+// The fixed creation order.
+DriverStep g_steps[] = {
+    {DRIVER_ID_RTC, "RTC Driver", true, nullptr, nullptr},
+    {DRIVER_ID_BATTERY, "Battery Driver", true, nullptr, nullptr},
+    {DRIVER_ID_GSENSOR, "Gsensor Driver", true, nullptr, nullptr},
+    {DRIVER_ID_TEMP, "Temp Driver", true, nullptr, nullptr},
+    {DRIVER_ID_LOG, "Log Driver", false, nullptr, nullptr},
+    {DRIVER_ID_GPS, "GPS Driver", true, nullptr, nullptr},
+    {DRIVER_ID_KEY, "Key Driver", true, nullptr, nullptr},
+    {DRIVER_ID_LED, "Led Driver", true, nullptr, nullptr},
+    {DRIVER_ID_SDCARD, "SDcard Driver", true, nullptr, nullptr},
+    {DRIVER_ID_WATCHDOG, "Watchdog Driver", true, nullptr, nullptr},
+    {DRIVER_ID_LCD, "Lcd Driver", true, MakeLcd, nullptr},
+    {DRIVER_ID_SPEAKER, "Speaker Driver", true, nullptr, nullptr},
+    {DRIVER_ID_MIC, "Mic Driver", true, nullptr, nullptr},
+    {DRIVER_ID_AUDIO, "Audio Driver", true, nullptr, nullptr},
+    {DRIVER_ID_REARCAM, "RearCam Driver", true, nullptr, nullptr},
+    {DRIVER_ID_USERDATA, "UserData Driver", false, nullptr, nullptr},
+    {DRIVER_ID_WIFI, "Wifi Driver", true, nullptr, nullptr},
+};
+
+DriverFactory g_override[DRIVER_ID_COUNT] = {};
+
+CDriverBase* Entry(int id)
+{
+    return id >= 0 && id < DRIVER_ID_COUNT ? g_driverTable.entry[id] : nullptr;
+}
+
+void EnableId(int id)
+{
+    if (CDriverBase* d = Entry(id)) d->Enable();
+}
+
+void DisableId(int id)
+{
+    if (CDriverBase* d = Entry(id)) d->Disable();
+}
+
+void ClearRef(int id)
+{
+    DriverRefs& r = g_driverRefs;
+    switch (id) {
+    case DRIVER_ID_AUDIO: r.sound = nullptr; break;
+    case DRIVER_ID_BATTERY: r.battery = nullptr; break;
+    case DRIVER_ID_GSENSOR: r.gsensor = nullptr; break;
+    case DRIVER_ID_GPS: r.gps = nullptr; break;
+    case DRIVER_ID_KEY: r.key = nullptr; break;
+    case DRIVER_ID_LED: r.led = nullptr; break;
+    case DRIVER_ID_SDCARD: r.sdcard = nullptr; break;
+    case DRIVER_ID_TEMP: r.temp = nullptr; break;
+    case DRIVER_ID_RTC: r.rtc = nullptr; break;
+    case DRIVER_ID_WATCHDOG: r.watchdog = nullptr; break;
+    case DRIVER_ID_LCD: r.lcd = nullptr; break;
+    case DRIVER_ID_SPEAKER: r.speaker = nullptr; break;
+    case DRIVER_ID_MIC: r.mic = nullptr; break;
+    case DRIVER_ID_REARCAM: r.rearCam = nullptr; break;
+    case DRIVER_ID_WIFI: r.wifi = nullptr; break;
+    case DRIVER_ID_USERDATA: r.userData = nullptr; break;
+    case DRIVER_ID_LOG: r.log = nullptr; break;
+    default: break;
+    }
+}
+
+// The drivers that stay usable after DeviceDrvDestroy for the upgrade that
+// follows: sound, LED, watchdog and LCD.
+bool KeptForUpgrade(int id)
+{
+    return id == DRIVER_ID_AUDIO || id == DRIVER_ID_LED || id == DRIVER_ID_WATCHDOG || id == DRIVER_ID_LCD;
+}
+
+CPowerCtrl* PowerCtrl()
+{
+    if (!g_driverRefs.powerCtrl) g_driverRefs.powerCtrl = new CPowerCtrl(DRIVER_ID_POWERCTRL, "PowerCtrl Driver");
+    return g_driverRefs.powerCtrl;
+}
+
+// A sysfs write of the PMIC watchdog; false when the file is not there.
+bool PmicWrite(const char* unitPath, const char* text)
+{
+    if (!BBFileExists(unitPath)) return false;
+    BBWriteFile(unitPath, text);
+    return true;
+}
+
+int64_t WallMs()
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+}
+
+}  // namespace
+
+void DeviceDrvSetFactory(DriverId id, DriverFactory factory)
+{
+    if (int(id) >= 0 && int(id) < DRIVER_ID_COUNT) g_override[id] = factory;
+}
+
+int DeviceDrvWaitReady(const char* tag, const std::function<bool()>& ready, int timeoutMs, bool printComplete)
+{
+    const int64_t start = WallMs();
+    std::printf("[%s] Wait Ready ...", tag);
+    std::fflush(stdout);
+    int result = 0;
+    for (;;) {
+        if (ready()) {
+            result = 1;
+            break;
+        }
+        usleep(100 * 1000);
+        const int64_t now = WallMs();
+        if (now >= start && now - start > timeoutMs) {
+            std::printf("[%s] Wait Ready...time out.", tag);
+            break;
+        }
+    }
+    if (printComplete) std::printf("[%s] Wait Ready Complete(%d).\n", tag, result);
+    std::fflush(stdout);
+    return result;
+}
+
+int FWUpgradeLogLevel(void) { return g_fwupLevel; }
+
+char* FWUpgradeLogBuffer(void) { return g_fwupBuffer; }
+
+int DeviceDrvInit(void)
+{
+    for (auto& e : g_driverTable.entry) e = nullptr;
+    for (const DriverStep& step : g_steps) {
+        DriverFactory make = g_override[step.id] ? g_override[step.id] : step.make;
+        if (!make) continue;
+        CDriverBase* drv = make(step.id, step.name);
+        if (!drv) continue;
+        if (step.enable) {
+            drv->Enable();
+        } else {
+            drv->Disable();
+        }
+        g_driverTable.entry[step.id] = drv;
+        if (step.after) step.after();
+    }
+    // Last step: the LED's start-up status mode, whose result is ours; no
+    // LED driver means nothing was set.
+    return 0;
+}
+
+void FWUpgradeLogInit(void)
+{
+    const char* level = std::getenv("BB_DEBUG_FWUP");
+    g_fwupLevel = level ? std::atoi(level) : 0;
+    if (!g_fwupBuffer) g_fwupBuffer = static_cast<char*>(bbMemAlloc(kFWUpgradeLogSize));
+    if (g_fwupBuffer) std::memset(g_fwupBuffer, 0, kFWUpgradeLogSize);
+}
+
+void DeviceDrvSetRecordMode(int recordMode, int parkMode)
+{
+    std::printf("[Device Drv] recordMode:%s, parkMode:%s\n", recordMode ? "PARK" : "DRIVE",
+                parkMode > 0 ? "DRIVE" : "PARK");
+    std::fflush(stdout);
+    EnableId(DRIVER_ID_TEMP);
+    // The G-sensor loads its thresholds for the mode before it is switched.
+    if (AppIsGsensorEventEnable() > 0) {
+        EnableId(DRIVER_ID_GSENSOR);
+    } else {
+        DisableId(DRIVER_ID_GSENSOR);
+    }
+    if (parkMode > 0) {
+        EnableId(DRIVER_ID_BATTERY);
+        EnableId(DRIVER_ID_REARCAM);
+    } else {
+        EnableId(DRIVER_ID_BATTERY);
+        if (GetParkRearCameraUseValue() != 0) {
+            EnableId(DRIVER_ID_REARCAM);
+        } else {
+            DisableId(DRIVER_ID_REARCAM);
+        }
+    }
+}
+
+void DeviceDrvSensorDisable(void)
+{
+    DisableId(DRIVER_ID_GSENSOR);
+    DisableId(DRIVER_ID_TEMP);
+    DisableId(DRIVER_ID_REARCAM);
+}
+
+void DeviceDrvWakeup(void)
+{
+    // Rear camera, GPS and card re-checks; each acts only through its driver.
+}
+
+int DeviceDrvIsRearCamConnected(int channel)
+{
+    (void)channel;
+    return 0;   // no rear-camera driver in this program
+}
+
+int DeviceDrvGetRearCamCount(void)
+{
+    return DeviceDrvIsRearCamConnected(0) + DeviceDrvIsRearCamConnected(1) + DeviceDrvIsRearCamConnected(2);
+}
+
+int DeviceDrvGetAccRaw(void)
+{
+    return 0;   // no battery driver in this program
+}
+
+void DeviceDrvStop(void)
+{
+    // Runs on the main thread only: it takes locks, joins driver threads and
+    // logs, none of which a signal handler may do.
+    if (CLcd* lcd = g_driverRefs.lcd) {
+        lcd->LcdOff();
+        lcd->Destroy();
+    }
+    for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
+        if (id == 6) continue;
+        DisableId(id);
+    }
+}
+
+void DeviceDrvDestroy(void)
+{
+    for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
+        if (!KeptForUpgrade(id)) DisableId(id);
+    }
+    sleep(1);
+    for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
+        if (KeptForUpgrade(id) || !g_driverTable.entry[id]) continue;
+        delete g_driverTable.entry[id];
+        g_driverTable.entry[id] = nullptr;
+        ClearRef(id);
+    }
+}
+
+int DeviceDrvAbort(int value)
+{
+    return value;
+}
+
+int DeviceDrvPowerOffPrepare(void)
+{
+    return 0;
+}
+
+void DeviceDrvPowerHoldOn(void)
+{
+    PowerCtrl()->HoldOn();
+}
+
+void DeviceDrvPowerHoldOff(void)
+{
+    PowerCtrl()->HoldOff();
+}
+
+void DeviceDrvPowerCtrlPrepare(void)
+{
+    PowerCtrl()->Prepare();
+}
+
+int DeviceDrvReboot(int unused)
+{
+    (void)unused;
+    if (BBFileExists(kPmicEnablePath)) {
+        std::printf("[System Reboot] %s > 0\n", kPmicEnablePath);
+        std::fflush(stdout);
+        BBWriteFile(kPmicEnablePath, "0");
+        sleep(2);
+    }
+    std::printf("[System Reboot] reboot -nf\n");
+    std::fflush(stdout);
+    BBSystem("reboot -nf");
+    return 1;
+}
+
+int DeviceDrvWatchdogOff(void)
+{
+    return 1;   // no watchdog driver in this program
+}
+
+int DeviceDrvWatchdogPowerOffSet(void)
+{
+    return 1;
+}
+
+int DeviceDrvWatchdogPowerOffSetTime(int timeout)
+{
+    (void)timeout;
+    return 1;
+}
+
+int DeviceDrvWatchdogSleep(int keep)
+{
+    (void)keep;
+    return 1;
+}
+
+int DeviceDrvWatchdogRunExt(void)
+{
+    std::printf("[Watchdog Run Ext WDG]\n");
+    std::fflush(stdout);
+    PmicWrite(kPmicForcePath, "2000");
+    return 1;
+}
+
+CDriverBase* GetDriver(int id)
+{
+    return static_cast<unsigned>(id) < unsigned(DRIVER_ID_COUNT) ? g_driverTable.entry[id] : nullptr;
+}
+
+const char* GetSoundPath(int soundId)
+{
+    return SoundTablePath(SoundBlockOfLanguage(GetLanguageTypeValue()), soundId);
+}

@@ -1,0 +1,26 @@
+// The supervisor's handle on the screen. This unit has none: every screen
+// operation is empty and IsPresent reports 0, but the core still calls them
+// at its usual points, so the interface stays whole.
+#pragma once
+
+#include "driver_base.h"
+
+class CLcd : public CDriverBase {
+public:
+    CLcd(int id, const char* name);
+    ~CLcd() override;
+
+    int Create() override;    // both slots are the one empty operation
+    int Destroy() override;
+    int Enable() override;
+    int Disable() override;
+    int IsEnabled() override;
+
+    int IsPresent();
+    void LcdOn();
+    void LcdOff();
+    void SetBrightness(int level);
+
+private:
+    int fd_ = -1;
+};

@@ -1,0 +1,292 @@
+// The driver manager: creation order, the table and GetDriver, the mode push
+// and sensor disable, teardown before an upgrade, the sound path, the ready
+// wait and the upgrade log set-up.
+#include <climits>
+#include <cstdlib>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app_device.h"
+#include "driver_manager.h"
+#include "driver_steps.h"
+#include "lcd.h"
+#include "sandbox.h"
+#include "settings_access.h"
+#include "sound_table.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// Stands in for a driver class of another subsystem: the common frame only.
+class StandInDriver : public CDriverBase {
+public:
+    StandInDriver(int id, const char* name)
+    {
+        InitDriver(id, name, "BB_DEBUG_STANDIN");
+        running_ = 1;
+    }
+    ~StandInDriver() override { DrvDebug(0, "~%s\n", name_); }
+    int Create() override { return 1; }
+    int Destroy() override
+    {
+        running_ = 0;
+        enabled_ = 0;
+        return 1;
+    }
+    int Enable() override { return ThreadEnable(); }
+    int Disable() override { return ThreadDisable(); }
+};
+
+CDriverBase* MakeStandIn(DriverId id, const char* name)
+{
+    return new StandInDriver(id, name);
+}
+
+// The creation order, ids and names of the drivers of this system.
+const std::vector<std::pair<int, std::string>> kOrder = {
+    {10, "RTC Driver"},    {1, "Battery Driver"},  {2, "Gsensor Driver"}, {8, "Temp Driver"},
+    {20, "Log Driver"},    {3, "GPS Driver"},      {4, "Key Driver"},     {5, "Led Driver"},
+    {7, "SDcard Driver"},  {11, "Watchdog Driver"}, {12, "Lcd Driver"},   {13, "Speaker Driver"},
+    {14, "Mic Driver"},    {0, "Audio Driver"},    {15, "RearCam Driver"}, {19, "UserData Driver"},
+    {17, "Wifi Driver"},
+};
+
+class DriverManager : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
+            delete g_driverTable.entry[id];
+            g_driverTable.entry[id] = nullptr;
+            DeviceDrvSetFactory(DriverId(id), nullptr);
+        }
+        g_driverRefs = DriverRefs();
+    }
+    void InitWithStandIns()
+    {
+        for (const auto& step : kOrder) DeviceDrvSetFactory(DriverId(step.first), &MakeStandIn);
+        DeviceDrvInit();
+    }
+};
+
+TEST_F(DriverManager, GetDriverOutsideTheTableOrWithoutDriverGivesNone)
+{
+    InitWithStandIns();
+    for (int id : {-1, 6, 9, 16, 18, 21, 22, INT_MAX, INT_MIN}) {
+        EXPECT_EQ(GetDriver(id), nullptr) << id;
+    }
+    for (const auto& step : kOrder) {
+        ASSERT_NE(GetDriver(step.first), nullptr) << step.second;
+        EXPECT_EQ(GetDriver(step.first)->GetID(), step.first);
+        EXPECT_EQ(std::string(GetDriver(step.first)->GetName()), step.second);
+    }
+}
+
+TEST_F(DriverManager, InitCreatesInOrderAndLeavesLogAndUserDataDisabled)
+{
+    testing::internal::CaptureStdout();
+    InitWithStandIns();
+    std::string out = testing::internal::GetCapturedStdout();
+    size_t at = 0;
+    for (const auto& step : kOrder) {
+        std::string line = step.second + ", ID:" + std::to_string(step.first) + ", Dbg:0\n";
+        size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " missing or out of order in:\n" << out;
+        at = found + line.size();
+    }
+    for (const auto& step : kOrder) {
+        bool disabled = step.first == DRIVER_ID_LOG || step.first == DRIVER_ID_USERDATA;
+        EXPECT_EQ(GetDriver(step.first)->IsEnabled(), disabled ? 0 : 1) << step.second;
+    }
+}
+
+TEST_F(DriverManager, InitWithTheBuiltInClassesOnly)
+{
+    testing::internal::CaptureStdout();
+    DeviceDrvInit();
+    std::string out = testing::internal::GetCapturedStdout();
+    // Only the screen driver is part of this program so far; every other
+    // step stays an empty reference.
+    ASSERT_NE(g_driverRefs.lcd, nullptr);
+    EXPECT_EQ(GetDriver(DRIVER_ID_LCD), static_cast<CDriverBase*>(g_driverRefs.lcd));
+    EXPECT_EQ(GetDriver(DRIVER_ID_LCD)->IsEnabled(), 1);
+    EXPECT_THAT(out, HasSubstr("Lcd Driver, ID:12, Dbg:0\n"));
+    for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
+        if (id != DRIVER_ID_LCD) {
+            EXPECT_EQ(GetDriver(id), nullptr) << id;
+        }
+    }
+    EXPECT_EQ(g_driverRefs.powerCtrl, nullptr);
+    // With the drivers missing, their operations do nothing.
+    EXPECT_EQ(DeviceDrvGetRearCamCount(), 0);
+    EXPECT_EQ(DeviceDrvIsRearCamConnected(0), 0);
+    EXPECT_EQ(DeviceDrvGetAccRaw(), 0);
+    DeviceDrvWakeup();
+    DeviceDrvSensorDisable();
+    EXPECT_EQ(DeviceDrvWatchdogOff(), 1);
+    EXPECT_EQ(DeviceDrvWatchdogPowerOffSet(), 1);
+    EXPECT_EQ(DeviceDrvWatchdogPowerOffSetTime(9), 1);
+    EXPECT_EQ(DeviceDrvWatchdogSleep(1), 1);
+    EXPECT_EQ(DeviceDrvAbort(42), 42);
+    EXPECT_EQ(DeviceDrvPowerOffPrepare(), 0);
+}
+
+TEST_F(DriverManager, StopDisablesEveryDriverAndDeletesNone)
+{
+    InitWithStandIns();
+    DeviceDrvStop();
+    for (const auto& step : kOrder) {
+        ASSERT_NE(GetDriver(step.first), nullptr) << step.second;
+        EXPECT_EQ(GetDriver(step.first)->IsEnabled(), 0) << step.second;
+    }
+}
+
+TEST_F(DriverManager, DestroyKeepsOnlySoundLedWatchdogAndLcd)
+{
+    InitWithStandIns();
+    CDriverBase* kept[DRIVER_ID_COUNT] = {};
+    for (int id : {0, 5, 11, 12}) kept[id] = GetDriver(id);
+    testing::internal::CaptureStdout();
+    DeviceDrvDestroy();
+    std::string out = testing::internal::GetCapturedStdout();
+    for (int id = -1; id <= DRIVER_ID_COUNT; ++id) {
+        bool keep = id == 0 || id == 5 || id == 11 || id == 12;
+        if (keep) {
+            EXPECT_EQ(GetDriver(id), kept[id]) << id;
+            EXPECT_EQ(GetDriver(id)->IsEnabled(), 1) << id;
+        } else {
+            EXPECT_EQ(GetDriver(id), nullptr) << id;
+        }
+    }
+    for (const auto& step : kOrder) {
+        bool keep = step.first == 0 || step.first == 5 || step.first == 11 || step.first == 12;
+        EXPECT_EQ(out.find("~" + step.second + "\n") != std::string::npos, !keep) << step.second;
+    }
+}
+
+TEST_F(DriverManager, RecordModePushAndSensorDisable)
+{
+    bbtest::Sandbox sb;
+    InitWithStandIns();
+    for (const auto& step : kOrder) GetDriver(step.first)->Disable();
+
+    struct Case {
+        int record, park, gsensorEvents, parkRear;
+        int temp, gsensor, battery, rear;
+    } cases[] = {
+        // Parked in PARK mode: the rear camera follows the park setting.
+        {1, 0, 1, 1, 1, 1, 1, 1},
+        {1, 0, 0, 0, 1, 0, 1, 0},
+        // DRIVE with the car driven: the rear camera always runs.
+        {0, 1, 1, 0, 1, 1, 1, 1},
+        // (0, 0): parked although the record mode is DRIVE.
+        {0, 0, 1, 0, 1, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        AppSetGsensorEventEnable(c.gsensorEvents);
+        SetParkRearCameraUseValue(c.parkRear);
+        testing::internal::CaptureStdout();
+        DeviceDrvSetRecordMode(c.record, c.park);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string line = std::string("[Device Drv] recordMode:") + (c.record ? "PARK" : "DRIVE") +
+                           ", parkMode:" + (c.park > 0 ? "DRIVE" : "PARK") + "\n";
+        EXPECT_THAT(out, HasSubstr(line));
+        EXPECT_EQ(GetDriver(DRIVER_ID_TEMP)->IsEnabled(), c.temp) << line;
+        EXPECT_EQ(GetDriver(DRIVER_ID_GSENSOR)->IsEnabled(), c.gsensor) << line;
+        EXPECT_EQ(GetDriver(DRIVER_ID_BATTERY)->IsEnabled(), c.battery) << line;
+        EXPECT_EQ(GetDriver(DRIVER_ID_REARCAM)->IsEnabled(), c.rear) << line;
+
+        DeviceDrvSensorDisable();
+        EXPECT_EQ(GetDriver(DRIVER_ID_GSENSOR)->IsEnabled(), 0);
+        EXPECT_EQ(GetDriver(DRIVER_ID_TEMP)->IsEnabled(), 0);
+        EXPECT_EQ(GetDriver(DRIVER_ID_REARCAM)->IsEnabled(), 0);
+        EXPECT_EQ(GetDriver(DRIVER_ID_BATTERY)->IsEnabled(), c.battery);
+    }
+    AppSetGsensorEventEnable(1);
+}
+
+TEST(SoundPath, BlockByLanguageAndTheTablesExceptions)
+{
+    bbtest::Sandbox sb;
+    const std::string wav = "/mnt/blackbox/res/orbelin_wifi_no_lcd/wav/";
+    struct Case {
+        int language, id;
+        std::string path;
+    } cases[] = {
+        {1, 0, wav + "eng/start_system.wav"},
+        {2, 8, wav + "chi/no_sd.wav"},
+        {3, 125, ""},                                      // Korean only
+        {0, 125, wav + "kor/pd_effect.wav"},
+        {0, 1, wav + "kor/turn_off.wav"},
+        {1, 106, "/mnt/blackbox/upgrade/eng/start_system.wav"},
+        {0, 111, "/mnt/blackbox/upgrade/kor/system_reset.wav"},
+        {0, 117, wav + "on_autopark.wav"},                 // no language folder
+        {1, 118, wav + "eng/off_autopark.wav"},
+        {1, 121, ""},
+        {1, 126, ""},                                      // outside the table
+        {1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SetLanguageTypeValue(c.language);
+        ASSERT_EQ(GetLanguageTypeValue(), c.language);
+        EXPECT_EQ(std::string(GetSoundPath(c.id)), c.path) << c.language << " " << c.id;
+    }
+    // A language outside the menu's values also falls back to Korean.
+    EXPECT_EQ(SoundBlockOfLanguage(4), SOUND_BLOCK_KOR);
+    EXPECT_EQ(SoundBlockOfLanguage(-3), SOUND_BLOCK_KOR);
+    for (int b = 0; b < kSoundBlockCount; ++b) {
+        for (int id = 0; id < 121; ++id) EXPECT_STRNE(SoundTablePath(b, id), "") << b << " " << id;
+    }
+}
+
+TEST(ReadyWait, ReadyOrTimedOut)
+{
+    int polls = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DeviceDrvWaitReady("Battery", [&] { return ++polls >= 3; }), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(polls, 3);
+    EXPECT_THAT(out, HasSubstr("[Battery] Wait Ready ..."));
+    EXPECT_THAT(out, HasSubstr("[Battery] Wait Ready Complete(1).\n"));
+    EXPECT_THAT(out, Not(HasSubstr("time out")));
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DeviceDrvWaitReady("RearCam", [] { return false; }, 300), 0);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("[RearCam] Wait Ready...time out.[RearCam] Wait Ready Complete(0).\n"));
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DeviceDrvWaitReady("Temp", [] { return true; }, 300, false), 1);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, Not(HasSubstr("Complete")));
+}
+
+TEST(FWUpgradeLogSetUp, LevelFromEnvironmentAndZeroedBuffer)
+{
+    setenv("BB_DEBUG_FWUP", "4", 1);
+    FWUpgradeLogInit();
+    EXPECT_EQ(FWUpgradeLogLevel(), 4);
+    ASSERT_NE(FWUpgradeLogBuffer(), nullptr);
+    for (int i = 0; i < kFWUpgradeLogSize; ++i) ASSERT_EQ(FWUpgradeLogBuffer()[i], 0);
+    unsetenv("BB_DEBUG_FWUP");
+    FWUpgradeLogInit();
+    EXPECT_EQ(FWUpgradeLogLevel(), 0);
+}
+
+TEST(AppDeviceCalls, ModelAndSleepMode)
+{
+    EXPECT_STREQ(AppGetModelName(), "K47-R9M_1CH");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(AppSetSleepMode(1, 3), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("Set Sleep Mode:1, Type:3\n"));
+    EXPECT_EQ(AppGetSleepMode(), 1);
+    EXPECT_EQ(AppGetSleepType(), 3);
+    EXPECT_EQ(AppSetSleepMode(0, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "sandbox.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "ipc_service.h"
+
+extern char** environ;
+
+namespace bbtest {
+
+std::string BinDir() { return BB_BIN_DIR; }
+std::string SourceDir() { return BB_SOURCE_DIR; }
+
+namespace {
+
+std::vector<std::string> BuildEnv(const std::string& root, const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "BB_ROOT=", 8) == 0) continue;
+        env.emplace_back(*e);
+    }
+    env.push_back("BB_ROOT=" + root);
+    for (const auto& x : extra) env.push_back(x);
+    return env;
+}
+
+pid_t Launch(const std::string& path, const std::vector<std::string>& args,
+             const std::vector<std::string>& env, int outFd)
+{
+    std::vector<char*> argv;
+    std::string argv0 = path;
+    argv.push_back(const_cast<char*>(argv0.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (outFd >= 0) {
+            dup2(outFd, 1);
+            dup2(outFd, 2);
+        }
+        int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0) dup2(devnull, 0);
+        execve(path.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string ProgramPath(const std::string& program)
+{
+    if (!program.empty() && program[0] == '/') return program;
+    return BinDir() + "/" + program;
+}
+
+}  // namespace
+
+Sandbox::Sandbox(bool mkroot)
+{
+    char tmpl[] = "/tmp/bbunit.XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    root_ = tmpl;
+    setenv("BB_ROOT", root_.c_str(), 1);
+    mkdir((root_ + "/log").c_str(), 0755);
+    if (mkroot) {
+        std::string out;
+        // mkroot links the programs of this build, not of build/bin.
+        int rc = run(SourceDir() + "/scripts/mkroot", {root_}, &out, {"BB_BIN_DIR=" + BinDir()});
+        if (rc != 0) throw std::runtime_error("mkroot failed: " + out);
+    }
+}
+
+Sandbox::~Sandbox()
+{
+    for (pid_t pid : pids_) {
+        if (running(pid)) stop(pid, SIGTERM, std::chrono::seconds(5));
+    }
+    // Anything the programs started themselves lives in our process groups or
+    // carries our BB_ROOT; kill the groups we created.
+    for (pid_t pid : pids_) kill(-pid, SIGKILL);
+    // Another sandbox may have set BB_ROOT since: remove our own queues.
+    setenv("BB_ROOT", root_.c_str(), 1);
+    IPCMessageRemove();
+    if (!std::getenv("BB_KEEP_SANDBOX")) {
+        std::string cmd = "rm -rf '" + root_ + "'";
+        if (system(cmd.c_str()) != 0) {}
+    }
+    unsetenv("BB_ROOT");
+}
+
+std::string Sandbox::path(const std::string& unitPath) const { return root_ + unitPath; }
+
+pid_t Sandbox::start(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& extraEnv)
+{
+    std::string name = program.substr(program.find_last_of('/') + 1);
+    std::string logPath = root_ + "/log/" + name + ".log";
+    int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    pid_t pid = Launch(ProgramPath(program), args, BuildEnv(root_, extraEnv), fd);
+    if (fd >= 0) close(fd);
+    if (pid > 0) pids_.push_back(pid);
+    return pid;
+}
+
+int Sandbox::run(const std::string& program, const std::vector<std::string>& args,
+                 std::string* output, const std::vector<std::string>& extraEnv)
+{
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
+    pid_t pid = Launch(ProgramPath(program), args, BuildEnv(root_, extraEnv), pipefd[1]);
+    close(pipefd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(pipefd[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (output) *output = out;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+bool Sandbox::running(pid_t pid)
+{
+    int status;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == 0) return true;
+    return false;
+}
+
+int Sandbox::stop(pid_t pid, int sig, std::chrono::milliseconds grace)
+{
+    kill(pid, sig);
+    auto end = std::chrono::steady_clock::now() + grace;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return status;
+        if (r < 0) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+std::string Sandbox::log(const std::string& program) const { return read("/log/" + program + ".log"); }
+
+std::string Sandbox::read(const std::string& unitPath) const
+{
+    std::ifstream f(root_ + unitPath, std::ios::binary);
+    if (!f) return std::string();
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void Sandbox::write(const std::string& unitPath, const std::string& data) const
+{
+    std::string full = root_ + unitPath;
+    std::string dir = full.substr(0, full.find_last_of('/'));
+    std::string cmd = "mkdir -p '" + dir + "'";
+    if (system(cmd.c_str()) != 0) {}
+    std::ofstream f(full, std::ios::binary | std::ios::trunc);
+    f << data;
+}
+
+bool Sandbox::exists(const std::string& unitPath) const
+{
+    struct stat st;
+    return ::stat((root_ + unitPath).c_str(), &st) == 0;
+}
+
+bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout)
+{
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return cond();
+}
+
+}  // namespace bbtest

@@ -1,0 +1,365 @@
+// The real supervisor in a sandbox: its command line, the programs it starts
+// from its own directory, the orderly stop on SIGTERM, the power tail that
+// ends the unit through the simulated power line, the reboot request and the
+// restart under scripts/run-unit. The recorder, link manager and player are
+// stand-in scripts that record how they were started.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "ipc_ids.h"
+#include "ipc_service.h"
+#include "sandbox.h"
+
+extern char** environ;
+
+namespace {
+
+const int kAllTypes[] = {1000, 2000, 3000, 4000, 5000, 7000, 8000, 9000};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Live processes whose environment holds BB_ROOT=root.
+std::vector<pid_t> UnitProcesses(const std::string& root)
+{
+    std::vector<pid_t> found;
+    DIR* d = opendir("/proc");
+    if (!d) return found;
+    while (struct dirent* e = readdir(d)) {
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name, &end, 10);
+        if (!end || *end || pid <= 0 || pid == getpid()) continue;
+        const std::string dir = std::string("/proc/") + e->d_name;
+        std::string stat = ReadAll(dir + "/stat");
+        size_t paren = stat.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z') continue;
+        std::string env = ReadAll(dir + "/environ");
+        size_t pos = 0;
+        while (pos < env.size()) {
+            size_t stop = env.find('\0', pos);
+            if (stop == std::string::npos) stop = env.size();
+            if (env.compare(pos, stop - pos, "BB_ROOT=" + root) == 0) {
+                found.push_back(pid_t(pid));
+                break;
+            }
+            pos = stop + 1;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+bool QueuesLeft()
+{
+    for (int type : kAllTypes)
+        if (IPCMessageCount(type) >= 0) return true;
+    return false;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+    return n;
+}
+
+// true when the lines appear in this order.
+bool InOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t pos = 0;
+    for (const auto& l : lines) {
+        pos = text.find(l, pos);
+        if (pos == std::string::npos) return false;
+        pos += l.size();
+    }
+    return true;
+}
+
+void SendToTarsk(int id, const std::vector<int32_t>& ints)
+{
+    IPC_MSG msg;
+    IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, ints.data(), int(ints.size() * 4));
+    ASSERT_EQ(IPCMessageSend(&msg), 1);
+}
+
+class TarskUnit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bin_ = sb_.root() + "/mnt/blackbox/bin";
+        tarsk_ = bin_ + "/tarsk";
+        unlink(tarsk_.c_str());
+        ASSERT_EQ(symlink((bbtest::BinDir() + "/tarsk").c_str(), tarsk_.c_str()), 0);
+        for (const char* name : {"quonta", "zorail", "fenwik"}) StandIn(name);
+        IPCMessageInit(0, "tarsk-test");
+    }
+    void TearDown() override
+    {
+        for (pid_t p : UnitProcesses(sb_.root())) kill(p, SIGKILL);
+    }
+
+    void StandIn(const std::string& name)
+    {
+        const std::string path = bin_ + "/" + name;
+        unlink(path.c_str());
+        std::ofstream f(path);
+        f << "#!/bin/bash\n"
+             "echo \"$0 $*\" >> \"$BB_ROOT/tmp/started.log\"\n"
+             "trap 'exit 0' TERM INT\n"
+             "while :; do sleep 0.1; done\n";
+        f.close();
+        chmod(path.c_str(), 0755);
+    }
+    std::string Started() { return sb_.read("/tmp/started.log"); }
+    std::string Log() { return sb_.log("tarsk"); }
+
+    pid_t StartTarsk(const std::vector<std::string>& args = {})
+    {
+        pid_t pid = sb_.start(tarsk_, args);
+        EXPECT_GT(pid, 0);
+        EXPECT_TRUE(bbtest::WaitFor([&] { return Log().find("run App Ui Thread") != std::string::npos; }))
+            << Log();
+        return pid;
+    }
+    // The end of a unit that has gone down: nothing of it runs, no queue.
+    void ExpectUnitGone()
+    {
+        EXPECT_TRUE(bbtest::WaitFor([&] { return UnitProcesses(sb_.root()).empty(); }))
+            << UnitProcesses(sb_.root()).size() << " processes left";
+        EXPECT_FALSE(QueuesLeft());
+    }
+    // Waits for a child that ends by itself; its wait status.
+    int WaitEnd(pid_t pid, int seconds = 15)
+    {
+        int status = 0;
+        bool ended = bbtest::WaitFor(
+            [&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(seconds));
+        EXPECT_TRUE(ended) << Log();
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        return status;
+    }
+
+    bbtest::Sandbox sb_;
+    std::string bin_;
+    std::string tarsk_;
+};
+
+TEST_F(TarskUnit, HelpPrintsUsageAndOpensNothing)
+{
+    std::string out;
+    EXPECT_EQ(sb_.run(tarsk_, {"-h"}, &out), 0);
+    EXPECT_TRUE(InOrder(out, {"----------------------------------------\n"
+                              "Usage: ./tarsk [OPTION]\n"
+                              "----------------------------------------\n"
+                              "-h\t\t\t\t: help\n"
+                              "-s [Start Mode] : app start mode\n"
+                              "PLAY\t\t\t: player\n"}))
+        << out;
+    EXPECT_EQ(out.find("run IPC App Thread"), std::string::npos);
+    EXPECT_EQ(out.find("IPC App Interface"), std::string::npos);
+    EXPECT_FALSE(QueuesLeft()) << "no message service was opened";
+    EXPECT_EQ(Started(), "");
+}
+
+TEST_F(TarskUnit, StartModes)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* printed;   // null: no mode line
+        bool recorder;         // the recorder is started at once
+    };
+    const std::vector<Case> cases = {
+        {{}, "blackbox normal mode.", false},
+        {{"-s", "PLAY"}, "blackbox player mode.", true},
+        {{"-s", "IMAGE"}, "blackbox image viewer mode.", true},
+        {{"-s", "UPGRADE"}, "blackbox upgrade mode.", false},
+        {{"-s", "FOO"}, nullptr, false},
+        {{"-x", "-s", "FOO", "-s", "PLAY"}, "blackbox player mode.", true},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        for (const auto& a : c.args) name += a + " ";
+        SCOPED_TRACE(name);
+        sb_.write("/log/tarsk.log", "");
+        sb_.write("/tmp/started.log", "");
+        pid_t pid = StartTarsk(c.args);
+        const std::string log = Log();
+        EXPECT_NE(log.find("WQ& Zurirevo"), std::string::npos);
+        if (c.printed) {
+            EXPECT_NE(log.find(c.printed), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log.find("blackbox "), std::string::npos) << log;
+        }
+        if (c.recorder) {
+            ASSERT_TRUE(bbtest::WaitFor([&] { return Count(Started(), "/quonta") == 1; }));
+            EXPECT_EQ(Started(), bin_ + "/quonta \n") << "started once, without options";
+            EXPECT_NE(log.find("TARSK run QUONTA."), std::string::npos);
+        } else {
+            EXPECT_EQ(Started(), "");
+        }
+        int status = sb_.stop(pid, SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        ExpectUnitGone();
+    }
+}
+
+TEST_F(TarskUnit, StartsItsProgramsAndStopsInOrderOnSigterm)
+{
+    pid_t pid = StartTarsk();
+    const std::string banner = Log();
+    EXPECT_TRUE(InOrder(banner, {"===================================================", " WQ& Zurirevo ",
+                                 " WQ& - K47-R9M_1CH(Version - 1.12) ", " DDR 256M ",
+                                 " Zurirevo Application Info", " Build   - ", " Version - 0.20"}))
+        << banner;
+    EXPECT_NE(banner.find("App Curr Path:" + bin_ + "("), std::string::npos);
+
+    // The card is ready: the link manager, then the recorder start.
+    SendToTarsk(IPC_MSG_ID_TARSK_IPC_TESTER, {200, 0});
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(Started(), "\n") == 2; })) << Started() << Log();
+    EXPECT_EQ(Started(), bin_ + "/zorail \n" + bin_ + "/quonta \n");
+
+    int status = sb_.stop(pid, SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"Tarsk Aborted by signal Terminated (15)..", "Tarsk SIGTERM..",
+                              "IPC App Destroy", "TARSK kill FENWIK.", "TARSK kill ZORAIL.",
+                              "app stoppped in handler"}))
+        << log;
+    EXPECT_EQ(log.find("Call stack"), std::string::npos);
+    EXPECT_EQ(sb_.read("/sim/power.log"), "") << "a stop is no power-off";
+    ExpectUnitGone();
+}
+
+TEST_F(TarskUnit, CycleEndWithoutPowerCommandPowersOffThroughTheHoldLine)
+{
+    pid_t pid = StartTarsk({"-s", "PLAY"});
+    ASSERT_TRUE(bbtest::WaitFor([&] { return !Started().empty(); }));
+    sb_.write("/sys/devices/platform/gpadc_iio/gp1data", "0\n");   // DC absent
+    SendToTarsk(IPC_MSG_ID_TARSK_RESET, {});
+    int status = WaitEnd(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the power cut ends it";
+    const std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"app Ui msg : APP_MSG_ID_SYSTEM_RESET", "stop App Ui Thread",
+                              "tarsk DeviceDrvWatchdogOff", "tarsk AppDestroy", "IPC App Destroy",
+                              "tarsk unregister_signal", "tarsk DeInit", "TARSK kill ZORAIL.",
+                              "End Of Zurirevo Application(1)", "System power off(0)"}))
+        << log;
+    EXPECT_EQ(log.find("System power off(1)"), std::string::npos);
+    EXPECT_EQ(log.find("System reboot"), std::string::npos);
+    EXPECT_EQ(sb_.read("/sim/power.log"), "power off\n");
+    ExpectUnitGone();
+}
+
+TEST_F(TarskUnit, WithDcPresentTheTailRequestsReboot)
+{
+    pid_t pid = StartTarsk();
+    SendToTarsk(IPC_MSG_ID_TARSK_RESET, {});
+    WaitEnd(pid);
+    const std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"End Of Zurirevo Application(1)", "System power off(0)", "System power off(1)",
+                              "System power off(2)", "System power off(3)", "System power off(4)",
+                              "System power off(5)",
+                              "System reboot(Tried power off. but system alive because of DC in)"}))
+        << log;
+    EXPECT_EQ(Count(log, "System reboot(Tried"), 1u) << "the reboot request ends the unit";
+    const std::string power = sb_.read("/sim/power.log");
+    EXPECT_NE(power.find("reboot -nf"), std::string::npos) << power;
+    EXPECT_EQ(power.find("power off"), std::string::npos);
+    ExpectUnitGone();
+}
+
+// scripts/run-unit runs as a person runs it: without BB_ROOT of its own.
+pid_t StartRunUnit(const std::string& root, const std::string& logPath)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "BB_ROOT=", 8) != 0 && std::strncmp(*e, "BB_BUILD_DIR=", 13) != 0)
+            env.emplace_back(*e);
+    const std::string bin = bbtest::BinDir();
+    env.push_back("BB_BUILD_DIR=" + bin.substr(0, bin.find_last_of('/')));
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    const std::string script = bbtest::SourceDir() + "/scripts/run-unit";
+    std::vector<char*> argv = {const_cast<char*>(script.c_str()), const_cast<char*>(root.c_str()), nullptr};
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        int in = open("/dev/null", O_RDONLY);
+        if (in >= 0) dup2(in, 0);
+        execve(script.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST_F(TarskUnit, RebootStartsTheUnitAgainUnderRunUnit)
+{
+    const std::string logPath = sb_.root() + "/log/run-unit.log";
+    pid_t pid = StartRunUnit(sb_.root(), logPath);
+    ASSERT_GT(pid, 0);
+    auto log = [&] { return ReadAll(logPath); };
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 1; },
+                                std::chrono::seconds(120)))
+        << log();
+    SendToTarsk(IPC_MSG_ID_TARSK_RESET, {});
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 2; },
+                                std::chrono::seconds(30)))
+        << log();
+    EXPECT_TRUE(InOrder(log(), {"System reboot(Tried power off.", "run-unit: simulated reboot, starting tarsk again",
+                                "WQ& Zurirevo"}))
+        << log();
+    EXPECT_NE(sb_.read("/sim/power.log").find("reboot -nf"), std::string::npos);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    bool ended = bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                 std::chrono::seconds(20));
+    EXPECT_TRUE(ended) << log();
+    if (!ended) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_NE(log().find("app stoppped in handler"), std::string::npos) << log();
+    ExpectUnitGone();
+}
+
+TEST_F(TarskUnit, FatalSignalPrintsTheCallStackAndStopsItsPrograms)
+{
+    pid_t pid = StartTarsk({"-s", "PLAY"});
+    ASSERT_TRUE(bbtest::WaitFor([&] { return !Started().empty(); }));
+    kill(pid, SIGSEGV);
+    int status = WaitEnd(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"Tarsk Aborted by signal Segmentation fault (11)..", "Tarsk SIGSEGV..",
+                              "Call stack:", "app stoppped in handler"}))
+        << log;
+    EXPECT_TRUE(bbtest::WaitFor([&] { return UnitProcesses(sb_.root()).empty(); }))
+        << "the recorder it started is stopped";
+}
+
+}  // namespace
