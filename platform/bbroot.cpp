@@ -1,5 +1,6 @@
 #include "bbroot.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -70,4 +71,19 @@ std::string BBNormalUnitPath(const std::string& path)
     if (out.empty()) out = "/";
     else if (unit.back() == '/') out += '/';
     return prefix + out;
+}
+
+void BBRequireSandbox(const char* program)
+{
+#ifndef BB_UNIT_BUILD
+    if (!BBHostMode()) {
+        std::fprintf(stderr,
+                     "%s: BB_ROOT is not set. This is a host build: it runs only inside a "
+                     "sandbox root (see scripts/run-unit).\n",
+                     program ? program : "program");
+        std::exit(2);
+    }
+#else
+    (void)program;
+#endif
 }

@@ -21,3 +21,8 @@ std::string BBUnitPath(const std::string& hostPath);
 // helpers here and the command runner map goes through it first, so that
 // "/mnt/mmc/../../.." cannot reach above BB_ROOT.
 std::string BBNormalUnitPath(const std::string& path);
+
+// Programs call this first in main. A host build (not configured with
+// BB_UNIT_BUILD) runs only inside a sandbox: without BB_ROOT it would drive
+// the host's real GPIO, mounts, clock and reboot, so it refuses to start.
+void BBRequireSandbox(const char* program);

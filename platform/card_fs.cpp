@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -15,9 +17,9 @@
 namespace {
 
 // statfs f_type values of the card file systems.
-constexpr long kMsdosMagic = 0x4d44;
+constexpr long kMsdosMagic = BB_MSDOS_SUPER_MAGIC;
 constexpr long kExfatMagic = 0x2011BAB0;
-constexpr long kFuseMagic = 0x65735546;   // mount.exfat is a FUSE program
+constexpr long kFuseMagic = BB_FUSE_SUPER_MAGIC;   // mount.exfat is a FUSE program
 
 // Cluster sizes the simulated cards are formatted with (those of the SD
 // association's formatter for 32 GiB cards).
@@ -55,6 +57,15 @@ int UnitStatfs(const std::string& path, BBCardFsInfo* info)
     long type = long(fs.f_type);
     info->fsType = type == kMsdosMagic ? "vfat" : (type == kExfatMagic || type == kFuseMagic) ? "exfat" : "other";
     info->readOnly = (fs.f_flags & ST_RDONLY) != 0;
+    info->fType = type;
+    info->bsize = uint64_t(fs.f_bsize);
+    info->files = uint64_t(fs.f_files);
+    info->freeFiles = uint64_t(fs.f_ffree);
+    int fsid[2];
+    static_assert(sizeof fsid == sizeof fs.f_fsid, "f_fsid is two words");
+    std::memcpy(fsid, &fs.f_fsid, sizeof fsid);
+    info->fsid = fsid[0];
+    info->namelen = uint64_t(fs.f_namelen);
     return 0;
 }
 
@@ -70,15 +81,6 @@ int SimSlot(const std::string& unitPath)
     return -1;
 }
 
-struct SimCard {
-    bool inserted = false;
-    bool hasMounted = false;
-    bool mounted = false;
-    uint64_t size = 0;
-    std::string fs = "none";
-    bool readOnly = false;
-};
-
 bool ParseFlag(const std::string& v, bool* out)
 {
     if (v == "0" || v == "1") {
@@ -88,15 +90,20 @@ bool ParseFlag(const std::string& v, bool* out)
     return false;
 }
 
-// False (errno EINVAL) when the description is not one we understand: a
-// broken simulation must not pass for a card of some size.
-bool ReadSimCard(int slot, SimCard* card)
+bool ParseBytes(const std::string& v, uint64_t* out)
 {
-    std::string text;
-    if (!BBReadFile("/sim/sd" + std::to_string(slot), &text)) {
-        // No description: the slot is empty.
-        return errno == ENOENT;
-    }
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+    if (v.empty() || v[0] == '-' || !end || *end != '\0' || errno != 0) return false;
+    *out = n;
+    return true;
+}
+
+// False (errno EINVAL) when the text is not a description we understand: a
+// broken simulation must not pass for a card of some size.
+bool ParseSimCard(const std::string& text, BBSimCard* card)
+{
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
@@ -114,19 +121,28 @@ bool ReadSimCard(int slot, SimCard* card)
         if (key == "inserted") {
             ok = ParseFlag(value, &card->inserted);
         } else if (key == "mounted") {
-            ok = ParseFlag(value, &card->mounted);
-            card->hasMounted = true;
+            ok = ParseFlag(value, &flag);
+            card->mounted = flag ? 1 : 0;
         } else if (key == "size") {
-            char* end = nullptr;
-            errno = 0;
-            unsigned long long v = std::strtoull(value.c_str(), &end, 10);
-            ok = !value.empty() && value[0] != '-' && end && *end == '\0' && errno == 0;
-            card->size = v;
+            ok = ParseBytes(value, &card->size);
+        } else if (key == "cluster") {
+            ok = ParseBytes(value, &card->cluster);
         } else if (key == "fs") {
             card->fs = value;
-        } else if (key == "wp" || key == "ro") {
-            ok = ParseFlag(value, &flag);
-            card->readOnly = card->readOnly || flag;
+        } else if (key == "wp") {
+            ok = ParseFlag(value, &card->wp);
+        } else if (key == "ro") {
+            ok = ParseFlag(value, &card->ro);
+        } else if (key == "busy") {
+            ok = ParseFlag(value, &card->busy);
+        } else if (key == "ioerror") {
+            ok = ParseFlag(value, &card->ioerror);
+        } else if (key == "dev") {
+            card->dev = value;
+        } else if (key == "label") {
+            card->label = value;
+        } else {
+            card->other[key] = value;
         }
         if (!ok) {
             errno = EINVAL;
@@ -134,6 +150,25 @@ bool ReadSimCard(int slot, SimCard* card)
         }
     }
     return true;
+}
+
+std::string SimCardText(const BBSimCard& c)
+{
+    auto flag = [](bool b) { return b ? "1" : "0"; };
+    std::string t;
+    t += std::string("inserted=") + flag(c.inserted) + "\n";
+    t += "size=" + std::to_string(c.size) + "\n";
+    t += "fs=" + c.fs + "\n";
+    t += std::string("wp=") + flag(c.wp) + "\n";
+    t += std::string("ro=") + flag(c.ro) + "\n";
+    if (c.mounted >= 0) t += std::string("mounted=") + flag(c.mounted > 0) + "\n";
+    if (c.cluster) t += "cluster=" + std::to_string(c.cluster) + "\n";
+    if (!c.dev.empty()) t += "dev=" + c.dev + "\n";
+    if (!c.label.empty()) t += "label=" + c.label + "\n";
+    if (c.busy) t += "busy=1\n";
+    if (c.ioerror) t += "ioerror=1\n";
+    for (const auto& kv : c.other) t += kv.first + "=" + kv.second + "\n";
+    return t;
 }
 
 uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; }
@@ -162,11 +197,9 @@ uint64_t UsedBytes(const std::string& dir, uint64_t cluster)
 
 int HostStatfs(const std::string& unitPath, int slot, BBCardFsInfo* info)
 {
-    SimCard card;
-    if (!ReadSimCard(slot, &card)) return -1;
-    bool hasFs = card.fs == "vfat" || card.fs == "exfat";
-    bool mounted = card.hasMounted ? card.mounted : (card.inserted && hasFs);
-    if (!card.inserted || !hasFs || !mounted) return 0;
+    BBSimCard card;
+    if (!BBSimCardRead(slot, &card)) return -1;
+    if (!BBSimCardMounted(card)) return 0;
     // A mounted card needs its mount point, as on the unit.
     const std::string dir = BBPath(unitPath);
     struct stat st;
@@ -176,7 +209,8 @@ int HostStatfs(const std::string& unitPath, int slot, BBCardFsInfo* info)
         return -1;
     }
 
-    uint64_t cluster = card.fs == "exfat" ? kSimExfatCluster : kSimVfatCluster;
+    const bool exfat = card.fs == "exfat";
+    uint64_t cluster = BBSimCardCluster(card);
     info->mounted = true;
     info->frsize = cluster;
     info->blocks = card.size / cluster;
@@ -184,7 +218,12 @@ int HostStatfs(const std::string& unitPath, int slot, BBCardFsInfo* info)
     info->freeBlocks = usedBlocks < info->blocks ? info->blocks - usedBlocks : 0;
     info->availBlocks = info->freeBlocks;
     info->fsType = card.fs;
-    info->readOnly = card.readOnly;
+    // A write-protected card is mounted read-only by the kernel.
+    info->readOnly = card.ro || card.wp;
+    info->fType = exfat ? BB_FUSE_SUPER_MAGIC : BB_MSDOS_SUPER_MAGIC;
+    info->bsize = cluster;
+    info->namelen = exfat ? 255 : 1530;
+    info->fsid = slot;
     return 0;
 }
 
@@ -261,4 +300,50 @@ int write_file(const std::string& unitPath, const char* data, size_t length)
 void BBCardSync(void)
 {
     if (!BBHostMode()) ::sync();
+}
+
+bool BBSimCardMounted(const BBSimCard& card)
+{
+    bool hasFs = card.fs == "vfat" || card.fs == "exfat";
+    if (!card.inserted || !hasFs) return false;
+    return card.mounted < 0 ? true : card.mounted > 0;
+}
+
+uint64_t BBSimCardCluster(const BBSimCard& card)
+{
+    if (card.cluster) return card.cluster;
+    return card.fs == "exfat" ? kSimExfatCluster : kSimVfatCluster;
+}
+
+bool BBSimCardRead(int slot, BBSimCard* card)
+{
+    *card = BBSimCard();
+    std::string text;
+    if (!BBReadFile("/sim/sd" + std::to_string(slot), &text)) {
+        // No description: the slot is empty.
+        return errno == ENOENT;
+    }
+    return ParseSimCard(text, card);
+}
+
+bool BBSimCardUpdate(int slot, const std::function<bool(BBSimCard*)>& change)
+{
+    if (slot < 0 || !change) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::string unit = "/sim/sd" + std::to_string(slot);
+    int lock = ::open(BBPath(unit + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0) return false;
+    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {}
+    BBSimCard card;
+    bool ok = BBSimCardRead(slot, &card);
+    if (ok && change(&card)) {
+        const std::string text = SimCardText(card);
+        ok = write_file(unit, text.data(), text.size()) == 1;
+    }
+    int err = errno;
+    ::close(lock);
+    errno = err;
+    return ok;
 }

@@ -6,17 +6,30 @@
 // unmounted card is never measured as the root file system. In host mode the
 // card slots are simulated: "/mnt/mmc" is slot 0 and "/mnt/mmc1" slot 1,
 // described by BB_ROOT/sim/sd0 and sim/sd1 (key=value lines, written by
-// scripts/mkroot.d/00-base.sh and bbsim):
+// scripts/mkroot.d/00-base.sh, bbsim card and the fake card tools):
 //   inserted=1|0   size=BYTES   fs=vfat|exfat|none   wp=0|1   ro=0|1
 //   mounted=1|0    optional; when absent a card counts as mounted when it is
 //                  inserted and has a file system
+//   cluster=BYTES  optional cluster size; default 32 KiB on vfat, 128 KiB on exfat
+//   dev=PATH       optional: the device the mount was made from (unit path)
+//   label=TEXT     optional: volume label of the last format
+//   busy=1|0       optional fault: the mount cannot be unmounted
+//   ioerror=1|0    optional fault: writes to the card's device fail
 // The simulated card's capacity is its size; the space its files under
-// BB_ROOT/mnt/mmc take (rounded up to clusters) is what is used. Any other
-// mount point is examined as on the unit, inside the sandbox.
+// BB_ROOT/mnt/mmc take (rounded up to clusters) is what is used. statfs
+// reports the type a card shows on the unit: MSDOS_SUPER_MAGIC for vfat and
+// FUSE_SUPER_MAGIC for exfat (mounted by mount.exfat). Any other mount point
+// is examined as on the unit, inside the sandbox.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+
+// statfs f_type of the card file systems as the SD driver tells them apart.
+constexpr long BB_MSDOS_SUPER_MAGIC = 0x4d44;
+constexpr long BB_FUSE_SUPER_MAGIC = 0x65735546;
 
 struct BBCardFsInfo {
     bool mounted = false;
@@ -26,6 +39,14 @@ struct BBCardFsInfo {
     uint64_t frsize = 0;       // f_frsize: bytes per fragment (the cluster size on FAT)
     std::string fsType;        // "vfat", "exfat", or "other"; "" when not mounted
     bool readOnly = false;
+    // The rest of statfs, for callers that look at the raw record; all 0
+    // when not mounted.
+    long fType = 0;            // f_type (BB_MSDOS_SUPER_MAGIC, BB_FUSE_SUPER_MAGIC, ...)
+    uint64_t bsize = 0;        // f_bsize
+    uint64_t files = 0;        // f_files
+    uint64_t freeFiles = 0;    // f_ffree
+    int32_t fsid = 0;          // first word of f_fsid
+    uint64_t namelen = 0;      // f_namelen
 };
 
 // mountPoint is a unit path ("/mnt/mmc"). Returns 0 with *info filled (and
@@ -48,3 +69,32 @@ int write_file(const std::string& unitPath, const char* data, size_t length);
 // sandbox's files are already flushed by write_file, and the host's own disks
 // are not ours to sync).
 void BBCardSync(void);
+
+// ---------------------------------------------------------------- simulated slots
+// The description of a simulated slot (host mode), as in sim/sdN above.
+struct BBSimCard {
+    bool inserted = false;
+    uint64_t size = 0;
+    std::string fs = "none";
+    bool wp = false;
+    bool ro = false;
+    int mounted = -1;          // -1: no "mounted" line (see above)
+    uint64_t cluster = 0;      // 0: the file system's default
+    std::string dev;
+    std::string label;
+    bool busy = false;
+    bool ioerror = false;
+    std::map<std::string, std::string> other;   // lines of keys we do not know, kept
+};
+
+// Whether the described card counts as mounted.
+bool BBSimCardMounted(const BBSimCard& card);
+// The cluster size statfs reports for it.
+uint64_t BBSimCardCluster(const BBSimCard& card);
+// Reads sim/sdN. A missing file is an empty slot (true, defaults); false
+// with errno EINVAL for a description we do not understand.
+bool BBSimCardRead(int slot, BBSimCard* card);
+// Read-modify-write of sim/sdN under the slot's lock (sim/sdN.lock, which
+// the fake card tools take as well); the file is replaced in one piece.
+// `change` may return false to leave the file as it was. False on failure.
+bool BBSimCardUpdate(int slot, const std::function<bool(BBSimCard*)>& change);

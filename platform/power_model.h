@@ -3,10 +3,11 @@
 //
 // The unit stays powered while its power-hold line (GPIO 363) is high or its
 // supply (DC) is present. Releasing the line with no supply is a power cut:
-// "power off" goes to sim/power.log and every process of the unit ends at
-// once, the caller included, as on the board. A reboot ("reboot -nf" through
-// the command runner, the fake sim/bin/reboot) ends the unit the same way
-// after recording "reboot ..."; whoever runs the unit starts it again.
+// "power off" goes to sim/power.log and every process of the unit (its
+// environment holds our BB_ROOT) ends at once, and so does the caller, as on
+// the board. A reboot ("reboot -nf" through the command runner, the fake
+// sim/bin/reboot) records "reboot ..." and ends the unit's processes the
+// same way; whoever runs the unit starts it again.
 //
 // A process that runs the unit from outside (scripts/run-unit, which starts
 // it again after a reboot) writes its pid into sim/outside.pids and survives.

@@ -38,3 +38,17 @@ BB_SETTING(SETTING_ID_SECURITY_LED_PARK, 202, "Security LED (park)", 1, 0, 1)
 
 // Whether parking records the rear camera as well; on by default.
 BB_SETTING(SETTING_ID_PARK_REAR_CAMERA, 203, "Park rear camera", 1, 0, 1)
+
+// Supply cut-off: 0 11.7/23.7 V, 1 11.9/23.9 V, 2 12.1/24.1 V, 3 12.3/24.3 V
+// (12 V / 24 V systems). The lowest by default: it guards the car battery
+// and keeps park watch the longest.
+BB_SETTING(SETTING_ID_CUTOFF_VOLT, 1, "Cutoff volt", 0, 0, 3)
+
+// G-sensor event sensitivity while driving and while parked: 0 events off,
+// 1 low, 2 normal, 3 high. Normal in both by default.
+BB_SETTING(SETTING_ID_GSENSOR_DRIVE, 38, "Sense on Drive", 2, 0, 3)
+BB_SETTING(SETTING_ID_GSENSOR_PARK, 39, "Sense on Park", 2, 0, 3)
+
+// Whether shocks while driving make event files (1) or only parked shocks
+// do (0). On by default.
+BB_SETTING(SETTING_ID_DRIVE_EVENT, 204, "Drive events", 1, 0, 1)

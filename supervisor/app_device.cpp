@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<int> g_gsensorEventEnable{1};
+std::atomic<int> g_rearCamUse{0};
 std::atomic<int> g_sleepMode{0};
 std::atomic<int> g_sleepType{0};
 
@@ -42,6 +43,16 @@ int AppIsGsensorEventEnable(void)
 void AppSetGsensorEventEnable(int enable)
 {
     g_gsensorEventEnable = enable;
+}
+
+int AppIsRearCamUse(void)
+{
+    return g_rearCamUse.load() != 0 ? 1 : 0;
+}
+
+void AppSetRearCamUse(int inUse)
+{
+    g_rearCamUse = inUse;
 }
 
 int AppSetSleepMode(int mode, int type)

@@ -13,6 +13,12 @@ const char* AppGetModelName(void);
 int AppIsGsensorEventEnable(void);
 void AppSetGsensorEventEnable(int enable);
 
+// Whether a rear camera is in use in this mode (the status block's
+// rearConnect): the battery driver's voltage correction depends on it. The
+// core pushes it whenever it sets rearConnect (0 until then).
+int AppIsRearCamUse(void);
+void AppSetRearCamUse(int inUse);
+
 // Sleep state: mode 0 or 1, type 0 none, 1 periodic wake, 2 woken by ACC,
 // 3 woken by an event, 4 ACC interrupt without G-sensor interrupt (the driver
 // manager's wake-up uses 7 for a card missing on wake). Logs

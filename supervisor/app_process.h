@@ -7,8 +7,8 @@
 
 #define APP_BIN_PATH_SIZE 128
 
-// Program directory from argument 0 (Algorithms of the start-up): the
-// directory part of argv0 made absolute against the working directory, or
+// Program directory from argument 0: the directory part of argv0 made
+// absolute against the working directory, or
 // "/mnt/blackbox/bin/" (in the sandbox in host mode) when argv0 has none.
 // A directory of APP_BIN_PATH_SIZE characters or more is refused: the
 // directory stays empty and the launchers start nothing.

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
+#include <sys/msg.h>
 #include <unistd.h>
 
 #include "app_ids.h"
 #include "app_interim.h"
+#include "app_ipc.h"
 #include "app_log.h"
 #include "app_process.h"
 #include "app_send.h"
@@ -31,6 +33,24 @@ std::atomic<int> g_stopSignal{0};
 std::atomic<bool> g_servicesReleased{false};
 bool g_installed = false;
 pthread_t g_signalThread;
+constexpr int kQueueTypes[] = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000};
+constexpr int kQueueCount = int(sizeof kQueueTypes / sizeof kQueueTypes[0]);
+std::atomic<int> g_queueKeys[kQueueCount];
+std::atomic<bool> g_queuesNoted{false};
+
+// Removes the queues by key. The IPC thread is told to end first: it reopens
+// (and so recreates) its queue when the queue is removed under it.
+void RemoveQueues()
+{
+    AppIpcThreadSetRun(0);
+    if (!g_queuesNoted.load()) return;
+    for (int round = 0; round < 3; ++round) {
+        for (auto& k : g_queueKeys) {
+            int id = msgget(key_t(k.load()), 0600);
+            if (id >= 0) msgctl(id, IPC_RMID, nullptr);
+        }
+    }
+}
 
 const int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 const int kAllSignals[] = {SIGKILL, SIGINT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -116,7 +136,7 @@ void PrintEndBanner()
     pid_t pids[kMaxChildren];
     int n = AppChildPids(pids, kMaxChildren);
     for (int i = 0; i < n; ++i) kill(pids[i], SIGKILL);
-    IPCMessageRemove();
+    RemoveQueues();
     PrintEndBanner();
     _exit(1);
 }
@@ -215,7 +235,14 @@ void AppSignalHandler(int sig)
     Put("----------------------------------------\n");
     Put("          app stoppped in handler       \n");
     Put("----------------------------------------\n");
+    RemoveQueues();
     _exit(1);
+}
+
+void AppSignalNoteQueues(void)
+{
+    for (int i = 0; i < kQueueCount; ++i) g_queueKeys[i] = int(IPCMessageKey(kQueueTypes[i]));
+    g_queuesNoted = true;
 }
 
 int AppStopRequested(void) { return g_stopSignal.load(); }

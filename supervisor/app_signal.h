@@ -3,7 +3,8 @@
 // state machine, the sleep wait and the tail poll AppStopRequested. Fatal
 // signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) get a handler that only
 // does async-signal-safe work: it prints with write(2), prints the call
-// stack, stops the programs this supervisor started and ends the process.
+// stack, stops the programs this supervisor started, removes the message
+// queues and ends the process.
 // The same thread reaps the supervisor's children on SIGCHLD.
 #pragma once
 
@@ -12,6 +13,9 @@
 void AppSignalBlock(void);
 // Installs the fatal-signal handler and starts the signal thread.
 void AppSignalInstall(void);
+// Notes the message queues once they exist, so that the fatal-signal handler
+// can remove them (a crash must not leave them behind either).
+void AppSignalNoteQueues(void);
 // Sets the eight signals of the supervisor to be ignored (SIGKILL is refused
 // by the system; the request is made all the same).
 void AppSignalIgnore(void);

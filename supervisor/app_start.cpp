@@ -201,6 +201,7 @@ int AppMain(int argc, char** argv)
 
     SettingSetDebeg(1, AppGetModelName(), "APP-Config");
     IPCMessageInit(1, "Tarsk");
+    AppSignalNoteQueues();
     SystemMessageInit(kSystemMessageKey, "Tarsk");
     TimerInit("App", kTimerCount, AppTimerCallback);
 

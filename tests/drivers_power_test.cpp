@@ -142,8 +142,13 @@ TEST(PowerModel, RebootDisarmsThePmicWatchdogAndEndsTheUnit)
     ASSERT_GT(runner, 0);
     sb.write("/sim/outside.pids", std::to_string(runner) + "\n");
 
-    int status = InChild([] { DeviceDrvReboot(0); });
-    EXPECT_TRUE(KilledBySigkill(status)) << status;
+    // This test process only set BB_ROOT for itself: it is not part of the
+    // unit and sees the call return.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DeviceDrvReboot(0), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("[System Reboot] /sys/devices/platform/pmic-watchdog/enable > 0\n"));
+    EXPECT_THAT(out, HasSubstr("[System Reboot] reboot -nf"));
     EXPECT_EQ(sb.read("/sys/devices/platform/pmic-watchdog/enable"), "0");
     EXPECT_EQ(sb.read("/sim/power.log"), "reboot -nf\n");
     EXPECT_THAT(sb.read("/sim/calls.log"), HasSubstr("reboot -nf\n"));
@@ -151,12 +156,20 @@ TEST(PowerModel, RebootDisarmsThePmicWatchdogAndEndsTheUnit)
     EXPECT_TRUE(sb.running(runner));
 }
 
+TEST(PowerModel, RebootEndsTheCallingProgramOfTheUnit)
+{
+    bbtest::Sandbox sb;
+    pid_t caller = sb.start("/bin/bash", {"-c", "\"$BB_ROOT/sim/bin/reboot\" -nf; exec sleep 60"});
+    ASSERT_GT(caller, 0);
+    EXPECT_TRUE(bbtest::WaitFor([&] { return !sb.running(caller); }));
+    EXPECT_EQ(sb.read("/sim/power.log"), "reboot -nf\n");
+}
+
 TEST(PowerModel, RebootGoesOnWithoutThePmicWatchdogFile)
 {
     bbtest::Sandbox sb;
     unlink(sb.path("/sys/devices/platform/pmic-watchdog/enable").c_str());
-    int status = InChild([] { DeviceDrvReboot(0); });
-    EXPECT_TRUE(KilledBySigkill(status)) << status;
+    EXPECT_EQ(DeviceDrvReboot(0), 1);
     EXPECT_FALSE(sb.exists("/sys/devices/platform/pmic-watchdog/enable"));
     EXPECT_EQ(sb.read("/sim/power.log"), "reboot -nf\n");
 }

@@ -44,7 +44,7 @@ private:
     FILE* file_;
 };
 
-class IpcMapTest : public ::testing::Test {
+class QuontaIpc : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("BB_DEBUG_RECORD", "4", 1);
@@ -99,7 +99,7 @@ const struct {
     {4065, -100}, {4066, -100}, {4067, -100}, {4068, 262}, {4069, 263}, {4070, 258}, {4071, 259},
 };
 
-TEST_F(IpcMapTest, EveryCommandMapsToItsRecordMessage) {
+TEST_F(QuontaIpc, EveryCommandMapsToItsRecordMessage) {
     ASSERT_EQ(sizeof(kMap) / sizeof(kMap[0]), 71u);
     uint8_t payload[QUONTA_INFO_SIZE] = {0};
     int32_t timer = RECORD_TIMER_ID_AUTO_START_STOP;
@@ -123,7 +123,7 @@ TEST_F(IpcMapTest, EveryCommandMapsToItsRecordMessage) {
     }
 }
 
-TEST_F(IpcMapTest, ConfigurationCommandsStoreThePendingBlock) {
+TEST_F(QuontaIpc, ConfigurationCommandsStoreThePendingBlock) {
     QUONTA_INFO in{};
     snprintf(in.version, sizeof(in.version), "9.99xyz");
     in.recordMode = 1;
@@ -167,7 +167,7 @@ TEST_F(IpcMapTest, ConfigurationCommandsStoreThePendingBlock) {
     EXPECT_NE(log_.Take().find("(volume:40,mute:1)"), std::string::npos);
 }
 
-TEST_F(IpcMapTest, MalformedPayloadsAreRefusedWhole) {
+TEST_F(QuontaIpc, MalformedPayloadsAreRefusedWhole) {
     // Too short to hold the field they carry: nothing stored, nothing posted.
     RecordGetInfo()->offReason = 2;
     uint8_t shortPayload[16] = {0};
@@ -194,7 +194,7 @@ TEST_F(IpcMapTest, MalformedPayloadsAreRefusedWhole) {
     EXPECT_NE(log_.Take().find("User Data received. but it's disable."), std::string::npos);
 }
 
-TEST_F(IpcMapTest, FileRemovalCarriesItsRecordAndWakeUpEndsBothThreads) {
+TEST_F(QuontaIpc, FileRemovalCarriesItsRecordAndWakeUpEndsBothThreads) {
     uint8_t record[RECORD_FILE_RECORD_SIZE] = {0};
     snprintf(reinterpret_cast<char*>(record) + 8, 100, "/mnt/mmc/EVENT/20230523_110256_EVT_1.avi");
     IPC_MSG msg;

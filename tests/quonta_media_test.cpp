@@ -92,7 +92,7 @@ int CountFrames(const std::string& path, int* width = nullptr, int* height = nul
     return frames;
 }
 
-class MediaTest : public ::testing::Test {
+class QuontaMedia : public ::testing::Test {
 protected:
     void SetUp() override {
         {
@@ -130,7 +130,9 @@ protected:
         ASSERT_EQ(ZEVBB_SetMedia(h_, &media), 0);
     }
     void TearDown() override {
-        if (h_) EXPECT_EQ(ZEVBB_Deinit(h_), 0);
+        if (h_) {
+            EXPECT_EQ(ZEVBB_Deinit(h_), 0);
+        }
         ZEVBB_HostSetOptions(nullptr);
     }
 
@@ -157,7 +159,7 @@ protected:
     int32_t capErrWord_ = 0;
 };
 
-TEST_F(MediaTest, ContinuousFilesRotateAndStopReportsEveryOpenFile) {
+TEST_F(QuontaMedia, ContinuousFilesRotateAndStopReportsEveryOpenFile) {
     ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF, ZEVBB_RTYPE_INF);
     ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
     ASSERT_EQ(ZEVBB_HostWaitMedia(h_, 5000, 60000), 0);
@@ -186,7 +188,7 @@ TEST_F(MediaTest, ContinuousFilesRotateAndStopReportsEveryOpenFile) {
     for (const auto& t : calls.threads) EXPECT_NE(t, std::this_thread::get_id());
 }
 
-TEST_F(MediaTest, EventFileBeginsBeforeItsTriggerAndEndsByItself) {
+TEST_F(QuontaMedia, EventFileBeginsBeforeItsTriggerAndEndsByItself) {
     ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF | ZEVBB_RTYPE_EVENT, ZEVBB_RTYPE_INF);
     p.storage[0].infdur = 60000;
     ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
@@ -210,7 +212,7 @@ TEST_F(MediaTest, EventFileBeginsBeforeItsTriggerAndEndsByItself) {
     EXPECT_EQ(calls.done[1].mode, ZEVBB_RTYPE_INF);
 }
 
-TEST_F(MediaTest, InjectedFaultsReachTheCallbacks) {
+TEST_F(QuontaMedia, InjectedFaultsReachTheCallbacks) {
     ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF, ZEVBB_RTYPE_READY);
     ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
     ASSERT_EQ(ZEVBB_HostInjectCapError(h_, 0, 9), 0);
@@ -233,7 +235,7 @@ TEST_F(MediaTest, InjectedFaultsReachTheCallbacks) {
     EXPECT_TRUE(calls.names.empty());
 }
 
-TEST_F(MediaTest, RefusedCallsAndStartFaults) {
+TEST_F(QuontaMedia, RefusedCallsAndStartFaults) {
     ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF, ZEVBB_RTYPE_INF);
     EXPECT_NE(ZEVBB_Start(h_, &p, 0, "MJPG"), 0);
     ZEVBB_HostFailNextStart(-7);
@@ -256,8 +258,72 @@ TEST_F(MediaTest, RefusedCallsAndStartFaults) {
     EXPECT_EQ(ZEVBB_Init(&config), nullptr);
 }
 
+struct Jpegs {
+    std::mutex m;
+    std::vector<std::pair<int, std::string>> snaps;   // mode, name
+    std::string thumbPath;
+    int thumbW = 0, thumbH = 0;
+    std::vector<uint8_t> thumb;
+} jpegs;
+
+void SnapNameCb(void*, int channel, int type, const struct tm*, char* out) {
+    snprintf(out, ZEVBB_NAME_MAX, "/mnt/mmc/S%d_%d.jpg", type, channel);
+}
+
+int SnapDoneCb(void*, int mode, const char* name, int, int bad) {
+    std::lock_guard<std::mutex> lock(jpegs.m);
+    EXPECT_EQ(bad, 0);
+    jpegs.snaps.emplace_back(mode, name);
+    return 0;
+}
+
+int ThumbDoneCb(const char* path, int width, int height, const uint8_t* data) {
+    std::lock_guard<std::mutex> lock(jpegs.m);
+    jpegs.thumbPath = path;
+    jpegs.thumbW = width;
+    jpegs.thumbH = height;
+    int32_t size = 0;
+    memcpy(&size, data, 4);
+    jpegs.thumb.assign(data + 16, data + 16 + size);
+    return 0;
+}
+
+TEST_F(QuontaMedia, SnapshotsAndThumbnailsAreJpegFiles) {
+    ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF, ZEVBB_RTYPE_INF);
+    p.storage[0].getSnapName[0] = p.storage[0].getSnapName[1] = SnapNameCb;
+    p.storage[0].snapDone[0] = p.storage[0].snapDone[1] = SnapDoneCb;
+    ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
+    ASSERT_EQ(ZEVBB_CaptureJpeg(h_, 8, 0), 0);
+    ZEVBB_JPEG_REQUEST r{};
+    r.width = 64;
+    r.height = 36;
+    r.quality = 50;
+    r.maxSize = 16384;
+    snprintf(r.path, sizeof(r.path), "/mnt/mmc/INF/x.avi");
+    r.done = ThumbDoneCb;
+    ASSERT_EQ(ZEVBB_CaptureJpegCustom(h_, 0, &r), 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] {
+        std::lock_guard<std::mutex> lock(jpegs.m);
+        return !jpegs.snaps.empty() && !jpegs.thumb.empty();
+    }));
+    ASSERT_EQ(ZEVBB_Stop(h_, 0), 0);
+    std::lock_guard<std::mutex> lock(jpegs.m);
+    ASSERT_EQ(jpegs.snaps.size(), 1u);
+    EXPECT_EQ(jpegs.snaps[0], std::make_pair(8, std::string("/mnt/mmc/S8_1.jpg")));
+    const std::string snap = box_.read("/mnt/mmc/S8_1.jpg");
+    ASSERT_GT(snap.size(), 2u);
+    EXPECT_EQ(static_cast<uint8_t>(snap[0]), 0xff);
+    EXPECT_EQ(static_cast<uint8_t>(snap[1]), 0xd8);
+    EXPECT_EQ(jpegs.thumbPath, "/mnt/mmc/INF/x.avi");
+    EXPECT_EQ(jpegs.thumbW, 64);
+    EXPECT_EQ(jpegs.thumbH, 36);
+    ASSERT_GT(jpegs.thumb.size(), 2u);
+    EXPECT_EQ(jpegs.thumb[0], 0xff);
+    EXPECT_EQ(jpegs.thumb[1], 0xd8);
+}
+
 // The history keeps whole GOPs and hands out from the keyframe at or before a time.
-TEST(PacketRingTest, KeepsWholeGopsWithinTheWindow) {
+TEST(QuontaPacketRing, KeepsWholeGopsWithinTheWindow) {
     media::PacketRing ring;
     ring.SetWindow(25);
     for (int64_t pts = 0; pts < 100; ++pts) {

@@ -3,6 +3,7 @@
 // figures, the debug-mode summary and the launchers' bookkeeping.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "app_ui.h"
 #include "process.h"
 #include "sandbox.h"
+#include "settings.h"
 #include "system_msg.h"
 #include "trace.h"
 
@@ -66,6 +68,18 @@ private:
     std::string old_;
 };
 
+// mkdir -p of a host path.
+bool MakeDirs(const std::string& path)
+{
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos == path.size() || path[pos] == '/') {
+            const std::string part = path.substr(0, pos);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return true;
+}
+
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream f(path, std::ios::trunc);
@@ -84,7 +98,7 @@ TEST(TarskFrame, ProgramDirectoryFromArgumentZero)
     bbtest::Sandbox sb(false);
     const std::string bin = sb.root() + "/mnt/blackbox/bin";
     const std::string other = sb.root() + "/opt/x";
-    ASSERT_EQ(std::system(("mkdir -p " + bin + " " + other).c_str()), 0);
+    ASSERT_TRUE(MakeDirs(bin) && MakeDirs(other));
     struct Case {
         const char* argv0;
         std::string cwd;
@@ -333,7 +347,7 @@ protected:
     {
         InitLog(nullptr);
         bin_ = sb_.root() + "/mnt/blackbox/bin";
-        ASSERT_EQ(std::system(("mkdir -p " + bin_ + " " + sb_.root() + "/tmp").c_str()), 0);
+        ASSERT_TRUE(MakeDirs(bin_) && MakeDirs(sb_.root() + "/tmp"));
     }
     void TearDown() override
     {
@@ -440,6 +454,31 @@ TEST_F(TarskLaunchers, StartTypeStartsTheRecorderOnlyWhenNoneRuns)
     EXPECT_EQ(Started().size(), 1u);
     AppSetStartType(-3);
     EXPECT_EQ(AppGetStartType(), 0);
+}
+
+TEST_F(TarskLaunchers, PartialDestroyLeavesGuiStatesButKeepsTheRecorder)
+{
+    StandIn(bin_, "quonta");
+    StandIn(bin_, "fenwik");
+    AppSetBinPath((bin_ + "/tarsk").c_str());
+    ASSERT_EQ(AppRunQuonta(), 1);
+    ASSERT_EQ(AppRunFenwik(), 1);
+    ASSERT_TRUE(bbtest::WaitFor([] { return AppIsRunning("quonta") > 0 && AppIsRunning("fenwik") > 0; }));
+    g_tarskInfo.playEnter = 1;
+    g_tarskInfo.settingEnter = 1;
+    SetSettingUpdate();
+    LogCapture log;
+    AppDestroy(0);
+    EXPECT_LT(AppIsRunning("fenwik"), 0) << "the player is killed";
+    EXPECT_GT(AppIsRunning("quonta"), 0) << "the recorder is left running";
+    EXPECT_EQ(IsSettingUpdate(), 0) << "the unsaved settings update is cancelled";
+    EXPECT_EQ(g_tarskInfo.playEnter, 0);
+    EXPECT_EQ(g_tarskInfo.settingEnter, 0);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find(" Player Run. Kill player process. "), std::string::npos) << text;
+    EXPECT_NE(text.find("Gui Setting."), std::string::npos);
+    EXPECT_NE(text.find(" App Setting Crash. Setting Update Cancel. "), std::string::npos);
+    EXPECT_EQ(text.find("IPC App Destroy"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // stand-in scripts that record how they were started.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,18 @@ extern char** environ;
 namespace {
 
 const int kAllTypes[] = {1000, 2000, 3000, 4000, 5000, 7000, 8000, 9000};
+
+// mkdir -p of a host path.
+bool MakeDirs(const std::string& path)
+{
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos == path.size() || path[pos] == '/') {
+            const std::string part = path.substr(0, pos);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return true;
+}
 
 std::string ReadAll(const std::string& path)
 {
@@ -66,9 +79,14 @@ std::vector<pid_t> UnitProcesses(const std::string& root)
 
 bool QueuesLeft()
 {
-    for (int type : kAllTypes)
-        if (IPCMessageCount(type) >= 0) return true;
-    return false;
+    bool left = false;
+    for (int type : kAllTypes) {
+        if (IPCMessageCount(type) >= 0) {
+            ADD_FAILURE() << "queue of type " << type << " is left";
+            left = true;
+        }
+    }
+    return left;
 }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -111,6 +129,12 @@ protected:
     void TearDown() override
     {
         for (pid_t p : UnitProcesses(sb_.root())) kill(p, SIGKILL);
+        // The sanitizers of a sanitized build report into the program's log.
+        for (const char* name : {"tarsk", "run-unit"}) {
+            const std::string log = sb_.log(name);
+            EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+            EXPECT_EQ(log.find("runtime error:"), std::string::npos) << log;
+        }
     }
 
     void StandIn(const std::string& name)
@@ -185,14 +209,15 @@ TEST_F(TarskUnit, StartModes)
         std::vector<std::string> args;
         const char* printed;   // null: no mode line
         bool recorder;         // the recorder is started at once
+        int stop;              // the signal that stops it
     };
     const std::vector<Case> cases = {
-        {{}, "blackbox normal mode.", false},
-        {{"-s", "PLAY"}, "blackbox player mode.", true},
-        {{"-s", "IMAGE"}, "blackbox image viewer mode.", true},
-        {{"-s", "UPGRADE"}, "blackbox upgrade mode.", false},
-        {{"-s", "FOO"}, nullptr, false},
-        {{"-x", "-s", "FOO", "-s", "PLAY"}, "blackbox player mode.", true},
+        {{}, "blackbox normal mode.", false, SIGTERM},
+        {{"-s", "PLAY"}, "blackbox player mode.", true, SIGINT},
+        {{"-s", "IMAGE"}, "blackbox image viewer mode.", true, SIGTERM},
+        {{"-s", "UPGRADE"}, "blackbox upgrade mode.", false, SIGTERM},
+        {{"-s", "FOO"}, nullptr, false, SIGINT},
+        {{"-x", "-s", "FOO", "-s", "PLAY"}, "blackbox player mode.", true, SIGTERM},
     };
     for (const auto& c : cases) {
         std::string name;
@@ -215,8 +240,10 @@ TEST_F(TarskUnit, StartModes)
         } else {
             EXPECT_EQ(Started(), "");
         }
-        int status = sb_.stop(pid, SIGTERM);
+        int status = sb_.stop(pid, c.stop);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(Log().find(c.stop == SIGINT ? "Tarsk SIGINT.." : "Tarsk SIGTERM.."), std::string::npos);
+        EXPECT_NE(Log().find("app stoppped in handler"), std::string::npos);
         ExpectUnitGone();
     }
 }
@@ -287,14 +314,29 @@ TEST_F(TarskUnit, WithDcPresentTheTailRequestsReboot)
 }
 
 // scripts/run-unit runs as a person runs it: without BB_ROOT of its own.
+// Its build step is a no-op here (a cmake that does nothing, first in PATH,
+// and a build directory whose programs are this build's): a test must not
+// relink the programs that other tests run at the same time.
 pid_t StartRunUnit(const std::string& root, const std::string& logPath)
 {
+    const std::string fake = root + "/tmp/run-unit";
+    EXPECT_TRUE(MakeDirs(fake + "/tools") && MakeDirs(fake + "/build"));
+    {
+        std::ofstream cmake(fake + "/tools/cmake");
+        cmake << "#!/bin/sh\nexit 0\n";
+    }
+    chmod((fake + "/tools/cmake").c_str(), 0755);
+    std::ofstream(fake + "/build/CMakeCache.txt").close();
+    EXPECT_EQ(symlink(bbtest::BinDir().c_str(), (fake + "/build/bin").c_str()), 0);
+
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "BB_ROOT=", 8) != 0 && std::strncmp(*e, "BB_BUILD_DIR=", 13) != 0)
+        if (std::strncmp(*e, "BB_ROOT=", 8) != 0 && std::strncmp(*e, "BB_BUILD_DIR=", 13) != 0 &&
+            std::strncmp(*e, "PATH=", 5) != 0)
             env.emplace_back(*e);
-    const std::string bin = bbtest::BinDir();
-    env.push_back("BB_BUILD_DIR=" + bin.substr(0, bin.find_last_of('/')));
+    const char* path = std::getenv("PATH");
+    env.push_back("PATH=" + fake + "/tools:" + (path ? path : "/usr/bin:/bin"));
+    env.push_back("BB_BUILD_DIR=" + fake + "/build");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(&e[0]);
     envp.push_back(nullptr);
@@ -360,6 +402,7 @@ TEST_F(TarskUnit, FatalSignalPrintsTheCallStackAndStopsItsPrograms)
         << log;
     EXPECT_TRUE(bbtest::WaitFor([&] { return UnitProcesses(sb_.root()).empty(); }))
         << "the recorder it started is stopped";
+    EXPECT_FALSE(QueuesLeft());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "network_config.h"
 #include "settings.h"
 #include "wifi_log.h"
-#include "wifi_settings.h"
+#include "settings_access.h"
 
 namespace {
 

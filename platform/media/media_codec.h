@@ -1,4 +1,4 @@
-// FFmpeg pieces of the host pipeline: the H.264 encoder of one channel, the
+// FFmpeg wrappers of the host pipeline: the H.264 encoder of one channel, the
 // AVI file writer and the JPEG encoder. Each wraps its FFmpeg context and
 // frees it on destruction; none is shared between threads.
 #pragma once

@@ -32,6 +32,7 @@ int KindIndex(int kind) {
 
 // Reads and removes a fault file; false when there is none.
 bool TakeFaultFile(const std::string& name, std::string* content) {
+    if (!BBHostMode()) return false;   // faults exist only in a sandbox
     const std::string path = BBPath("/sim/media/" + name);
     std::ifstream in(path);
     if (!in) return false;
@@ -126,7 +127,7 @@ int Pipeline::PreviewStart() {
 }
 
 int Pipeline::StartCapture(bool record) {
-    if (record) {
+    if (record && BBHostMode()) {
         const std::string path = BBPath("/sim/media/start_fail");
         if (access(path.c_str(), F_OK) == 0) {
             std::ifstream in(path);
@@ -652,10 +653,11 @@ bool Pipeline::OpenWriter(Writer& w, const AVPacket* first, int64_t pts) {
         return false;
     }
     if (!w.avi.Open(BBPath(name), channels_[w.channel]->encoder.Context())) {
-        QOR_Trace(kModule, -1, "ch%d: cannot create %s\n", w.channel, name);
-        if (!sdErrorReported_ && param_.stopCallback) {
+        // Reported once per run of failures; the open is retried each second.
+        if (!sdErrorReported_) {
             sdErrorReported_ = true;
-            param_.stopCallback(nullptr, 99, "SD-ERR");
+            QOR_Trace(kModule, -1, "ch%d: cannot create %s\n", w.channel, name);
+            if (param_.stopCallback) param_.stopCallback(nullptr, 99, "SD-ERR");
         }
         return false;
     }

@@ -46,6 +46,7 @@ ZEVBB_HOST_OPTIONS LoadOptions() {
         std::lock_guard<std::mutex> lock(gMutex);
         if (gOverride) return gOptions;
     }
+    if (!BBHostMode()) return o;
     std::ifstream in(BBPath("/sim/media/config"));
     std::string line;
     while (std::getline(in, line)) {
@@ -153,7 +154,7 @@ ZEVBB_HANDLE ZEVBB_Init(const ZEVBB_CONFIG* config) {
             return nullptr;
         }
     }
-    if (access(BBPath("/sim/media/init_fail").c_str(), F_OK) == 0) {
+    if (BBHostMode() && access(BBPath("/sim/media/init_fail").c_str(), F_OK) == 0) {
         QOR_Trace("ZEVBB", -1, "Init: refused (simulated fault)\n");
         return nullptr;
     }

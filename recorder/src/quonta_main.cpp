@@ -1,4 +1,9 @@
 // The recorder program.
+#include "bbroot.h"
 #include "record.h"
 
-int main(int argc, char** argv) { return RecordMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    BBRequireSandbox("quonta");
+    return RecordMain(argc, argv);
+}

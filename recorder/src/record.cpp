@@ -36,6 +36,7 @@ std::mutex userDataMutex;
 uint8_t streamInfo[RECORD_STREAM_INFO_SIZE];
 int32_t capErrContext[4];
 uint8_t identity[RECORD_IDENTITY_SIZE];
+std::recursive_mutex infoMutex;
 
 struct timeval recordStartTime;
 std::atomic<time_t> motionTime{0};
@@ -161,7 +162,10 @@ int OptionStart(int recordMode) {
             return -1;
         }
         RECORD_PZR_PreviewStart();
-        q->recordStatus = 2;
+        {
+            RecordInfoGuard guard;
+            q->recordStatus = 2;
+        }
         RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_LIVE_STARTED);
         return 0;
     }
@@ -211,7 +215,7 @@ void RecordLog(int level, const char* fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(logBuffer + sizeof(tag) - 1, 1024 - (sizeof(tag) - 1), fmt, ap);
     va_end(ap);
-    BBLog(0, 0, nullptr, "%s", logBuffer);   // one piece, serialised with the other logs
+    BBLog(0, 0, nullptr, "%s", logBuffer);   // whole line at once, serialised with the other logs
 }
 
 int RecordLogLevel(void) { return logLevel; }
@@ -219,6 +223,9 @@ bool RecordLogReady(void) { return logBuffer != nullptr; }
 
 // ---------------------------------------------------------------------------
 // Accessors.
+
+RecordInfoGuard::RecordInfoGuard() { infoMutex.lock(); }
+RecordInfoGuard::~RecordInfoGuard() { infoMutex.unlock(); }
 
 QUONTA_INFO* RecordGetInfo(void) { return &quontaInfo; }
 QUONTA_INFO* RecordGetPendingInfo(void) { return &pendingInfo; }
@@ -313,7 +320,10 @@ void RecordSendTarskRtc(const struct tm* tm) {
 
 void RecordSendTarskInfo(int id) {
     IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, &quontaInfo, sizeof(quontaInfo));
+    {
+        RecordInfoGuard guard;
+        IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, &quontaInfo, sizeof(quontaInfo));
+    }
     IPCMessageSend(&msg);
     RecordLog(4, "IPC_MSG_TYPE_TARSK : %d\n", id);
 }
@@ -405,13 +415,11 @@ void RecordIpcClear(void) {
         RecordLog(-1, "[IPC MSG Clear] type:%d, id:%d, size:%d\n", msg.type, msg.id, msg.length);
 }
 
-namespace {
-void DumpAudioDone(const char* name) {
+void RecordDumpAudioCallback(const char* name) {
     RecordLog(0, "\33[33m%s (done: %s)\33[0m\n", "RecordDumpAudioCallback", name ? name : "");
 }
-}  // namespace
 
-void RecordTestAudioDump(const char* name) { RECORD_PZR_AudioDump(name, DumpAudioDone); }
+void RecordTestAudioDump(const char* name) { RECORD_PZR_AudioDump(name, RecordDumpAudioCallback); }
 
 // ---------------------------------------------------------------------------
 // Start-up and shutdown.

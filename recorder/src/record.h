@@ -1,5 +1,5 @@
 // The recorder process quonta: its log, its process-wide state, start-up and
-// shutdown, and the wrappers through which every recorder part sends IPC
+// shutdown, and the wrappers through which every recorder module sends IPC
 // messages to the other programs and record messages to its own threads.
 #pragma once
 #include <cstdint>
@@ -25,6 +25,17 @@ bool RecordLogReady(void);
 
 // ---------------------------------------------------------------------------
 // State accessors.
+// The information blocks are written by the record thread, the IPC thread and
+// the pipeline's callbacks: whole-block copies and the status fields that
+// more than one thread writes are made under this (recursive) lock. It is
+// never held across a pipeline call, which may wait for a callback.
+class RecordInfoGuard {
+public:
+    RecordInfoGuard();
+    ~RecordInfoGuard();
+    RecordInfoGuard(const RecordInfoGuard&) = delete;
+    RecordInfoGuard& operator=(const RecordInfoGuard&) = delete;
+};
 QUONTA_INFO* RecordGetInfo(void);
 QUONTA_INFO* RecordGetPendingInfo(void);
 uint8_t* RecordGetUserData(void);
@@ -69,6 +80,7 @@ void RecordDestroy(void);
 // Drains every waiting message of type 4000 without blocking.
 void RecordIpcClear(void);
 void RecordTestAudioDump(const char* name);
+void RecordDumpAudioCallback(const char* name);   // the audio dump's completion: logs the name
 
 // ---------------------------------------------------------------------------
 // Send wrappers.

@@ -181,25 +181,32 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg) {
         case RECORD_IPC_DROP:
             LogRoute(r);
             return POST;
-        case RECORD_IPC_CONFIG:
+        case RECORD_IPC_CONFIG: {
             LogRoute(r);
+            RecordInfoGuard guard;
             CopyInto(pending, sizeof(*pending), msg);
             snprintf(pending->version, sizeof(pending->version), "%d.%d%d", 0, 2, 0);
             return POST;
-        case RECORD_IPC_CONFIG_RAW:
+        }
+        case RECORD_IPC_CONFIG_RAW: {
             LogRoute(r);
+            RecordInfoGuard guard;
             CopyInto(pending, sizeof(*pending), msg);
             return POST;
-        case RECORD_IPC_ACTIVE:
+        }
+        case RECORD_IPC_ACTIVE: {
             LogRoute(r);
+            RecordInfoGuard guard;
             CopyInto(active, sizeof(*active), msg);
             return POST;
+        }
         case RECORD_IPC_PIP: {
             if (!HasBytes(msg, r, offsetof(QUONTA_INFO, pip) + sizeof(QUONTA_PIP))) return REFUSED;
             QUONTA_INFO work;
             memcpy(&work, msg->payload, sizeof(work));
             RecordLog(2, "ipc msg : IPC_MSG_ID_QUONTA_%s(pipType:%d,pipPosition:%d)\n", r->name, work.pip.pipType,
                       work.pip.pipPosition);
+            RecordInfoGuard guard;
             pending->pip.pipType = work.pip.pipType;
             pending->pip.pipPosition = work.pip.pipPosition;
             pending->pip.front = work.pip.front;
@@ -208,6 +215,7 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg) {
         }
         case RECORD_IPC_AUDIO: {
             if (!HasBytes(msg, r, offsetof(QUONTA_INFO, micMute) + 1)) return REFUSED;
+            RecordInfoGuard guard;
             pending->micVolume = msg->payload[offsetof(QUONTA_INFO, micVolume)];
             pending->micMute = msg->payload[offsetof(QUONTA_INFO, micMute)];
             RecordLog(2, "ipc msg : IPC_MSG_ID_QUONTA_%s(volume:%d,mute:%d)\n", r->name, pending->micVolume,
@@ -229,6 +237,7 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg) {
             if (!HasBytes(msg, r, offsetof(QUONTA_INFO, offReason) + 1)) return REFUSED;
             const uint8_t reason = msg->payload[offsetof(QUONTA_INFO, offReason)];
             RecordLog(2, "ipc msg : IPC_MSG_ID_QUONTA_%s(reason:%d)\n", r->name, reason);
+            RecordInfoGuard guard;
             active->offReason = reason;
             pending->offReason = reason;
             return POST;

@@ -127,7 +127,7 @@ void RECORD_PZR_Log(int level, const char* fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(logBuffer + sizeof(tag) - 1, 1024 - (sizeof(tag) - 1), fmt, ap);
     va_end(ap);
-    BBLog(0, 0, nullptr, "%s", logBuffer);   // one piece, serialised with the other logs
+    BBLog(0, 0, nullptr, "%s", logBuffer);   // whole line at once, serialised with the other logs
 }
 
 ZEVBB_HANDLE RECORD_PZR_Handle(void) { return handle; }

@@ -68,6 +68,7 @@ int ErrorReport(int type) {
 int RecordFileClose(int fileType, int channel, const char* name) {
     QUONTA_INFO* q = RecordGetInfo();
     bool reported = false;
+    RecordInfoGuard guard;   // the record thread changes the same status fields
     switch (fileType) {
         case 0:
             RecordLog(0, "Invalid File Close(%d)\n", fileType);
@@ -145,6 +146,7 @@ int RecordFileClose(int fileType, int channel, const char* name) {
 int RecordMotionDetected(int channel, int stat) {
     if (stat == 0) return 1;
     const QUONTA_INFO* q = RecordGetInfo();
+    RecordInfoGuard guard;
     if (q->recordStatus == 1 && q->recordMode == 1 && q->eventStatus == 0) {
         const time_t now = Clock_GetSystemTime();
         const time_t gen = RecordGetMotionTime();
@@ -169,7 +171,10 @@ int RecordStopCallBack(int code, const char* text) {
     RecordLog(-1, "=======================================\n");
     RecordLog(-1, "StopCallBack errno(%x) str(%s)\n", code, text ? text : "");
     RecordLog(-1, "=======================================\n\n");
-    RecordGetInfo()->offReason = (code & 0xff) == 105 ? 0 : 11;
+    {
+        RecordInfoGuard guard;
+        RecordGetInfo()->offReason = (code & 0xff) == 105 ? 0 : 11;
+    }
     RecordSendTarskParam(IPC_MSG_ID_TARSK_ENCODING_CALLBACK_ERROR, code & 0xff);
     return 1;
 }

@@ -1,4 +1,4 @@
-// Stand-ins for recorder parts that come later (see record_standins.h). They
+// Stand-ins for recorder modules that come later (see record_standins.h). They
 // are deliberately small: enough for recordings to be named, completed and
 // reported on the first card.
 #include "record_standins.h"
@@ -16,6 +16,10 @@
 #include "record.h"
 #include "record_pzr.h"
 #include "record_report.h"
+
+// Weak, so that the full implementation of any of these, once linked in,
+// takes the place of its stand-in.
+#define STANDIN __attribute__((weak))
 
 namespace {
 
@@ -124,7 +128,7 @@ void FixedName(const char* fn, int row, int channel, const struct tm* time, char
 // ---------------------------------------------------------------------------
 // Card file managers and naming.
 
-int RECORD_PZR_SD_Init(int mode, BB_TM, int* fileCount) {
+STANDIN int RECORD_PZR_SD_Init(int mode, BB_TM, int* fileCount) {
     RECORD_PZR_Log(3, "SD Init - Start(0x%x)\n", mode);
     if (card1.ready) return 0;
     RecordVpmStart();
@@ -149,33 +153,33 @@ int RECORD_PZR_SD_Init(int mode, BB_TM, int* fileCount) {
     return 0;
 }
 
-void RECORD_PZR_FileMan_Refresh(void) {}
+STANDIN void RECORD_PZR_FileMan_Refresh(void) {}
 
-void RECORD_PZR_FileMan_DeInit(void) {
+STANDIN void RECORD_PZR_FileMan_DeInit(void) {
     RECORD_PZR_Log(3, "FileMan DeInit - Start\n");
     card1.ready = false;
     RECORD_PZR_Log(3, "FileMan DeInit - End\n");
 }
 
-void* RECORD_PZR_FileManHandle(int card) { return card == 0 && card1.ready ? &card1 : nullptr; }
+STANDIN void* RECORD_PZR_FileManHandle(int card) { return card == 0 && card1.ready ? &card1 : nullptr; }
 
-int vflist_supported(void*) { return 0; }
+STANDIN int vflist_supported(void*) { return 0; }
 
-void RECORD_PZR_GetVideoFileName(void* handle, int channel, int type, const struct tm* time, char* out) {
+STANDIN void RECORD_PZR_GetVideoFileName(void* handle, int channel, int type, const struct tm* time, char* out) {
     if (type != 1 && type != 2 && type != 4 && type != 8) return;
     const CardStandIn* card = handle ? static_cast<const CardStandIn*>(handle) : &card1;
     MakeName(card, type, channel, time, "tmp", "avi", out);
     RECORD_PZR_Log(0, "\33[32mMAKE NAME: %s\33[0m\n", out);
 }
 
-void RECORD_PZR_GetFileName(void* handle, int channel, int type, const struct tm* time, char* out) {
+STANDIN void RECORD_PZR_GetFileName(void* handle, int channel, int type, const struct tm* time, char* out) {
     if (type != 2 && type != 8) return;
     const CardStandIn* card = handle ? static_cast<const CardStandIn*>(handle) : &card1;
     MakeName(card, type == 2 ? 16 : 32, channel, time, "jpg", "jpg", out);
     RECORD_PZR_Log(0, "\33[32mMAKE NAME: %s\33[0m\n", out);
 }
 
-int RECORD_PZR_RecDone(void*, int mode, const char* name, int channel, int bad) {
+STANDIN int RECORD_PZR_RecDone(void*, int mode, const char* name, int channel, int bad) {
     const int fast = RECORD_PZR_IsFastStop();
     if (bad == 2) RECORD_PZR_Log(-1, "\33[1m\33[31mRecDone(%d) error: %s (shorter than event prevsec, remove)\n\33[0m", fast, name);
     else if (bad > 0) RECORD_PZR_Log(-1, "\33[1m\33[31mRecDone(%d) error: %s (too short, remove)\n\33[0m", fast, name);
@@ -202,7 +206,7 @@ int RECORD_PZR_RecDone(void*, int mode, const char* name, int channel, int bad) 
     return 0;
 }
 
-int RECORD_PZR_JpgRecDone(void*, int mode, const char* name, int channel, int bad) {
+STANDIN int RECORD_PZR_JpgRecDone(void*, int mode, const char* name, int channel, int bad) {
     std::string done;
     if (mode == 2 || mode == 8) CompleteFile(name, "jpg", bad, &done);
     RecordLog(1, "RECORD_PZR_FileMan_EventJpgRecDone. fast:%d, mode:%d, bad:%d, channel:%d, name:%s\n",
@@ -211,49 +215,49 @@ int RECORD_PZR_JpgRecDone(void*, int mode, const char* name, int channel, int ba
     return 0;
 }
 
-void RECORD_PZR_ThumbnailCapture(void*, int, const char*) {}   // no thumbnail database yet
+STANDIN void RECORD_PZR_ThumbnailCapture(void*, int, const char*) {}   // no thumbnail database yet
 
-void RECORD_PZR_ListGetFileName(void*, int, int, const struct tm*, char*) {}
-void RECORD_PZR_ListGetJpgFileName(void*, int, int, const struct tm*, char*) {}
-int RECORD_PZR_ListRecDone(void*, int, const char*, int, int) { return 0; }
-int RECORD_PZR_ListJpgRecDone(void*, int, const char*, int, int) { return 0; }
+STANDIN void RECORD_PZR_ListGetFileName(void*, int, int, const struct tm*, char*) {}
+STANDIN void RECORD_PZR_ListGetJpgFileName(void*, int, int, const struct tm*, char*) {}
+STANDIN int RECORD_PZR_ListRecDone(void*, int, const char*, int, int) { return 0; }
+STANDIN int RECORD_PZR_ListJpgRecDone(void*, int, const char*, int, int) { return 0; }
 
-void RECORD_PZR_FileMan_InfGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+STANDIN void RECORD_PZR_FileMan_InfGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
     FixedName("RECORD_PZR_FileMan_InfGetFileName", RECORD_FILE_ROW_INF, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_EvtGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+STANDIN void RECORD_PZR_FileMan_EvtGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
     FixedName("RECORD_PZR_FileMan_EvtGetFileName", RECORD_FILE_ROW_EVENT, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_ParkGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+STANDIN void RECORD_PZR_FileMan_ParkGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
     FixedName("RECORD_PZR_FileMan_ParkGetFileName", RECORD_FILE_ROW_PARK, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_UserGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+STANDIN void RECORD_PZR_FileMan_UserGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
     FixedName("RECORD_PZR_FileMan_UserGetFileName", RECORD_FILE_ROW_USER, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_UserJpgGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+STANDIN void RECORD_PZR_FileMan_UserJpgGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
     FixedName("RECORD_PZR_FileMan_UserJpgGetFileName", RECORD_FILE_ROW_USER_JPEG, channel, time, out, temp);
 }
 
-int RECORD_PZR_FileMan_InfRecDone(void*, int mode, const char* name, int channel, int bad) {
+STANDIN int RECORD_PZR_FileMan_InfRecDone(void*, int mode, const char* name, int channel, int bad) {
     return ReportClose("RECORD_PZR_FileMan_InfRecDone", 1, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_EvtRecDone(void*, int mode, const char* name, int channel, int bad) {
+STANDIN int RECORD_PZR_FileMan_EvtRecDone(void*, int mode, const char* name, int channel, int bad) {
     return ReportClose("RECORD_PZR_FileMan_EvtRecDone", 2, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_ParkRecDone(void*, int mode, const char* name, int channel, int bad) {
+STANDIN int RECORD_PZR_FileMan_ParkRecDone(void*, int mode, const char* name, int channel, int bad) {
     return ReportClose("RECORD_PZR_FileMan_ParkRecDone", 4, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_UserRecDone(void*, int mode, const char* name, int channel, int bad) {
+STANDIN int RECORD_PZR_FileMan_UserRecDone(void*, int mode, const char* name, int channel, int bad) {
     return ReportClose("RECORD_PZR_FileMan_UserRecDone", 8, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_UserJpgRecDone(void*, int mode, const char* name, int channel, int bad) {
+STANDIN int RECORD_PZR_FileMan_UserJpgRecDone(void*, int mode, const char* name, int channel, int bad) {
     return ReportClose("RECORD_PZR_FileMan_UserJpgRecDone", 16, mode, name, channel, bad);
 }
 
 // ---------------------------------------------------------------------------
 // Text overlay: the title, the date and time and the camera for now.
 
-void RECORD_PZR_OverlayCallback(char* buffer, int size, int rear) {
+STANDIN void RECORD_PZR_OverlayCallback(char* buffer, int size, int rear) {
     if (!buffer || size <= 0) return;
     struct tm t;
     Clock_GetSystemTimeTM(&t);
@@ -262,35 +266,35 @@ void RECORD_PZR_OverlayCallback(char* buffer, int size, int rear) {
              rear ? 'R' : 'F');
 }
 
-void RECORD_PZR_SetOverlayTemperature(int flag) { overlayTemperature = flag; }
-void RECORD_PZR_DebugTextCallback(const char*, uint8_t*, int, int, int) {}
-void RECORD_PZR_DebugTextDoubleCallback(uint8_t*, const char*, int, int, int, int) {}
-void RECORD_PZR_MediaNopCallbackA(void) {}
-void RECORD_PZR_MediaNopCallbackB(void) {}
+STANDIN void RECORD_PZR_SetOverlayTemperature(int flag) { overlayTemperature = flag; }
+STANDIN void RECORD_PZR_DebugTextCallback(const char*, uint8_t*, int, int, int) {}
+STANDIN void RECORD_PZR_DebugTextDoubleCallback(uint8_t*, const char*, int, int, int, int) {}
+STANDIN void RECORD_PZR_MediaNopCallbackA(void) {}
+STANDIN void RECORD_PZR_MediaNopCallbackB(void) {}
 
 // ---------------------------------------------------------------------------
 // ISP and codec debug configuration: all off.
 
-void RecordLoadIspDebugConfig(void) {}
-void RecordInfoDump(void) {}
-const char* RecordReadIspVersion(int) { return ""; }
-void RecordSetIspDebugMode(int mode) { ispDebugMode = mode; }
-int RecordGetIspDebugMode(void) { return ispDebugMode; }
-const char* RecordGetOpdTestPath(void) { return nullptr; }
-int RecordIsCodecTrick(void) { return 0; }
-int RecordIsCodecClockSet(void) { return 0; }
-int RecordGetCodecClock(void) { return 0; }
+STANDIN void RecordLoadIspDebugConfig(void) {}
+STANDIN void RecordInfoDump(void) {}
+STANDIN const char* RecordReadIspVersion(int) { return ""; }
+STANDIN void RecordSetIspDebugMode(int mode) { ispDebugMode = mode; }
+STANDIN int RecordGetIspDebugMode(void) { return ispDebugMode; }
+STANDIN const char* RecordGetOpdTestPath(void) { return nullptr; }
+STANDIN int RecordIsCodecTrick(void) { return 0; }
+STANDIN int RecordIsCodecClockSet(void) { return 0; }
+STANDIN int RecordGetCodecClock(void) { return 0; }
 
 // ---------------------------------------------------------------------------
 // Network side.
 
-int RECORD_NET_HttpStart(int, const char*, int) { return 0; }
-int RECORD_NET_StreamStart(void) { return 0; }
-int RECORD_PZR_StreamingGetInfo(uint8_t*) {
+STANDIN int RECORD_NET_HttpStart(int, const char*, int) { return 0; }
+STANDIN int RECORD_NET_StreamStart(void) { return 0; }
+STANDIN int RECORD_PZR_StreamingGetInfo(uint8_t*) {
     uint8_t info[16];
     return ZEVBB_StreamingGetInfo(RECORD_PZR_Handle(), info);
 }
 
-void thumb_db_close_all(void) {}
+STANDIN void thumb_db_close_all(void) {}
 
-void RecordTestStepAction(const char* name) { RecordLog(0, "AUTO-REC-CHANGE step %s: no action yet\n", name); }
+STANDIN void RecordTestStepAction(const char* name) { RecordLog(0, "AUTO-REC-CHANGE step %s: no action yet\n", name); }

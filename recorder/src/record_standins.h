@@ -1,7 +1,7 @@
-// Small stand-ins for recorder parts that come later: file naming and the
+// Small stand-ins for recorder modules that come later: file naming and the
 // card's file manager, the text overlay, the ISP/codec debug configuration,
 // the phone-facing network side and the thumbnail database. Each keeps the
-// signature its callers use; each is replaced by the full part.
+// signature its callers use; each gives way to the full implementation.
 #pragma once
 #include <cstdint>
 #include <ctime>

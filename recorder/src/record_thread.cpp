@@ -26,8 +26,12 @@ uint16_t AudioWord(const QUONTA_INFO* q) { return static_cast<uint16_t>(q->micVo
 
 void StartMessage(int id) {
     QUONTA_INFO* q = RecordGetInfo();
-    memcpy(q, RecordGetPendingInfo(), sizeof(*q));
-    uint8_t returnMute = q->returnMute;
+    uint8_t returnMute;
+    {
+        RecordInfoGuard guard;
+        memcpy(q, RecordGetPendingInfo(), sizeof(*q));
+        returnMute = q->returnMute;
+    }
     int fileCount = 0;
     RecordLog(0,
               "record msg : RECORD_MSG_ID_QUONTA_ENCODING_START(recordMode:%d,realParkMode:%d,timelapseDrive:%d,"
@@ -53,11 +57,12 @@ void StartMessage(int id) {
     }
     RecordSendTarskParam(IPC_MSG_ID_TARSK_ENCODING_FILECOUNT, fileCount);
     const int started = RecordStart(q->recordMode, q->timelapse, AudioWord(q));
-    q->returnMute = returnMute;
+    {
+        RecordInfoGuard guard;
+        q->returnMute = returnMute == 16 && started ? 0 : returnMute;
+    }
     if (!started) return;   // the pipeline reported its failure itself
-
-    if (q->returnMute == 16) {
-        q->returnMute = 0;
+    if (returnMute == 16) {
         RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_ERROR_RESTARTED);
         return;
     }
@@ -114,7 +119,10 @@ int RecordPipelineInit(int recordMode, REAR_STATUS rearStatus, int* fileCount) {
 
 int RecordStart(int type, QUONTA_TIMELAPSE timelapse, uint16_t audio) {
     QUONTA_INFO* q = RecordGetInfo();
-    q->userDataEnable = 1;
+    {
+        RecordInfoGuard guard;
+        q->userDataEnable = 1;
+    }
     int32_t drive[4], park[4];
     RecordGetBitrates(drive, park);
     RecordSetMotionTime(0);
@@ -165,11 +173,15 @@ int RecordStart(int type, QUONTA_TIMELAPSE timelapse, uint16_t audio) {
     }
     if (ret != 0) {
         // Nothing records: the status stays "stopped" and no start is announced.
+        RecordInfoGuard guard;
         q->userDataEnable = 0;
         return 0;
     }
     RecordSendIpc(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_RECORD_STARTED);
-    q->recordStatus = 1;
+    {
+        RecordInfoGuard guard;
+        q->recordStatus = 1;
+    }
     struct timeval now;
     gettimeofday(&now, nullptr);
     RecordSetStartTime(now);
@@ -200,14 +212,20 @@ int RecordStop(int finish, int type, QUONTA_TIMELAPSE timelapse) {
             Sleep((5 - secs) * 1000);
         }
     }
-    q->userDataEnable = 0;
+    {
+        RecordInfoGuard guard;
+        q->userDataEnable = 0;
+    }
     KillTimer(RECORD_TIMER_ID_USERDATA);
     Stop();
     RECORD_PZR_Sync();
     RecordSendIpc(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_RECORD_STOPPED);
     RecordLog(0, "Stop End\n");
-    q->recordStatus = 0;
-    q->eventStatus = 0;
+    {
+        RecordInfoGuard guard;
+        q->recordStatus = 0;
+        q->eventStatus = 0;
+    }
     if (RecordLogLevel() > 2) {
         struct timeval end;
         gettimeofday(&end, nullptr);
@@ -224,8 +242,9 @@ int RecordPowerOffStop(int, QUONTA_TIMELAPSE) {
     RECORD_PZR_FastStop(1);
     RECORD_PZR_Sync();
     RecordLog(-1, "RecordPowerOffStop (%d) DONE\n", 1);
-    q->userDataEnable = 0;
     KillTimer(RECORD_TIMER_ID_USERDATA);
+    RecordInfoGuard guard;
+    q->userDataEnable = 0;
     q->recordStatus = 0;
     q->eventStatus = 0;
     return 1;
@@ -234,9 +253,13 @@ int RecordPowerOffStop(int, QUONTA_TIMELAPSE) {
 int LiveOff(void) {
     QUONTA_INFO* q = RecordGetInfo();
     RecordLog(0, "LiveOff\n");
-    q->userDataEnable = 0;
+    {
+        RecordInfoGuard guard;
+        q->userDataEnable = 0;
+    }
     KillTimer(RECORD_TIMER_ID_USERDATA);
     Stop();
+    RecordInfoGuard guard;
     q->recordStatus = 0;
     return 1;
 }

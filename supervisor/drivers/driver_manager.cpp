@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include "app_device.h"
+#include "battery.h"
+#include "bbclock.h"
 #include "board_io.h"
 #include "cmd_runner.h"
 #include "driver_steps.h"
+#include "gsensor.h"
 #include "lcd.h"
 #include "power_ctrl.h"
+#include "sdcard.h"
 #include "settings_access.h"
 #include "sound_table.h"
 #include "system_msg.h"
@@ -35,6 +39,37 @@ CDriverBase* MakeLcd(DriverId id, const char* name)
     return lcd;
 }
 
+CDriverBase* MakeBattery(DriverId id, const char* name)
+{
+    CBattery* battery = new CBattery(id, name);
+    g_driverRefs.battery = battery;
+    return battery;
+}
+
+// Start-up waits until the battery has made its first decisions (ACC, DC,
+// voltage type), or gives up after 10 s.
+void BatteryWaitReady()
+{
+    CBattery* battery = g_driverRefs.battery;
+    if (!battery) return;
+    DeviceDrvWaitReady("Battery", [battery] { return battery->IsReady() != 0; });
+}
+
+CDriverBase* MakeGsensor(DriverId id, const char* name)
+{
+    CGsensor* gsensor = new CGsensor(id, name);
+    g_driverRefs.gsensor = gsensor;
+    return gsensor;
+}
+
+// The card driver formats with the model name as the volume label.
+CDriverBase* MakeSdcard(DriverId id, const char* name)
+{
+    CSDcard* sdcard = new CSDcard(id, name, AppGetModelName());
+    g_driverRefs.sdcard = sdcard;
+    return sdcard;
+}
+
 struct DriverStep {
     DriverId id;
     const char* name;
@@ -46,14 +81,14 @@ struct DriverStep {
 // The fixed creation order.
 DriverStep g_steps[] = {
     {DRIVER_ID_RTC, "RTC Driver", true, nullptr, nullptr},
-    {DRIVER_ID_BATTERY, "Battery Driver", true, nullptr, nullptr},
-    {DRIVER_ID_GSENSOR, "Gsensor Driver", true, nullptr, nullptr},
+    {DRIVER_ID_BATTERY, "Battery Driver", true, MakeBattery, BatteryWaitReady},
+    {DRIVER_ID_GSENSOR, "Gsensor Driver", true, MakeGsensor, nullptr},
     {DRIVER_ID_TEMP, "Temp Driver", true, nullptr, nullptr},
     {DRIVER_ID_LOG, "Log Driver", false, nullptr, nullptr},
     {DRIVER_ID_GPS, "GPS Driver", true, nullptr, nullptr},
     {DRIVER_ID_KEY, "Key Driver", true, nullptr, nullptr},
     {DRIVER_ID_LED, "Led Driver", true, nullptr, nullptr},
-    {DRIVER_ID_SDCARD, "SDcard Driver", true, nullptr, nullptr},
+    {DRIVER_ID_SDCARD, "SDcard Driver", true, MakeSdcard, nullptr},
     {DRIVER_ID_WATCHDOG, "Watchdog Driver", true, nullptr, nullptr},
     {DRIVER_ID_LCD, "Lcd Driver", true, MakeLcd, nullptr},
     {DRIVER_ID_SPEAKER, "Speaker Driver", true, nullptr, nullptr},
@@ -127,11 +162,11 @@ bool PmicWrite(const char* unitPath, const char* text)
     return true;
 }
 
-int64_t WallMs()
+// Start-up waits run on the monotonic clock: the wall clock may be set by
+// the phone or the GPS meanwhile.
+int64_t MonotonicMs()
 {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    return int64_t(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+    return int64_t(Clock_GetSystemElapseMSEC());
 }
 
 }  // namespace
@@ -143,7 +178,7 @@ void DeviceDrvSetFactory(DriverId id, DriverFactory factory)
 
 int DeviceDrvWaitReady(const char* tag, const std::function<bool()>& ready, int timeoutMs, bool printComplete)
 {
-    const int64_t start = WallMs();
+    const int64_t start = MonotonicMs();
     std::printf("[%s] Wait Ready ...", tag);
     std::fflush(stdout);
     int result = 0;
@@ -153,7 +188,7 @@ int DeviceDrvWaitReady(const char* tag, const std::function<bool()>& ready, int 
             break;
         }
         usleep(100 * 1000);
-        const int64_t now = WallMs();
+        const int64_t now = MonotonicMs();
         if (now >= start && now - start > timeoutMs) {
             std::printf("[%s] Wait Ready...time out.", tag);
             break;
@@ -204,15 +239,18 @@ void DeviceDrvSetRecordMode(int recordMode, int parkMode)
     std::fflush(stdout);
     EnableId(DRIVER_ID_TEMP);
     // The G-sensor loads its thresholds for the mode before it is switched.
+    if (CGsensor* gsensor = g_driverRefs.gsensor) gsensor->SetRecordMode(recordMode ? 1 : 0);
     if (AppIsGsensorEventEnable() > 0) {
         EnableId(DRIVER_ID_GSENSOR);
     } else {
         DisableId(DRIVER_ID_GSENSOR);
     }
     if (parkMode > 0) {
+        if (CBattery* battery = g_driverRefs.battery) battery->SetParkMode(0);
         EnableId(DRIVER_ID_BATTERY);
         EnableId(DRIVER_ID_REARCAM);
     } else {
+        if (CBattery* battery = g_driverRefs.battery) battery->SetParkMode(1);
         EnableId(DRIVER_ID_BATTERY);
         if (GetParkRearCameraUseValue() != 0) {
             EnableId(DRIVER_ID_REARCAM);
@@ -232,6 +270,13 @@ void DeviceDrvSensorDisable(void)
 void DeviceDrvWakeup(void)
 {
     // Rear camera, GPS and card re-checks; each acts only through its driver.
+    if (CSDcard* sd = g_driverRefs.sdcard) {
+        if (sd->IsInserted(0) == 0) {
+            sd->SetSDStatus(0, SD_STATUS_EMPTY);
+            AppSetSleepMode(0, 7);
+        }
+        sd->SendSDStatus();
+    }
 }
 
 int DeviceDrvIsRearCamConnected(int channel)
@@ -247,7 +292,8 @@ int DeviceDrvGetRearCamCount(void)
 
 int DeviceDrvGetAccRaw(void)
 {
-    return 0;   // no battery driver in this program
+    CBattery* battery = g_driverRefs.battery;
+    return battery ? battery->GetAccRaw() : 0;
 }
 
 void DeviceDrvStop(void)
@@ -258,6 +304,9 @@ void DeviceDrvStop(void)
         lcd->LcdOff();
         lcd->Destroy();
     }
+    // The G-sensor thread ends at its next cycle; it is joined when the
+    // driver is deleted.
+    if (CGsensor* gsensor = g_driverRefs.gsensor) gsensor->Stop();
     for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
         if (id == 6) continue;
         DisableId(id);

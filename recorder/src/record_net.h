@@ -1,0 +1,104 @@
+// The recorder's side of the phone's HTTP API (module "record_net"): the
+// thread "NetHttp" that owns the server and takes the supervisor's answers
+// (IPC type 7000), the dispatcher with its path table, the session, the
+// record/live state shared by the endpoints, and the request to the
+// supervisor that waits for its answer.
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+#include "device_records.h"
+#include "ipc_msg.h"
+#include "qor_http.h"
+#include "trace.h"
+
+#define RECORD_NET_MODULE "record_net"
+#define RECORD_NET_SESSION_SECONDS 60
+#define RECORD_NET_KEEPALIVE_MAX_SECONDS 600   // the longest time a /keepalive may ask for
+#define RECORD_NET_SYNC_WAIT_SECONDS 10
+
+// Record/live state.
+#define RECORD_NET_STATE_STOPPED 0     // the phone stopped recording: file access allowed
+#define RECORD_NET_STATE_STARTING 1    // a start asked for by the HTTP side is in progress
+#define RECORD_NET_STATE_RECORDING 2   // recording: file access refused
+
+// Streaming protocol selector.
+#define RECORD_NET_PROTOCOL_RTSP 1
+#define RECORD_NET_PROTOCOL_HLS 2
+#define RECORD_NET_PROTOCOL_WEBRTC 4
+
+// ---------------------------------------------------------------------------
+// Thread and server.
+
+// The configuration the pipeline start hands over: port 80, root "/mnt/mmc",
+// session time 60000 ms, the dispatcher and the session time-out below.
+void RECORD_NET_HttpDefaultConfig(QOR_HTTP_CONFIG* config, int port, const char* root, int sessionMs);
+// Starts "NetHttp" with a copy of the configuration. 0 when started or already
+// there, -1 when the thread cannot be made (logged).
+int RECORD_NET_HttpStart(const QOR_HTTP_CONFIG* config);
+// Ends the thread (which destroys the server) and waits for it.
+void RECORD_NET_HttpStop(void);
+// The server while it exists (else null).
+QOR_HTTP* RECORD_NET_HttpServer(void);
+// The thread's body.
+void* bbHttpMsgProc(void* arg);
+// One message of type 7000, as the thread handles it.
+void RECORD_NET_HttpHandleMessage(const IPC_MSG* msg);
+
+// The server's request callback: dispatch of one request.
+int RECORD_NET_HttpContextProc(QOR_HTTP_CTX* ctx, const char* path);
+// The server's session time-out callback: stop live view and recorded-video
+// streaming, restart recording, state 2.
+void RECORD_NET_HttpSessionTimeout(void);
+// The session reset (record message 261): as the time-out, without 1209.
+void RECORD_NET_HttpSessionReset(void);
+// Session keep from the supervisor's side (7011: 60 s, 7012: 0 = finished).
+void RECORD_NET_HttpKeepSession(int seconds);
+
+// ---------------------------------------------------------------------------
+// Shared state.
+
+int RECORD_NET_GetState(void);
+void RECORD_NET_SetState(int state);   // under the state lock
+int RECORD_NET_GetVod(void);
+void RECORD_NET_SetVod(int on);        // under the state lock
+int RECORD_NET_GetFileListBusy(void);
+void RECORD_NET_SetFileListBusy(int busy);
+int RECORD_NET_GetStreamProtocol(void);
+void RECORD_NET_SetStreamProtocol(int protocol);
+// Held for the whole of /startliveview, /stopliveview, /startrecordvod and
+// /stoprecordvod.
+std::mutex& RECORD_NET_LiveViewLock(void);
+// Copies of the supervisor's last answers (7001-7003), taken whole.
+void RECORD_NET_GetDeviceInformation(DEVICE_INFORMATION* out);
+void RECORD_NET_GetDeviceConfiguration(DEVICE_CONFIGURATION* out);
+void RECORD_NET_GetDeviceStatus(DEVICE_STATUS* out);
+
+// ---------------------------------------------------------------------------
+// Talking to the supervisor.
+
+// IPC_MSG of type 1000 with `id`, zero-filled, carrying `data` when len > 0.
+void RECORD_NET_SendTarsk(int id, const void* data, int len);
+// Arm, send, wait up to 10 s. Returns 1 with *status (when given) on an
+// answer, 0 on time-out. Requests that wait go one at a time: this holds the
+// supervisor lock for the whole exchange.
+int RECORD_NET_RequestAndWait(int id, const void* data, int len, int* status);
+// The lock behind one-at-a-time waiting requests; recursive, so a handler
+// that holds it for several exchanges (the dispatcher takes it for those
+// paths) can make them.
+std::recursive_mutex& RECORD_NET_SupervisorLock(void);
+
+// ---------------------------------------------------------------------------
+// Logging: the platform trace under "record_net" (1 errors, 2 information);
+// RECORD_NET_Print for the lines printed directly.
+#define RECORD_NET_Trace(level, ...) QOR_Trace(RECORD_NET_MODULE, (level), __VA_ARGS__)
+void RECORD_NET_Print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The API password (at most 31 characters): the first line of
+// "/mnt/userdata/http_password" when that file exists and the line is not
+// empty, else the default "90417362".
+#define RECORD_NET_PASSWORD_FILE "/mnt/userdata/http_password"
+#define RECORD_NET_PASSWORD_DEFAULT "90417362"
+void RECORD_NET_GetApiPassword(char out[32]);
+// Compares two texts in time that depends only on their lengths.
+int RECORD_NET_SecretEqual(const char* a, const char* b);

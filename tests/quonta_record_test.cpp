@@ -1,0 +1,222 @@
+// The recorder records: driven by the test as the supervisor, a drive start
+// with its recorder information block starts the pipeline, files appear on
+// the sandbox's card as ".tmp" and are completed as ".avi"; the stop is
+// answered only after the last file is complete, and ffprobe reads the files
+// as AVI with one H.264 stream of the configured size. Pipeline faults reach
+// the supervisor; a start that cannot record is reported as a failure.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "ipc_ids.h"
+#include "ipc_service.h"
+#include "quonta_info.h"
+#include "sandbox.h"
+
+namespace {
+
+using bbtest::Sandbox;
+
+bool Await(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 15000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        IPC_MSG msg;
+        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 200) <= 0) continue;
+        seen->push_back(msg);
+        if (msg.id == id) return true;
+    }
+    return false;
+}
+
+bool Has(const std::vector<IPC_MSG>& seen, int id) {
+    for (const IPC_MSG& m : seen)
+        if (m.id == id) return true;
+    return false;
+}
+
+int32_t Int(const IPC_MSG& m) {
+    int32_t v = 0;
+    memcpy(&v, m.payload, 4);
+    return v;
+}
+
+std::vector<std::string> Files(const std::string& dir, const std::string& ext) {
+    std::vector<std::string> out;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    while (struct dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) out.push_back(n);
+    }
+    closedir(d);
+    return out;
+}
+
+// What the supervisor sends for drive recording on the first card.
+QUONTA_INFO DriveInfo(int fileMs) {
+    QUONTA_INFO q{};
+    q.recordMode = 0;
+    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
+    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
+    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
+    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
+    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
+    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
+    q.fixedSize.fixedDrv[0] = 103219200;
+    q.fixedDuration[0] = fileMs;
+    q.fixedEnable = 1;
+    q.sdRatio[0].ratioDrive = 60;
+    q.sdRatio[0].ratioEvent = 20;
+    q.sdRatio[0].ratioPark = 20;
+    q.sdRatio[0].infEnable = q.sdRatio[0].evtEnable = q.sdRatio[0].parkEnable = q.sdRatio[0].userEnable = 1;
+    q.pip.front.width = 480;
+    q.pip.front.height = 320;
+    q.micVolume = 100;
+    return q;
+}
+
+void Send(int id, const void* payload = nullptr, int length = 0) {
+    IPC_MSG msg;
+    IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
+    ASSERT_EQ(IPCMessageSend(&msg), 1);
+}
+
+class QuontaRecord : public ::testing::Test {
+protected:
+    void SetUp() override { IPCMessageInit(1, "tarsk"); }
+    void TearDown() override { IPCMessageDeinit(); }
+};
+
+TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles) {
+    Sandbox box;
+    box.write("/sim/media/config", "width=256\nheight=144\nfps=10\n");
+    const pid_t pid = box.start("quonta");
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(2000);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+
+    std::vector<IPC_MSG> seen;
+    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
+    EXPECT_TRUE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE));
+    EXPECT_TRUE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_FILECOUNT));
+    QUONTA_INFO echoed;
+    memcpy(&echoed, seen.back().payload, sizeof(echoed));
+    EXPECT_EQ(echoed.recordStatus, 1);
+
+    const std::string inf = box.path("/mnt/mmc/INF");
+    ASSERT_TRUE(bbtest::WaitFor([&] { return !Files(inf, ".tmp").empty(); })) << box.log("quonta");
+
+    // A file finished while recording goes on is reported with its final name.
+    seen.clear();
+    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE, &seen));
+    std::string first(reinterpret_cast<const char*>(seen.back().payload), seen.back().length);
+    EXPECT_EQ(first.substr(0, 13), "/mnt/mmc/INF/");
+    EXPECT_EQ(first.substr(first.size() - 10), "_INF_1.avi");
+    EXPECT_TRUE(box.exists(first));
+
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    seen.clear();
+    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen));
+    // The reply comes after the last file is complete and reported.
+    EXPECT_TRUE(Files(inf, ".tmp").empty());
+    EXPECT_TRUE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE));
+    const std::vector<std::string> avis = Files(inf, ".avi");
+    ASSERT_GE(avis.size(), 2u);
+    memcpy(&echoed, seen.back().payload, sizeof(echoed));
+    EXPECT_EQ(echoed.recordStatus, 0);
+
+    for (const std::string& name : avis) {
+        std::string out;
+        ASSERT_EQ(box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=format_name:stream=codec_type,codec_name,width,height",
+                                              "-of", "default=noprint_wrappers=1", inf + "/" + name},
+                          &out),
+                  0)
+            << name;
+        EXPECT_NE(out.find("format_name=avi"), std::string::npos) << out;
+        EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
+        EXPECT_NE(out.find("width=256"), std::string::npos) << out;
+        EXPECT_NE(out.find("height=144"), std::string::npos) << out;
+        size_t streams = 0;
+        for (size_t p = out.find("codec_type="); p != std::string::npos; p = out.find("codec_type=", p + 1)) streams++;
+        EXPECT_EQ(streams, 1u) << out;
+        EXPECT_NE(out.find("codec_type=video"), std::string::npos) << out;
+    }
+    const int status = box.stop(pid, SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor) {
+    Sandbox box;
+    const pid_t pid = box.start("quonta");
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(60000);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_START, &info, sizeof(info));
+    std::vector<IPC_MSG> seen;
+    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_DRIVE_STARTED, &seen)) << box.log("quonta");
+
+    // A capture error is counted in the channel's heartbeat word.
+    box.write("/sim/media/cap_error", "0 5\n");
+    ASSERT_TRUE(bbtest::WaitFor([&] {
+        IPC_MSG m;
+        while (IPCMessageReceiveTimed(&m, IPC_MSG_TYPE_TARSK, 200) > 0)
+            if (m.id == IPC_MSG_ID_TARSK_ENCODING_ALIVE && Int(m) == 1) return true;
+        return false;
+    }));
+    EXPECT_NE(box.log("quonta").find("RECORD_PZR_CapErrCallback(ch:0, err:5)"), std::string::npos);
+
+    // A stop notice reaches the supervisor as a callback error with its code.
+    box.write("/sim/media/stop_notice", "7 CAM-ERR\n");
+    seen.clear();
+    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_CALLBACK_ERROR, &seen));
+    EXPECT_EQ(Int(seen.back()), 7);
+    EXPECT_NE(box.log("quonta").find("StopCallBack errno(7) str(CAM-ERR)"), std::string::npos);
+
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    seen.clear();
+    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen));
+    EXPECT_EQ(Files(box.path("/mnt/mmc/INF"), ".avi").size(), 1u);
+    box.stop(pid, SIGTERM);
+}
+
+// A start that cannot record reports the failure (and the recorder goes idle
+// for the supervisor to restart it); it never reports "started".
+TEST_F(QuontaRecord, StartThatCannotRecordIsReportedAsAFailure) {
+    const struct {
+        const char* what;
+        int errorType;
+    } cases[] = {{"no card", -1}, {"no enabled storage", -1}, {"pipeline does not initialise", -2},
+                 {"pipeline does not start", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        QUONTA_INFO info = DriveInfo(60000);
+        const std::string what = c.what;
+        if (what == "no card") {
+            ASSERT_EQ(box.run("/bin/rm", {"-rf", box.path("/mnt/mmc")}), 0);
+        }
+        if (what == "no enabled storage") info.sdRatio[0].infEnable = 0;
+        if (what == "pipeline does not initialise") box.write("/sim/media/init_fail", "");
+        if (what == "pipeline does not start") box.write("/sim/media/start_fail", "-7\n");
+        const pid_t pid = box.start("quonta");
+        ASSERT_GT(pid, 0);
+        Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+        std::vector<IPC_MSG> seen;
+        ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen)) << box.log("quonta");
+        EXPECT_FALSE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_STARTED));
+        bool reported = false;
+        for (const IPC_MSG& m : seen) {
+            if (m.id == IPC_MSG_ID_TARSK_ENCODING_ERROR_REPORT) reported = Int(m) == c.errorType;
+        }
+        EXPECT_TRUE(reported);
+        EXPECT_TRUE(box.running(pid));
+        const int status = box.stop(pid, SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+}  // namespace
