@@ -11,6 +11,10 @@
 // only over the by-id calls, so the store keeps one path for every value.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
+#include "quonta_info.h"
 #include "settings.h"
 
 enum SettingId {
@@ -91,3 +95,225 @@ BB_SETTING_GETTER(GetDriveModeValue, SETTING_ID_DRIVE_EVENT)
 BB_SETTING_SETTER(SetDriveModeValue, SETTING_ID_DRIVE_EVENT)
 BB_SETTING_GETTER(GetCutoffVoltValue, SETTING_ID_CUTOFF_VOLT)
 BB_SETTING_SETTER(SetCutoffVoltValue, SETTING_ID_CUTOFF_VOLT)
+
+// ---------------------------------------------------------------------------
+// Recording: the values the supervisor copies into the recorder information
+// block, and the record-mode set-up around it.
+
+BB_SETTING_GETTER(GetDriveTypeValue, SETTING_ID_DRIVE_TIMELAPSE)   // > 0: time-lapse
+BB_SETTING_SETTER(SetDriveTypeValue, SETTING_ID_DRIVE_TIMELAPSE)
+BB_SETTING_GETTER(GetParkTypeValue, SETTING_ID_PARK_TIMELAPSE)     // > 0: time-lapse
+BB_SETTING_SETTER(SetParkTypeValue, SETTING_ID_PARK_TIMELAPSE)
+BB_SETTING_GETTER(GetParkModeValue, SETTING_ID_PARK_MODE)          // 0 motion, 1 continuous, 2 off
+BB_SETTING_SETTER(SetParkModeValue, SETTING_ID_PARK_MODE)
+BB_SETTING_GETTER(GetAutoParkValue, SETTING_ID_AUTO_PARK)
+BB_SETTING_SETTER(SetAutoParkValue, SETTING_ID_AUTO_PARK)
+BB_SETTING_GETTER(GetParkOffValue, SETTING_ID_PARK_OFF)            // index, see below
+BB_SETTING_SETTER(SetParkOffValue, SETTING_ID_PARK_OFF)
+BB_SETTING_GETTER(GetSleepMode, SETTING_ID_SLEEP_MODE)             // the setting, not the sleep state
+BB_SETTING_SETTER(SetSleepModeValue, SETTING_ID_SLEEP_MODE)
+BB_SETTING_GETTER(GetGpsSpeedTypeValue, SETTING_ID_SPEED_UNIT)
+BB_SETTING_SETTER(SetGpsSpeedTypeValue, SETTING_ID_SPEED_UNIT)
+BB_SETTING_GETTER(GetFrontWDRValue, SETTING_ID_FRONT_WDR)
+BB_SETTING_SETTER(SetFrontWDRValue, SETTING_ID_FRONT_WDR)
+BB_SETTING_GETTER(GetLCDBrightnessValue, SETTING_ID_LCD_BRIGHTNESS)
+inline int GetLCDBrightnessDefaultValue(void) { return GetSettingDefaultValue(SETTING_ID_LCD_BRIGHTNESS); }
+BB_SETTING_GETTER(GetVoiceRecordValue, SETTING_ID_VOICE_RECORD)
+BB_SETTING_SETTER(SetVoiceRecordValue, SETTING_ID_VOICE_RECORD)
+BB_SETTING_GETTER(GetSpeakerVolumeValue, SETTING_ID_SPEAKER_VOLUME)
+inline int GetSpeakerDefaultVolumeValue(void) { return GetSettingDefaultValue(SETTING_ID_SPEAKER_VOLUME); }
+BB_SETTING_GETTER(GetMicVolumeValue, SETTING_ID_MIC_VOLUME)
+BB_SETTING_GETTER(GetWifiOnOffValue, SETTING_ID_WIFI_AUTO_ON)
+BB_SETTING_SETTER(SetWifiOnOffValue, SETTING_ID_WIFI_AUTO_ON)
+BB_SETTING_GETTER(GetHighTempStatus, SETTING_ID_HIGH_TEMP_STATUS)
+BB_SETTING_SETTER(SetHighTempStatus, SETTING_ID_HIGH_TEMP_STATUS)
+BB_SETTING_GETTER(GetPIPPosValue, SETTING_ID_PIP_POSITION)
+BB_SETTING_SETTER(SetPIPPosValue, SETTING_ID_PIP_POSITION)
+BB_SETTING_SETTER(SetPIPTypeValue, SETTING_ID_PIP_TYPE)
+// Lane-departure lines (settings 57, 59, 60).
+BB_SETTING_GETTER(GetAdasHorizonValue, SETTING_ID_ADAS_HORIZON)
+BB_SETTING_SETTER(SetAdasHorizonValue, SETTING_ID_ADAS_HORIZON)
+BB_SETTING_GETTER(GetAdasBonnetValue, SETTING_ID_ADAS_BONNET)
+BB_SETTING_SETTER(SetAdasBonnetValue, SETTING_ID_ADAS_BONNET)
+BB_SETTING_GETTER(GetAdasCenterValue, SETTING_ID_ADAS_CENTER)
+BB_SETTING_SETTER(SetAdasCenterValue, SETTING_ID_ADAS_CENTER)
+
+// Park recording time-out in milliseconds, 0 for none.
+inline int GetParkOffTimeValue(void)
+{
+    static const int kHours[] = {0, 1, 3, 6, 12, 24};
+    int v = GetSettingValue(SETTING_ID_PARK_OFF);
+    if (v < 0 || v > 5) v = GetSettingDefaultValue(SETTING_ID_PARK_OFF);
+    if (v < 0 || v > 5) return 0;
+    return kHours[v] * 3600 * 1000;
+}
+
+// Picture-in-picture type for the number of rear cameras in use; without a
+// rear camera there is nothing to lay out (0).
+inline int GetPIPTypeValue(int rearTotal)
+{
+    return rearTotal > 0 ? GetSettingValue(SETTING_ID_PIP_TYPE) : 0;
+}
+
+// Capture and encode sizes of a camera channel (0 front, 1-3 rear). The
+// front follows its resolution setting; the rear cameras deliver 1280 x 720.
+// Returns 1, or 0 (sizes untouched) for a channel outside 0..3.
+inline int GetCameraResolution(int channel, int32_t* captureWidth, int32_t* captureHeight, int32_t* driveWidth,
+                               int32_t* driveHeight, int32_t* parkWidth, int32_t* parkHeight)
+{
+    static const int32_t kSizes[][2] = {{1920, 1080}, {1280, 720}, {720, 240}, {2560, 1440}, {3840, 2160}, {2304, 1296}};
+    if (channel < 0 || channel >= QUONTA_CHANNELS) return 0;
+    int32_t w = 1280, h = 720;
+    if (channel == 0) {
+        int code = GetSettingValue(SETTING_ID_FRONT_RESOLUTION);
+        if (code < 0 || code > 5) code = 0;
+        w = kSizes[code][0];
+        h = kSizes[code][1];
+    }
+    if (captureWidth) *captureWidth = w;
+    if (captureHeight) *captureHeight = h;
+    if (driveWidth) *driveWidth = w;
+    if (driveHeight) *driveHeight = h;
+    if (parkWidth) *parkWidth = w;
+    if (parkHeight) *parkHeight = h;
+    return 1;
+}
+
+// Frame rates of a channel: capture and encode for normal recording, and for
+// time-lapse (one frame a second; the file plays it back at the play rate).
+inline void GetDriveFPSValue(int channel, int* capFps, int* encFps, int* timelapseCapFps, int* timelapseEncFps)
+{
+    (void)channel;
+    if (capFps) *capFps = 30;
+    if (encFps) *encFps = 30;
+    if (timelapseCapFps) *timelapseCapFps = 1;
+    if (timelapseEncFps) *timelapseEncFps = 1;
+}
+inline void GetParkFPSValue(int channel, int* capFps, int* encFps, int* timelapseCapFps, int* timelapseEncFps)
+{
+    GetDriveFPSValue(channel, capFps, encFps, timelapseCapFps, timelapseEncFps);
+}
+inline int GetDriveTimelapsePlayFPSValue(int channel)
+{
+    (void)channel;
+    return 30;
+}
+inline int GetParkTimelapsePlayFPSValue(int channel)
+{
+    (void)channel;
+    return 30;
+}
+// GOP and P-frame count of time-lapse files; 0 lets the encoder use one GOP a second.
+inline void GetDriveTimelapseGOP_P_Value(int channel, int* gop, int* pCount)
+{
+    (void)channel;
+    if (gop) *gop = 0;
+    if (pCount) *pCount = 0;
+}
+inline void GetParkTimelapseGOP_P_Value(int channel, int* gop, int* pCount)
+{
+    GetDriveTimelapseGOP_P_Value(channel, gop, pCount);
+}
+// Real time a time-lapse file covers, in seconds, from the fixed durations
+// of GetRecordFixedSize (entries 1 and 4, milliseconds).
+inline int GetDriveTimelapseDurationValue(const int32_t fixedDuration[QUONTA_FIXED_DURATIONS])
+{
+    return fixedDuration ? fixedDuration[1] / 1000 : 0;
+}
+inline int GetParkTimelapseDurationValue(const int32_t fixedDuration[QUONTA_FIXED_DURATIONS])
+{
+    return fixedDuration ? fixedDuration[4] / 1000 : 0;
+}
+
+// Video bitrates in bits per second by the recording definition (setting 0):
+// the same Mbit/s per camera that the fixed file sizes are computed from.
+inline void GetRecordVideoBitrateValue(QUONTA_BITRATE* bitrate)
+{
+    static const int kMbit[][2] = {{3, 2}, {5, 3}, {7, 5}};   // front, rear
+    if (!bitrate) return;
+    int v = GetSettingValue(SETTING_ID_REC_DEFINITION);
+    if (v < 0 || v > 2) v = GetSettingDefaultValue(SETTING_ID_REC_DEFINITION);
+    if (v < 0 || v > 2) v = 0;
+    bitrate->driveFrontBitrate = bitrate->parkFrontBitrate = kMbit[v][0] * 1000000;
+    bitrate->driveRearBitrate = bitrate->parkRearBitrate = kMbit[v][1] * 1000000;
+}
+
+// Parked motion detection from the front and rear sensitivity settings:
+// the sensitivity and the pipeline's two thresholds (changed blocks, change
+// level), lower thresholds for a higher sensitivity.
+inline void GetMotionThresoldValue(QUONTA_MOTION* motion)
+{
+    static const int32_t kParam[][2] = {{0, 0}, {10, 15}, {6, 10}, {3, 6}};
+    if (!motion) return;
+    std::memset(motion, 0, sizeof *motion);
+    int front = GetSettingValue(SETTING_ID_FRONT_MOTION);
+    int rear = GetSettingValue(SETTING_ID_REAR_MOTION);
+    if (front < 0 || front > 3) front = 0;
+    if (rear < 0 || rear > 3) rear = 0;
+    motion->frontMotionSense = uint8_t(front);
+    motion->frontMotionParam[0] = kParam[front][0];
+    motion->frontMotionParam[1] = kParam[front][1];
+    motion->rearMotionEnable = uint8_t(rear > 0);
+    for (int i = 0; i < QUONTA_REAR_CHANNELS; ++i) {
+        motion->rearMotionSense[i] = uint8_t(rear);
+        motion->rearMotionParam[i][0] = kParam[rear][0];
+        motion->rearMotionParam[i][1] = kParam[rear][1];
+    }
+}
+
+// Camera sensor options of a channel, 4 bytes: [3] night vision (parked);
+// the others are not used by this unit (0).
+inline void GetSensorSettingValue(int channel, uint8_t record[4])
+{
+    (void)channel;
+    if (!record) return;
+    std::memset(record, 0, 4);
+    record[3] = uint8_t(GetSettingValue(SETTING_ID_NIGHT_VISION) > 0);
+}
+
+// Picture-in-picture windows on the 480 x 320 display. The front camera
+// fills the screen; each rear camera in use gets a 160 x 106 window in the
+// corner of the position setting, further ones below or above it.
+inline void BBPipWindow(QUONTA_PIP_WINDOW* w, int x, int y, int width, int height, int top)
+{
+    std::memset(w, 0, sizeof *w);
+    w->startx = x;
+    w->starty = y;
+    w->width = width;
+    w->height = height;
+    w->enable = 1;
+    w->top = top;
+}
+inline void GetPipDefaultPositionValue(int rearTotal, QUONTA_PIP_WINDOW* front, QUONTA_PIP_WINDOW rear[QUONTA_REAR_CHANNELS])
+{
+    (void)rearTotal;
+    if (front) BBPipWindow(front, 0, 0, 480, 320, 1);
+    if (rear) std::memset(rear, 0, sizeof(QUONTA_PIP_WINDOW) * QUONTA_REAR_CHANNELS);
+}
+inline void GetPipPositionValue(int rearTotal, QUONTA_PIP_WINDOW* front, QUONTA_PIP_WINDOW rear[QUONTA_REAR_CHANNELS],
+                                int recordMode)
+{
+    (void)recordMode;
+    GetPipDefaultPositionValue(rearTotal, front, rear);
+    if (!rear) return;
+    int pos = GetSettingValue(SETTING_ID_PIP_POSITION);
+    if (pos < 0 || pos > 3) pos = 1;
+    const int x = (pos == 1 || pos == 3) ? 480 - 160 : 0;
+    const bool bottom = pos >= 2;
+    for (int i = 0; i < rearTotal && i < QUONTA_REAR_CHANNELS; ++i) {
+        const int y = bottom ? 320 - 106 * (i + 1) : 106 * i;
+        BBPipWindow(&rear[i], x, y, 160, 106, 2);
+    }
+}
+// Live view of one camera only: liveOnly > 0 shows rear camera liveOnly on
+// the whole screen, any other value the front camera.
+inline void GetPipLiveOnlyPositionValue(int liveOnly, QUONTA_PIP_WINDOW* front, QUONTA_PIP_WINDOW rear[QUONTA_REAR_CHANNELS])
+{
+    if (front) std::memset(front, 0, sizeof *front);
+    if (rear) std::memset(rear, 0, sizeof(QUONTA_PIP_WINDOW) * QUONTA_REAR_CHANNELS);
+    if (liveOnly > 0 && liveOnly <= QUONTA_REAR_CHANNELS) {
+        if (rear) BBPipWindow(&rear[liveOnly - 1], 0, 0, 480, 320, 1);
+    } else if (front) {
+        BBPipWindow(front, 0, 0, 480, 320, 1);
+    }
+}

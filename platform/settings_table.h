@@ -52,3 +52,57 @@ BB_SETTING(SETTING_ID_GSENSOR_PARK, 39, "Sense on Park", 2, 0, 3)
 // Whether shocks while driving make event files (1) or only parked shocks
 // do (0). On by default.
 BB_SETTING(SETTING_ID_DRIVE_EVENT, 204, "Drive events", 1, 0, 1)
+
+// Recording by the supervisor: what the recorder information block is built
+// from. The defaults make a fresh unit record one-minute drive files on the
+// first card (front camera in full HD, no time-lapse) and watch for motion
+// while parked.
+//
+// Motion detection sensitivity of the front and the rear cameras while
+// parked: 0 off, 1 low, 2 normal, 3 high.
+BB_SETTING(SETTING_ID_FRONT_MOTION, 40, "F-cam motion", 2, 0, 3)
+BB_SETTING(SETTING_ID_REAR_MOTION, 41, "R-cam motion", 2, 0, 3)
+// Lane-departure lines of the driving assistance: horizon and bonnet y and the
+// centre x. The phone's calibration stores them in display pixels (480 x 320);
+// the range leaves room for capture pixels, which another request writes.
+BB_SETTING(SETTING_ID_ADAS_HORIZON, 57, "ADAS horizon", 160, 0, 4095)
+BB_SETTING(SETTING_ID_ADAS_BONNET, 59, "ADAS bonnet", 280, 0, 4095)
+BB_SETTING(SETTING_ID_ADAS_CENTER, 60, "ADAS center", 240, 0, 4095)
+// Lane-departure sensitivities (0 low, 1 normal, 2 high).
+BB_SETTING(SETTING_ID_LD_SENSE, 64, "LD sensitivity", 1, 0, 2)
+BB_SETTING(SETTING_ID_LD_SENSE2, 65, "LD sensitivity 2", 1, 0, 2)
+// Screen brightness step, audio recording on/off, speaker volume step.
+BB_SETTING(SETTING_ID_LCD_BRIGHTNESS, 92, "Brightness", 5, 0, 10)
+BB_SETTING(SETTING_ID_VOICE_RECORD, 118, "Audio record", 1, 0, 1)
+BB_SETTING(SETTING_ID_SPEAKER_VOLUME, 120, "Speaker volume", 3, 0, 5)
+// Time-lapse recording while driving and while parked (0 off, 1 on).
+BB_SETTING(SETTING_ID_DRIVE_TIMELAPSE, 210, "Drive timelapse", 0, 0, 1)
+BB_SETTING(SETTING_ID_PARK_TIMELAPSE, 211, "Park timelapse", 0, 0, 1)
+// Park recording: 0 on motion, 1 continuous, 2 off.
+BB_SETTING(SETTING_ID_PARK_MODE, 212, "Park mode", 0, 0, 2)
+// Change to park recording when the ignition goes off: 0 off, 1 on, 2 on and
+// also without a GUI request.
+BB_SETTING(SETTING_ID_AUTO_PARK, 213, "Auto park", 1, 0, 2)
+// Park recording ends after 0 never, 1, 3, 6, 12 or 24 hours.
+BB_SETTING(SETTING_ID_PARK_OFF, 214, "Park off time", 4, 0, 5)
+// Sleep instead of power-off at the end of park recording.
+BB_SETTING(SETTING_ID_SLEEP_MODE, 215, "Sleep mode", 0, 0, 1)
+// Front camera resolution: 0 1920x1080, 1 1280x720, 2 720x240, 3 2560x1440,
+// 4 3840x2160, 5 2304x1296.
+BB_SETTING(SETTING_ID_FRONT_RESOLUTION, 216, "Front resolution", 0, 0, 5)
+// Picture-in-picture type and the rear window's corner (0 top left, 1 top
+// right, 2 bottom left, 3 bottom right).
+BB_SETTING(SETTING_ID_PIP_TYPE, 217, "PIP type", 0, 0, 13)
+BB_SETTING(SETTING_ID_PIP_POSITION, 218, "PIP position", 1, 0, 3)
+// Speed unit of the overlay: 0 km/h, 1 mph.
+BB_SETTING(SETTING_ID_SPEED_UNIT, 219, "Speed unit", 0, 0, 1)
+// Front camera wide dynamic range and parked night vision.
+BB_SETTING(SETTING_ID_FRONT_WDR, 220, "Front WDR", 0, 0, 1)
+BB_SETTING(SETTING_ID_NIGHT_VISION, 221, "Night vision", 0, 0, 1)
+// Microphone volume in percent.
+BB_SETTING(SETTING_ID_MIC_VOLUME, 222, "Mic volume", 100, 0, 100)
+// Wi-Fi switched on by itself when drive recording starts.
+BB_SETTING(SETTING_ID_WIFI_AUTO_ON, 223, "Wi-Fi auto on", 1, 0, 1)
+// Set while the unit was switched off for high temperature; cleared once
+// drive recording runs again.
+BB_SETTING(SETTING_ID_HIGH_TEMP_STATUS, 224, "High temp status", 0, 0, 1)

@@ -281,3 +281,44 @@
 // Not an event of its own: posted only by the supervisor's signal thread to
 // wake the state machine when a stop was requested by SIGINT or SIGTERM.
 #define APP_MSG_ID_SYSTEM_SIGNAL_STOP                            1
+
+// The supervisor's timers (ids of the timer service, all periodic; a handler
+// that must fire once kills its own timer). APP_MSG_ID_UI_TIMER carries the id.
+#define APP_TIMER_ID_MOTION_WAIT_TIMEOUT                         2
+#define APP_TIMER_ID_FCWS_END                                    4
+#define APP_TIMER_ID_LDWS_END                                    5
+#define APP_TIMER_ID_STOP_GO_END                                 6
+#define APP_TIMER_ID_SIGNAL_END                                  7
+#define APP_TIMER_ID_RCWS_END                                    8
+#define APP_TIMER_ID_PCWS_END                                    9
+#define APP_TIMER_ID_PCWS_REAR_END                               10
+#define APP_TIMER_ID_ERROR_ANNOUNCE                              12
+#define APP_TIMER_ID_STOP_TIMEOUT                                13
+#define APP_TIMER_ID_START_TIMEOUT                               14
+#define APP_TIMER_ID_HEARTBEAT                                   15
+#define APP_TIMER_ID_FORMAT_ANNOUNCE                             16
+#define APP_TIMER_ID_PARK_TIMEOUT                                17
+#define APP_TIMER_ID_AUTO_START_STOP                             18
+#define APP_TIMER_ID_AUTO_RESTART                                19
+#define APP_TIMER_ID_AUTO_CHANNEL_CHANGE                         20
+#define APP_TIMER_ID_AUTO_RESET                                  21
+#define APP_TIMER_ID_AUTO_EVENT                                  22
+#define APP_TIMER_ID_AUTO_PARK_CHANGE                            23
+#define APP_TIMER_ID_UNUSED_24                                   24   // killed, never started
+#define APP_TIMER_ID_TIME_ADJUST                                 25
+#define APP_TIMER_ID_AUTO_LDWS                                   28
+#define APP_TIMER_ID_AUTO_STOP_GO                                29
+#define APP_TIMER_ID_AUTO_RCWS                                   30
+#define APP_TIMER_ID_AUTO_FCWS                                   31
+#define APP_TIMER_ID_AUTO_SIGNAL                                 32
+#define APP_TIMER_ID_AUTO_PCWS                                   33
+#define APP_TIMER_ID_AUTO_PCWS_REAR                              34
+#define APP_TIMER_ID_AUTO_RANDOM_EVENT                           35
+#define APP_TIMER_ID_AUTO_TOUCH                                  36
+#define APP_TIMER_ID_INFO_UPDATE                                 37
+#define APP_TIMER_ID_CO2_START_TIMEOUT                           38
+#define APP_TIMER_ID_CO2_CYCLE_TIMEOUT                           39
+#define APP_TIMER_ID_WIFI_TRANSFER_RETRY                         40
+#define APP_TIMER_ID_HTTP_NOTIFY                                 41
+#define APP_TIMER_ID_MEMORY_LOG                                  42
+#define APP_TIMER_ID_AUTO_LCD_OFF                                43

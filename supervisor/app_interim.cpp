@@ -8,7 +8,8 @@
 #include "app_state.h"
 #include "ipc_ids.h"
 #include "process.h"
-#include "settings.h"
+#include "bbclock.h"
+#include "settings_access.h"
 
 int AppSystemPowerOff(int command, int subtype)
 {
@@ -37,23 +38,6 @@ void AppExitGuiState(int delay)
         g_tarskInfo.settingEnter = 0;
         sleep(1);
     }
-}
-
-int AppSettingBackupLoad(void)
-{
-    g_app.backupLoadResult = SettingBackupLoad();
-    return g_app.backupLoadResult;
-}
-
-void AppSettingApply(void) {}
-
-int AppQuontaRunCheck(void)
-{
-    if (AppIsRunning("fenwik") > 0) AppFenwikCommand(IPC_MSG_ID_FENWIK_RESET);
-    if (AppIsRunning("quonta") >= 0) return 1;
-    AppLog(0, "TARSK run QUONTA.\n");
-    AppRunQuonta();
-    return 1;
 }
 
 int AppPlayPrompt(int id, int priority) { return 0; }
@@ -85,3 +69,69 @@ void AppWifiDriverPowerOff(void) {}
 void AppLedSetWifiStatus(int status) {}
 
 void AppCloseSetting(void) {}
+
+void AppLedSetSecurityMode(int mode) {}
+
+void AppLedSetMicStatus(int on) {}
+
+void AppLedSetStatusMode(int mode) {}
+
+void AppLedRefresh(void) {}
+
+void AppMicSetVolume(int volume) {}
+
+void AppMicSetMute(int mute) {}
+
+int AppMicGetVolume(void) { return GetMicVolumeValue(); }
+
+int AppMicIsMute(void) { return GetVoiceRecordValue() > 0 ? 0 : 1; }
+
+void AppSpeakerSetMute(int mute) {}
+
+void AppSpeakerSetVolume(int volume) {}
+
+void AppRearCamSetUse(int use) {}
+
+int AppRearCamGetResolution(int channel) { return -1; }
+
+void AppGpsSetPower(int on, int mode, int option) {}
+
+void AppGpsSetSpeedType(int type) {}
+
+int AppGpsRead(AppGpsReading* out) { return 0; }
+
+int AppTempRead(int* celsius) { return 0; }
+
+void AppTempEnableHighTempEvent(void) {}
+
+void AppUserDataEnable(int rate, int nightVision) {}
+
+void AppUserDataDisable(void) {}
+
+int AppRtcGetTime(struct tm* out) { return Clock_GetSystemTimeTM(out); }
+
+int AppRtcSetSystemTime(const struct tm* tm) { return Clock_SetSystemTimeTM(tm); }
+
+int AppRtcGetReset(void) { return -1; }
+
+void AppRtcClearReset(void) {}
+
+void AppRtcTimeAdjust(void) {}
+
+void AppLogSetProtect(int on) {}
+
+int AppWifiOnOff(int on, int audio, int gui) { return 0; }
+
+void AppParkEventEnd(void) {}
+
+int AppParkEventLoad(int keep) { return 0; }
+
+int AppParkEventNotiWithoutGUI(void) { return 0; }
+
+void AppLogClose(int format, int keep) {}
+
+int AppLogOptionCheck(void) { return 1; }
+
+int AppQuickPowerOff(int notify, int recording, int type, AppPowerCommand* out) { return 0; }
+
+int TransferQueueCount(void) { return 0; }

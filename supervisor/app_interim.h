@@ -5,7 +5,10 @@
 // defines it; the declarations keep their final names and signatures.
 #pragma once
 
+#include <ctime>
+
 #include "app_core.h"
+#include "tarsk_info.h"
 
 // Power-off sequencing: the power mode for a command (reset reboots, every
 // other command powers off; sleep is never chosen here).
@@ -14,11 +17,6 @@ int AppSystemPowerOff(int command, int subtype);
 AppPowerCommand* AppPowerOnWait(AppPowerCommand* out);
 // Leaves GUI play or setting state (one second each).
 void AppExitGuiState(int delay);
-
-// Record control.
-int AppSettingBackupLoad(void);
-void AppSettingApply(void);
-int AppQuontaRunCheck(void);
 
 // Voice prompts.
 int AppPlayPrompt(int id, int priority);
@@ -40,3 +38,70 @@ void AppLogDriverBootPush(int onOff, int code, int value);
 void AppWifiDriverPowerOff(void);
 void AppLedSetWifiStatus(int status);
 void AppCloseSetting(void);
+
+// Drivers not built yet, as record-mode control calls them. Each does what
+// the unit does without that driver: nothing, or the reading a missing driver
+// gives (0, or the setting the driver would have been set to).
+// LED (status modes, security blinking, microphone lamp).
+void AppLedSetSecurityMode(int mode);
+void AppLedSetMicStatus(int on);
+void AppLedSetStatusMode(int mode);
+void AppLedRefresh(void);
+// Microphone: volume and mute as set; without a driver the readings are the
+// settings' (volume, audio recording switched off = muted).
+void AppMicSetVolume(int volume);
+void AppMicSetMute(int mute);
+int AppMicGetVolume(void);
+int AppMicIsMute(void);
+// Speaker.
+void AppSpeakerSetMute(int mute);
+void AppSpeakerSetVolume(int volume);
+// Rear camera: power and enable for the mode; its resolution code.
+void AppRearCamSetUse(int use);
+int AppRearCamGetResolution(int channel);
+// GPS receiver: power for the mode and the speed unit; its readings for the
+// status block (0: no receiver, nothing filled).
+void AppGpsSetPower(int on, int mode, int option);
+void AppGpsSetSpeedType(int type);
+struct AppGpsReading {
+    int connected;
+    int status;          // 0 none, 1 connected, 2 position received
+    float latitude, longitude, speed;
+    int latitudeDir, longitudeDir;
+    int distance, maxSpeed, auxStatus;
+    Co2Info co2;
+};
+int AppGpsRead(AppGpsReading* out);
+// Temperature: the reading (0: no driver) and the high-temperature event.
+int AppTempRead(int* celsius);
+void AppTempEnableHighTempEvent(void);
+// User-data sampler: set up with the rate and the night-vision flag, or off.
+void AppUserDataEnable(int rate, int nightVision);
+void AppUserDataDisable(void);
+// Clock: the system clock stands in for the clock chip (the chip's reset
+// flag reads -1: no clock driver).
+int AppRtcGetTime(struct tm* out);
+int AppRtcSetSystemTime(const struct tm* tm);
+int AppRtcGetReset(void);
+void AppRtcClearReset(void);
+void AppRtcTimeAdjust(void);
+// Log driver: log protection after a recorder error.
+void AppLogSetProtect(int on);
+
+// Modules not built yet that record control and the recorder reports call.
+// Wi-Fi power (wake and sleep module).
+int AppWifiOnOff(int on, int audio, int gui);
+// Park events: the end of a parking period on the way to DRIVE (also
+// deletes parkevent.txt), the counts on the way to PARK, the notification.
+void AppParkEventEnd(void);
+int AppParkEventLoad(int keep);
+int AppParkEventNotiWithoutGUI(void);
+// Debug options: closing the sensor logs; the log-option check (0 on its
+// first run after start-up).
+void AppLogClose(int format, int keep);
+int AppLogOptionCheck(void);
+// Power-off sequencing: the quick power-off after a stop (non-zero when it
+// cut the power and *out holds the command).
+int AppQuickPowerOff(int notify, int recording, int type, AppPowerCommand* out);
+// Wi-Fi transfer queue: records waiting.
+int TransferQueueCount(void);

@@ -23,6 +23,8 @@ void AppLogInit(void)
 
 int AppLogLevel(void) { return g_logLevel.load(); }
 
+int AppLogSetLevel(int level) { return g_logLevel.exchange(level); }
+
 void AppLog(int level, const char* format, ...)
 {
     if (!g_logReady.load() || level > g_logLevel.load()) return;

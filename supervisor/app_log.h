@@ -7,6 +7,9 @@
 void AppLogInit(void);
 // The current log level.
 int AppLogLevel(void);
+// Sets the level for a while (a test that wants every line, a dump that
+// wants none); returns the level it replaced.
+int AppLogSetLevel(int level);
 // Formats and prints one line when level <= the log level. Safe from every
 // thread: each call formats in its own storage and is written whole; a
 // message longer than 1023 characters is cut there.

@@ -187,6 +187,12 @@ void AppSendDebugMode(int id, const DEBUG_MODE_PARAM* block)
     PostBlock(id, block, int(sizeof(DEBUG_MODE_PARAM)));
 }
 
+void AppSendUiBlock(int id, const void* block, int size)
+{
+    AppLog(3, "APP_MSG_TYPE_UI block - %d, size:%d\n", id, size);
+    PostBlock(id, block, size);
+}
+
 void AppSendAdasMsg(int id)
 {
     AppLog(3, "APP_MSG_TYPE_ADAS - %d\n", id);

@@ -29,6 +29,8 @@ void AppSendSdStatus(int id, const void* status16);
 void AppSendGpsRmc(int id, const void* rmc65);
 void AppSendRecDone(int id, const char* name);
 void AppSendDebugMode(int id, const DEBUG_MODE_PARAM* block);
+// A copy of `size` bytes of `block` as the data of event `id` (param2 the size).
+void AppSendUiBlock(int id, const void* block, int size);
 void AppSendAdasMsg(int id);
 void AppSendAdasMsgParam(int id, int param);
 void AppSendAdasMsgParam2(int id, int param1, int param2);

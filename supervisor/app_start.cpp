@@ -10,6 +10,7 @@
 #include "app_ipc.h"
 #include "app_log.h"
 #include "app_process.h"
+#include "app_record.h"
 #include "app_send.h"
 #include "app_signal.h"
 #include "app_state.h"
@@ -187,6 +188,7 @@ int AppMain(int argc, char** argv)
     AppSetChipID();
     PrintBanner();
     AppStateInit();
+    AppRecordTimeoutsFromEnvironment();
 
     AppDisableGpsEcho();
     AppSetStartType(0);

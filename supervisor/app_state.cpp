@@ -68,6 +68,8 @@ void AppStateCycleReset(void)
     g_app.frontSensorError = 0;
     g_app.rearSensorError = 0;
     g_app.ldwsSide = 0;
+    g_app.pendingStartReport = 0;
+    g_app.pendingStartParam = 0;
 
     g_app.speakerVolumeOverride = -1;
     g_app.brightnessOverride = -1;

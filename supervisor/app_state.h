@@ -39,6 +39,10 @@ typedef struct AppState {
     int32_t frontSensorError;
     int32_t rearSensorError;
     int32_t ldwsSide;
+    // A recorder start report that came before the record mode was set up:
+    // kept (id, param) and posted again once the set-up has run; 0 none.
+    int32_t pendingStartReport;
+    int32_t pendingStartParam;
     // State machine: kept from cycle to cycle.
     int32_t rearChanged;
     int32_t volumePreview;

@@ -1,19 +1,163 @@
 // State machine: timer expiries. Every expiry of the supervisor's timers
 // arrives as APP_MSG_ID_UI_TIMER with the timer id.
+#include <cstdio>
+#include <string>
+
+#include "app_ids.h"
+#include "app_interim.h"
 #include "app_log.h"
+#include "app_record.h"
+#include "app_send.h"
+#include "app_state.h"
 #include "app_threads.h"
 #include "app_ui.h"
+#include "cmd_runner.h"
+#include "driver_manager.h"
+#include "timer_service.h"
 
 namespace {
-constexpr int kTimerMemoryLog = 42;
+
+constexpr int kStartTimeoutCode = 61440;       // 0xF000
+constexpr int kStartTimeoutRearCode = 3840;    // 0xF00, a rear camera is connected
+constexpr int kStopRestartFailedCode = 48113;  // 0xBBF1
+constexpr int kKernelLogLines = 10;
+
+const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,      APP_TIMER_ID_AUTO_RANDOM_EVENT,
+                               APP_TIMER_ID_AUTO_PARK_CHANGE, APP_TIMER_ID_AUTO_START_STOP,
+                               APP_TIMER_ID_AUTO_RESTART,     APP_TIMER_ID_AUTO_CHANNEL_CHANGE,
+                               APP_TIMER_ID_AUTO_RESET,       APP_TIMER_ID_AUTO_TOUCH};
+
+void Banner(int width, const std::string& text)
+{
+    const std::string rule(size_t(width), '*');
+    AppLog(-1, "%s\n", rule.c_str());
+    AppLog(-1, "%s\n", text.c_str());
+    AppLog(-1, "%s\n", rule.c_str());
 }
+
+// In encoder test mode a missing answer only stops the automatic tests.
+void TestModeBanner(int width, const std::string& text)
+{
+    for (int id : kAutoTestTimers) KillTimer(id);
+    std::string line = " Encoder Test Mode(" + std::to_string(g_app.encoderTestMode) + "). Ignore encoder error. ";
+    if (line.size() < text.size()) line.append(text.size() - line.size(), ' ');
+    const std::string rule(size_t(width), '*');
+    AppLog(-1, "%s\n", rule.c_str());
+    AppLog(-1, "%s\n", text.c_str());
+    AppLog(-1, "%s\n", line.c_str());
+    AppLog(-1, "%s\n", rule.c_str());
+}
+
+int Return(AppPowerCommand* out, int command, int subtype)
+{
+    out->command = command;
+    out->subtype = subtype;
+    return APP_UI_RETURN;
+}
+
+// The kernel's last lines, for the log of a recorder that died.
+void KernelTail()
+{
+    std::string out;
+    if (BBSystemOutput("dmesg", &out) != 0) return;
+    size_t pos = out.size();
+    for (int n = 0; n <= kKernelLogLines && pos > 0; ++n) pos = out.rfind('\n', pos - 1);
+    AppLog(-1, "%s\n", out.substr(pos == std::string::npos ? 0 : pos + 1).c_str());
+}
+
+int StopTimeout(AppPowerCommand* out)
+{
+    KillTimer(APP_TIMER_ID_STOP_TIMEOUT);
+    char text[128];
+    std::snprintf(text, sizeof text, " Encoder stop is requested. but encoder didn't response(%d). ",
+                  g_app.stopRequestType);
+    if (g_app.encoderTestMode > 0) {
+        TestModeBanner(61, text);
+        return APP_UI_CONTINUE;
+    }
+    Banner(61, text);
+    AppUserDataDisable();
+    if (g_app.stopRequestType == APP_STOP_ERROR_RESTART) {
+        g_app.stopRequestType = APP_STOP_CALLBACK_ERROR;
+        g_app.encoderErrorCode = kStopRestartFailedCode;
+        Banner(68, " Stop is requested for re-start. but stop is failed. System reboot. ");
+    }
+    return Return(out, MICOM_CMD_RESET, 6);
+}
+
+int StartTimeout(AppPowerCommand* out)
+{
+    KillTimer(APP_TIMER_ID_START_TIMEOUT);
+    g_app.encoderStartTimeoutCode =
+        kStartTimeoutCode + (DeviceDrvIsRearCamConnected(0) > 0 ? kStartTimeoutRearCode : 0);
+    AppLog(0, "CH0 HCOUNT/VCOUNT:%d, CH1 HCOUNT/VCOUNT:%d\n", 0, 0);
+    char text[128];
+    std::snprintf(text, sizeof text, " Encoder start is requested. but encoder didn't response(%d). ",
+                  g_app.encoderStartTimeoutCode);
+    if (g_app.encoderTestMode > 0) {
+        TestModeBanner(62, text);
+        return APP_UI_CONTINUE;
+    }
+    Banner(62, text);
+    return Return(out, MICOM_CMD_RESET, 5);
+}
+
+int HeartbeatLost(AppPowerCommand* out)
+{
+    KillTimer(APP_TIMER_ID_HEARTBEAT);
+    const char* text = " Encoder heart beat is stopped. What?. Encoder process is dead. ";
+    if (g_app.encoderTestMode > 0) {
+        TestModeBanner(64, text);
+        return APP_UI_CONTINUE;
+    }
+    Banner(64, text);
+    KernelTail();
+    return Return(out, MICOM_CMD_RESET, 9);
+}
+
+void ParkTimeout()
+{
+    KillTimer(APP_TIMER_ID_PARK_TIMEOUT);
+    Banner(14, " Park Timeout ");
+    AppSendUiMsg(APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT);
+}
+
+void TimeAdjust()
+{
+    const std::string rule(63, '*');
+    std::string line = "* System Time Adjust";
+    line.append(rule.size() - 1 - line.size(), ' ');
+    line += '*';
+    AppLog(0, "%s\n", rule.c_str());
+    AppLog(0, "%s\n", line.c_str());
+    AppLog(0, "%s\n", rule.c_str());
+    AppRtcTimeAdjust();
+    AppLog(0, "%s\n", rule.c_str());
+}
+
+}  // namespace
 
 int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     const long id = msg->param1;
     AppLog(4, "app Ui msg : APP_MSG_ID_UI_TIMER - %ld\n", id);
     switch (id) {
-    case kTimerMemoryLog:
+    case APP_TIMER_ID_STOP_TIMEOUT:
+        return StopTimeout(out);
+    case APP_TIMER_ID_START_TIMEOUT:
+        return StartTimeout(out);
+    case APP_TIMER_ID_HEARTBEAT:
+        return HeartbeatLost(out);
+    case APP_TIMER_ID_PARK_TIMEOUT:
+        ParkTimeout();
+        break;
+    case APP_TIMER_ID_TIME_ADJUST:
+        TimeAdjust();
+        break;
+    case APP_TIMER_ID_INFO_UPDATE:
+        AppInfoUpdate();
+        break;
+    case APP_TIMER_ID_MEMORY_LOG:
         AppLogMemInfo();
         break;
     case 3:

@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "app_ui.h"
 #include "bbclock.h"
+#include "history_db.h"
 #include "system_msg.h"
 #include "timer_service.h"
 
@@ -59,11 +60,16 @@ int AppUiDispatch(SYSTEM_MSG* msg, AppPowerCommand* out)
 AppPowerCommand* AppUiThread(AppPowerCommand* out)
 {
     LogElapse("AppThread");
+    // The drive and GPS history: the two records are fixed.
+    const int32_t historyConfig[5] = {1, 4, 180, 0, 0};
+    const int32_t historyData[3] = {0, 14, 0};
+    history_init(historyConfig);
+    history_data_init(historyData);
     g_app.upgradeCode = 0;
     AppLog(0, "run App Ui Thread\n");
-    StartTimer(37, 1000);
-    StartTimer(25, 14400000);
-    StartTimer(42, 5000);
+    StartTimer(APP_TIMER_ID_INFO_UPDATE, 1000);
+    StartTimer(APP_TIMER_ID_TIME_ADJUST, 14400000);
+    StartTimer(APP_TIMER_ID_MEMORY_LOG, 5000);
     for (;;) {
         if (AppStopRequested()) {
             out->command = 0;

@@ -1,6 +1,7 @@
 // The driver manager: creation order, the table and GetDriver, the mode push
 // and sensor disable, teardown before an upgrade, the sound path, the ready
 // wait and the upgrade log set-up.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <gmock/gmock.h>
@@ -106,26 +107,30 @@ TEST_F(DriverManager, InitCreatesInOrderAndLeavesLogAndUserDataDisabled)
 
 TEST_F(DriverManager, InitWithTheBuiltInClassesOnly)
 {
+    // The real drivers open their board files: give them the default board.
+    bbtest::Sandbox sb;
     testing::internal::CaptureStdout();
     DeviceDrvInit();
     std::string out = testing::internal::GetCapturedStdout();
-    // Only the screen driver is part of this program so far; every other
-    // step stays an empty reference.
-    ASSERT_NE(g_driverRefs.lcd, nullptr);
+    // The classes this program has are created; every other step stays an
+    // empty reference.
+    const std::vector<int> built = {DRIVER_ID_BATTERY, DRIVER_ID_GSENSOR, DRIVER_ID_SDCARD,
+                                    DRIVER_ID_LCD};
+    for (int id : built) {
+        ASSERT_NE(GetDriver(id), nullptr) << id;
+        EXPECT_EQ(GetDriver(id)->IsEnabled(), 1) << id;
+    }
     EXPECT_EQ(GetDriver(DRIVER_ID_LCD), static_cast<CDriverBase*>(g_driverRefs.lcd));
-    EXPECT_EQ(GetDriver(DRIVER_ID_LCD)->IsEnabled(), 1);
     EXPECT_THAT(out, HasSubstr("Lcd Driver, ID:12, Dbg:0\n"));
     for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
-        if (id != DRIVER_ID_LCD) {
+        if (std::find(built.begin(), built.end(), id) == built.end()) {
             EXPECT_EQ(GetDriver(id), nullptr) << id;
         }
     }
     EXPECT_EQ(g_driverRefs.powerCtrl, nullptr);
-    // With the drivers missing, their operations do nothing.
+    // With the other drivers missing, their operations do nothing.
     EXPECT_EQ(DeviceDrvGetRearCamCount(), 0);
     EXPECT_EQ(DeviceDrvIsRearCamConnected(0), 0);
-    EXPECT_EQ(DeviceDrvGetAccRaw(), 0);
-    DeviceDrvWakeup();
     DeviceDrvSensorDisable();
     EXPECT_EQ(DeviceDrvWatchdogOff(), 1);
     EXPECT_EQ(DeviceDrvWatchdogPowerOffSet(), 1);
@@ -133,6 +138,7 @@ TEST_F(DriverManager, InitWithTheBuiltInClassesOnly)
     EXPECT_EQ(DeviceDrvWatchdogSleep(1), 1);
     EXPECT_EQ(DeviceDrvAbort(42), 42);
     EXPECT_EQ(DeviceDrvPowerOffPrepare(), 0);
+    DeviceDrvStop();
 }
 
 TEST_F(DriverManager, StopDisablesEveryDriverAndDeletesNone)

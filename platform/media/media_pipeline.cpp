@@ -202,6 +202,7 @@ int Pipeline::StartCapture(bool record) {
         requests_ = Requests{};
     }
     mediaMs_ = 0;
+    startWall_ = Clock_GetSystemTime();
     frames_ = 0;
     threadCpuNs_ = 0;
     status_ = ZEVBB_STATUS_READY;
@@ -362,6 +363,15 @@ int Pipeline::StorageFor(int kind) const {
     return -1;
 }
 
+void Pipeline::NameTime(int64_t pts, struct tm* out) const {
+    if (options_.realtime && options_.speed <= 1) {
+        Clock_GetSystemTimeTM(out);
+        return;
+    }
+    const time_t t = startWall_ + static_cast<time_t>(pts / options_.fps);
+    localtime_r(&t, out);
+}
+
 void Pipeline::UpdateCpu() {
     struct timespec ts;
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0)
@@ -375,13 +385,14 @@ void Pipeline::Run() {
     int64_t n = 0;
     while (!stopRequested_) {
         if (options_.realtime) {
-            const auto due = start + std::chrono::microseconds(n * 1000000 / options_.fps);
+            const int64_t rate = int64_t(options_.fps) * (options_.speed > 1 ? options_.speed : 1);
+            const auto due = start + std::chrono::microseconds(n * 1000000 / rate);
             std::unique_lock<std::mutex> lock(waitMutex_);
             if (waitCv_.wait_until(lock, due, [&] { return stopRequested_.load(); })) break;
             // A thread that fell behind skips frames rather than drifting from the clock.
             const auto now = std::chrono::steady_clock::now();
-            const int64_t late = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count() *
-                                 options_.fps / 1000000;
+            const int64_t late = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count() * rate /
+                                 1000000;
             if (late > n + 1) n = late;
         }
         Tick(n);
@@ -645,7 +656,7 @@ bool Pipeline::OpenWriter(Writer& w, const AVPacket* first, int64_t pts) {
     if (!nameCb) return false;
     char name[ZEVBB_NAME_MAX] = "";
     struct tm now;
-    Clock_GetSystemTimeTM(&now);
+    NameTime(first->pts, &now);
     nameCb(st.fileman, w.channel + 1, w.kind, &now, name);
     name[ZEVBB_NAME_MAX - 1] = 0;
     if (!name[0]) {
@@ -710,7 +721,7 @@ void Pipeline::TakeJpegs(const std::vector<int>& types, const std::vector<std::p
             if (!EncodeJpeg(ch->frame.get(), 0, 0, 80, &jpeg)) continue;
             char name[ZEVBB_NAME_MAX] = "";
             struct tm now;
-            Clock_GetSystemTimeTM(&now);
+            NameTime(ch->frame->pts, &now);
             st.getSnapName[idx](st.fileman, ch->index + 1, type, &now, name);
             name[ZEVBB_NAME_MAX - 1] = 0;
             if (!name[0]) continue;

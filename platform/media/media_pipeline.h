@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,9 @@ private:
     int HostBitrate(int channel, int bitrate) const;
     int64_t Frames(int64_t ms) const;
     void UpdateCpu();
+    // The time a file starting at pts is named for: the wall clock, or the
+    // media clock when it runs apart from the wall clock.
+    void NameTime(int64_t pts, struct tm* out) const;
 
     const ZEVBB_CONFIG config_;
     const ZEVBB_HOST_OPTIONS options_;
@@ -130,6 +134,7 @@ private:
     std::chrono::steady_clock::time_point nextFaultPoll_{};
     double audioPhase_ = 0;
 
+    time_t startWall_ = 0;   // wall clock at the capture's start
     std::atomic<int64_t> mediaMs_{0};
     std::atomic<int64_t> frames_{0};
     std::atomic<int64_t> packetsWritten_{0};

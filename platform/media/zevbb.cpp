@@ -37,6 +37,7 @@ void Sanitise(ZEVBB_HOST_OPTIONS* o) {
     o->fps = clamp(o->fps, 1, 30);
     o->ringSeconds = clamp(o->ringSeconds, 0, 120);
     o->realtime = o->realtime ? 1 : 0;
+    o->speed = clamp(o->speed, 1, 100);
 }
 
 ZEVBB_HOST_OPTIONS LoadOptions() {
@@ -59,6 +60,7 @@ ZEVBB_HOST_OPTIONS LoadOptions() {
         else if (key == "fps") o.fps = value;
         else if (key == "realtime") o.realtime = value;
         else if (key == "ring") o.ringSeconds = value;
+        else if (key == "speed") o.speed = value;
     }
     Sanitise(&o);
     return o;
@@ -79,6 +81,7 @@ void ZEVBB_HostDefaultOptions(ZEVBB_HOST_OPTIONS* out) {
     out->fps = 10;
     out->realtime = 1;
     out->ringSeconds = 10;
+    out->speed = 1;
 }
 
 void ZEVBB_HostSetOptions(const ZEVBB_HOST_OPTIONS* options) {

@@ -4,7 +4,13 @@
 // A pipeline takes its options at ZEVBB_Init from, in this order: the values
 // set in-process with ZEVBB_HostSetOptions, else the file
 // BB_ROOT/sim/media/config (lines "key=value": width, height, fps, realtime,
-// ring), else the defaults (320 x 180, 10 fps, real time, 10 s ring).
+// ring, speed), else the defaults (320 x 180, 10 fps, real time, 10 s ring,
+// speed 1).
+//
+// A pipeline whose media clock is not the wall clock (realtime 0, or a speed
+// above 1) names its files by the media clock: the wall time at its start
+// plus the media time of the file's first frame, so that consecutive files
+// carry consecutive times however fast they are made.
 //
 // Faults through files under BB_ROOT/sim/media/ (tests and people):
 //   init_fail            present: ZEVBB_Init fails (returns 0)
@@ -24,6 +30,7 @@ typedef struct ZEVBB_HOST_OPTIONS {
     int32_t fps;
     int32_t realtime;     // 1: frames at the wall-clock rate; 0: as fast as possible (media clock only)
     int32_t ringSeconds;  // encoded history kept per channel for pre-event recording
+    int32_t speed;        // real time only: media time runs this many times the wall clock (1..100)
 } ZEVBB_HOST_OPTIONS;
 
 void ZEVBB_HostDefaultOptions(ZEVBB_HOST_OPTIONS* out);

@@ -155,6 +155,9 @@ int thumb_db_delete(THUMB_DB* db, const char* name)
     return removed;
 }
 
+// Nothing stays open between calls, so there is nothing to close.
+void thumb_db_close_all(void) {}
+
 uint8_t* thumb_fetch_whatever(const char* folder, const char* name, int channel, int* size)
 {
     if (size) *size = 0;

@@ -29,8 +29,14 @@ DEVICE_INFORMATION gInformation;
 DEVICE_CONFIGURATION gConfiguration;
 DEVICE_STATUS gStatus;
 
-std::mutex gThreadLock;   // start and stop
-std::thread gThread;
+std::mutex gStartLock;   // start and stop
+// Never destroyed: a recorder that exits without stopping the thread must
+// not abort in the destructor of a running std::thread.
+std::thread& HttpThread()
+{
+    static std::thread* t = new std::thread;
+    return *t;
+}
 std::atomic<int> gRun{1};
 QOR_HTTP_CONFIG gConfig;
 std::string gRoot;
@@ -111,15 +117,15 @@ void RECORD_NET_HttpDefaultConfig(QOR_HTTP_CONFIG* config, int port, const char*
 
 int RECORD_NET_HttpStart(const QOR_HTTP_CONFIG* config)
 {
-    std::lock_guard<std::mutex> lock(gThreadLock);
-    if (gThread.joinable()) return 0;
+    std::lock_guard<std::mutex> lock(gStartLock);
+    if (HttpThread().joinable()) return 0;
     if (!config) return -1;
     gConfig = *config;
     gRoot = config->root ? config->root : "/mnt/mmc";
     gConfig.root = gRoot.c_str();
     gRun.store(1);
     try {
-        gThread = std::thread([] {
+        HttpThread() = std::thread([] {
             pthread_setname_np(pthread_self(), "NetHttp");
             bbHttpMsgProc(nullptr);
         });
@@ -130,11 +136,18 @@ int RECORD_NET_HttpStart(const QOR_HTTP_CONFIG* config)
     return 0;
 }
 
+int RECORD_NET_HttpStart(int port, const char* root, int sessionMs)
+{
+    QOR_HTTP_CONFIG config;
+    RECORD_NET_HttpDefaultConfig(&config, port, root, sessionMs);
+    return RECORD_NET_HttpStart(&config);
+}
+
 void RECORD_NET_HttpStop(void)
 {
-    std::lock_guard<std::mutex> lock(gThreadLock);
+    std::lock_guard<std::mutex> lock(gStartLock);
     gRun.store(0);
-    if (gThread.joinable()) gThread.join();
+    if (HttpThread().joinable()) HttpThread().join();
 }
 
 QOR_HTTP* RECORD_NET_HttpServer(void) { return gServer.load(); }

@@ -36,6 +36,9 @@ void RECORD_NET_HttpDefaultConfig(QOR_HTTP_CONFIG* config, int port, const char*
 // Starts "NetHttp" with a copy of the configuration. 0 when started or already
 // there, -1 when the thread cannot be made (logged).
 int RECORD_NET_HttpStart(const QOR_HTTP_CONFIG* config);
+// The same with the configuration of RECORD_NET_HttpDefaultConfig, as the
+// pipeline start calls it.
+int RECORD_NET_HttpStart(int port, const char* root, int sessionMs);
 // Ends the thread (which destroys the server) and waits for it.
 void RECORD_NET_HttpStop(void);
 // The server while it exists (else null).
@@ -52,7 +55,8 @@ int RECORD_NET_HttpContextProc(QOR_HTTP_CTX* ctx, const char* path);
 void RECORD_NET_HttpSessionTimeout(void);
 // The session reset (record message 261): as the time-out, without 1209.
 void RECORD_NET_HttpSessionReset(void);
-// Session keep from the supervisor's side (7011: 60 s, 7012: 0 = finished).
+// Session keep from the supervisor's side (7011: 60 s, 7012: 0 = finished);
+// on the NetHttp thread, which alone creates and destroys the server.
 void RECORD_NET_HttpKeepSession(int seconds);
 
 // ---------------------------------------------------------------------------

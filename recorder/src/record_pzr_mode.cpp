@@ -8,6 +8,7 @@
 #include "record_pzr.h"
 #include "record_report.h"
 #include "record_standins.h"
+#include "thumbdb.h"
 
 int Stop(void) {
     RECORD_PZR_Log(3, "Stop - Start(%d)\n", RECORD_PZR_IsFastStop());

@@ -1,40 +1,29 @@
-// Small stand-ins for recorder modules that come later: file naming and the
-// card's file manager, the text overlay, the ISP/codec debug configuration,
-// the phone-facing network side and the thumbnail database. Each keeps the
+// Small stand-ins for recorder modules that come later: the pipeline's mode
+// switching and the event rules, the text overlay, the ISP/codec debug
+// configuration and the phone-facing network side. Each keeps the
 // signature its callers use; each gives way to the full implementation.
 #pragma once
 #include <cstdint>
 #include <ctime>
 
 #include "bb_time.h"
+#include "record_pzr_file.h"
+#include "system_msg.h"
 
-// Card file managers and naming.
-int RECORD_PZR_SD_Init(int mode, BB_TM clockTime, int* fileCount);
-void RECORD_PZR_FileMan_Refresh(void);
-void RECORD_PZR_FileMan_DeInit(void);
-void* RECORD_PZR_FileManHandle(int card);   // null when the card has none
-int vflist_supported(void* arg);
-void RECORD_PZR_GetVideoFileName(void* handle, int channel, int type, const struct tm* time, char* out);
-void RECORD_PZR_GetFileName(void* handle, int channel, int type, const struct tm* time, char* out);
-int RECORD_PZR_RecDone(void* handle, int mode, const char* name, int channel, int bad);
-int RECORD_PZR_JpgRecDone(void* handle, int mode, const char* name, int channel, int bad);
-void RECORD_PZR_ThumbnailCapture(void* handle, int channel, const char* path);
-void RECORD_PZR_ListGetFileName(void* handle, int channel, int type, const struct tm* time, char* out);
-void RECORD_PZR_ListGetJpgFileName(void* handle, int channel, int type, const struct tm* time, char* out);
-int RECORD_PZR_ListRecDone(void* handle, int mode, const char* name, int channel, int bad);
-int RECORD_PZR_ListJpgRecDone(void* handle, int mode, const char* name, int channel, int bad);
+// Mode switching: the pipeline's drive, park and ready transitions.
+int Drive_Start(void);
+int Drive_Stop(void);
+int DriveToMotion(int mode);
+int DriveToTimelapse(int mode);
+int MotionToDrive(int mode);
+int TimelapseToDrive(int mode);
+int RECORD_PZR_SetSeamless(void);
+int RECORD_PZR_SetClock(int up);
+int RECORD_PZR_LiveChannelChange(int channel);
 
-// The per-row callbacks of the parameter table.
-void RECORD_PZR_FileMan_InfGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
-void RECORD_PZR_FileMan_EvtGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
-void RECORD_PZR_FileMan_ParkGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
-void RECORD_PZR_FileMan_UserGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
-void RECORD_PZR_FileMan_UserJpgGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
-int RECORD_PZR_FileMan_InfRecDone(void* handle, int mode, const char* name, int channel, int bad);
-int RECORD_PZR_FileMan_EvtRecDone(void* handle, int mode, const char* name, int channel, int bad);
-int RECORD_PZR_FileMan_ParkRecDone(void* handle, int mode, const char* name, int channel, int bad);
-int RECORD_PZR_FileMan_UserRecDone(void* handle, int mode, const char* name, int channel, int bad);
-int RECORD_PZR_FileMan_UserJpgRecDone(void* handle, int mode, const char* name, int channel, int bad);
+// Events, snapshots, ADAS and the automatic tests: the record messages the
+// record thread hands on (228-236, 245-254, 256, 257, 262).
+void RecordEventMessage(const SYSTEM_MSG* msg);
 
 // Text overlay.
 void RECORD_PZR_OverlayCallback(char* buffer, int size, int rear);
@@ -59,9 +48,6 @@ int RecordGetCodecClock(void);
 int RECORD_NET_HttpStart(int port, const char* root, int sessionMs);
 int RECORD_NET_StreamStart(void);
 int RECORD_PZR_StreamingGetInfo(uint8_t* streamInfo);
-
-// Thumbnail database.
-void thumb_db_close_all(void);
 
 // The test thread's step action.
 void RecordTestStepAction(const char* name);

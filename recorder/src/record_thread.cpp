@@ -14,6 +14,8 @@
 #include "ipc_ids.h"
 #include "record.h"
 #include "record_report.h"
+#include "record_net.h"
+#include "record_pzr_file.h"
 #include "record_standins.h"
 #include "system_msg.h"
 #include "timer_service.h"
@@ -280,6 +282,183 @@ int RecordDeInit(void) {
     return 1;
 }
 
+namespace {
+
+// The transition parameter: night vision, its option and WDR in one word.
+int TransitionParam(const QUONTA_INFO* q) {
+    return q->nightVision | (q->nightVisionOption << 8) | (q->wdr << 16);
+}
+
+void LogMsg(const char* name) { RecordLog(1, "record msg : %s\n", name); }
+
+// 207: stopped (at least 5 s after its start) and started again as it was.
+void Restart() {
+    QUONTA_INFO* q = RecordGetInfo();
+    RecordLog(0,
+              "record msg : RECORD_MSG_ID_QUONTA_ENCODING_RESTART(recordMode:%d,realParkMode:%d,timelapseDrive:%d,"
+              "timelapsePark:%d)\n",
+              q->recordMode, q->realParkMode, q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
+    RecordStop(0, q->recordMode, q->timelapse);
+    RecordStart(q->recordMode, q->timelapse, AudioWord(q));
+    RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_RESTARTED);
+}
+
+// 213 and 214: stop, pause, take the new configuration, start.
+void ModeRestart(bool drive) {
+    QUONTA_INFO* q = RecordGetInfo();
+    const char* name = drive ? "DRIVE_RESTART" : "PARK_RESTART";
+    auto line = [&](const char* phase) {
+        RecordLog(0,
+                  "record msg : RECORD_MSG_ID_QUONTA_ENCODING_%s %s(recordMode:%d,realParkMode:%d,timelapseDrive:%d,"
+                  "timelapsePark:%d)\n",
+                  name, phase, q->recordMode, q->realParkMode, q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
+    };
+    line("stop");
+    RecordStop(0, q->recordMode, q->timelapse);
+    Sleep(drive ? 2000 : 1000);
+    {
+        RecordInfoGuard guard;
+        memcpy(q, RecordGetPendingInfo(), sizeof(*q));
+    }
+    RecordLogRearStatus(0);
+    line("start");
+    RECORD_PZR_SetTotalChannel(RecordRearStatus(q));
+    RecordStart(q->recordMode, q->timelapse, AudioWord(q));
+    RecordSendTarskInfo(drive ? IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED : IPC_MSG_ID_TARSK_ENCODING_PARK_RESTARTED);
+}
+
+void LiveStart() {
+    QUONTA_INFO* q = RecordGetInfo();
+    int fileCount = 0;
+    RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_LIVE_START\n");
+    {
+        RecordInfoGuard guard;
+        memcpy(q, RecordGetPendingInfo(), sizeof(*q));
+    }
+    if (RecordLogReady() && RecordLogLevel() > 2) RecordInfoDump();
+    RecordLogRearStatus(0);
+    const int result = RecordPipelineInit(q->recordMode, RecordRearStatus(q), &fileCount);
+    if (result > 0) RecordLog(-1, "Live Start Encoder Error. SD%d need format.\n", result);
+    if (result == RECORD_PIPELINE_ERROR) {
+        // No pipeline to show: reported, nothing claims to run.
+        ErrorReport(result);
+        return;
+    }
+    RECORD_PZR_PreviewStart();
+    {
+        RecordInfoGuard guard;
+        q->recordStatus = 2;
+    }
+    RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_LIVE_STARTED);
+}
+
+void PipChange(int id) {
+    QUONTA_INFO* q = RecordGetInfo();
+    {
+        RecordInfoGuard guard;
+        const QUONTA_INFO* p = RecordGetPendingInfo();
+        q->pip.pipType = p->pip.pipType;
+        q->pip.pipPosition = p->pip.pipPosition;
+        q->pip.front = p->pip.front;
+        for (int i = 0; i < 3; ++i) q->pip.rear[i] = p->pip.rear[i];
+    }
+    RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_%s(pipType:%d,pipPosition:%d)\n",
+              id == RECORD_MSG_ID_QUONTA_ENCODING_PIP_TYPE_CHANGE ? "PIP_TYPE_CHANGE" : "PIP_POSITION_CHANGE",
+              q->pip.pipType, q->pip.pipPosition);
+    RecordSetDisplay();
+}
+
+void FileRemove(const SYSTEM_MSG* msg) {
+    if (msg->param2 <= 0 || !msg->data) return;
+    uint8_t record[RECORD_FILE_RECORD_SIZE];
+    memset(record, 0, sizeof(record));
+    memcpy(record, msg->data, msg->param2 < RECORD_FILE_RECORD_SIZE ? msg->param2 : RECORD_FILE_RECORD_SIZE);
+    record[RECORD_FILE_RECORD_SIZE - 1] = 0;
+    RecordLog(1, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_FILE_REMOVE:%s\n", reinterpret_cast<char*>(record) + 8);
+    RECORD_PZR_RecRemove(record);
+}
+
+}  // namespace
+
+int RecordDriveToMotion(void) {
+    QUONTA_INFO* q = RecordGetInfo();
+    RecordSetMotionTime(0);
+    DriveToMotion(TransitionParam(q));
+    SetBitrate(1);
+    RecordInfoGuard guard;
+    q->recordMode = 1;
+    q->recordStatus = 1;
+    q->eventStatus = 0;
+    q->snapshotStatus = 0;
+    return 1;
+}
+
+int RecordDriveToTimelapse(void) {
+    QUONTA_INFO* q = RecordGetInfo();
+    RecordSetMotionTime(0);
+    DriveToTimelapse(TransitionParam(q));
+    SetBitrate(1);
+    RecordInfoGuard guard;
+    q->recordMode = 1;
+    q->recordStatus = 1;
+    q->eventStatus = 0;
+    q->snapshotStatus = 0;
+    return 1;
+}
+
+int RecordMotionToDrive(void) {
+    QUONTA_INFO* q = RecordGetInfo();
+    RecordSetMotionTime(0);
+    MotionToDrive(TransitionParam(q));
+    SetBitrate(0);
+    RecordInfoGuard guard;
+    q->recordMode = 0;
+    q->recordStatus = 1;
+    q->eventStatus = 0;
+    q->snapshotStatus = 0;
+    return 1;
+}
+
+int RecordTimelapseToDrive(void) {
+    QUONTA_INFO* q = RecordGetInfo();
+    RecordSetMotionTime(0);
+    TimelapseToDrive(TransitionParam(q));
+    SetBitrate(0);
+    RecordInfoGuard guard;
+    q->recordMode = 0;
+    q->recordStatus = 1;
+    q->eventStatus = 0;
+    q->snapshotStatus = 0;
+    return 1;
+}
+
+int LiveDisplayStop(int flag) {
+    const QUONTA_INFO* q = RecordGetInfo();
+    if (q->recordStatus != 0) {
+        RECORD_PZR_DisplayOnOff(flag);
+        return 1;
+    }
+    RecordLog(-1, "LiveDisplayStop Error. Recording status is not record.(status:%d)\n", q->recordStatus);
+    return 0;
+}
+
+int RecordSetDisplay(void) {
+    const QUONTA_INFO* q = RecordGetInfo();
+    if (q->recordStatus != 0) {
+        RecordLog(3, "SetDisplay\n");
+        SetDisplay(1);
+        return 1;
+    }
+    RecordLog(-1, "SetDisplay Error. Recording status is not record.(status:%d)\n", q->recordStatus);
+    return 0;
+}
+
+int RecordSetAudioEncoder(uint16_t audio) {
+    RecordLog(0, "SetAudioEncoder. volume:%d, mute:%d\n", audio & 0xff, (audio >> 8) & 0xff);
+    SetAudioEncoder(audio & 0xffff);
+    return 1;
+}
+
 void RecordHandleMessage(const SYSTEM_MSG* msg) {
     QUONTA_INFO* q = RecordGetInfo();
     switch (msg->id) {
@@ -306,6 +485,169 @@ void RecordHandleMessage(const SYSTEM_MSG* msg) {
             RecordPowerOffStop(q->recordMode, q->timelapse);
             RecordPostSystemParam(RECORD_MSG_ID_SYSTEM_EXIT, IPC_MSG_ID_TARSK_ENCODING_STOPPED);
             RecordSetThreadRun(0);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_RESTART:
+            Restart();
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_START:
+            LiveStart();
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_STOP:
+            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_LIVE_STOP\n");
+            LiveOff();
+            RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_LIVE_STOPPED);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE:
+            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE(timelapseDrive:%d,timelapsePark:%d)\n",
+                      q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
+            if (q->timelapse.timelapsePark) RecordTimelapseToDrive();
+            else RecordMotionToDrive();
+            RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_PARK_TO_DRIVE_DONE);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK:
+            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK(timelapseDrive:%d,timelapsePark:%d)\n",
+                      q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
+            if (q->timelapse.timelapsePark) RecordDriveToTimelapse();
+            else RecordDriveToMotion();
+            RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_DRIVE_TO_PARK_DONE);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START:
+            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START(timelapseDrive:%d,timelapsePark:%d)\n",
+                      q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
+            if (q->timelapse.timelapsePark) RECORD_PZR_SetSeamless();
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART:
+            ModeRestart(true);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_RESTART:
+            ModeRestart(false);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_UP:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_UP");
+            RECORD_PZR_SetClock(1);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_DOWN:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_DOWN");
+            RECORD_PZR_SetClock(0);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_TIMELAPSE_LOOP_RECORDING_STOP:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_PARK_TIMELAPSE_LOOP_RECORDING_STOP");
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY: {
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY");
+            Drive_Stop();
+            RecordInfoGuard guard;
+            q->recordMode = 0;
+            q->snapshotStatus = 0;
+            q->recordStatus = 1;
+            break;
+        }
+        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD: {
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD");
+            Drive_Start();
+            RecordInfoGuard guard;
+            q->recordMode = 0;
+            q->eventStatus = 0;
+            q->snapshotStatus = 0;
+            q->recordStatus = 1;
+            break;
+        }
+        case RECORD_MSG_ID_QUONTA_ENCODING_MOTION_RECORD_TO_READY:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_MOTION_RECORD_TO_READY");
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_MOTION_READY_TO_RECORD:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_MOTION_READY_TO_RECORD");
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_RECORD_TO_READY:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_RECORD_TO_READY");
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_READY_TO_RECORD:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_READY_TO_RECORD");
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON:
+            RECORD_PZR_SetBitrateMode(1);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF:
+            RECORD_PZR_SetBitrateMode(0);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_PIP_TYPE_CHANGE:
+        case RECORD_MSG_ID_QUONTA_ENCODING_PIP_POSITION_CHANGE:
+            PipChange(msg->id);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP");
+            LiveDisplayStop(1);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START");
+            LiveDisplayStop(0);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET: {
+            uint16_t audio;
+            {
+                RecordInfoGuard guard;
+                const QUONTA_INFO* p = RecordGetPendingInfo();
+                q->micVolume = p->micVolume;
+                q->micMute = p->micMute;
+                audio = AudioWord(q);
+            }
+            RecordLog(1, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET(volume:%d,mute:%d)\n", audio & 0xff,
+                      audio >> 8);
+            RecordSetAudioEncoder(audio);
+            break;
+        }
+        case RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_ON:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_ON");
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_OFF:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_OFF");
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_FILE_REMOVE:
+            FileRemove(msg);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENTER_SLEEP:
+            RecordLog(-1, "record msg : RECORD_MSG_ID_QUONTA_ENTER_SLEEP\n");
+            break;
+        case RECORD_MSG_ID_QUONTA_EXIT_SLEEP:
+            RecordLog(-1, "record msg : RECORD_MSG_ID_QUONTA_EXIT_SLEEP\n");
+            break;
+        case RECORD_MSG_ID_QUONTA_WIFI_LIVE_CHANGE: {
+            int32_t video;
+            memcpy(&video, RecordGetStreamInfo() + 272, 4);
+            RecordLog(1, "record msg : RECORD_MSG_ID_QUONTA_WIFI_LIVE_CHANGE ch(%d)\n", video);
+            RECORD_PZR_LiveChannelChange(video);
+            break;
+        }
+        case RECORD_MSG_ID_QUONTA_NETWORK_SESSION_RESET:
+            LogMsg("RECORD_MSG_ID_QUONTA_NETWORK_SESSION_RESET");
+            RECORD_NET_HttpSessionReset();
+            break;
+        case RECORD_MSG_ID_QUONTA_ADAS_REAR_REGION:
+            LogMsg("RECORD_MSG_ID_QUONTA_ADAS_REAR_REGION");
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_GSENSOR:
+        case RECORD_MSG_ID_QUONTA_ENCODING_MANUAL:
+        case RECORD_MSG_ID_QUONTA_ENCODING_MOTION:
+        case RECORD_MSG_ID_QUONTA_ENCODING_SNAPSHOT:
+        case RECORD_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_GSENSOR:
+        case RECORD_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_MANUAL:
+        case RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_NEXT_FILE:
+        case RECORD_MSG_ID_QUONTA_ENCODING_EVENT_STOP:
+        case RECORD_MSG_ID_QUONTA_ENCODING_PARKEVTAI:
+        case RECORD_MSG_ID_QUONTA_AUTO_START_STOP:
+        case RECORD_MSG_ID_QUONTA_AUTO_EVENT:
+        case RECORD_MSG_ID_QUONTA_AUTO_DRIVE_PARK:
+        case RECORD_MSG_ID_QUONTA_ENCODING_LDWS_SCALE:
+        case RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_SCALE:
+        case RECORD_MSG_ID_QUONTA_ENCODING_LDWS_START:
+        case RECORD_MSG_ID_QUONTA_ENCODING_LDWS_STOP:
+        case RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_START:
+        case RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_STOP:
+        case RECORD_MSG_ID_QUONTA_ENCODING_ADAS_STOP:
+        case RECORD_MSG_ID_QUONTA_SD_INDEX_FULL:
+        case RECORD_MSG_ID_QUONTA_ENCODING_JPEG_CAPTURE:
+        case RECORD_MSG_ID_QUONTA_ADAS_FRONT_REGION:
+            RecordEventMessage(msg);
             break;
         case -1:
             RecordSetThreadRun(0);

@@ -24,5 +24,14 @@ int RecordStart(int type, QUONTA_TIMELAPSE timelapse, uint16_t audio);
 int RecordStop(int finish, int type, QUONTA_TIMELAPSE timelapse);
 int RecordPowerOffStop(int type, QUONTA_TIMELAPSE timelapse);
 int LiveOff(void);
+int LiveDisplayStop(int flag);
+int RecordSetDisplay(void);
+int RecordSetAudioEncoder(uint16_t audio);
+// The drive/park transitions: the pipeline's seamless switch, the bitrates of
+// the new mode and the status block.
+int RecordDriveToMotion(void);
+int RecordDriveToTimelapse(void);
+int RecordMotionToDrive(void);
+int RecordTimelapseToDrive(void);
 int RecordDeInit(void);
 void RecordLogRearStatus(int level);

@@ -95,7 +95,8 @@ int BatteryConvert(int adc, int rearCamUse)
 
 bool BatteryNoiseAccept(int beforePreviousMv, int previousMv, int currentMv)
 {
-    if (beforePreviousMv == 0 && previousMv == 0 && currentMv == 0) return true;
+    // No reading yet is no voltage of 0: storing it would drag the average
+    // down for the first second.
     if (currentMv <= 0) return false;
     int mean = (beforePreviousMv + previousMv) / 2;
     int diff = currentMv - mean;
@@ -301,7 +302,11 @@ void CBattery::Banner(int level, char rule, bool red, const char* fmt, ...)
     line[sizeof line - 1] = '\0';
     DrvDebug(level, "%s\n", line);
     if (red) {
-        DrvDebug(level, "%s%s%s", kRed, text, kReset);
+        // The colour ends before the line does.
+        size_t n = std::strlen(text);
+        const bool newline = n > 0 && text[n - 1] == '\n';
+        if (newline) text[n - 1] = '\0';
+        DrvDebug(level, "%s%s%s%s", kRed, text, kReset, newline ? "\n" : "");
     } else {
         DrvDebug(level, "%s", text);
     }
@@ -468,6 +473,15 @@ void CBattery::Cycle()
         refAcc_ = accDecision_.load();
         accRaw_ = refAcc_;
         accDecision_ = refAcc_ > 0 ? 1 : 0;
+        {
+            // Samples from before the driver was disabled (a supply lost
+            // then) must not decide about the supply now.
+            std::lock_guard<std::mutex> lock(dcLock_);
+            std::memset(dcWindow_, 0, sizeof dcWindow_);
+            dcIdx_ = 0;
+            dcFull_ = 0;
+            lastDcMv_ = -1;
+        }
     } else if (windowFull_) {
         // 4. Monitoring: a fresh reading every monitor period.
         readSchedule = false;

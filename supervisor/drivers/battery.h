@@ -28,9 +28,8 @@ int BatteryAdcToMillivolts(int adc);
 int BatteryCorrectMillivolts(int millivolts, int rearCamUse);
 // Both: the supply voltage in mV for an ADC count.
 int BatteryConvert(int adc, int rearCamUse);
-// The noise filter: a reading is taken when it and both previous readings
-// are 0 (nothing measured yet), or when it is above 0 and within 500 mV of
-// the mean of the two previous ones.
+// The noise filter: a reading is taken when it is above 0 (a reading was
+// made) and within 500 mV of the mean of the two previous ones.
 bool BatteryNoiseAccept(int beforePreviousMv, int previousMv, int currentMv);
 
 // What the driver reads from and does to the world, so that the cycle can be

@@ -133,7 +133,11 @@ void CGsensor::Banner(int level, bool red, const char* fmt, ...)
     line[sizeof line - 1] = '\0';
     DrvDebug(level, "%s\n", line);
     if (red) {
-        DrvDebug(level, "%s%s%s", kRed, text, kReset);
+        // The colour ends before the line does.
+        size_t n = std::strlen(text);
+        const bool newline = n > 0 && text[n - 1] == '\n';
+        if (newline) text[n - 1] = '\0';
+        DrvDebug(level, "%s%s%s%s", kRed, text, kReset, newline ? "\n" : "");
     } else {
         DrvDebug(level, "%s", text);
     }

@@ -99,7 +99,9 @@ int CSDcard::WriteProtectCheck(int slot)
 int CSDcard::ReadOnlyCheck(int slot)
 {
     if (!IndexOk(slot, "ReadOnlyCheck")) return -1;
+    std::unique_lock<std::recursive_mutex> lock(opLock_);
     const std::string dev = slots_[0].devPath;
+    lock.unlock();
     // The mount list is filtered here, not by a shell pipeline: the same
     // "mount" tool, the same grep and awk result.
     std::string list;

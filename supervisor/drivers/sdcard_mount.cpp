@@ -171,6 +171,7 @@ int CSDcard::Umount(int slot)
 int CSDcard::DiskSize(int slot)
 {
     if (!IndexOk(slot, "DiskSize")) return 0;
+    std::lock_guard<std::recursive_mutex> lock(opLock_);
     Slot& s = slots_[0];
     s.sizeMB = 0;
     s.clusterKB = 0;
@@ -205,6 +206,7 @@ int CSDcard::DiskSize(int slot)
 int CSDcard::IsMount(int slot)
 {
     if (!IndexOk(slot, "IsMount")) return 0;
+    std::lock_guard<std::recursive_mutex> lock(opLock_);
     const Slot& s = slots_[0];
     const char* mounts = "/proc/mounts";
     FILE* f = std::fopen(BBPath(mounts).c_str(), "re");

@@ -6,6 +6,10 @@
 #include <stdexcept>
 
 #include "sdquota.h"
+#include "storage_quota.h"
+
+static_assert(sdquota::kReserveBytes == BB_QUOTA_RESERVE_BYTES && sdquota::kJpegMarginBytes == BB_QUOTA_JPEG_MARGIN_BYTES,
+              "the report and the file manager keep the same reserve");
 
 namespace sdquota {
 
@@ -17,12 +21,6 @@ namespace {
 
 enum TypeIndex { TYPE_INF, TYPE_EVENT, TYPE_PARK, TYPE_MANUAL, TYPE_EVENT_JPG, TYPE_USER_JPG, TYPE_PARK_EVENT };
 
-uint64_t SatAdd(uint64_t a, uint64_t b)
-{
-    uint64_t r;
-    return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<uint64_t>::max() : r;
-}
-
 uint64_t SatMul(uint64_t a, uint64_t b)
 {
     uint64_t r;
@@ -31,23 +29,6 @@ uint64_t SatMul(uint64_t a, uint64_t b)
 
 // A negative size or duration from the store counts as none.
 uint64_t NonNegative(int32_t v) { return v > 0 ? uint64_t(v) : 0; }
-
-// Files of `size` bytes that fit in `percent` percent of `freeBytes`, less one
-// (the file being written). 0 when none fits or the size is unknown (0).
-int64_t RatioCount(int32_t percent, uint64_t freeBytes, uint64_t size)
-{
-    if (size == 0 || percent <= 0) return 0;
-    // Both factors are exact in a double for any real card, so this rounds
-    // the exact product once, as a 64-bit product converted would.
-    double share = double(percent) * double(freeBytes) / 100.0;
-    constexpr double kTwo64 = 18446744073709551616.0;
-    uint64_t shareBytes = share >= kTwo64 ? std::numeric_limits<uint64_t>::max() : uint64_t(share);
-    uint64_t files = shareBytes / size;
-    if (files == 0) return 0;
-    files -= 1;
-    constexpr uint64_t kMax = uint64_t(std::numeric_limits<int64_t>::max());
-    return int64_t(files > kMax ? kMax : files);
-}
 
 void ComputeSet(uint64_t cardSize, const SizeClass classes[kClassCount], const TypeEntry types[kTypeCount], int set,
                 std::vector<QuotaRow>* rows)
@@ -58,11 +39,10 @@ void ComputeSet(uint64_t cardSize, const SizeClass classes[kClassCount], const T
         int32_t v = e.value[set];
         if (!e.count || v <= 0) continue;
         uint64_t size = NonNegative(classes[e.sizeClass].size[0]);
-        reserve = SatAdd(reserve, SatMul(uint64_t(v), size));
-        reserve = SatAdd(reserve, e.sizeClass == CLASS_JPEG ? kJpegMarginBytes : size);
+        reserve = BBQuotaAddCounted(reserve, v, size, e.sizeClass == CLASS_JPEG ? kJpegMarginBytes : size);
     }
     // A card smaller than its reserve has no room for shares: their counts are 0.
-    uint64_t freeBytes = cardSize > reserve ? cardSize - reserve : 0;
+    uint64_t freeBytes = BBQuotaFreeBytes(cardSize, reserve);
 
     for (int t = 0; t < kTypeCount; ++t) {
         const TypeEntry& e = types[t];
@@ -75,7 +55,7 @@ void ComputeSet(uint64_t cardSize, const SizeClass classes[kClassCount], const T
         row.fileSize = NonNegative(c.size[0]);
         row.fileDuration = uint32_t(NonNegative(c.duration) / 1000);
         row.timelapsfileDuration = uint32_t(NonNegative(c.timelapse) / 1000);
-        row.fileCount = e.count ? int64_t(v) : RatioCount(v, freeBytes, row.fileSize);
+        row.fileCount = e.count ? int64_t(v) : BBQuotaRatioCount(v, freeBytes, row.fileSize);
         row.totalFileDuration = SatMul(uint64_t(row.fileCount), row.fileDuration);
         row.totalTimelapsFileDuration = SatMul(uint64_t(row.fileCount), row.timelapsfileDuration);
         rows->push_back(std::move(row));

@@ -1,0 +1,254 @@
+// Shared pieces of the HTTP API tests: curl as the phone, recordings made
+// with ffmpeg, the recorder's HTTP thread in-process over a sandbox card, and
+// a stand-in supervisor that answers the requests the HTTP side waits for.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "ipc_ids.h"
+#include "ipc_service.h"
+#include "qor_http.h"
+#include "record_net.h"
+#include "sandbox.h"
+#include "trace.h"
+
+namespace httptest {
+
+struct Reply {
+    int code = 0;
+    std::string body;
+    std::string headers;   // names in lower case
+    std::string Header(const std::string& name) const
+    {
+        std::istringstream in(headers);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.compare(0, name.size() + 1, name + ":") == 0) {
+                std::string v = line.substr(name.size() + 1);
+                while (!v.empty() && (v.front() == ' ')) v.erase(0, 1);
+                while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
+                return v;
+            }
+        }
+        return "";
+    }
+};
+
+inline std::string ReadFile(const std::string& hostPath)
+{
+    std::ifstream f(hostPath, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// One request with curl: `target` is the path and query ("/getfilelist?type=0").
+inline Reply Curl(bbtest::Sandbox& box, int port, const std::string& target,
+                  const std::vector<std::string>& extra = {})
+{
+    static std::atomic<int> seq{0};
+    const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(++seq);
+    const std::string bodyFile = box.root() + "/tmp/curl_body_" + tag;
+    const std::string headFile = box.root() + "/tmp/curl_head_" + tag;
+    std::vector<std::string> args = {"-s", "-g", "--max-time", "30", "-o", bodyFile, "-D", headFile,
+                                     "-w", "%{http_code}"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("http://127.0.0.1:" + std::to_string(port) + target);
+    std::string out;
+    box.run("/usr/bin/curl", args, &out);
+    Reply r;
+    r.code = std::atoi(out.c_str());
+    r.body = ReadFile(bodyFile);
+    // Header names in lower case, values as sent.
+    std::istringstream in(ReadFile(headFile));
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(':');
+        for (size_t i = 0; i < colon && colon != std::string::npos; ++i)
+            line[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+        r.headers += line + "\n";
+    }
+    std::remove(bodyFile.c_str());
+    std::remove(headFile.c_str());
+    return r;
+}
+
+// A recording of `seconds` at 10 frames/s: its first `firstFrames` pictures in
+// `first` colour, the rest in `rest` (H.264 in AVI, as the unit records).
+inline void MakeRecording(bbtest::Sandbox& box, const std::string& unitPath, double seconds = 1.0,
+                          const std::string& first = "red", const std::string& rest = "blue", int firstFrames = 3)
+{
+    const std::string host = box.path(unitPath);
+    const std::string dir = host.substr(0, host.rfind('/'));
+    std::string mk;
+    box.run("/bin/mkdir", {"-p", dir}, &mk);
+    const double firstS = firstFrames / 10.0;
+    const std::string src1 = "color=c=" + first + ":s=160x90:r=10:d=" + std::to_string(firstS);
+    const std::string src2 = "color=c=" + rest + ":s=160x90:r=10:d=" + std::to_string(seconds - firstS);
+    std::string out;
+    const int rc = box.run("/usr/bin/ffmpeg",
+                           {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", src1, "-f", "lavfi",
+                            "-i", src2, "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-c:v",
+                            "libx264", "-pix_fmt", "yuv420p", "-g", "10", host},
+                           &out);
+    ASSERT_EQ(rc, 0) << out;
+}
+
+// The supervisor's side of the exchange: records every request of type 1000
+// and answers those the HTTP side waits for, as the supervisor does.
+class FakeSupervisor {
+public:
+    FakeSupervisor()
+    {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FakeSupervisor()
+    {
+        run_ = false;
+        thread_.join();
+    }
+    std::vector<int> Ids()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return ids_;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        ids_.clear();
+        payloads_.clear();
+    }
+    bool Saw(int id)
+    {
+        for (int i : Ids())
+            if (i == id) return true;
+        return false;
+    }
+    std::vector<uint8_t> Payload(int id)
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        return payloads_[id];
+    }
+    std::atomic<bool> answer{true};
+
+private:
+    void Run()
+    {
+        while (run_) {
+            IPC_MSG msg;
+            if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 50) < 1) continue;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                ids_.push_back(msg.id);
+                payloads_[msg.id].assign(msg.payload, msg.payload + msg.length);
+            }
+            if (!answer) continue;
+            int reply = 0;
+            switch (msg.id) {
+                case IPC_MSG_ID_TARSK_NETWORK_RECORD_START_REQUEST: reply = IPC_MSG_ID_HTTPD_RECORD_STARTED; break;
+                case IPC_MSG_ID_TARSK_NETWORK_RECORD_STOP_REQUEST: reply = IPC_MSG_ID_HTTPD_RECORD_STOPPED; break;
+                case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP:
+                case IPC_MSG_ID_TARSK_NETWORK_VOD_STOP: reply = IPC_MSG_ID_HTTPD_POSTSTATUS; break;
+                default: break;
+            }
+            if (!reply) continue;
+            IPC_MSG a;
+            const int32_t status = 0;
+            IPCMessageFill(&a, IPC_MSG_TYPE_HTTPD, reply, &status, reply == IPC_MSG_ID_HTTPD_POSTSTATUS ? 4 : 0);
+            IPCMessageSend(&a);
+        }
+    }
+    std::atomic<bool> run_{true};
+    std::mutex m_;
+    std::vector<int> ids_;
+    std::map<int, std::vector<uint8_t>> payloads_;
+    std::thread thread_;
+};
+
+// Log lines of this process, captured for the test to read.
+class LogCapture {
+public:
+    LogCapture() : file_(std::tmpfile()) { BBLogSetStream(file_); }
+    ~LogCapture()
+    {
+        BBLogSetStream(nullptr);
+        std::fclose(file_);
+    }
+    std::string Text()
+    {
+        std::fflush(file_);
+        std::string out;
+        std::rewind(file_);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
+        std::fseek(file_, 0, SEEK_END);
+        return out;
+    }
+
+private:
+    FILE* file_;
+};
+
+// The recorder's HTTP thread in this process, on a fresh sandbox unit.
+class ApiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::signal(SIGPIPE, SIG_IGN);   // as the recorder does: a client that goes away mid-answer
+        setenv("BB_HTTP_PORT", "0", 1);
+        setenv("BB_DEBUG_RECORD_NET", "2", 1);
+        IPCMessageInit(0, "quonta");
+        RECORD_NET_SetState(RECORD_NET_STATE_RECORDING);
+        RECORD_NET_SetVod(0);
+        RECORD_NET_SetFileListBusy(0);
+        supervisor_.reset(new FakeSupervisor);
+        QOR_HTTP_CONFIG cfg;
+        RECORD_NET_HttpDefaultConfig(&cfg, 80, "/mnt/mmc", 60000);
+        ASSERT_EQ(RECORD_NET_HttpStart(&cfg), 0);
+        ASSERT_TRUE(bbtest::WaitFor([] { return RECORD_NET_HttpServer() != nullptr; }));
+        port_ = QOR_HttpGetPort(RECORD_NET_HttpServer());
+        ASSERT_GT(port_, 0);
+    }
+    void TearDown() override
+    {
+        RECORD_NET_HttpStop();
+        supervisor_.reset();
+        IPCMessageDeinit();
+        unsetenv("BB_DEBUG_RECORD_NET");
+        unsetenv("BB_HTTP_PORT");
+    }
+
+    Reply Get(const std::string& target, const std::vector<std::string>& extra = {})
+    {
+        return Curl(box_, port_, target, extra);
+    }
+    // Opens a session for 127.0.0.1 with the default password.
+    void Login()
+    {
+        ASSERT_EQ(Get("/verifypassword?password=" RECORD_NET_PASSWORD_DEFAULT).code, 200);
+    }
+
+    bbtest::Sandbox box_;
+    LogCapture log_;
+    std::unique_ptr<FakeSupervisor> supervisor_;
+    int port_ = 0;
+};
+
+}  // namespace httptest

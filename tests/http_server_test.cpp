@@ -1,0 +1,378 @@
+// The platform's HTTP server on its own, with a request callback of the
+// test's: query and form keys, file answers with ranges, methods, uploads,
+// the session owned by one client address and its time-out, a slow download
+// beside other requests, and the rendezvous.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "http_fixture.h"
+#include "qor_http.h"
+#include "qor_http_range.h"
+#include "sandbox.h"
+
+namespace {
+
+using httptest::Curl;
+using httptest::Reply;
+
+TEST(HttpRange, HeadersAsAnyServerReadsThem)
+{
+    const struct {
+        const char* header;
+        uint64_t size;
+        HttpRange result;
+        uint64_t start, length;
+    } cases[] = {
+        {nullptr, 100, HttpRange::kWhole, 0, 0},
+        {"bytes=0-9", 100, HttpRange::kPartial, 0, 10},
+        {"bytes=10-", 100, HttpRange::kPartial, 10, 90},
+        {"bytes=90-500", 100, HttpRange::kPartial, 90, 10},   // the end is cut to the file
+        {"bytes=-5", 100, HttpRange::kPartial, 95, 5},
+        {"bytes=-500", 100, HttpRange::kPartial, 0, 100},
+        {"bytes = 5 - 6", 100, HttpRange::kPartial, 5, 2},
+        {"BYTES=1-1", 100, HttpRange::kPartial, 1, 1},
+        {"bytes=100-", 100, HttpRange::kUnsatisfiable, 0, 0},
+        {"bytes=-0", 100, HttpRange::kUnsatisfiable, 0, 0},
+        {"bytes=0-0", 0, HttpRange::kUnsatisfiable, 0, 0},
+        {"bytes=0-1,5-6", 100, HttpRange::kWhole, 0, 0},      // several ranges: the whole file
+        {"bytes=9-3", 100, HttpRange::kWhole, 0, 0},          // invalid: ignored
+        {"items=0-1", 100, HttpRange::kWhole, 0, 0},
+        {"bytes=x-1", 100, HttpRange::kWhole, 0, 0},
+        {"bytes=1-2x", 100, HttpRange::kWhole, 0, 0},
+        {"bytes=99999999999999999999999-", 100, HttpRange::kWhole, 0, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t start = 0, length = 0;
+        const HttpRange r = HttpParseRange(c.header, c.size, &start, &length);
+        EXPECT_EQ(static_cast<int>(r), static_cast<int>(c.result)) << (c.header ? c.header : "(none)");
+        if (r == HttpRange::kPartial) {
+            EXPECT_EQ(start, c.start) << c.header;
+            EXPECT_EQ(length, c.length) << c.header;
+        }
+    }
+}
+
+TEST(HttpSync, ArmingDropsAnswersThatCameBefore)
+{
+    int status = -7;
+    // A post with nobody armed is lost.
+    QOR_HttpSyncPost(3);
+    QOR_HttpSyncReady();
+    EXPECT_EQ(QOR_HttpSyncWait(0, &status), 0);
+
+    // The answer to a request that timed out comes late: the next request
+    // does not take it.
+    QOR_HttpSyncReady();
+    EXPECT_EQ(QOR_HttpSyncWait(0, &status), 0);
+    QOR_HttpSyncPost(5);
+    QOR_HttpSyncReady();
+    EXPECT_EQ(QOR_HttpSyncWait(0, &status), 0);
+
+    // Armed and answered, but the request gave up before it waited: arming
+    // again drops that answer.
+    QOR_HttpSyncReady();
+    QOR_HttpSyncPost(7);
+    QOR_HttpSyncReady();
+    EXPECT_EQ(QOR_HttpSyncWait(0, &status), 0);
+
+    // An answer between arming and waiting counts; the first one wins.
+    QOR_HttpSyncReady();
+    QOR_HttpSyncPost(-1);
+    QOR_HttpSyncPost(9);
+    EXPECT_EQ(QOR_HttpSyncWait(1, &status), 1);
+    EXPECT_EQ(status, -1);
+
+    // From another thread while waiting.
+    QOR_HttpSyncReady();
+    std::thread t([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QOR_HttpSyncPost(4);
+    });
+    EXPECT_EQ(QOR_HttpSyncWait(5, &status), 1);
+    EXPECT_EQ(status, 4);
+    t.join();
+}
+
+// What the callback saw and does.
+std::atomic<int> gTimeouts{0};
+std::atomic<int> gFileRequests{0};
+
+int Handler(QOR_HTTP_CTX* ctx, const char* path)
+{
+    const std::string p(path);
+    if (p == "/keys") {
+        char a[8], b[8];
+        int32_t n = 0;
+        std::string json = "{";
+        json += "\"a\":\"" + std::string(QOR_HttpCtxKeyValueStr(ctx, "a", a, sizeof a) ? a : "-") + "\",";
+        json += "\"b\":\"" + std::string(QOR_HttpCtxKeyValueStr(ctx, "b", b, sizeof b) ? b : "-") + "\",";
+        json += "\"n\":\"" + (QOR_HttpCtxKeyValueInt(ctx, "n", &n) ? std::to_string(n) : std::string("-")) + "\"}";
+        return QOR_HttpCtxRespondJson(ctx, json.c_str());
+    }
+    if (p == "/file") {
+        ++gFileRequests;
+        char f[128];
+        if (!QOR_HttpCtxKeyValueStr(ctx, "f", f, sizeof f)) return -1;
+        if (QOR_HttpCtxRespondFile(ctx, f, nullptr) != 0) {
+            QOR_HttpCtxSetStatus(ctx, 404);
+            return -1;
+        }
+        return 0;
+    }
+    if (p == "/open") return QOR_HttpCtxKeepSession(ctx, 60);
+    if (p == "/short") return QOR_HttpCtxKeepSession(ctx, 1);
+    if (p == "/mine") {
+        if (QOR_HttpCtxInSession(ctx)) return 0;
+        QOR_HttpCtxSetStatus(ctx, 401);
+        return -1;
+    }
+    if (p == "/upload") {
+        const char* up = QOR_HttpCtxGetDownloadPath(ctx);
+        if (!up) return -1;
+        return QOR_HttpCtxRespondJson(ctx, (std::string("{\"path\":\"") + up + "\"}").c_str());
+    }
+    if (p == "/jpeg") {
+        static const unsigned char j[] = {0xFF, 0xD8, 0x01, 0xFF, 0xD9};
+        return QOR_HttpCtxRespondJpeg(ctx, j, sizeof j, "a b\".jpg");
+    }
+    return -1;
+}
+
+void OnTimeout() { ++gTimeouts; }
+
+class HttpServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        setenv("BB_HTTP_PORT", "0", 1);
+        QOR_HTTP_CONFIG cfg{};
+        cfg.port = 80;
+        cfg.sessionTimeoutMs = 60000;
+        cfg.root = "/mnt/mmc";
+        cfg.request = Handler;
+        cfg.sessionTimeout = OnTimeout;
+        gTimeouts = 0;
+        gFileRequests = 0;
+        http_ = QOR_HttpCreate(&cfg);
+        ASSERT_NE(http_, nullptr);
+        port_ = QOR_HttpGetPort(http_);
+    }
+    void TearDown() override
+    {
+        QOR_HttpDestroy(http_);
+        unsetenv("BB_HTTP_PORT");
+    }
+    Reply Get(const std::string& target, const std::vector<std::string>& extra = {})
+    {
+        return Curl(box_, port_, target, extra);
+    }
+    std::string MakeFile(const std::string& unitPath, size_t size)
+    {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+        std::string out;
+        box_.run("/bin/mkdir", {"-p", box_.path(unitPath.substr(0, unitPath.rfind('/')))}, &out);
+        box_.write(unitPath, data);
+        return data;
+    }
+
+    bbtest::Sandbox box_;
+    QOR_HTTP* http_ = nullptr;
+    int port_ = 0;
+};
+
+TEST_F(HttpServer, ListensOnLoopbackAtTheSandboxPort)
+{
+    EXPECT_EQ(box_.read("/sim/http_port"), std::to_string(port_) + "\n");
+    EXPECT_EQ(Get("/keys").code, 200);
+}
+
+TEST_F(HttpServer, KeysFromQueryAndFormFirstOneCounts)
+{
+    Reply r = Get("/keys?a=x%20y&b=2&n=-17");
+    EXPECT_EQ(r.body, "{\"a\":\"x y\",\"b\":\"2\",\"n\":\"-17\"}");
+    // A value that does not fit, a NUL inside, a number with garbage or out
+    // of range count as absent.
+    r = Get("/keys?a=x%00y&b=toolongvalue&n=2147483648");
+    EXPECT_EQ(r.body, "{\"a\":\"-\",\"b\":\"-\",\"n\":\"-\"}");
+    r = Get("/keys?n=12x");
+    EXPECT_EQ(r.body, "{\"a\":\"-\",\"b\":\"-\",\"n\":\"-\"}");
+    // A body from outside a session is refused, but on the password check.
+    r = Get("/keys", {"--data", "b=form"});
+    EXPECT_EQ(r.code, 401);
+    ASSERT_EQ(Get("/open").code, 200);
+    // Form body after the query: the query's key counts first.
+    r = Get("/keys?a=q", {"--data", "a=form&b=body&n=2147483647"});
+    EXPECT_EQ(r.body, "{\"a\":\"q\",\"b\":\"body\",\"n\":\"2147483647\"}");
+    r = Get("/keys", {"-F", "a=multi", "-F", "n=-5"});
+    EXPECT_EQ(r.body, "{\"a\":\"multi\",\"b\":\"-\",\"n\":\"-5\"}");
+}
+
+TEST_F(HttpServer, FilesStreamWithRanges)
+{
+    const std::string data = MakeFile("/mnt/mmc/INF/f.bin", 300000);
+    Reply r = Get("/file?f=/mnt/mmc/INF/f.bin");
+    ASSERT_EQ(r.code, 200);
+    EXPECT_TRUE(r.body == data);
+    EXPECT_EQ(r.Header("accept-ranges"), "bytes");
+    EXPECT_EQ(r.Header("content-disposition"), "attachment; filename=\"f.bin\"");
+
+    r = Get("/file?f=/mnt/mmc/INF/f.bin", {"-H", "Range: bytes=1000-1999"});
+    EXPECT_EQ(r.code, 206);
+    EXPECT_TRUE(r.body == data.substr(1000, 1000));
+    EXPECT_EQ(r.Header("content-range"), "bytes 1000-1999/300000");
+
+    r = Get("/file?f=/mnt/mmc/INF/f.bin", {"-H", "Range: bytes=-10"});
+    EXPECT_EQ(r.code, 206);
+    EXPECT_TRUE(r.body == data.substr(data.size() - 10));
+
+    r = Get("/file?f=/mnt/mmc/INF/f.bin", {"-H", "Range: bytes=300000-"});
+    EXPECT_EQ(r.code, 416);
+    EXPECT_EQ(r.Header("content-range"), "bytes */300000");
+    EXPECT_TRUE(r.body.empty());
+
+    // A range of a file that changed since (If-Range) gets the whole file.
+    r = Get("/file?f=/mnt/mmc/INF/f.bin", {"-H", "Range: bytes=0-1", "-H", "If-Range: \"other\""});
+    EXPECT_EQ(r.code, 200);
+    EXPECT_EQ(r.body.size(), data.size());
+    const std::string etag = Get("/file?f=/mnt/mmc/INF/f.bin", {"-I"}).Header("etag");
+    r = Get("/file?f=/mnt/mmc/INF/f.bin", {"-H", "Range: bytes=0-1", "-H", "If-Range: " + etag});
+    EXPECT_EQ(r.code, 206);
+
+    // HEAD: the headers only.
+    r = Get("/file?f=/mnt/mmc/INF/f.bin", {"-I"});
+    EXPECT_EQ(r.code, 200);
+    EXPECT_EQ(r.Header("content-length"), "300000");
+    EXPECT_EQ(r.body.find("HTTP/1.1 200"), 0u) << "curl -I writes the headers as its output, and only them";
+    EXPECT_EQ(r.body.find(data.substr(0, 16)), std::string::npos);
+}
+
+TEST_F(HttpServer, FilesOnlyFromBelowTheRoot)
+{
+    MakeFile("/mnt/userdata/secret", 10);
+    MakeFile("/mnt/mmc/INF/ok.bin", 10);
+    for (const char* f : {"/mnt/userdata/secret", "/mnt/mmc/../userdata/secret", "/mnt/mmc", "/mnt/mmc/INF",
+                          "/mnt/mmcx/secret"}) {
+        EXPECT_EQ(Get(std::string("/file?f=") + f).code, 404) << f;
+    }
+    // Not a symbolic link out of the card either.
+    ASSERT_EQ(::symlink(box_.path("/mnt/userdata/secret").c_str(), box_.path("/mnt/mmc/INF/link").c_str()), 0);
+    EXPECT_EQ(Get("/file?f=/mnt/mmc/INF/link").code, 404);
+    EXPECT_EQ(Get("/file?f=/mnt/mmc/INF/ok.bin").code, 200);
+}
+
+TEST_F(HttpServer, AnswersCarryTheirTypeAndSafeNames)
+{
+    Reply r = Get("/jpeg");
+    EXPECT_EQ(r.code, 200);
+    EXPECT_EQ(r.Header("content-type"), "image/jpeg");
+    EXPECT_EQ(r.Header("content-disposition"), "inline; filename=\"a_b_.jpg\"; filename*=UTF-8''a%20b%22.jpg");
+    EXPECT_EQ(Get("/keys").Header("content-type"), "application/json");
+}
+
+TEST_F(HttpServer, MethodsAndFailures)
+{
+    Reply r = Get("/keys", {"-X", "DELETE"});
+    EXPECT_EQ(r.code, 405);
+    EXPECT_EQ(r.Header("allow"), "GET, HEAD, POST");
+    r = Get("/nothing");
+    EXPECT_EQ(r.code, 400);
+    EXPECT_EQ(r.body, "{\"result\":-1}");
+    r = Get("/mine");
+    EXPECT_EQ(r.code, 401);
+}
+
+TEST_F(HttpServer, UploadsOnlyWithinASession)
+{
+    const std::string data = MakeFile("/tmp/K47-R9M_1CH_firmware_v1.23.dat", 200000);
+    const std::string form = "file=@" + box_.path("/tmp/K47-R9M_1CH_firmware_v1.23.dat");
+    Reply r = Get("/upload", {"-F", form});
+    EXPECT_EQ(r.code, 401);
+    EXPECT_FALSE(box_.exists("/mnt/mmc/.upload/K47-R9M_1CH_firmware_v1.23.dat"));
+
+    ASSERT_EQ(Get("/open").code, 200);
+    r = Get("/upload", {"-F", form});
+    ASSERT_EQ(r.code, 200) << r.body;
+    EXPECT_EQ(r.body, "{\"path\":\"/mnt/mmc/.upload/K47-R9M_1CH_firmware_v1.23.dat\"}");
+    EXPECT_TRUE(box_.read("/mnt/mmc/.upload/K47-R9M_1CH_firmware_v1.23.dat") == data);
+
+    // A raw body, and a client's name that is no plain name.
+    r = Get("/upload", {"--data-binary", "@" + box_.path("/tmp/K47-R9M_1CH_firmware_v1.23.dat"), "-H",
+                        "Content-Type: application/octet-stream"});
+    EXPECT_EQ(r.body, "{\"path\":\"/mnt/mmc/.upload/upload.bin\"}");
+    EXPECT_TRUE(box_.read("/mnt/mmc/.upload/upload.bin") == data);
+    r = Get("/upload", {"-F", form + ";filename=../../x"});
+    EXPECT_EQ(r.body, "{\"path\":\"/mnt/mmc/.upload/x\"}");
+    r = Get("/upload", {"-F", form + ";filename=.hidden"});
+    EXPECT_EQ(r.body, "{\"path\":\"/mnt/mmc/.upload/upload.bin\"}");
+}
+
+TEST_F(HttpServer, TheSessionBelongsToTheClientThatOpenedIt)
+{
+    const std::vector<std::string> other = {"--interface", "127.0.0.2"};
+    EXPECT_EQ(Get("/mine").code, 401);
+    ASSERT_EQ(Get("/open").code, 200);
+    EXPECT_EQ(Get("/mine").code, 200);
+    EXPECT_EQ(Get("/mine", other).code, 401);
+    EXPECT_EQ(QOR_HttpSessionActive(http_), 1);
+    // Another client that opens one takes it over; no time-out on the way.
+    ASSERT_EQ(Get("/open", other).code, 200);
+    EXPECT_EQ(Get("/mine", other).code, 200);
+    EXPECT_EQ(Get("/mine").code, 401);
+    EXPECT_EQ(gTimeouts.load(), 0);
+}
+
+TEST_F(HttpServer, AKeptSessionRunsOutOnce)
+{
+    ASSERT_EQ(Get("/short").code, 200);
+    ASSERT_TRUE(bbtest::WaitFor([] { return gTimeouts.load() == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(Get("/mine").code, 401);
+    EXPECT_EQ(QOR_HttpKeepSession(http_, 60), -1) << "nothing left to keep";
+    // The supervisor's keep ends a session at once with 0.
+    ASSERT_EQ(Get("/open").code, 200);
+    EXPECT_EQ(QOR_HttpKeepSession(http_, 0), 0);
+    ASSERT_TRUE(bbtest::WaitFor([] { return gTimeouts.load() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(QOR_HttpSessionActive(http_), 0);
+}
+
+TEST_F(HttpServer, AStalledDownloadHoldsUpNothing)
+{
+    // A client that asks for a large file and then reads nothing: its
+    // connection stays blocked in the middle of the file.
+    const size_t size = 48u << 20;
+    MakeFile("/mnt/mmc/INF/big.bin", size);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port_));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const std::string req = "GET /file?f=/mnt/mmc/INF/big.bin HTTP/1.1\r\nHost: unit\r\n\r\n";
+    ASSERT_EQ(::send(fd, req.data(), req.size(), 0), static_cast<ssize_t>(req.size()));
+    ASSERT_TRUE(bbtest::WaitFor([] { return gFileRequests.load() == 1; }));
+
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Get("/keys?a=1").code, 200);
+    EXPECT_EQ(Get("/file?f=/mnt/mmc/INF/big.bin", {"-r", "0-99"}).code, 206);
+
+    // The stalled download is still in the middle of the file.
+    size_t got = 0;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) got += static_cast<size_t>(n);
+    EXPECT_LT(got, size);
+    ::close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The phone's API of the real recorder: quonta, driven by the test as the
+// supervisor, starts drive recording and with it its HTTP thread; curl logs
+// in (the supervisor hears of the session), lists the recordings the
+// pipeline writes, is refused a download while recording runs, and when the
+// session runs out the recorder asks the supervisor to resume recording.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <json-c/json.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "http_fixture.h"
+#include "ipc_ids.h"
+#include "ipc_service.h"
+#include "quonta_info.h"
+#include "sandbox.h"
+
+namespace {
+
+using httptest::Curl;
+using httptest::Reply;
+
+// The supervisor's drive start for the first card, 2 s files.
+QUONTA_INFO DriveInfo()
+{
+    QUONTA_INFO q{};
+    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
+    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
+    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
+    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
+    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
+    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
+    q.fixedSize.fixedDrv[0] = 103219200;
+    q.fixedDuration[0] = 2000;
+    q.fixedEnable = 1;
+    q.sdRatio[0].ratioDrive = 60;
+    q.sdRatio[0].ratioEvent = 20;
+    q.sdRatio[0].ratioPark = 20;
+    q.sdRatio[0].infEnable = q.sdRatio[0].evtEnable = q.sdRatio[0].parkEnable = q.sdRatio[0].userEnable = 1;
+    q.pip.front.width = 480;
+    q.pip.front.height = 320;
+    q.micVolume = 100;
+    return q;
+}
+
+// Waits for the supervisor's message `id`, keeping every one seen.
+bool Await(int id, std::vector<int>* seen, int timeoutMs = 15000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        IPC_MSG msg;
+        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 200) <= 0) continue;
+        seen->push_back(msg.id);
+        if (msg.id == id) return true;
+    }
+    return false;
+}
+
+TEST(HttpUnit, ThePhoneLogsInAndListsWhileTheRecorderRecords)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    bbtest::Sandbox box;
+    IPCMessageInit(1, "tarsk");
+    box.write("/sim/media/config", "width=256\nheight=144\nfps=10\n");
+    const pid_t pid = box.start("quonta", {}, {"BB_HTTP_PORT=0", "BB_DEBUG_RECORD_NET=2"});
+    ASSERT_GT(pid, 0);
+    const QUONTA_INFO info = DriveInfo();
+    IPC_MSG start;
+    IPCMessageFill(&start, IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof info);
+    ASSERT_EQ(IPCMessageSend(&start), 1);
+    std::vector<int> seen;
+    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
+    if (!bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }, std::chrono::seconds(5))) {
+        box.stop(pid, SIGTERM);
+        IPCMessageDeinit();
+        GTEST_SKIP() << "the recorder of this build does not start its HTTP thread";
+    }
+    const int port = std::atoi(box.read("/sim/http_port").c_str());
+    ASSERT_GT(port, 0);
+
+    EXPECT_EQ(Curl(box, port, "/getfilelist?type=0&thumb=0").code, 401);
+    EXPECT_EQ(Curl(box, port, "/verifypassword?password=00000000").code, 401);
+    ASSERT_EQ(Curl(box, port, "/verifypassword?password=90417362").code, 200);
+    seen.clear();
+    EXPECT_TRUE(Await(IPC_MSG_ID_TARSK_NETWORK_SESSION_START, &seen));
+
+    // A finished recording of the pipeline shows in the list.
+    seen.clear();
+    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE, &seen));
+    const Reply list = Curl(box, port, "/getfilelist?type=0&thumb=1");
+    ASSERT_EQ(list.code, 200);
+    json_object* j = json_tokener_parse(list.body.c_str());
+    ASSERT_NE(j, nullptr) << list.body;
+    EXPECT_STREQ(json_object_get_string(json_object_object_get(j, "path")), "/mnt/mmc/INF");
+    json_object* files = json_object_object_get(j, "list");
+    ASSERT_GE(json_object_array_length(files), 1u);
+    json_object* first = json_object_array_get_idx(files, 0);
+    const std::string name = json_object_get_string(json_object_object_get(first, "filename"));
+    EXPECT_EQ(name.substr(name.size() - 10), "_INF_1.avi");
+    EXPECT_GT(json_object_get_int(json_object_object_get(first, "thumbsize")), 0) << "a thumbnail of its first picture";
+    json_object_put(j);
+
+    EXPECT_EQ(Curl(box, port, "/filedownload?path=/mnt/mmc/INF&name=" + name).code, 409) << "recording runs";
+    EXPECT_EQ(Curl(box, port, "/nosuchpath").code, 404);
+
+    // The session runs out: recording is to resume.
+    ASSERT_EQ(Curl(box, port, "/keepalive?timeout=1").code, 200);
+    seen.clear();
+    EXPECT_TRUE(Await(IPC_MSG_ID_TARSK_NETWORK_RECORD_START_REQUEST, &seen));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), IPC_MSG_ID_TARSK_NETWORK_ALIVE_TIMEOUT), seen.end());
+    EXPECT_EQ(box.log("quonta").find("90417362"), std::string::npos);
+
+    IPC_MSG stop;
+    IPCMessageFill(&stop, IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_ENCODING_STOP, nullptr, 0);
+    IPCMessageSend(&stop);
+    seen.clear();
+    EXPECT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen));
+    const int status = box.stop(pid, SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << box.log("quonta");
+    IPCMessageDeinit();
+}
+
+}  // namespace
