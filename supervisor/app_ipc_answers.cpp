@@ -136,11 +136,18 @@ void AppBuildDeviceInformation(DEVICE_INFORMATION* d)
     Put(d->protocol, "RTP/RTSP");
     std::snprintf(text, sizeof text, "%d", DeviceDrvGetRearCamCount() + 1);
     Put(d->vchannels, text);
+    char interfaceName[sizeof g_networkInfo.interfaceName];
+    NET_CONFIG net;
+    {
+        std::lock_guard<std::mutex> lock(AppNetworkInfoLock());
+        std::memcpy(interfaceName, g_networkInfo.interfaceName, sizeof interfaceName);
+        net = g_netConfig;
+    }
     char mac[32];
-    AppWifiGetMacAddress(mac, sizeof mac, g_networkInfo.interfaceName);
+    AppWifiGetMacAddress(mac, sizeof mac, interfaceName);
     Put(d->macaddress, mac);
-    Put(d->ssid, Text(g_netConfig.ssid));
-    Put(d->netpasswd, Text(g_netConfig.pw));
+    Put(d->ssid, Text(net.ssid));
+    Put(d->netpasswd, Text(net.pw));
 }
 
 void AppIpcGetInformation(void)
@@ -206,8 +213,8 @@ void AppIpcSetInformation(const IPC_MSG* msg)
 void AppBuildDeviceStatus(DEVICE_STATUS* d)
 {
     std::memset(d, 0, sizeof *d);
-    const TARSK_INFO& t = g_tarskInfo;
-    d->bootcount = t.bootCount[0];
+    const AppStatusFigures t = AppStatusFiguresCopy();
+    d->bootcount = t.bootCount0;
     d->recmode = t.recordStatus;
     d->gpsstatus = t.gpsStatus;
     d->voltage = int32_t(t.voltageLevel * 100.0f);
@@ -216,7 +223,10 @@ void AppBuildDeviceStatus(DEVICE_STATUS* d)
     d->g_sensor_y = int32_t(t.gsensorY * 100.0f);
     d->g_sensor_z = int32_t(t.gsensorZ * 100.0f);
     d->rearcam = DeviceDrvGetRearCamCount();
-    Put(d->ssid, Text(g_netConfig.ssid));
+    {
+        std::lock_guard<std::mutex> lock(AppNetworkInfoLock());
+        Put(d->ssid, Text(g_netConfig.ssid));
+    }
     d->drivemode = t.recordMode != 0 ? 1 : 0;
 }
 

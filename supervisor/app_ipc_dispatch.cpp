@@ -366,38 +366,39 @@ void Tester(const IPC_MSG* msg)
     }
 }
 
-void TakeNetworkInfo(const IPC_MSG* msg)
+// Copies the payload over NETWORK_INFO; the new block.
+NETWORK_INFO TakeNetworkInfo(const IPC_MSG* msg)
 {
+    std::lock_guard<std::mutex> lock(AppNetworkInfoLock());
     std::memcpy(&g_networkInfo, msg->payload, size_t(std::min(Length(msg), int(sizeof g_networkInfo))));
+    return g_networkInfo;
 }
 
 void NetworkInfo(const IPC_MSG* msg)
 {
-    TakeNetworkInfo(msg);
-    const NETWORK_INFO& n = g_networkInfo;
+    const NETWORK_INFO n = TakeNetworkInfo(msg);
     // Never the pass phrase.
     AppLog(0, "NETWORK_INFO ip:%s, port:%d, mount:%s, ssid:%s\n", Field(n.streamIp).c_str(), n.streamPort,
            Field(n.mountName).c_str(), Field(n.ssid).c_str());
     AppQuontaStreamInfo();
     // NET_CONFIG keeps its texts terminated: a full 48-character field is cut to 47.
-    std::memset(&g_netConfig, 0, sizeof g_netConfig);
     const std::string ssid = Field(n.ssid), pw = Field(n.wpaPsk);
+    std::lock_guard<std::mutex> lock(AppNetworkInfoLock());
+    std::memset(&g_netConfig, 0, sizeof g_netConfig);
     std::memcpy(g_netConfig.ssid, ssid.data(), std::min(ssid.size(), sizeof g_netConfig.ssid - 1));
     std::memcpy(g_netConfig.pw, pw.data(), std::min(pw.size(), sizeof g_netConfig.pw - 1));
 }
 
 void StreamInfo(const IPC_MSG* msg)
 {
-    TakeNetworkInfo(msg);
-    const NETWORK_INFO& n = g_networkInfo;
+    const NETWORK_INFO n = TakeNetworkInfo(msg);
     AppLog(0, "STREAM_INFO ip:%s, port:%d, mount:%s, channel:%d, %dx%d\n", Field(n.streamIp).c_str(), n.streamPort,
            Field(n.mountName).c_str(), n.videoChannel, n.width, n.height);
 }
 
 void LiveviewStart(const IPC_MSG* msg)
 {
-    TakeNetworkInfo(msg);
-    const NETWORK_INFO& n = g_networkInfo;
+    const NETWORK_INFO n = TakeNetworkInfo(msg);
     AppLog(0, "LIVEVIEW ip:%s, port:%d, audio:%d\n", Field(n.streamIp).c_str(), n.streamPort, n.audio);
     AppSendUiMsg(APP_MSG_ID_UI_NETWORK_LIVE_START);
     AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON);
@@ -408,17 +409,19 @@ void LiveviewChange(const IPC_MSG* msg)
     NETWORK_INFO in;
     std::memset(&in, 0, sizeof in);
     std::memcpy(&in, msg->payload, size_t(std::min(Length(msg), int(sizeof in))));
-    g_networkInfo.videoChannel = in.videoChannel;
-    g_networkInfo.bitrate = in.bitrate;
-    g_networkInfo.frameRate = in.frameRate;
+    {
+        std::lock_guard<std::mutex> lock(AppNetworkInfoLock());
+        g_networkInfo.videoChannel = in.videoChannel;
+        g_networkInfo.bitrate = in.bitrate;
+        g_networkInfo.frameRate = in.frameRate;
+    }
     AppLog(0, "LIVEVIEW change channel:%d, bitrate:%d, fps:%d\n", in.videoChannel, in.bitrate, in.frameRate);
     AppSendUiMsg(APP_MSG_ID_UI_NETWORK_LIVE_CHANGE);
 }
 
 void VodStart(const IPC_MSG* msg)
 {
-    TakeNetworkInfo(msg);
-    const NETWORK_INFO& n = g_networkInfo;
+    const NETWORK_INFO n = TakeNetworkInfo(msg);
     AppLog(0, "VOD ip:%s, port:%d, encoder:%s, %dx%d, bitrate:%d, fps:%d, path:%s, file:%s\n",
            Field(n.streamIp).c_str(), n.streamPort, Field(n.encoder).c_str(), n.width, n.height, n.bitrate,
            n.frameRate, Field(n.folder).c_str(), Field(n.fileName).c_str());
@@ -468,8 +471,8 @@ void Own(const Row& r, const IPC_MSG* msg)
         break;
     case IPC_MSG_ID_TARSK_NETWORK_BITRATE_MODE_ON: AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON); break;
     case IPC_MSG_ID_TARSK_NETWORK_BITRATE_MODE_OFF: AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF); break;
-    case IPC_MSG_ID_TARSK_BACKDOOR_ENTER: g_tarskInfo.backDoor = 1; break;
-    case IPC_MSG_ID_TARSK_BACKDOOR_EXIT: g_tarskInfo.backDoor = 0; break;
+    case IPC_MSG_ID_TARSK_BACKDOOR_ENTER: __atomic_store_n(&g_tarskInfo.backDoor, 1, __ATOMIC_RELAXED); break;
+    case IPC_MSG_ID_TARSK_BACKDOOR_EXIT: __atomic_store_n(&g_tarskInfo.backDoor, 0, __ATOMIC_RELAXED); break;
     default: break;
     }
 }

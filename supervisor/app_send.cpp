@@ -79,7 +79,11 @@ void AppQuontaDataCommand(int command, const void* data, int size)
 
 void AppQuontaStreamInfo(void)
 {
-    NETWORK_INFO copy = g_networkInfo;
+    NETWORK_INFO copy;
+    {
+        std::lock_guard<std::mutex> lock(AppNetworkInfoLock());
+        copy = g_networkInfo;
+    }
     Send(IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_NETWORK_STREAM_INFO, &copy, int(sizeof copy));
 }
 

@@ -13,9 +13,29 @@ NET_CONFIG g_netConfig;
 
 namespace {
 std::mutex g_quontaInfoLock;
+std::mutex g_networkInfoLock;
+std::mutex g_statusLock;
+AppStatusFigures g_status{};
 }
 
 std::mutex& AppQuontaInfoLock(void) { return g_quontaInfoLock; }
+
+std::mutex& AppNetworkInfoLock(void) { return g_networkInfoLock; }
+
+void AppPublishStatus(void)
+{
+    const TARSK_INFO& t = g_tarskInfo;
+    const AppStatusFigures f{t.bootCount[0], t.recordStatus, t.gpsStatus, t.recordMode,  t.temperature,
+                             t.voltageLevel, t.gsensorX,     t.gsensorY,  t.gsensorZ};
+    std::lock_guard<std::mutex> lock(g_statusLock);
+    g_status = f;
+}
+
+AppStatusFigures AppStatusFiguresCopy(void)
+{
+    std::lock_guard<std::mutex> lock(g_statusLock);
+    return g_status;
+}
 
 void AppStateInit(void)
 {
@@ -36,6 +56,7 @@ void AppStateInit(void)
     g_app.sleepInterruptCount[0] = 0;
     g_app.sleepInterruptCount[1] = 0;
     g_app.sleepEntryTime = 0;
+    std::lock_guard<std::mutex> lock(g_networkInfoLock);
     std::memset(&g_networkInfo, 0, sizeof g_networkInfo);
     std::memset(&g_netConfig, 0, sizeof g_netConfig);
 }
@@ -101,6 +122,7 @@ void AppStateCycleReset(void)
     std::memset(g_app.logOption, 0, sizeof g_app.logOption);
     g_app.logOptionRead = 0;
     std::memset(&g_app.powerOnTime, 0, sizeof g_app.powerOnTime);
+    AppPublishStatus();
 }
 
 TARSK_INFO* AppGetInfo(void) { return &g_tarskInfo; }

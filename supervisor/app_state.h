@@ -4,9 +4,11 @@
 // the modules around it. One instance for the whole process.
 //
 // Threads: the state machine's thread writes nearly everything. The IPC
-// receive thread writes QUONTA_INFO (under AppQuontaInfoLock), NETWORK_INFO,
-// NET_CONFIG, TARSK_INFO.backDoor and gpsTimeSynced; the drivers read
-// TARSK_INFO by address. The fields are single aligned words or bytes.
+// receive thread writes QUONTA_INFO (under AppQuontaInfoLock), NETWORK_INFO
+// and NET_CONFIG (under AppNetworkInfoLock), TARSK_INFO.backDoor (atomic
+// store: read it with __atomic_load_n) and gpsTimeSynced; it reads the status
+// figures the state machine publishes, never TARSK_INFO itself. The drivers
+// read TARSK_INFO by address. The fields are single aligned words or bytes.
 #pragma once
 
 #include <atomic>
@@ -105,6 +107,26 @@ extern NET_CONFIG g_netConfig;
 
 // Guards every whole-block read or write of g_quontaInfo between threads.
 std::mutex& AppQuontaInfoLock(void);
+// Guards g_networkInfo and g_netConfig: the IPC thread writes them, the
+// state machine and the answers to the phone read them.
+std::mutex& AppNetworkInfoLock(void);
+
+// The figures of TARSK_INFO that the IPC thread answers the phone's status
+// request with. The state machine's thread publishes them after every event
+// it handled, so the IPC thread never reads the status block itself.
+struct AppStatusFigures {
+    int32_t bootCount0;
+    int32_t recordStatus;
+    int32_t gpsStatus;
+    int32_t recordMode;
+    int32_t temperature;
+    float voltageLevel;
+    float gsensorX;
+    float gsensorY;
+    float gsensorZ;
+};
+void AppPublishStatus(void);
+AppStatusFigures AppStatusFiguresCopy(void);
 
 // Start-up values of the kept fields (once, before the first cycle).
 void AppStateInit(void);

@@ -38,9 +38,11 @@ constexpr int kSleepWakeMotion = 4;
 constexpr int kSleepWakeLowTemp = 8;
 constexpr int kSdStatusError = 2;
 
-const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,   APP_TIMER_ID_AUTO_RANDOM_EVENT,   APP_TIMER_ID_AUTO_PARK_CHANGE,
-                               APP_TIMER_ID_AUTO_START_STOP, APP_TIMER_ID_AUTO_RESTART,   APP_TIMER_ID_AUTO_CHANNEL_CHANGE,
-                               APP_TIMER_ID_AUTO_RESET,   APP_TIMER_ID_AUTO_TOUCH};
+// The automatic-test timers, stopped when an encoder error is ignored in test mode.
+const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,      APP_TIMER_ID_AUTO_RANDOM_EVENT,
+                               APP_TIMER_ID_AUTO_PARK_CHANGE, APP_TIMER_ID_AUTO_START_STOP,
+                               APP_TIMER_ID_AUTO_RESTART,     APP_TIMER_ID_AUTO_CHANNEL_CHANGE,
+                               APP_TIMER_ID_AUTO_RESET,       APP_TIMER_ID_AUTO_TOUCH};
 
 bool IsDrive() { return g_tarskInfo.recordMode == 0; }
 bool IsRecording() { return g_tarskInfo.recordStatus == 1; }

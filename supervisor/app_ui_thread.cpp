@@ -54,6 +54,7 @@ int AppUiDispatch(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     bbMemFree(msg->data);
     msg->data = nullptr;
+    AppPublishStatus();
     return result;
 }
 

@@ -359,6 +359,7 @@ TEST_F(IpcThread, StatusAnswerIsByteExact)
     g_tarskInfo.gsensorY = -1.25f;
     g_tarskInfo.gsensorZ = 0.75f;
     g_tarskInfo.recordMode = 1;
+    AppPublishStatus();   // as the state machine does after each event
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_GET_STATUS);
     const IPC_MSG a = Answer();
     EXPECT_EQ(a.id, IPC_MSG_ID_HTTPD_STATUS);

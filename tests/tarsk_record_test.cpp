@@ -634,11 +634,22 @@ TEST_F(TarskWithStandInRecorder, WithTheRealRecorderRecordingStarts)
     const std::string recorder = bin_ + "/quonta";
     unlink(recorder.c_str());
     ASSERT_EQ(symlink((bbtest::BinDir() + "/quonta").c_str(), recorder.c_str()), 0);
-    StartTarsk({"BB_DEBUG_APP=2"});
+    StartTarsk({"BB_DEBUG_APP=4", "BB_TEST_RECORD_TIMEOUTS=60000,3000,60000"});
     CardReady();
     ASSERT_TRUE(bbtest::WaitFor([&] { return Logged("APP_MSG_ID_UI_ENCODING_STARTED(returnMute:0)"); },
                                 std::chrono::seconds(30)))
         << Log();
+    // Its heartbeat keeps the (shortened) supervision satisfied.
+    auto alives = [&] {
+        const std::string log = Log();
+        size_t n = 0;
+        for (size_t p = log.find("app Ui msg : APP_MSG_ID_UI_ENCODING_ALIVE\n"); p != std::string::npos;
+             p = log.find("app Ui msg : APP_MSG_ID_UI_ENCODING_ALIVE\n", p + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(bbtest::WaitFor([&] { return alives() >= 5; }, std::chrono::seconds(20))) << Log();
+    EXPECT_FALSE(Logged("Encoder heart beat is stopped")) << Log();
     auto infFiles = [&] {
         std::string out;
         sb_.run("/bin/ls", {sb_.path("/mnt/mmc/INF")}, &out);

@@ -203,12 +203,25 @@ void Notify(const Removed& r, const std::string& owner)
     for (const std::string& p : r.paths) cb(p.c_str(), owner.c_str());
 }
 
-// Makes a recording's place free: recycled into a reserve file where the
-// folder preallocates, removed otherwise. 0, or the errno of the failure
-// (ENOENT: it was not there).
-int Discard(Folder& f, const std::string& path)
+// Reserve files the folder's shares still hold, with one recording of
+// `leaving` about to go.
+int64_t ReserveTarget(const Folder& f, const Entry* leaving)
 {
-    if (f.prealloc && int(f.reserves.size()) < f.MaxReserves()) {
+    int64_t target = 0;
+    if (!f.prealloc) return 0;
+    for (const Entry* e : f.entries) {
+        const int64_t room = e->quota - e->Count() + (e == leaving ? 1 : 0);
+        if (room > 0) target += room;
+    }
+    return target > f.MaxReserves() ? f.MaxReserves() : target;
+}
+
+// Makes a recording's place free: recycled into a reserve file where the
+// folder preallocates and its share still wants one, removed otherwise. 0,
+// or the errno of the failure (ENOENT: it was not there).
+int Discard(Folder& f, const Entry* owner, const std::string& path)
+{
+    if (f.prealloc && int64_t(f.reserves.size()) < ReserveTarget(f, owner)) {
         int n = 0;
         while (f.reserves.count(n)) ++n;
         const std::string rp = f.ReservePath(n);
@@ -235,7 +248,7 @@ bool RemoveOldest(Entry& e, Removed* removed, const char* why)
     int tries = 0;
     for (auto it = e.finished.begin(); it != e.finished.end() && tries < kMaxRemovalTries; ++tries) {
         const std::string path = e.dir + "/" + it->name;
-        const int err = Discard(*e.folder, path);
+        const int err = Discard(*e.folder, &e, path);
         if (err == 0 || err == ENOENT) {
             if (err == 0) {
                 QOR_Trace(kModule, 0, "removed %s (%s)\n", path.c_str(), why);
@@ -285,14 +298,7 @@ bool CreateReserve(Folder& f, int n)
 // Keeps the folder's reserve files at what its entries' shares still hold.
 void Preallocate(Folder& f)
 {
-    int64_t target = 0;
-    if (f.prealloc) {
-        for (Entry* e : f.entries) {
-            const int64_t room = e->quota - e->Count();
-            if (room > 0) target += room;
-        }
-    }
-    if (target > f.MaxReserves()) target = f.MaxReserves();
+    const int64_t target = ReserveTarget(f, nullptr);
     while (int64_t(f.reserves.size()) > target) {
         const int n = *f.reserves.rbegin();
         if (::unlink(Host(f.ReservePath(n)).c_str()) != 0 && errno != ENOENT) {
@@ -593,7 +599,7 @@ int RecDone(QOR_FILEMAN_HANDLE* h, int type, const char* name, const char* exten
                 QOR_Trace(kModule, -1, "record done: %s is still being written; not removed\n", path.c_str());
                 return QOR_FILEMAN_ERROR;
             }
-            const int err = Discard(*e->folder, path);
+            const int err = Discard(*e->folder, wasOpen ? nullptr : e, path);
             if (err == 0 || err == ENOENT) {
                 e->finished.erase({NameKey(rf), base});
                 if (err == 0) {

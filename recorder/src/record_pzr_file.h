@@ -20,8 +20,8 @@ static_assert(ZEVBB_NAME_MAX == QOR_FILEMAN_PATH_MAX, "the pipeline's and the fi
 
 // "<directory>/YYYYmmdd_HHMMSS_<prefix>_<'0'+channel>.<extension>" for `time`
 // (now when null), one second later while the name is taken under its final
-// extension ("jpg" for a snapshot, "avi" otherwise) or as a ".tmp" being
-// written. out holds ZEVBB_NAME_MAX bytes. Returns 0 ("" and -1 when the
+// extension ("jpg" for a snapshot, "avi" otherwise), as asked, or as a ".tmp"
+// still being written. out holds ZEVBB_NAME_MAX bytes. Returns 0 ("" and -1 when the
 // parts cannot form a name).
 int RECORD_PZR_MakeFileName(char* out, const char* directory, const struct tm* time, const char* prefix, int channel,
                             const char* extension);

@@ -111,15 +111,17 @@ int RECORD_PZR_MakeFileName(char* out, const char* directory, const struct tm* t
             const time_t s = mktime(&t) + count;
             localtime_r(&s, &t);
         }
-        char finalName[RECORD_FILE_NAME_SIZE], name[RECORD_FILE_NAME_SIZE];
+        char finalName[RECORD_FILE_NAME_SIZE], name[RECORD_FILE_NAME_SIZE], writing[RECORD_FILE_NAME_SIZE];
         if (RecordFileNameFormat(finalName, sizeof(finalName), &t, prefix, ch, finalExt) < 0 ||
-            RecordFileNameFormat(name, sizeof(name), &t, prefix, ch, extension) < 0) {
+            RecordFileNameFormat(name, sizeof(name), &t, prefix, ch, extension) < 0 ||
+            RecordFileNameFormat(writing, sizeof(writing), &t, prefix, ch, "tmp") < 0) {
             RECORD_PZR_Log(-1, "MAKE NAME: no name for %s/%s_%c.%s\n", directory, prefix, ch, extension);
             return -1;
         }
         const std::string dir(directory);
-        // Taken: the finished file, or the same name still being written.
-        if (Taken(dir + "/" + finalName) || Taken(dir + "/" + name)) continue;
+        // Taken: the finished file, the name asked for, or the same name
+        // still being written (a ".tmp" becomes the finished file).
+        if (Taken(dir + "/" + finalName) || Taken(dir + "/" + name) || Taken(dir + "/" + writing)) continue;
         snprintf(out, ZEVBB_NAME_MAX, "%s/%s", directory, name);
         RECORD_PZR_Log(0, "\33[32mMAKE NAME: %s\33[0m\n", out);
         return 0;

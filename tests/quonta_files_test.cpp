@@ -1,0 +1,351 @@
+// The recorder's files on the card, with the test acting as the supervisor:
+// continuous recording leaves one ".avi" after another with no gap in time,
+// each reported by name; a small card keeps the continuous folder within its
+// share by removing its oldest files (never an event file); a recorder killed
+// in the middle of a file leaves nothing that passes for a finished
+// recording, and the files finished before are untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "bb_time.h"
+#include "ipc_ids.h"
+#include "ipc_service.h"
+#include "quonta_info.h"
+#include "record_file_name.h"
+#include "sandbox.h"
+#include "storage_quota.h"
+
+namespace {
+
+using bbtest::Sandbox;
+using bbtest::WaitFor;
+
+// What the recorder told the supervisor.
+struct Supervisor {
+    std::vector<IPC_MSG> seen;
+    std::vector<std::string> infDone;   // names of 1128, in order
+
+    // Receives until `id` arrives (true) or the time runs out.
+    bool Await(int id, int timeoutMs = 20000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            IPC_MSG msg;
+            if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 100) <= 0) continue;
+            Take(msg);
+            if (msg.id == id) return true;
+        }
+        return false;
+    }
+    // Receives until `n` file-closed reports have arrived in all.
+    bool AwaitInfDone(size_t n, int timeoutMs = 60000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (infDone.size() < n && std::chrono::steady_clock::now() < end) {
+            IPC_MSG msg;
+            if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 100) > 0) Take(msg);
+        }
+        return infDone.size() >= n;
+    }
+    void Drain() {
+        IPC_MSG msg;
+        while (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 50) > 0) Take(msg);
+    }
+    void Take(const IPC_MSG& msg) {
+        seen.push_back(msg);
+        if (msg.id == IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE)
+            infDone.emplace_back(reinterpret_cast<const char*>(msg.payload), msg.length);
+    }
+    int32_t LastInt(int id) const {
+        for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+            if (it->id == id) {
+                int32_t v;
+                memcpy(&v, it->payload, 4);
+                return v;
+            }
+        return -1;
+    }
+};
+
+void Send(int id, const void* payload = nullptr, int length = 0) {
+    IPC_MSG msg;
+    IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
+    ASSERT_EQ(IPCMessageSend(&msg), 1);
+}
+
+// Drive recording on the first card: continuous files of fileMs, sizes and
+// shares as given.
+QUONTA_INFO DriveInfo(int fileMs, int32_t drvBytes = 103219200, int32_t evtBytes = 51609600) {
+    QUONTA_INFO q{};
+    q.recordMode = 0;
+    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
+    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
+    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
+    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
+    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
+    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
+    q.fixedSize.fixedDrv[0] = drvBytes;
+    q.fixedSize.fixedEvt[0] = evtBytes;
+    q.fixedSize.fixedPark[0] = evtBytes;
+    q.fixedDuration[0] = fileMs;
+    q.fixedDuration[2] = 10000;
+    q.fixedDuration[3] = 30000;
+    q.fixedEnable = 1;
+    QUONTA_SD_RATIO& r = q.sdRatio[0];
+    r.ratioDrive = 60;
+    r.ratioEvent = 20;
+    r.ratioPark = 20;
+    r.infEnable = r.evtEnable = r.parkEnable = 1;
+    q.pip.front.width = 480;
+    q.pip.front.height = 320;
+    q.micVolume = 100;
+    return q;
+}
+
+std::vector<std::string> Names(const std::string& dir, const std::string& ext) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) out.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Seconds of a name's time (as UTC: only differences are compared).
+long long Seconds(const std::string& name) {
+    RecordFileName f;
+    if (!RecordFileNameParse(name.c_str(), &f)) return -1;
+    struct tm t = {};
+    t.tm_year = f.year - 1900;
+    t.tm_mon = f.month - 1;
+    t.tm_mday = f.day;
+    t.tm_hour = f.hour;
+    t.tm_min = f.minute;
+    t.tm_sec = f.second;
+    return static_cast<long long>(timegm(&t));
+}
+
+// Media duration by ffprobe, in seconds (-1 when it does not play).
+double Duration(Sandbox& box, const std::string& hostPath) {
+    std::string out;
+    if (box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", hostPath}, &out) != 0)
+        return -1;
+    return atof(out.c_str());
+}
+
+class QuontaFiles : public ::testing::Test {
+protected:
+    void SetUp() override { IPCMessageInit(1, "tarsk"); }
+    void TearDown() override { IPCMessageDeinit(); }
+};
+
+TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName) {
+    Sandbox box;
+    // A minute of media in two seconds; the files are named by the media clock.
+    box.write("/sim/media/config", "fps=10\nspeed=30\n");
+    const pid_t pid = box.start("quonta");
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(60000);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    Supervisor sup;
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
+
+    // The file being written carries the final name's stamp with ".tmp".
+    const std::string inf = box.path("/mnt/mmc/INF");
+    std::string writing;
+    ASSERT_TRUE(WaitFor([&] {
+        auto t = Names(inf, ".tmp");
+        if (t.empty()) return false;
+        writing = t[0];
+        return true;
+    }));
+    RecordFileName f;
+    ASSERT_TRUE(RecordFileNameParse(writing.c_str(), &f)) << writing;
+    EXPECT_EQ(writing.substr(15), "_INF_1.tmp");
+
+    ASSERT_TRUE(sup.AwaitInfDone(3)) << box.log("quonta");
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+
+    // Every report names a complete file in the INF folder, the first being
+    // the one seen while it was written; the folder holds exactly the
+    // reported files and nothing unfinished.
+    ASSERT_GE(sup.infDone.size(), 4u);
+    EXPECT_EQ(Base(sup.infDone[0]), writing.substr(0, 21) + ".avi");
+    std::vector<std::string> reported;
+    for (const std::string& n : sup.infDone) {
+        EXPECT_EQ(n.compare(0, 13, "/mnt/mmc/INF/"), 0) << n;
+        EXPECT_TRUE(RecordFileNameIsFinal(Base(n).c_str())) << n;
+        reported.push_back(Base(n));
+    }
+    EXPECT_EQ(reported, Names(inf, ".avi"));
+    EXPECT_TRUE(Names(inf, ".tmp").empty());
+
+    // Each whole file is a minute long and the next starts where it ended.
+    for (size_t i = 0; i + 1 < reported.size(); ++i) {
+        EXPECT_EQ(Seconds(reported[i + 1]) - Seconds(reported[i]), 60) << reported[i] << " " << reported[i + 1];
+        const double d = Duration(box, inf + "/" + reported[i]);
+        EXPECT_NEAR(d, 60.0, 0.6) << reported[i];
+    }
+    box.stop(pid, SIGTERM);
+}
+
+TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles) {
+    Sandbox box;
+    box.write("/sim/media/config", "fps=10\nspeed=30\n");
+    // Continuous files of 1 MiB; a card whose share holds three of them
+    // (the one being written included), by the storage arithmetic.
+    const uint64_t fileBytes = 1 << 20;
+    const uint64_t freeBytes = fileBytes * 15 / 2;   // 60 % of it: 4.5 files
+    const uint64_t cardBytes = BB_QUOTA_RESERVE_BYTES + freeBytes;
+    ASSERT_EQ(BBQuotaRatioCount(60, BBQuotaFreeBytes(cardBytes, BB_QUOTA_RESERVE_BYTES), fileBytes), 3);
+    box.write("/sim/sd0", "inserted=1\nsize=" + std::to_string(cardBytes) + "\nfs=vfat\nwp=0\nro=0\n");
+
+    // Earlier recordings: two continuous files and three event files, all older.
+    const std::string inf = box.path("/mnt/mmc/INF"), evt = box.path("/mnt/mmc/EVENT");
+    ASSERT_EQ(box.run("/bin/mkdir", {"-p", inf, evt}), 0);
+    const std::vector<std::string> oldInf = {"20200101_000000_INF_1.avi", "20200101_000100_INF_1.avi"};
+    const std::vector<std::string> events = {"20190101_000000_EVT_1.avi", "20190101_000200_EVT_1.avi",
+                                             "20190101_000400_EVT_1.avi"};
+    for (const std::string& n : oldInf) box.write("/mnt/mmc/INF/" + n, "old continuous");
+    for (const std::string& n : events) box.write("/mnt/mmc/EVENT/" + n, "event " + n);
+
+    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_FILEMAN=1"});
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(60000, int32_t(fileBytes), 256 * 1024);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    Supervisor sup;
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
+
+    // The folder never holds more than its three files while recording.
+    size_t most = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            sup.Drain();
+            most = std::max(most, Names(inf, ".avi").size() + Names(inf, ".tmp").size());
+            return sup.infDone.size() >= 5;
+        },
+        std::chrono::seconds(60)))
+        << box.log("quonta");
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
+    EXPECT_LE(most, 3u);
+
+    // What is left are the newest three, the earlier ones went oldest first.
+    std::vector<std::string> all = oldInf;
+    for (const std::string& n : sup.infDone) all.push_back(Base(n));
+    std::sort(all.begin(), all.end());
+    const std::vector<std::string> kept(all.end() - 3, all.end());
+    EXPECT_EQ(Names(inf, ".avi"), kept);
+    EXPECT_TRUE(Names(inf, ".tmp").empty());
+    // The event files are all there, untouched.
+    EXPECT_EQ(Names(evt, ".avi"), events);
+    for (const std::string& n : events) EXPECT_EQ(box.read("/mnt/mmc/EVENT/" + n), "event " + n);
+    // A removed recording's thumbnail goes with it; a kept one keeps its own.
+    for (const std::string& n : all) {
+        const bool isKept = std::find(kept.begin(), kept.end(), n) != kept.end();
+        const std::string thumb = "/mnt/mmc/.thumb/" + n.substr(0, 21) + "_0.jpg";
+        if (!isKept) {
+            EXPECT_FALSE(box.exists(thumb)) << thumb;
+        }
+    }
+    EXPECT_TRUE(box.exists("/mnt/mmc/.thumb/" + kept.back().substr(0, 21) + "_0.jpg"));
+    box.stop(pid, SIGTERM);
+}
+
+TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntact) {
+    Sandbox box;
+    // Files of 10 s, a second each.
+    box.write("/sim/media/config", "fps=10\nspeed=10\n");
+    ASSERT_EQ(box.run("/bin/ln", {"-sf", bbtest::BinDir() + "/avirepair", box.path("/mnt/blackbox/bin/avirepair")}), 0);
+    pid_t pid = box.start("quonta");
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(10000);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    Supervisor sup;
+    ASSERT_TRUE(sup.AwaitInfDone(2)) << box.log("quonta");
+
+    // Killed while a file is half written.
+    const std::string inf = box.path("/mnt/mmc/INF");
+    std::string cut;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const std::string& t : Names(inf, ".tmp")) {
+            struct stat st;
+            if (stat((inf + "/" + t).c_str(), &st) == 0 && st.st_size > 8192) {
+                cut = t;
+                return true;
+            }
+        }
+        return false;
+    }));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(box.exists("/mnt/mmc/INF/" + cut));
+    sup.Drain();
+    std::map<std::string, std::string> before;
+    for (const std::string& n : Names(inf, ".avi")) before[n] = box.read("/mnt/mmc/INF/" + n);
+    ASSERT_GE(before.size(), 2u);
+
+    // Started again: the cut file is either a playable recording under its
+    // final name or gone; no ".tmp" of it is left for anyone to take for one.
+    pid = box.start("quonta");
+    ASSERT_GT(pid, 0);
+    Supervisor again;
+    info = DriveInfo(60000);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    ASSERT_TRUE(again.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
+    EXPECT_FALSE(box.exists("/mnt/mmc/INF/" + cut));
+    const std::string recovered = cut.substr(0, 21) + ".avi";
+    size_t finished = before.size();
+    if (box.exists("/mnt/mmc/INF/" + recovered)) {
+        EXPECT_GT(Duration(box, inf + "/" + recovered), 0.5) << recovered;
+        ++finished;
+    }
+    for (const std::string& t : Names(inf, ".tmp")) EXPECT_NE(t.substr(0, 21), cut.substr(0, 21));
+    // The supervisor gets the newest recording's time for its clock, as the
+    // 44-byte time record.
+    std::string newest = before.rbegin()->first;
+    if (box.exists("/mnt/mmc/INF/" + recovered)) newest = std::max(newest, recovered);
+    bool rtc = false;
+    for (const IPC_MSG& m : again.seen) {
+        if (m.id != IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE) continue;
+        ASSERT_EQ(m.length, int(sizeof(BB_TM)));
+        BB_TM t;
+        memcpy(&t, m.payload, sizeof(t));
+        char stamp[32];
+        snprintf(stamp, sizeof(stamp), "%04d%02d%02d_%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                 t.tm_min, t.tm_sec);
+        EXPECT_EQ(std::string(stamp), newest.substr(0, 15));
+        rtc = true;
+    }
+    EXPECT_TRUE(rtc);
+    // The file count reported at the start counts finished recordings only.
+    EXPECT_EQ(again.LastInt(IPC_MSG_ID_TARSK_ENCODING_FILECOUNT), int32_t(finished));
+    // Every earlier file is as it was.
+    for (const auto& kv : before) EXPECT_EQ(box.read("/mnt/mmc/INF/" + kv.first), kv.second) << kv.first;
+
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    ASSERT_TRUE(again.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
+    // Later reports never name an unfinished file.
+    for (const std::string& n : sup.infDone) EXPECT_TRUE(RecordFileNameIsFinal(Base(n).c_str())) << n;
+    for (const std::string& n : again.infDone) EXPECT_TRUE(RecordFileNameIsFinal(Base(n).c_str())) << n;
+    EXPECT_TRUE(Names(inf, ".tmp").empty());
+    box.stop(pid, SIGTERM);
+}
+
+}  // namespace
