@@ -317,3 +317,24 @@ inline void GetPipLiveOnlyPositionValue(int liveOnly, QUONTA_PIP_WINDOW* front, 
         BBPipWindow(front, 0, 0, 480, 320, 1);
     }
 }
+
+// Event sound: one switch for every event kind in both modes. drive is 1 in
+// DRIVE and 0 in PARK; kind 1 G-sensor, 2 motion, 3 manual, 4 snapshot.
+inline int GetEventSoundValue(int drive, int kind)
+{
+    (void)drive;
+    (void)kind;
+    return GetSettingValue(SETTING_ID_EVENT_SOUND);
+}
+BB_SETTING_SETTER(SetEventSoundValue, SETTING_ID_EVENT_SOUND)
+
+// Driving-assistance alarms of warning kind 1 to 7 (lane departure, forward
+// collision, stop-and-go, traffic signal, rear collision, pedestrian front,
+// pedestrian rear); 0 for any other kind.
+inline int BBAdasAlarmSetting(int first, int kind)
+{
+    return kind >= 1 && kind <= 7 ? GetSettingValue(first + kind - 1) : 0;
+}
+inline int GetAdasAudioAlarm(int kind) { return BBAdasAlarmSetting(SETTING_ID_ADAS_AUDIO_LDWS, kind); }
+inline int GetAdasDisplayAlarm(int kind) { return BBAdasAlarmSetting(SETTING_ID_ADAS_DISPLAY_LDWS, kind); }
+inline int GetAdasLEDAlarm(int kind) { return BBAdasAlarmSetting(SETTING_ID_ADAS_LED_LDWS, kind); }

@@ -106,3 +106,33 @@ BB_SETTING(SETTING_ID_WIFI_AUTO_ON, 223, "Wi-Fi auto on", 1, 0, 1)
 // Set while the unit was switched off for high temperature; cleared once
 // drive recording runs again.
 BB_SETTING(SETTING_ID_HIGH_TEMP_STATUS, 224, "High temp status", 0, 0, 1)
+
+// Event sound: the ring, the manual-event prompt or the shutter played when an
+// event recording or a snapshot starts (0 off, 1 on). On by default: the
+// driver hears that the shock was kept.
+BB_SETTING(SETTING_ID_EVENT_SOUND, 240, "Event sound", 1, 0, 1)
+// Driving-assistance alarms per warning: lane departure, forward collision,
+// stop-and-go, traffic signal, rear collision, pedestrian front and rear.
+// Sound: 0 none, 1 the warning's voice, 2 the ring, 3 the ring then the
+// voice; display and LED: 0 off, 1 on. Voice, display and LED by default.
+BB_SETTING(SETTING_ID_ADAS_AUDIO_LDWS, 241, "LDWS sound", 1, 0, 3)
+BB_SETTING(SETTING_ID_ADAS_AUDIO_FCWS, 242, "FCWS sound", 1, 0, 3)
+BB_SETTING(SETTING_ID_ADAS_AUDIO_STOP_GO, 243, "Stop&Go sound", 1, 0, 3)
+BB_SETTING(SETTING_ID_ADAS_AUDIO_SIGNAL, 244, "Signal sound", 1, 0, 3)
+BB_SETTING(SETTING_ID_ADAS_AUDIO_RCWS, 245, "RCWS sound", 1, 0, 3)
+BB_SETTING(SETTING_ID_ADAS_AUDIO_PCWS, 246, "PCWS sound", 1, 0, 3)
+BB_SETTING(SETTING_ID_ADAS_AUDIO_PCWS_REAR, 247, "PCWS rear sound", 1, 0, 3)
+BB_SETTING(SETTING_ID_ADAS_DISPLAY_LDWS, 248, "LDWS display", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_DISPLAY_FCWS, 249, "FCWS display", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_DISPLAY_STOP_GO, 250, "Stop&Go display", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_DISPLAY_SIGNAL, 251, "Signal display", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_DISPLAY_RCWS, 252, "RCWS display", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_DISPLAY_PCWS, 253, "PCWS display", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_DISPLAY_PCWS_REAR, 254, "PCWS rear display", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_LED_LDWS, 255, "LDWS LED", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_LED_FCWS, 256, "FCWS LED", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_LED_STOP_GO, 257, "Stop&Go LED", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_LED_SIGNAL, 258, "Signal LED", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_LED_RCWS, 259, "RCWS LED", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_LED_PCWS, 260, "PCWS LED", 1, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_LED_PCWS_REAR, 261, "PCWS rear LED", 1, 0, 1)

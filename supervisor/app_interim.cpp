@@ -52,8 +52,6 @@ void TransferQueueInit(void) {}
 
 void TransferQueueDeInit(void) {}
 
-int AppSdCardReady(void) { return 0; }
-
 int AppLogDriverBootEnabled(void) { return 0; }
 
 int AppLogDriverTemperatureEnabled(void) { return 0; }

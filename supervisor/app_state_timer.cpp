@@ -9,6 +9,7 @@
 #include "app_record.h"
 #include "app_send.h"
 #include "app_state.h"
+#include "app_state_event.h"
 #include "app_threads.h"
 #include "app_ui.h"
 #include "cmd_runner.h"
@@ -159,6 +160,19 @@ int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
         break;
     case APP_TIMER_ID_MEMORY_LOG:
         AppLogMemInfo();
+        break;
+    case APP_TIMER_ID_MOTION_WAIT_TIMEOUT:
+        AppEventMotionWaitTimeout();
+        break;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        // The end of a driving-assistance warning of each kind.
+        AppAdasEndTimeout(int(id));
         break;
     case 3:
     case 11:

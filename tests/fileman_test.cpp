@@ -245,6 +245,7 @@ TEST_F(FileMan, NamesMoveOnPastEveryTakenNameAndAreCreatedExclusively) {
         const std::string got = Name(h, 1, c.asked);
         EXPECT_EQ(got, c.expected);
         EXPECT_TRUE(box.exists(got)) << got;   // created, not only named
+        box.write(got, "frames");              // and being written
     }
 
     // The name maker itself: a ".tmp" of a name is as taken as the finished file.
@@ -258,7 +259,9 @@ TEST_F(FileMan, NamesMoveOnPastEveryTakenNameAndAreCreatedExclusively) {
     // A snapshot collides only with a ".jpg" of its own stamp, prefix and channel.
     box.write("/mnt/mmc/JPEG/20230523_110256_USR_2.jpg", "other channel");
     box.write("/mnt/mmc/JPEG/20230523_110256_EVT_1.jpg", "other kind");
-    EXPECT_EQ(Name(h, 32, Tm(2023, 5, 23, 11, 2, 56), "USR", "jpg"), "/mnt/mmc/JPEG/20230523_110256_USR_1.jpg");
+    const std::string snap = Name(h, 32, Tm(2023, 5, 23, 11, 2, 56), "USR", "jpg");
+    EXPECT_EQ(snap, "/mnt/mmc/JPEG/20230523_110256_USR_1.jpg");
+    box.write(snap, "jpeg");
     EXPECT_EQ(Name(h, 32, Tm(2023, 5, 23, 11, 2, 56), "USR", "jpg"), "/mnt/mmc/JPEG/20230523_110257_USR_1.jpg");
 
     // A name taken between the check and the creation (a maker that does not
@@ -301,9 +304,13 @@ TEST_F(FileMan, OldestFinishedRecordingsMakeRoomNeverOneBeingWritten) {
     ASSERT_EQ(stat((inf + "/.KRQ_REC_RESERVED0000.SYS").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1 << 20);
 
-    // Three recordings take the three places.
+    // Three recordings take the three places (as the pipeline writes them).
     std::vector<std::string> names;
-    for (int i = 0; i < 3; ++i) names.push_back(Name(h, 1, Tm(2023, 1, 1, 10, i, 0)));
+    auto record = [&](int minute) {
+        names.push_back(Name(h, 1, Tm(2023, 1, 1, 10, minute, 0)));
+        box.write(names.back(), "frames");
+    };
+    for (int i = 0; i < 3; ++i) record(i);
     EXPECT_EQ(State(h, 1).reserves, 0);
     EXPECT_EQ(Names(inf, ".tmp").size(), 3u);
     const std::string first = Done(h, 1, names[0]);
@@ -312,12 +319,12 @@ TEST_F(FileMan, OldestFinishedRecordingsMakeRoomNeverOneBeingWritten) {
 
     // The fourth: the finished one makes room (reported), the two being
     // written stay.
-    names.push_back(Name(h, 1, Tm(2023, 1, 1, 10, 3, 0)));
+    record(3);
     EXPECT_EQ(removedPaths, std::vector<std::string>{first});
     EXPECT_FALSE(box.exists(first));
     // A fifth while every place is being written: let in over the share,
     // nothing being written is removed.
-    names.push_back(Name(h, 1, Tm(2023, 1, 1, 10, 4, 0)));
+    record(4);
     EXPECT_EQ(Names(inf, ".tmp").size(), 4u);
     EXPECT_EQ(removedPaths.size(), 1u);
 
@@ -330,8 +337,18 @@ TEST_F(FileMan, OldestFinishedRecordingsMakeRoomNeverOneBeingWritten) {
                                                             "20230101_100400_INF_1.avi"}));
     EXPECT_EQ(box.read("/mnt/mmc/EVENT/20000101_000000_EVT_1.avi"), "event");
     EXPECT_EQ(h->m_fileCount, 4);
-    // A recycled recording came back as a reserve file of the file size.
     EXPECT_EQ(State(h, 1).reserves, 0);
+
+    // A name given out and never written (the pipeline could not open the
+    // file and asks again): its place goes back, nothing finished goes for it.
+    removedPaths.clear();
+    const std::string unopened = Name(h, 1, Tm(2023, 1, 1, 10, 5, 0));
+    ASSERT_EQ(removedPaths.size(), 1u);   // the share was full: the oldest made room
+    const std::string retried = Name(h, 1, Tm(2023, 1, 1, 10, 5, 1));
+    EXPECT_FALSE(box.exists(unopened));
+    EXPECT_TRUE(box.exists(retried));
+    EXPECT_EQ(removedPaths.size(), 1u);
+    EXPECT_EQ(State(h, 1).open, 1);
     QOR_FileMan_DeInit(h);
 }
 
@@ -343,7 +360,11 @@ TEST_F(FileMan, ARemovalThatFailsIsNotReportedAndTheNextOldestGoes) {
     QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, 1, 0, &shared);
     ASSERT_NE(h, nullptr);
     std::vector<std::string> finals;
-    for (int i = 0; i < 3; ++i) finals.push_back(Done(h, 1, Name(h, 1, Tm(2023, 1, 1, 10, i, 0))));
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = Name(h, 1, Tm(2023, 1, 1, 10, i, 0));
+        box.write(n, "frames");
+        finals.push_back(Done(h, 1, n));
+    }
     // The oldest cannot be removed any more (something else took its place).
     const std::string stuck = box.path(finals[0]);
     ASSERT_EQ(unlink(stuck.c_str()), 0);

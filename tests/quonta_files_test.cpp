@@ -3,7 +3,8 @@
 // each reported by name; a small card keeps the continuous folder within its
 // share by removing its oldest files (never an event file); a recorder killed
 // in the middle of a file leaves nothing that passes for a finished
-// recording, and the files finished before are untouched.
+// recording, and the files finished before are untouched. The record state
+// machine answers each command with the report the supervisor waits for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +80,24 @@ void Send(int id, const void* payload = nullptr, int length = 0) {
     IPC_MSG msg;
     IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
     ASSERT_EQ(IPCMessageSend(&msg), 1);
+}
+
+bool LogHas(Sandbox& box, const std::string& what) { return box.log("quonta").find(what) != std::string::npos; }
+
+QUONTA_INFO Echo(const Supervisor& sup, int id) {
+    QUONTA_INFO q{};
+    for (auto it = sup.seen.rbegin(); it != sup.seen.rend(); ++it)
+        if (it->id == id) {
+            memcpy(&q, it->payload, sizeof(q));
+            break;
+        }
+    return q;
+}
+
+bool Saw(const Supervisor& sup, int id) {
+    for (const IPC_MSG& m : sup.seen)
+        if (m.id == id) return true;
+    return false;
 }
 
 // Drive recording on the first card: continuous files of fileMs, sizes and
@@ -271,7 +290,7 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
     Sandbox box;
     // Files of 10 s, a second each.
     box.write("/sim/media/config", "fps=10\nspeed=10\n");
-    ASSERT_EQ(box.run("/bin/ln", {"-sf", bbtest::BinDir() + "/avirepair", box.path("/mnt/blackbox/bin/avirepair")}), 0);
+    ASSERT_TRUE(box.exists("/mnt/blackbox/bin/avirepair"));   // the recovery tool is installed
     pid_t pid = box.start("quonta");
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(10000);
@@ -346,6 +365,122 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
     for (const std::string& n : again.infDone) EXPECT_TRUE(RecordFileNameIsFinal(Base(n).c_str())) << n;
     EXPECT_TRUE(Names(inf, ".tmp").empty());
     box.stop(pid, SIGTERM);
+}
+
+// The record state machine answers each of the supervisor's commands with
+// the report it waits for, and keeps its status block in step.
+TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus) {
+    Sandbox box;
+    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(60000);
+    Supervisor sup;
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
+    EXPECT_TRUE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE));
+    EXPECT_TRUE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_FILECOUNT));
+    EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_STARTED).recordStatus, 1);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_NETWORK_STREAM_INFO, 2000));
+
+    // A restart right after the start waits until the recording is 5 s old.
+    Send(IPC_MSG_ID_QUONTA_ENCODING_RESTART);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_RESTARTED, 15000)) << box.log("quonta");
+    EXPECT_TRUE(LogHas(box, "Recording is not stable yet. Need more time. wait "));
+
+    // Drive to park (motion) and back.
+    Send(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_DRIVE_TO_PARK_DONE));
+    QUONTA_INFO q = Echo(sup, IPC_MSG_ID_TARSK_ENCODING_DRIVE_TO_PARK_DONE);
+    EXPECT_EQ(q.recordMode, 1);
+    EXPECT_EQ(q.recordStatus, 1);
+    // Saving the park file in motion park does nothing and answers nothing.
+    Send(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK_SAVE_START);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_PARK_TO_DRIVE_DONE));
+    EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_PARK_TO_DRIVE_DONE).recordMode, 0);
+
+    // Commands this recorder has no row for are logged as unknown.
+    Send(IPC_MSG_ID_QUONTA_NO_ENCODING_LIVE_START, &info, sizeof(info));
+    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Ui msg : Unknown msg : 224"); })) << box.log("quonta");
+
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
+    EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_STOPPED).recordStatus, 0);
+    // The GUI's file-remove request removes a finished recording of the
+    // folder of its type, and nothing outside it.
+    const std::vector<std::string> avis = Names(box.path("/mnt/mmc/INF"), ".avi");
+    ASSERT_FALSE(avis.empty());
+    box.write("/mnt/mmc/EVENT/20200101_000000_EVT_1.avi", "event");
+    auto remove = [&](int32_t type, const std::string& path) {
+        uint8_t record[136] = {};
+        const int32_t channel = 1;
+        memcpy(record, &type, 4);
+        memcpy(record + 4, &channel, 4);
+        snprintf(reinterpret_cast<char*>(record) + 8, 128, "%s", path.c_str());
+        Send(IPC_MSG_ID_QUONTA_ENCODING_FILE_REMOVE, record, sizeof(record));
+    };
+    remove(1, "/mnt/mmc/INF/../EVENT/20200101_000000_EVT_1.avi");
+    remove(1, "/mnt/mmc/INF/" + avis[0]);
+    ASSERT_TRUE(WaitFor([&] { return !box.exists("/mnt/mmc/INF/" + avis[0]); })) << box.log("quonta");
+    EXPECT_TRUE(LogHas(box, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_FILE_REMOVE:/mnt/mmc/INF/" + avis[0]));
+    EXPECT_EQ(box.read("/mnt/mmc/EVENT/20200101_000000_EVT_1.avi"), "event");
+
+    // The display commands need a running pipeline: refused, unanswered.
+    Send(IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
+    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "LiveDisplayStop Error. Recording status is not record.(status:0)"); }));
+
+    // Live view: the pipeline runs without recording, then stops.
+    Send(IPC_MSG_ID_QUONTA_ENCODING_LIVE_START, &info, sizeof(info));
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_LIVE_STARTED));
+    EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_LIVE_STARTED).recordStatus, 2);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_LIVE_STOP);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_LIVE_STOPPED));
+
+    // A drive restart takes the new configuration.
+    info.fixedDuration[0] = 30000;
+    Send(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART, &info, sizeof(info));
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED, 20000)) << box.log("quonta");
+    EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED).recordStatus, 1);
+    EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED).fixedDuration[0], 30000);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, 20000));
+    box.stop(pid, SIGTERM);
+}
+
+TEST_F(QuontaFiles, StartReportsTheCardThatNeedsFormattingOrTheErrorRestart) {
+    {
+        SCOPED_TRACE("card needs formatting");
+        Sandbox box;
+        box.write("/mnt/mmc/INF", "a file where the folder belongs");
+        const pid_t pid = box.start("quonta");
+        QUONTA_INFO info = DriveInfo(60000);
+        Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+        Supervisor sup;
+        ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SIGNAL_ERROR + 1)) << box.log("quonta");
+        sup.Await(-2, 500);   // whatever else comes soon after
+        EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_FILECOUNT));
+        EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_STARTED));
+        EXPECT_TRUE(LogHas(box, "Record Start Encoder Error. SD1 need format."));
+        EXPECT_TRUE(box.running(pid));
+        box.stop(pid, SIGTERM);
+    }
+    {
+        SCOPED_TRACE("restart after an error");
+        Sandbox box;
+        const pid_t pid = box.start("quonta");
+        QUONTA_INFO info = DriveInfo(60000);
+        info.returnMute = 16;
+        Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+        Supervisor sup;
+        ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_ERROR_RESTARTED)) << box.log("quonta");
+        EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_ERROR_RESTARTED).returnMute, 0);
+        sup.Await(-2, 1000);
+        EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_STARTED));
+        EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_NETWORK_STREAM_INFO));
+        Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+        ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
+        box.stop(pid, SIGTERM);
+    }
 }
 
 }  // namespace

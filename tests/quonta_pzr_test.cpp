@@ -173,6 +173,8 @@ TEST_F(QuontaPzr, MediaSetUpGopAndBufferRules) {
 
 // A real start through the host pipeline (media clock only), then its stop.
 TEST_F(QuontaPzr, DriveStartFillsTheStorageRecordsAndStopCompletesTheFile) {
+    // The card's file manager needs a card in the slot.
+    box_.write("/sim/sd0", "inserted=1\nsize=34359738368\nfs=vfat\nwp=0\nro=0\n");
     ZEVBB_HOST_OPTIONS o;
     ZEVBB_HostDefaultOptions(&o);
     o.realtime = 0;
@@ -186,6 +188,9 @@ TEST_F(QuontaPzr, DriveStartFillsTheStorageRecordsAndStopCompletesTheFile) {
     q->fixedDuration[0] = 0;   // becomes 60 s on the first card
     q->fixedDuration[2] = 10000;
     q->sdRatio[0].infEnable = q->sdRatio[0].evtEnable = 1;
+    // A folder with no share of the card gets no room at all.
+    q->sdRatio[0].ratioDrive = 60;
+    q->sdRatio[0].ratioEvent = 20;
     q->bitrate.driveFrontBitrate = 7000000;
     int fileCount = -1;
     ASSERT_EQ(RecordPipelineInit(0, RecordRearStatus(q), &fileCount), 0);

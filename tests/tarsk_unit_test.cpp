@@ -219,6 +219,9 @@ TEST_F(TarskUnit, StartModes)
         {{"-s", "FOO"}, nullptr, false, SIGINT},
         {{"-x", "-s", "FOO", "-s", "PLAY"}, "blackbox player mode.", true, SIGTERM},
     };
+    // With a card in the slot the card-ready path starts the programs on its
+    // own; the start modes alone decide here.
+    ASSERT_EQ(sb_.run("bbsim", {"card", "remove"}), 0);
     for (const auto& c : cases) {
         std::string name;
         for (const auto& a : c.args) name += a + " ";

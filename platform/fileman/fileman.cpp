@@ -405,14 +405,14 @@ void Recover(Leftover& l)
     else QOR_Trace(kModule, -1, "cannot remove unfinished %s: %s\n", path.c_str(), strerror(errno));
 }
 
-void ComputeQuotas(QorFileMan& m)
+uint64_t CardSize(const BBCardFsInfo& fs)
 {
-    uint64_t blocks = 0, frsize = 0;
-    bool mounted = false;
-    BBCardStatfs(m.mount, &blocks, &frsize, &mounted);
-    uint64_t cardSize = 0;
-    if (frsize && blocks > UINT64_MAX / frsize) cardSize = UINT64_MAX;
-    else cardSize = blocks * frsize;
+    if (fs.frsize && fs.blocks > UINT64_MAX / fs.frsize) return UINT64_MAX;
+    return fs.blocks * fs.frsize;
+}
+
+void ComputeQuotas(QorFileMan& m, uint64_t cardSize)
+{
     uint64_t reserve = m.reserveBase;
     for (auto& e : m.entries)
         if (e->allocType == QOR_FILEMAN_ALLOC_COUNT) reserve = BBQuotaAddCounted(reserve, e->fileNum, e->SizeForShare(), e->minFree);
@@ -430,10 +430,14 @@ void ComputeQuotas(QorFileMan& m)
     }
 }
 
-// Reads every folder, settles the leftovers and the reserve files. Caller holds the lock.
-void Rescan(QorFileMan& m)
+// Reads every folder, settles the leftovers and the reserve files. Caller
+// holds the lock, and tells of the removed recordings once it let go of it.
+void Rescan(QorFileMan& m, uint64_t cardSize, Removed* removed)
 {
-    ComputeQuotas(m);
+    // Nothing is being written while the folders are read: a name given out
+    // earlier and never finished is a leftover like any other.
+    for (auto& e : m.entries) e->open.clear();
+    ComputeQuotas(m, cardSize);
     std::vector<Leftover> leftovers;
     for (auto& f : m.folders) {
         if (!EnsureFolder(m, *f)) continue;
@@ -441,15 +445,13 @@ void Rescan(QorFileMan& m)
     }
     for (Leftover& l : leftovers) Recover(l);
     // A folder over its share (the split changed) gives back its oldest now.
-    Removed removed;
     for (auto& e : m.entries) {
         int n = 0;
         while (e->Count() > e->quota && n++ < kMaxRemovalsPerCall * 16)
-            if (!RemoveOldest(*e, &removed, "over its share")) break;
+            if (!RemoveOldest(*e, removed, "over its share")) break;
     }
     for (auto& f : m.folders) Preallocate(*f);
     m.UpdateCount();
-    Notify(removed, m.mount);
 }
 
 bool ValidFolderName(const char* n)
@@ -472,6 +474,28 @@ void CopyOut(char* out, const std::string& s)
 {
     if (!out) return;
     snprintf(out, QOR_FILEMAN_PATH_MAX, "%s", s.c_str());
+}
+
+// A name given out for a channel whose next name is asked for before the
+// first was finished: its file was never opened (the pipeline writes one
+// file of a type per channel at a time). When nothing was written into it,
+// its place goes back to the folder, so that a pipeline retrying a file that
+// will not open does not push finished recordings out one by one.
+void ReleaseAbandoned(Entry& e, char channel)
+{
+    for (auto it = e.open.begin(); it != e.open.end();) {
+        const std::string& n = it->first;
+        struct stat st;
+        const std::string path = e.dir + "/" + n;
+        if (n.size() != RECORD_FILE_NAME_LENGTH || n[20] != channel || ::stat(Host(path).c_str(), &st) != 0 ||
+            st.st_blocks != 0) {
+            ++it;
+            continue;
+        }
+        QOR_Trace(kModule, 1, "%s was never written; its place goes back\n", path.c_str());
+        it = e.open.erase(it);
+        if (Discard(*e.folder, nullptr, path) != 0) ::unlink(Host(path).c_str());
+    }
 }
 
 // Claims a new file exclusively: a reserve file takes the name when the
@@ -510,6 +534,7 @@ int GetFileName(QOR_FILEMAN_HANDLE* h, int type, const struct tm* time, const ch
         Entry* e = m.EntryFor(type);
         if (!e) return QOR_FILEMAN_NO_FOLDER;
         if (m.needFormat) return QOR_FILEMAN_ERROR;
+        ReleaseAbandoned(*e, RecordFileChannelChar(channel));
         // Room first: the oldest finished recordings go. Recordings still
         // being written are never removed; when they alone fill the folder
         // the new one is let in over its share rather than lost.
@@ -538,7 +563,7 @@ int GetFileName(QOR_FILEMAN_HANDLE* h, int type, const struct tm* time, const ch
                 std::string dir, base;
                 SplitPath(name, &dir, &base);
                 RecordFileName rf;
-                if (dir != e->dir || !RecordFileNameParse(base.c_str(), &rf)) {
+                if (dir != e->dir || !RecordFileNameParse(base.c_str(), &rf) || e->prefix != rf.prefix) {
                     QOR_Trace(kModule, -1, "name \"%s\" is not one of %s\n", name, e->dir.c_str());
                     break;
                 }
@@ -750,10 +775,12 @@ QOR_FILEMAN_HANDLE* QOR_FileMan_Init(const char* mount, const QOR_FILEMAN_INFO* 
     h->m_impl = m.release();
     h->m_impl->handle = h;
     const uint64_t start = Clock_GetSystemElapseMSEC();
+    Removed removed;
     {
         std::lock_guard<std::mutex> lock(h->m_impl->mu);
-        if (!h->m_impl->needFormat) Rescan(*h->m_impl);
+        if (!h->m_impl->needFormat) Rescan(*h->m_impl, CardSize(fs), &removed);
     }
+    Notify(removed, h->m_impl->mount);
     QOR_Trace(kModule, 0, "%s: %d recording(s), %s, %llu ms\n", h->m_impl->mount.c_str(), int(h->m_fileCount),
               h->m_impl->needFormat ? "needs format" : "ready",
               static_cast<unsigned long long>(Clock_GetSystemElapseMSEC() - start));
@@ -794,14 +821,17 @@ int QOR_FileMan_Refresh(QOR_FILEMAN_HANDLE* handle)
 {
     if (!handle || !handle->m_impl) return -1;
     QorFileMan& m = *handle->m_impl;
-    bool mounted = false;
-    BBCardStatfs(m.mount, nullptr, nullptr, &mounted);
-    if (!mounted) {
+    BBCardFsInfo fs;
+    if (BBCardStatfsInfo(m.mount, &fs) != 0 || !fs.mounted) {
         QOR_Trace(kModule, -1, "refresh: no card at %s\n", m.mount.c_str());
         return -1;
     }
-    std::lock_guard<std::mutex> lock(m.mu);
-    if (!m.needFormat) Rescan(m);
+    Removed removed;
+    {
+        std::lock_guard<std::mutex> lock(m.mu);
+        if (!m.needFormat) Rescan(m, CardSize(fs), &removed);
+    }
+    Notify(removed, m.mount);
     return 0;
 }
 

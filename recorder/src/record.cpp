@@ -1,6 +1,7 @@
 // quonta: entry, log, process-wide state, start-up with the defaults of the
 // recorder information block, threads, timers and the shutdown order.
 #include "record.h"
+#include "record_net.h"
 
 #include <atomic>
 #include <cerrno>
@@ -486,6 +487,7 @@ void RecordDestroy(void) {
         RecordLog(0, "IPC Record Destroy\n");
     }
     RecordTestThreadJoin();
+    RECORD_NET_HttpStop();
     RecordDeInit();
     RECORD_PZR_LogDeinit();
 }

@@ -195,9 +195,14 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg) {
             return POST;
         }
         case RECORD_IPC_ACTIVE: {
+            // Only the ADAS part: the block also holds the recorder's own
+            // record, event and snapshot status, which a region command must
+            // not overwrite.
+            if (!HasBytes(msg, r, offsetof(QUONTA_INFO, adasParam) + sizeof(QUONTA_ADAS_PARAM))) return REFUSED;
             LogRoute(r);
             RecordInfoGuard guard;
-            CopyInto(active, sizeof(*active), msg);
+            active->adas = msg->payload[offsetof(QUONTA_INFO, adas)];
+            memcpy(&active->adasParam, msg->payload + offsetof(QUONTA_INFO, adasParam), sizeof(QUONTA_ADAS_PARAM));
             return POST;
         }
         case RECORD_IPC_PIP: {

@@ -22,7 +22,7 @@ enum RecordIpcPayload {
     RECORD_IPC_TIMER,           // a timer tick
     RECORD_IPC_TEST_RECORD,     // the step list of the test thread
     RECORD_IPC_AUDIO_DUMP,      // the dump name
-    RECORD_IPC_ACTIVE,          // into quontaInfo itself (whole length)
+    RECORD_IPC_ACTIVE,          // the ADAS part only (flag and parameters) into quontaInfo itself
     RECORD_IPC_WAKEUP,          // ends the IPC and record threads
 };
 

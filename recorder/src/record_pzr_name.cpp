@@ -176,12 +176,18 @@ int RECORD_PZR_RecDone(void* handle, int mode, const char* name, int channel, in
             if (bad >= 0) RECORD_PZR_FileMan_EvtRecDone(handle, mode, n, channel, bad);
             else RECORD_PZR_Log(-1, "EvtRecDone skip : %s\n", name);
             break;
-        case 4:
-            if (bad >= 0 || RecordGetInfo()->timelapse.timelapsePark)
+        case 4: {
+            int lapse;
+            {
+                RecordInfoGuard guard;   // the record thread switches the park mode
+                lapse = RecordGetInfo()->timelapse.timelapsePark;
+            }
+            if (bad >= 0 || lapse)
                 RECORD_PZR_FileMan_ParkRecDone(handle, mode, n, channel, bad);
             else
                 RECORD_PZR_Log(-1, "ParkRecDone skip : %s\n", name);
             break;
+        }
         case 8:
             if (bad >= 0) RECORD_PZR_FileMan_UserRecDone(handle, mode, n, channel, bad);
             else RECORD_PZR_Log(-1, "UserRecDone skip : %s\n", name);

@@ -22,6 +22,7 @@
 #include "ipc_service.h"
 #include "process.h"
 #include "record.h"
+#include "record_net.h"
 #include "record_pzr.h"
 #include "record_report.h"
 #include "record_standins.h"

@@ -29,91 +29,6 @@ int ispDebugMode = 0;
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Mode switching: one status change of the pipeline each (seamless), with
-// the ISP of the new mode.
-
-namespace {
-
-// The transition parameter: byte 0 night vision, byte 2 WDR.
-int Isp(int base, int mode) { return RECORD_PZR_SetIsp(base + ((mode & 0xff) ? 2 : 0), ((mode >> 16) & 0xff) != 0); }
-
-int Status(int bits) { return ZEVBB_SetStatus(RECORD_PZR_Handle(), bits); }
-
-}  // namespace
-
-STANDIN int Drive_Start(void) {
-    RECORD_PZR_Log(3, "Drive_Start - Start\n");
-    ZEVBB_SetSeamless(RECORD_PZR_Handle(), 1);
-    const int ret = Status(ZEVBB_STATUS_DRIVE);
-    if (ret != 0) RECORD_PZR_Log(-1, "RECORD_PZR_Drive_Start failed ret(%d)\n", ret);
-    RECORD_PZR_Log(3, "Drive_Start - End(%d)\n", ret);
-    return ret;
-}
-STANDIN int Drive_Stop(void) {
-    RECORD_PZR_Log(3, "Drive_Stop - Start\n");
-    ZEVBB_SetSeamless(RECORD_PZR_Handle(), 1);
-    const int ret = Status(ZEVBB_STATUS_READY);
-    if (ret != 0) RECORD_PZR_Log(-1, "RECORD_PZR_Drive_Stop failed ret(%d)\n", ret);
-    RECORD_PZR_Log(3, "Drive_Stop - End(%d)\n", ret);
-    return ret;
-}
-STANDIN int DriveToMotion(int mode) {
-    RECORD_PZR_Log(3, "DriveToMotion - Start\n");
-    ZEVBB_SetSeamless(RECORD_PZR_Handle(), 1);
-    const int ret = Status(ZEVBB_STATUS_READY);
-    MD_Start();
-    Isp(0, mode);
-    RECORD_PZR_Log(3, "DriveToMotion - End(%d)\n", ret);
-    return ret;
-}
-STANDIN int DriveToTimelapse(int mode) {
-    RECORD_PZR_Log(3, "DriveToTimelapse - Start\n");
-    ZEVBB_SetSeamless(RECORD_PZR_Handle(), 1);
-    const int ret = Status(ZEVBB_STATUS_PARK);
-    Isp(1, mode);
-    RECORD_PZR_Log(3, "DriveToTimelapse - End(%d)\n", ret);
-    return ret;
-}
-STANDIN int MotionToDrive(int mode) {
-    RECORD_PZR_Log(3, "MotionToDrive - Start\n");
-    ZEVBB_SetSeamless(RECORD_PZR_Handle(), 1);
-    MD_Stop();
-    Isp(0, mode);
-    const int ret = Status(ZEVBB_STATUS_DRIVE);
-    RECORD_PZR_Log(3, "MotionToDrive - End(%d)\n", ret);
-    return ret;
-}
-STANDIN int TimelapseToDrive(int mode) {
-    RECORD_PZR_Log(3, "TimelapseToDrive - Start\n");
-    ZEVBB_SetSeamless(RECORD_PZR_Handle(), 1);
-    MD_Stop();
-    Isp(0, mode);
-    const int ret = Status(ZEVBB_STATUS_DRIVE);
-    RECORD_PZR_Log(3, "TimelapseToDrive - End(%d)\n", ret);
-    return ret;
-}
-STANDIN int RECORD_PZR_SetSeamless(void) {
-    ZEVBB_SetSeamless(RECORD_PZR_Handle(), 1);
-    return 1;
-}
-STANDIN int RECORD_PZR_SetClock(int) { return 1; }
-STANDIN int RECORD_PZR_LiveChannelChange(int channel) {
-    uint8_t command[ZEVBB_STREAM_COMMAND_SIZE];
-    memset(command, 0, sizeof(command));
-    const int32_t three = 3, ch = channel - 1;
-    memcpy(command, &three, 4);
-    memcpy(command + 32, &ch, 4);
-    return ZEVBB_StreamingControl(RECORD_PZR_Handle(), command);
-}
-
-// ---------------------------------------------------------------------------
-// Events and the rest of the record messages: not handled yet.
-
-STANDIN void RecordEventMessage(const SYSTEM_MSG* msg) {
-    RecordLog(-1, "Ui msg : Unknown msg : %ld\n", static_cast<long>(msg->id));
-}
-
-// ---------------------------------------------------------------------------
 // Text overlay: the title, the date and time and the camera for now.
 
 STANDIN void RECORD_PZR_OverlayCallback(char* buffer, int size, int rear) {
@@ -147,11 +62,9 @@ STANDIN int RecordGetCodecClock(void) { return 0; }
 // ---------------------------------------------------------------------------
 // Network side.
 
-STANDIN int RECORD_NET_HttpStart(int, const char*, int) { return 0; }
 STANDIN int RECORD_NET_StreamStart(void) { return 0; }
 STANDIN int RECORD_PZR_StreamingGetInfo(uint8_t*) {
     uint8_t info[16];
     return ZEVBB_StreamingGetInfo(RECORD_PZR_Handle(), info);
 }
 
-STANDIN void RecordTestStepAction(const char* name) { RecordLog(0, "AUTO-REC-CHANGE step %s: no action yet\n", name); }

@@ -10,7 +10,8 @@
 #include "record_pzr_file.h"
 #include "system_msg.h"
 
-// Mode switching: the pipeline's drive, park and ready transitions.
+// Mode switching: the pipeline's drive, park and ready transitions (done:
+// record_pzr_mode.cpp).
 int Drive_Start(void);
 int Drive_Stop(void);
 int DriveToMotion(int mode);
@@ -22,7 +23,7 @@ int RECORD_PZR_SetClock(int up);
 int RECORD_PZR_LiveChannelChange(int channel);
 
 // Events, snapshots, ADAS and the automatic tests: the record messages the
-// record thread hands on (228-236, 245-254, 256, 257, 262).
+// record thread hands on (228-236, 245-254, 256, 257, 262) (done: record_event.cpp).
 void RecordEventMessage(const SYSTEM_MSG* msg);
 
 // Text overlay.
@@ -45,9 +46,8 @@ int RecordIsCodecClockSet(void);
 int RecordGetCodecClock(void);
 
 // Network side and streaming status.
-int RECORD_NET_HttpStart(int port, const char* root, int sessionMs);
 int RECORD_NET_StreamStart(void);
 int RECORD_PZR_StreamingGetInfo(uint8_t* streamInfo);
 
-// The test thread's step action.
+// The test thread's step action (done: record_event.cpp).
 void RecordTestStepAction(const char* name);

@@ -1,0 +1,440 @@
+// Events and snapshots of the recorder, with the test acting as the
+// supervisor: a G-sensor command during drive recording gives one event file
+// in EVENT that begins the pre-event seconds before the command, reported
+// started and then stopped with its name, while continuous recording goes on
+// without a gap; a second event while one runs is refused; a snapshot leaves
+// a JPEG file; commands that cannot start an event are refused and send
+// nothing; a region command does not overwrite the recorder's own status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ipc_ids.h"
+#include "ipc_service.h"
+#include "quonta_info.h"
+#include "record_file_name.h"
+#include "sandbox.h"
+
+namespace {
+
+using bbtest::Sandbox;
+using bbtest::WaitFor;
+
+struct Report {
+    int id;
+    std::string text;   // the payload as a name
+    QUONTA_INFO info;   // the payload as the information block (zero when shorter)
+};
+
+// What the recorder told the supervisor, in order.
+struct Supervisor {
+    std::vector<Report> seen;
+
+    void Take(const IPC_MSG& msg) {
+        Report r{static_cast<int>(msg.id), std::string(reinterpret_cast<const char*>(msg.payload),
+                                                        strnlen(reinterpret_cast<const char*>(msg.payload),
+                                                                msg.length > 0 ? msg.length : 0)),
+                 QUONTA_INFO{}};
+        if (msg.length >= static_cast<int>(sizeof(QUONTA_INFO))) memcpy(&r.info, msg.payload, sizeof(QUONTA_INFO));
+        seen.push_back(r);
+    }
+    // Receives until a report `id` for which `accept` holds arrives (true) or the time runs out.
+    bool Await(int id, int timeoutMs = 20000, const std::function<bool(const Report&)>& accept = nullptr) {
+        for (const Report& r : seen)
+            if (r.id == id && (!accept || accept(r)) && Unclaimed(&r)) return Claim(&r);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            IPC_MSG msg;
+            if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 100) <= 0) continue;
+            Take(msg);
+            const Report& r = seen.back();
+            if (r.id == id && (!accept || accept(r))) return Claim(&r);
+        }
+        return false;
+    }
+    void Drain(int ms = 300) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            IPC_MSG msg;
+            if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 50) > 0) Take(msg);
+        }
+    }
+    int Count(int id) const {
+        return static_cast<int>(std::count_if(seen.begin(), seen.end(), [id](const Report& r) { return r.id == id; }));
+    }
+    std::vector<std::string> Names(int id) const {
+        std::vector<std::string> out;
+        for (const Report& r : seen)
+            if (r.id == id && !r.text.empty()) out.push_back(r.text);
+        return out;
+    }
+
+private:
+    std::vector<const Report*> claimed_;
+    bool Unclaimed(const Report* r) const { return std::find(claimed_.begin(), claimed_.end(), r) == claimed_.end(); }
+    bool Claim(const Report* r) {
+        claimed_.push_back(r);
+        return true;
+    }
+};
+
+void Send(int id, const void* payload = nullptr, int length = 0) {
+    IPC_MSG msg;
+    IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
+    ASSERT_EQ(IPCMessageSend(&msg), 1);
+}
+
+bool LogHas(Sandbox& box, const std::string& what) { return box.log("quonta").find(what) != std::string::npos; }
+
+// The programs ran clean under the sanitizers.
+void ExpectClean(Sandbox& box, const std::string& program) {
+    const std::string log = box.log(program);
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error:"), std::string::npos) << log;
+}
+
+// Drive recording on the first card: continuous files of fileMs; events with
+// preMs before the trigger and durMs after it.
+QUONTA_INFO DriveInfo(int fileMs, int preMs, int durMs) {
+    QUONTA_INFO q{};
+    q.recordMode = 0;
+    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
+    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
+    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
+    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
+    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
+    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
+    q.fixedSize.fixedDrv[0] = 103219200;
+    q.fixedSize.fixedEvt[0] = 51609600;
+    q.fixedSize.fixedPark[0] = 51609600;
+    q.fixedDuration[0] = fileMs;
+    q.fixedDuration[2] = preMs;
+    q.fixedDuration[3] = durMs;
+    q.fixedDuration[7] = preMs;
+    q.fixedDuration[8] = durMs;
+    q.fixedEnable = 1;
+    QUONTA_SD_RATIO& r = q.sdRatio[0];
+    r.ratioDrive = 60;
+    r.ratioEvent = 20;
+    r.ratioPark = 20;
+    r.ratioManual = 10;
+    r.numManual = 10;
+    r.numEventJpeg = r.numUserJpeg = 50;
+    r.infEnable = r.evtEnable = r.parkEnable = r.userEnable = r.ejpegEnable = r.ujpegEnable = 1;
+    q.fixedSize.fixedJpeg[0] = 512 * 1024;
+    q.pip.front.width = 480;
+    q.pip.front.height = 320;
+    q.micVolume = 100;
+    return q;
+}
+
+std::vector<std::string> Names(const std::string& dir, const std::string& ext) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) out.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+long long Seconds(const std::string& name) {
+    RecordFileName f;
+    if (!RecordFileNameParse(Base(name).c_str(), &f)) return -1;
+    struct tm t = {};
+    t.tm_year = f.year - 1900;
+    t.tm_mon = f.month - 1;
+    t.tm_mday = f.day;
+    t.tm_hour = f.hour;
+    t.tm_min = f.minute;
+    t.tm_sec = f.second;
+    return static_cast<long long>(timegm(&t));
+}
+
+double Duration(Sandbox& box, const std::string& hostPath) {
+    std::string out;
+    if (box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", hostPath}, &out) != 0)
+        return -1;
+    return atof(out.c_str());
+}
+
+class QuontaEvent : public ::testing::Test {
+protected:
+    void SetUp() override { IPCMessageInit(1, "tarsk"); }
+    void TearDown() override { IPCMessageDeinit(); }
+};
+
+// Media runs five times the wall clock, so a 20 s event lasts 4 s here.
+constexpr int kSpeed = 5;
+constexpr int kFileMs = 20000, kPreMs = 5000, kDurMs = 20000;
+
+TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordingGoesOn) {
+    Sandbox box;
+    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
+    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(kFileMs, kPreMs, kDurMs);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    Supervisor sup;
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
+
+    // Enough history for the pre-event seconds: the first continuous file is
+    // done (20 s of media).
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE)) << box.log("quonta");
+    const std::string evt = box.path("/mnt/mmc/EVENT");
+
+    Send(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STARTED)) << box.log("quonta");
+    EXPECT_EQ(sup.seen.back().info.eventStatus, 1);
+    EXPECT_EQ(sup.seen.back().info.recordStatus, 1);
+
+    // While it runs a second G-sensor or manual event is refused and nothing is sent.
+    Send(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_MANUAL);
+    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Event Manual Start Error.(status:1)"); })) << box.log("quonta");
+    EXPECT_TRUE(LogHas(box, "Event Gsensor Start Error.(status:1)"));
+
+    // The event ends by itself and is reported with its finished file's name.
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STOPPED, 30000)) << box.log("quonta");
+    const std::string name = sup.seen.back().text;
+    EXPECT_EQ(name.compare(0, 15, "/mnt/mmc/EVENT/"), 0) << name;
+    EXPECT_EQ(name.substr(name.size() - 10), "_EVT_1.avi") << name;
+    EXPECT_TRUE(RecordFileNameIsFinal(Base(name).c_str())) << name;
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_UPDATE)) << box.log("quonta");
+    EXPECT_EQ(sup.seen.back().info.eventStatus, 0);
+    EXPECT_EQ(sup.Count(IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STARTED), 1);
+    EXPECT_EQ(sup.Count(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STARTED), 0);
+    EXPECT_EQ(Names(evt, ".avi"), std::vector<std::string>{Base(name)});
+    EXPECT_TRUE(Names(evt, ".tmp").empty());
+
+    // It holds the pre-event seconds and the event's own duration.
+    const double d = Duration(box, box.path(name));
+    EXPECT_GE(d, (kPreMs + kDurMs) / 1000.0 - 0.2) << name;
+    EXPECT_LE(d, (kPreMs + kDurMs) / 1000.0 + 1.5) << name;
+
+    // Continuous recording went on: two more continuous files, each starting
+    // where the one before ended, the event's time among them.
+    ASSERT_TRUE(WaitFor([&] {
+        sup.Drain(100);
+        return sup.Names(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE).size() >= 3;
+    }, std::chrono::seconds(30))) << box.log("quonta");
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+    const std::vector<std::string> inf = sup.Names(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE);
+    for (size_t i = 0; i + 1 < inf.size(); ++i)
+        EXPECT_EQ(Seconds(inf[i + 1]) - Seconds(inf[i]), kFileMs / 1000) << inf[i] << " " << inf[i + 1];
+    const long long eventStart = Seconds(name);
+    EXPECT_GE(eventStart, Seconds(inf.front()));
+    EXPECT_LT(eventStart, Seconds(inf.back()) + kFileMs / 1000);
+    box.stop(pid, SIGTERM);
+    ExpectClean(box, "quonta");
+}
+
+TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported) {
+    Sandbox box;
+    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
+    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(60000, 2000, 5000);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    Supervisor sup;
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
+
+    Send(IPC_MSG_ID_QUONTA_ENCODING_SNAPSHOT);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STARTED)) << box.log("quonta");
+    EXPECT_EQ(sup.seen.back().info.snapshotStatus, 4);
+    // The JPEG's close reports it by name.
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STOPPED, 20000,
+                          [](const Report& r) { return r.text.compare(0, 14, "/mnt/mmc/JPEG/") == 0; }))
+        << box.log("quonta");
+    const std::string jpeg = sup.seen.back().text;
+    EXPECT_EQ(jpeg.substr(jpeg.size() - 4), ".jpg") << jpeg;
+    const std::string data = box.read(jpeg);
+    ASSERT_GT(data.size(), 4u) << jpeg;
+    EXPECT_EQ(static_cast<unsigned char>(data[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(data[1]), 0xD8);
+
+    Send(IPC_MSG_ID_QUONTA_ENCODING_MANUAL);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STARTED)) << box.log("quonta");
+    EXPECT_EQ(sup.seen.back().info.eventStatus, 3);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STOPPED, 20000,
+                          [](const Report& r) { return !r.text.empty(); }))
+        << box.log("quonta");
+    const std::string user = sup.seen.back().text;
+    EXPECT_NE(user.find("_USR_1.avi"), std::string::npos) << user;
+    EXPECT_TRUE(box.exists(user)) << user;
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+    box.stop(pid, SIGTERM);
+    ExpectClean(box, "quonta");
+}
+
+TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKeepTheRecorderStatus) {
+    Sandbox box;
+    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
+    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
+    ASSERT_GT(pid, 0);
+    Supervisor sup;
+
+    // Not recording: no event, no snapshot.
+    Send(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_SNAPSHOT);
+    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Snapshot Start Error. Recording status is not record."); }))
+        << box.log("quonta");
+    EXPECT_TRUE(LogHas(box, "Event 1 Start Error. Recording status is not record."));
+
+    QUONTA_INFO info = DriveInfo(60000, 2000, 5000);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
+
+    // A motion event needs park recording.
+    Send(IPC_MSG_ID_QUONTA_ENCODING_MOTION);
+    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Event Motion Start Error. Recording status is not park. (mode:0)"); }))
+        << box.log("quonta");
+
+    // A region command carries a whole block whose status words are the
+    // supervisor's stale copy (here all zero): it changes the ADAS part only,
+    // so recording is still known to run and the next event starts.
+    QUONTA_INFO region{};
+    region.adas = 1;
+    region.adasParam.ldwsLeftAngle = 12;
+    Send(IPC_MSG_ID_QUONTA_ADAS_FRONT_REGION, &region, sizeof(region));
+    // A short one is refused whole.
+    Send(IPC_MSG_ID_QUONTA_ADAS_REAR_REGION, &region, 100);
+    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "record msg : RECORD_MSG_ID_QUONTA_ADAS_FRONT_REGION"); }))
+        << box.log("quonta");
+    Send(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STARTED)) << box.log("quonta");
+    EXPECT_EQ(sup.seen.back().info.recordStatus, 1);
+    EXPECT_EQ(sup.seen.back().info.adas, 1);
+    EXPECT_EQ(sup.seen.back().info.adasParam.ldwsLeftAngle, 12);
+    EXPECT_EQ(sup.Count(IPC_MSG_ID_TARSK_ENCODING_MOTION_STARTED), 0);
+    EXPECT_EQ(sup.Count(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STARTED), 0);
+
+    // The high-priority manual form takes the G-sensor event's place.
+    Send(IPC_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_MANUAL);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STARTED)) << box.log("quonta");
+    EXPECT_EQ(sup.seen.back().info.eventStatus, 3);
+    EXPECT_TRUE(LogHas(box, "Stop - Gsensor Event is not finished. Gsensor Event is Stopped."));
+
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+    box.stop(pid, SIGTERM);
+    ExpectClean(box, "quonta");
+}
+
+// Park recording with motion detection: a measurement at the threshold asks
+// the supervisor for a motion event (at most once a second), one below it
+// does not; the motion event command then records a park file reported by
+// name; motion while parked in time-lapse or during an event is not asked for.
+TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReported) {
+    Sandbox box;
+    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
+    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(60000, 2000, 5000);
+    info.recordMode = 1;
+    info.fixedDuration[5] = 2000;
+    info.fixedDuration[6] = 5000;
+    info.motion.frontMotionSense = 1;
+    info.motion.frontMotionParam[0] = 50;
+    info.motion.frontMotionParam[1] = 10;
+    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    Supervisor sup;
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
+
+    box.write("/sim/media/motion", "0 49\n");
+    ASSERT_TRUE(WaitFor([&] { return !box.exists("/sim/media/motion"); })) << box.log("quonta");
+    sup.Drain(500);
+    EXPECT_EQ(sup.Count(IPC_MSG_ID_TARSK_ENCODING_MOTION_REQUEST), 0);
+    box.write("/sim/media/motion", "0 50\n");
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MOTION_REQUEST)) << box.log("quonta");
+
+    Send(IPC_MSG_ID_QUONTA_ENCODING_MOTION);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MOTION_STARTED)) << box.log("quonta");
+    EXPECT_EQ(sup.seen.back().info.eventStatus, 2);
+    // During the event motion is not asked for again.
+    const int requests = sup.Count(IPC_MSG_ID_TARSK_ENCODING_MOTION_REQUEST);
+    box.write("/sim/media/motion", "0 90\n");
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MOTION_STOPPED, 20000, [](const Report& r) { return !r.text.empty(); }))
+        << box.log("quonta");
+    const std::string name = sup.seen.back().text;
+    EXPECT_EQ(name.compare(0, 14, "/mnt/mmc/PARK/"), 0) << name;
+    EXPECT_TRUE(box.exists(name)) << name;
+    EXPECT_EQ(sup.Count(IPC_MSG_ID_TARSK_ENCODING_MOTION_REQUEST), requests);
+    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+    box.stop(pid, SIGTERM);
+    ExpectClean(box, "quonta");
+}
+
+// The whole road in a sandbox: the supervisor starts the recorder on the
+// card, a shock on the simulated G-sensor becomes one event file, and the
+// supervisor hears of its start and of its end with the file's name.
+int LoggedValue(const std::string& log, const std::string& key) {
+    const size_t p = log.find(key);
+    if (p == std::string::npos) return -1;
+    const size_t dash = log.find("- ", p + key.size());
+    return dash == std::string::npos ? -1 : atoi(log.c_str() + dash + 2);
+}
+
+TEST(UnitEvent, ShockDuringDriveRecordingGivesOneEventFileReportedToTheSupervisor) {
+    Sandbox box;
+    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\nring=40\n");
+    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {},
+                                  {"BB_DEBUG_APP=2", "BB_DEBUG_RECORD=1", "BB_DEBUG_RECORD_PZR=3"});
+    ASSERT_GT(tarsk, 0);
+    auto logged = [&](const std::string& what) { return box.log("tarsk").find(what) != std::string::npos; };
+    ASSERT_TRUE(WaitFor([&] { return logged("APP_MSG_ID_UI_ENCODING_STARTED"); }, std::chrono::seconds(40)))
+        << box.log("tarsk");
+    const int preMs = LoggedValue(box.log("tarsk"), "Recordparam.storage[0].prvevt");
+    const int durMs = LoggedValue(box.log("tarsk"), "Recordparam.storage[0].evtdur");
+    ASSERT_GT(preMs, 0) << box.log("tarsk");
+    ASSERT_GT(durMs, 0) << box.log("tarsk");
+    // History for the pre-event seconds, and the G-sensor's first second of samples.
+    std::this_thread::sleep_for(std::chrono::milliseconds(preMs / kSpeed + 1500));
+
+    std::string out;
+    ASSERT_EQ(box.run("bbsim", {"shock", "2.5", "--hold", "0.3"}, &out), 0) << out;
+    const std::string evt = box.path("/mnt/mmc/EVENT");
+    ASSERT_TRUE(WaitFor([&] { return logged("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/"); },
+                        std::chrono::milliseconds((preMs + durMs) / kSpeed + 20000)))
+        << box.log("tarsk");
+    EXPECT_TRUE(logged("app Ui msg : APP_MSG_ID_UI_ENCODING_GSENSOR_STARTED")) << box.log("tarsk");
+    const std::vector<std::string> files = Names(evt, ".avi");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].substr(15), "_EVT_1.avi");
+    EXPECT_TRUE(logged("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/" + files[0] + ")")) << box.log("tarsk");
+    const double d = Duration(box, evt + "/" + files[0]);
+    EXPECT_GE(d, (preMs + durMs) / 1000.0 - 0.2) << files[0];
+    EXPECT_LE(d, (preMs + durMs) / 1000.0 + 1.5) << files[0];
+
+    // Continuous recording went on around it without a gap.
+    const std::string inf = box.path("/mnt/mmc/INF");
+    ASSERT_TRUE(WaitFor([&] { return Names(inf, ".avi").size() >= 1 && Seconds(Names(inf, ".avi").back()) > Seconds(files[0]); },
+                        std::chrono::seconds(40)))
+        << box.log("tarsk");
+    box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
+    const std::vector<std::string> all = Names(inf, ".avi");
+    const int infSeconds = LoggedValue(box.log("tarsk"), "Recordparam.storage[0].infdur") / 1000;
+    for (size_t i = 0; i + 1 < all.size(); ++i) EXPECT_EQ(Seconds(all[i + 1]) - Seconds(all[i]), infSeconds) << all[i];
+    EXPECT_LE(Seconds(all.front()), Seconds(files[0]));
+    EXPECT_EQ(Names(evt, ".avi").size(), 1u);
+    EXPECT_TRUE(Names(evt, ".tmp").empty());
+    ExpectClean(box, "tarsk");
+}
+
+}  // namespace
