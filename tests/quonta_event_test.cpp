@@ -4,7 +4,8 @@
 // started and then stopped with its name, while continuous recording goes on
 // without a gap; a second event while one runs is refused; a snapshot leaves
 // a JPEG file; commands that cannot start an event are refused and send
-// nothing; a region command does not overwrite the recorder's own status.
+// nothing; a region command does not overwrite the recorder's own status;
+// in-process, the file-close, motion and stop reports follow the status.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +21,14 @@
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "quonta_info.h"
+#include "record.h"
+#include "record_event.h"
 #include "record_file_name.h"
+#include "record_pzr.h"
+#include "record_report.h"
 #include "sandbox.h"
+#include "system_msg.h"
+#include "trace.h"
 
 namespace {
 
@@ -379,6 +386,171 @@ TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReporte
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
     box.stop(pid, SIGTERM);
     ExpectClean(box, "quonta");
+}
+
+// ------------------------------------------------------------ the reports in-process
+
+class LogCapture {
+public:
+    LogCapture() : file_(std::tmpfile()) { BBLogSetStream(file_); }
+    ~LogCapture() {
+        BBLogSetStream(stdout);
+        std::fclose(file_);
+    }
+    std::string Text() {
+        std::fflush(file_);
+        std::string out;
+        std::rewind(file_);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
+        return out;
+    }
+
+private:
+    FILE* file_;
+};
+
+class RecordReports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecordLogInit();
+        RECORD_PZR_LogInit();
+        IPCMessageInit(0, "quonta");
+        SystemMessageInit(RECORD_SYSTEM_MSG_KEY, "quonta");
+        memset(RecordGetInfo(), 0, sizeof(QUONTA_INFO));
+        memset(&recordVRParam, 0, sizeof(recordVRParam));
+        Sent();
+    }
+    void TearDown() override {
+        SystemMessageClear(0);
+        IPCMessageDeinit();
+        RECORD_PZR_LogDeinit();
+        RecordLogDeinit();
+    }
+    // What went to the supervisor since the last call: id and payload as a name.
+    std::vector<std::pair<int, std::string>> Sent() {
+        std::vector<std::pair<int, std::string>> out;
+        IPC_MSG msg;
+        while (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 20) > 0)
+            out.emplace_back(msg.id, std::string(reinterpret_cast<const char*>(msg.payload),
+                                                 strnlen(reinterpret_cast<const char*>(msg.payload),
+                                                         msg.length > 0 ? msg.length : 0)));
+        return out;
+    }
+    Sandbox box_{false};
+};
+
+TEST_F(RecordReports, FileClosesReportOnlyWhatMatchesTheStatus) {
+    using Sends = std::vector<std::pair<int, std::string>>;
+    struct Case {
+        int fileType, channel, eventStatus, snapshotStatus, timelapsePark;
+        Sends sends;
+        int eventAfter, snapshotAfter;
+    };
+    const std::string n = "/mnt/mmc/X/f";
+    const int upd = IPC_MSG_ID_TARSK_ENCODING_UPDATE;
+    const Case cases[] = {
+        {2, 1, 1, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STOPPED, n}, {upd, ""}}, 0, 0},
+        {2, 1, 0, 0, 0, {}, 0, 0},                      // no event: logged, nothing sent
+        {2, 1, 3, 0, 0, {}, 3, 0},                      // a manual event runs: it is not ended
+        {32, 1, 1, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STOPPED, n}, {upd, ""}}, 0, 0},
+        {8, 1, 3, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_MANUAL_STOPPED, n}, {upd, ""}}, 0, 0},
+        {4, 1, 2, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_MOTION_STOPPED, n}, {upd, ""}}, 0, 0},
+        {4, 1, 0, 0, 1, {{IPC_MSG_ID_TARSK_ENCODING_PARK_TIMELAPSE_STOPPED, n}, {upd, ""}}, 0, 0},
+        {16, 1, 0, 4, 0, {{IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STOPPED, n}, {upd, ""}}, 0, 0},
+        {16, 2, 0, 4, 0, {}, 0, 4},                     // the rear camera's picture: no report
+        {16, 1, 0, 0, 0, {}, 0, 0},
+        {1, 1, 0, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE, n}, {upd, ""}}, 0, 0},
+        {0, 1, 1, 0, 0, {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.fileType << " channel " << c.channel << " event "
+                                        << c.eventStatus);
+        QUONTA_INFO* q = RecordGetInfo();
+        q->eventStatus = c.eventStatus;
+        q->snapshotStatus = c.snapshotStatus;
+        q->timelapse.timelapsePark = static_cast<uint8_t>(c.timelapsePark);
+        EXPECT_EQ(RecordFileClose(c.fileType, c.channel, n.c_str()), 1);
+        Sends got = Sent();
+        for (auto& g : got)
+            if (g.first == upd) g.second.clear();   // the block, not a name
+        EXPECT_EQ(got, c.sends);
+        EXPECT_EQ(q->eventStatus, c.eventAfter);
+        EXPECT_EQ(q->snapshotStatus, c.snapshotAfter);
+    }
+}
+
+TEST_F(RecordReports, MotionIsAskedForOncePerSecondOnlyInParkWithoutEventAndOnConfiguredChannels) {
+    QUONTA_INFO* q = RecordGetInfo();
+    q->recordStatus = 1;
+    q->recordMode = 1;
+    recordVRParam.totalvideo = 1;
+    QUONTA_MOTION m{};
+    m.frontMotionParam[0] = 40;
+    m.rearMotionParam[0][0] = 40;
+    Set_MD_Param(m);
+    RecordSetMotionTime(0);
+    auto requests = [&] {
+        int k = 0;
+        for (auto& s : Sent()) k += s.first == IPC_MSG_ID_TARSK_ENCODING_MOTION_REQUEST;
+        return k;
+    };
+    RECORD_PZR_MotionCallback(nullptr, 0, 39);
+    EXPECT_EQ(requests(), 0);
+    RECORD_PZR_MotionCallback(nullptr, 1, 90);    // a channel that is not configured
+    RECORD_PZR_MotionCallback(nullptr, -1, 90);
+    RECORD_PZR_MotionCallback(nullptr, 4, 90);
+    EXPECT_EQ(requests(), 0);
+    RECORD_PZR_MotionCallback(nullptr, 0, 40);   // at the threshold
+    RECORD_PZR_MotionCallback(nullptr, 0, 41);   // the same second
+    EXPECT_EQ(requests(), 1);
+    RecordSetMotionTime(0);
+    q->eventStatus = 2;
+    RECORD_PZR_MotionCallback(nullptr, 0, 90);
+    q->eventStatus = 0;
+    q->recordMode = 0;
+    RECORD_PZR_MotionCallback(nullptr, 0, 90);
+    EXPECT_EQ(requests(), 0);
+    m.frontMotionParam[0] = 0;                   // threshold 0: motion detection is off
+    Set_MD_Param(m);
+    q->recordMode = 1;
+    RECORD_PZR_MotionCallback(nullptr, 0, 90);
+    EXPECT_EQ(requests(), 0);
+}
+
+TEST_F(RecordReports, StopNoticeAdasRulesAndRefusedEvents) {
+    QUONTA_INFO* q = RecordGetInfo();
+    q->offReason = 3;
+    EXPECT_EQ(RecordStopCallBack(0x169, "card"), 1);
+    EXPECT_EQ(q->offReason, 0);
+    auto s = Sent();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].first, IPC_MSG_ID_TARSK_ENCODING_CALLBACK_ERROR);
+    EXPECT_EQ(static_cast<unsigned char>(s[0].second[0]), 105);
+    EXPECT_EQ(RecordStopCallBack(0x22, "x"), 1);
+    EXPECT_EQ(q->offReason, 11);
+    Sent();
+
+    LogCapture log;
+    q->recordStatus = 1;
+    q->recordMode = 1;
+    EXPECT_EQ(RecordSetAdasStartStop(RECORD_MSG_ID_QUONTA_ENCODING_LDWS_START), 1);
+    EXPECT_NE(log.Text().find("To change ADAS start/stop is possible in DRIVE mode. type:250"), std::string::npos);
+    // Motion in park time-lapse, and every event while not recording, are refused and send nothing.
+    q->timelapse.timelapsePark = 1;
+    EXPECT_EQ(RecordEventStart(2, 0), 0);
+    EXPECT_NE(log.Text().find("Event Motion Start Error. Timelapse don't support motion(1)."), std::string::npos);
+    q->recordStatus = 0;
+    for (int type = 1; type <= 3; ++type) EXPECT_EQ(RecordEventStart(type, 1), 0) << type;
+    EXPECT_EQ(RecordSnapshot(), 0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(q->eventStatus, 0);
+    EXPECT_EQ(q->snapshotStatus, 0);
+    // Types the pipeline does not know.
+    EXPECT_EQ(EventStart(4), 1);
+    EXPECT_EQ(RECORD_PZR_Jpeg_Capture(5), -1);
+    EXPECT_NE(log.Text().find("RECORD_PZR_Jpeg_Capture (type: 5) - type 5 is not supported!"), std::string::npos);
 }
 
 // The whole road in a sandbox: the supervisor starts the recorder on the
