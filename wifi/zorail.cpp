@@ -240,7 +240,7 @@ std::vector<std::vector<std::string>> ApDriverCommands(const std::string& list)
     return cmds;
 }
 
-// ---------------------------------------------------------------- the Part's operations
+// ---------------------------------------------------------------- link manager operations
 
 void SignalHandler(int sig)
 {

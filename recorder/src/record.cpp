@@ -1,6 +1,7 @@
 // quonta: entry, log, process-wide state, start-up with the defaults of the
 // recorder information block, threads, timers and the shutdown order.
 #include "record.h"
+#include "record_log.h"
 #include "record_net.h"
 
 #include <atomic>
@@ -47,9 +48,7 @@ std::atomic<int> mainRun{1};
 std::atomic<int> recordThreadRun{0};
 std::atomic<int> ipcThreadRun{0};
 
-std::mutex logMutex;
-char* logBuffer = nullptr;
-int logLevel = 0;
+RecordModuleLog recordLog("[RECORD] ", "BB_DEBUG_RECORD");
 
 const char* const kDashes = "----------------------------------------";
 
@@ -193,34 +192,19 @@ int OptionStart(int recordMode) {
 // ---------------------------------------------------------------------------
 // Log.
 
-void RecordLogInit(void) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    const char* v = getenv("BB_DEBUG_RECORD");
-    logLevel = v ? atoi(v) : 0;
-    if (!logBuffer) logBuffer = static_cast<char*>(bbMemAlloc(1024));
-    if (logBuffer) memset(logBuffer, 0, 1024);
-}
+void RecordLogInit(void) { recordLog.Init(); }
 
-void RecordLogDeinit(void) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    if (logBuffer) bbMemFree(logBuffer);
-    logBuffer = nullptr;
-}
+void RecordLogDeinit(void) { recordLog.Deinit(); }
 
 void RecordLog(int level, const char* fmt, ...) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    if (!logBuffer || level > logLevel) return;
-    static const char tag[] = "[RECORD] ";
-    memcpy(logBuffer, tag, sizeof(tag));
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(logBuffer + sizeof(tag) - 1, 1024 - (sizeof(tag) - 1), fmt, ap);
+    recordLog.Write(level, fmt, ap);
     va_end(ap);
-    BBLog(0, 0, nullptr, "%s", logBuffer);   // whole line at once, serialised with the other logs
 }
 
-int RecordLogLevel(void) { return logLevel; }
-bool RecordLogReady(void) { return logBuffer != nullptr; }
+int RecordLogLevel(void) { return recordLog.Level(); }
+bool RecordLogReady(void) { return recordLog.Ready(); }
 
 // ---------------------------------------------------------------------------
 // Accessors.

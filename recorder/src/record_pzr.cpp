@@ -1,6 +1,7 @@
 // Pipeline layer: its log, the parameter record derived from the recorder
 // information block, and the pipeline's initialisation and release.
 #include "record_pzr.h"
+#include "record_log.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -21,9 +22,7 @@ RECORD_VR_PARAM recordVRParam;
 
 namespace {
 
-std::mutex logMutex;
-char* logBuffer = nullptr;
-int logLevel = 0;
+RecordModuleLog pzrLog("[RECORD-PZR] ", "BB_DEBUG_RECORD_PZR");
 std::atomic<ZEVBB_HANDLE> handle{nullptr};
 std::atomic<int> fastStop{0};
 
@@ -104,30 +103,15 @@ REAR_STATUS RecordRearStatus(const QUONTA_INFO* info) {
     return r;
 }
 
-void RECORD_PZR_LogInit(void) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    const char* v = getenv("BB_DEBUG_RECORD_PZR");
-    logLevel = v ? atoi(v) : 0;
-    if (!logBuffer) logBuffer = static_cast<char*>(bbMemAlloc(1024));
-    if (logBuffer) memset(logBuffer, 0, 1024);
-}
+void RECORD_PZR_LogInit(void) { pzrLog.Init(); }
 
-void RECORD_PZR_LogDeinit(void) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    if (logBuffer) bbMemFree(logBuffer);
-    logBuffer = nullptr;
-}
+void RECORD_PZR_LogDeinit(void) { pzrLog.Deinit(); }
 
 void RECORD_PZR_Log(int level, const char* fmt, ...) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    if (!logBuffer || level > logLevel) return;
-    static const char tag[] = "[RECORD-PZR] ";
-    memcpy(logBuffer, tag, sizeof(tag));
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(logBuffer + sizeof(tag) - 1, 1024 - (sizeof(tag) - 1), fmt, ap);
+    pzrLog.Write(level, fmt, ap);
     va_end(ap);
-    BBLog(0, 0, nullptr, "%s", logBuffer);   // whole line at once, serialised with the other logs
 }
 
 ZEVBB_HANDLE RECORD_PZR_Handle(void) { return handle; }
