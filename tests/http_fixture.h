@@ -27,6 +27,7 @@
 #include "record_net.h"
 #include "sandbox.h"
 #include "trace.h"
+#include "log_capture.h"
 
 namespace httptest {
 
@@ -181,30 +182,7 @@ private:
     std::thread thread_;
 };
 
-// Log lines of this process, captured for the test to read.
-class LogCapture {
-public:
-    LogCapture() : file_(std::tmpfile()) { BBLogSetStream(file_); }
-    ~LogCapture()
-    {
-        BBLogSetStream(nullptr);
-        std::fclose(file_);
-    }
-    std::string Text()
-    {
-        std::fflush(file_);
-        std::string out;
-        std::rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-        std::fseek(file_, 0, SEEK_END);
-        return out;
-    }
-
-private:
-    FILE* file_;
-};
+using LogCapture = bbtest::LogCapture;
 
 // The recorder's HTTP thread in this process, on a fresh sandbox unit.
 class ApiTest : public ::testing::Test {

@@ -171,6 +171,8 @@ TEST_F(HttpSession, TheSessionResetResumesRecordingWithoutTheTimeoutNotice)
     EXPECT_EQ(RECORD_NET_GetState(), RECORD_NET_STATE_RECORDING);
     const std::vector<int> expected = {IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP, IPC_MSG_ID_TARSK_NETWORK_VOD_STOP,
                                        IPC_MSG_ID_TARSK_NETWORK_RECORD_START_REQUEST};
+    // The stand-in supervisor takes them from its queue on its own thread.
+    bbtest::WaitFor([&] { return supervisor_->Ids().size() >= expected.size(); });
     EXPECT_EQ(supervisor_->Ids(), expected);
 }
 

@@ -17,32 +17,11 @@
 #include "sandbox.h"
 #include "system_msg.h"
 #include "trace.h"
+#include "log_capture.h"
 
 namespace {
 
-class LogCapture {
-public:
-    LogCapture() : file_(std::tmpfile()) { BBLogSetStream(file_); }
-    ~LogCapture() {
-        BBLogSetStream(stdout);
-        std::fclose(file_);
-    }
-    std::string Take() {
-        std::fflush(file_);
-        std::string out;
-        std::rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-        std::fclose(file_);
-        file_ = std::tmpfile();
-        BBLogSetStream(file_);
-        return out;
-    }
-
-private:
-    FILE* file_;
-};
+using bbtest::LogCapture;
 
 class QuontaIpc : public ::testing::Test {
 protected:

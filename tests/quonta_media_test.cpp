@@ -194,7 +194,12 @@ TEST_F(QuontaMedia, EventFileBeginsBeforeItsTriggerAndEndsByItself) {
     ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
     ASSERT_EQ(ZEVBB_HostWaitMedia(h_, 4000, 60000), 0);
     ASSERT_EQ(ZEVBB_SetStatus(h_, ZEVBB_STATUS_GSENSOR), 0);
-    ASSERT_EQ(ZEVBB_HostWaitMedia(h_, 8000, 60000), 0);
+    // The media clock runs ahead of this thread: wait for the event file
+    // itself rather than for a media time.
+    ASSERT_TRUE(bbtest::WaitFor([&] {
+        std::lock_guard<std::mutex> lock(calls.m);
+        return !calls.done.empty();
+    }));
     {
         // The event has ended on its own while the continuous file goes on.
         std::lock_guard<std::mutex> lock(calls.m);

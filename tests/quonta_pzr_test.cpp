@@ -21,29 +21,11 @@
 #include "system_msg.h"
 #include "trace.h"
 #include "zevbb_host.h"
+#include "log_capture.h"
 
 namespace {
 
-class LogCapture {
-public:
-    LogCapture() : file_(std::tmpfile()) { BBLogSetStream(file_); }
-    ~LogCapture() {
-        BBLogSetStream(stdout);
-        std::fclose(file_);
-    }
-    std::string Text() {
-        std::fflush(file_);
-        std::string out;
-        std::rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-        return out;
-    }
-
-private:
-    FILE* file_;
-};
+using bbtest::LogCapture;
 
 void MakeDirs(const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {

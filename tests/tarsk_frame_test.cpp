@@ -27,32 +27,11 @@
 #include "settings.h"
 #include "system_msg.h"
 #include "trace.h"
+#include "log_capture.h"
 
 namespace {
 
-// Collects everything the logs print while it lives.
-class LogCapture {
-public:
-    LogCapture() : file_(std::tmpfile()) { BBLogSetStream(file_); }
-    ~LogCapture()
-    {
-        BBLogSetStream(stdout);
-        std::fclose(file_);
-    }
-    std::string Text()
-    {
-        std::fflush(file_);
-        std::string out;
-        std::rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-        return out;
-    }
-
-private:
-    FILE* file_;
-};
+using bbtest::LogCapture;
 
 class Cwd {
 public:

@@ -23,33 +23,11 @@
 #include "system_msg.h"
 #include "timer_service.h"
 #include "trace.h"
+#include "log_capture.h"
 
 namespace tarsktest {
 
-// Everything the logs print while it lives.
-class LogCapture {
-public:
-    LogCapture() : file_(std::tmpfile()) { BBLogSetStream(file_); }
-    ~LogCapture()
-    {
-        BBLogSetStream(stdout);
-        std::fclose(file_);
-    }
-    std::string Text()
-    {
-        std::fflush(file_);
-        std::string out;
-        std::rewind(file_);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-        std::fseek(file_, 0, SEEK_END);
-        return out;
-    }
-
-private:
-    FILE* file_;
-};
+using LogCapture = bbtest::LogCapture;
 
 struct Posted {
     int id;
