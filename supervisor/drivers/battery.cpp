@@ -26,8 +26,6 @@ constexpr int kFastPollMs = 10;
 constexpr int kMonitorPollMs = 50;
 constexpr int kMonitorShownMs = 60000;
 
-const char kRed[] = "\033[1;31m";
-const char kReset[] = "\033[0m";
 
 // One line of a sysfs value file: atoi of it, 0 when it cannot be read.
 int ReadValueFile(const char* unitPath, char* text, int size)
@@ -291,26 +289,10 @@ void CBattery::DisableMonitor()
 
 void CBattery::Banner(int level, char rule, bool red, const char* fmt, ...)
 {
-    if (level > debugLevel_) return;
-    char text[256];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    DrvBannerV(level, rule, red, fmt, ap);
     va_end(ap);
-    char line[61];
-    std::memset(line, rule, sizeof line - 1);
-    line[sizeof line - 1] = '\0';
-    DrvDebug(level, "%s\n", line);
-    if (red) {
-        // The colour ends before the line does.
-        size_t n = std::strlen(text);
-        const bool newline = n > 0 && text[n - 1] == '\n';
-        if (newline) text[n - 1] = '\0';
-        DrvDebug(level, "%s%s%s%s", kRed, text, kReset, newline ? "\n" : "");
-    } else {
-        DrvDebug(level, "%s", text);
-    }
-    DrvDebug(level, "%s\n", line);
 }
 
 int CBattery::ReadAdcValue()

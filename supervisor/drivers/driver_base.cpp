@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -160,4 +161,26 @@ bool CDriverBase::WaitNextCycle(uint64_t* lastMs, int intervalMs)
     if (!running_.load()) return false;
     *lastMs = Clock_GetSystemElapseMSEC();
     return true;
+}
+
+void CDriverBase::DrvBannerV(int level, char rule, bool red, const char* fmt, va_list ap)
+{
+    if (level > debugLevel_) return;
+    static const char kRed[] = "\033[1;31m";
+    static const char kReset[] = "\033[0m";
+    char text[256];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    char line[61];
+    std::memset(line, rule, sizeof line - 1);
+    line[sizeof line - 1] = '\0';
+    DrvDebug(level, "%s\n", line);
+    if (red) {
+        size_t n = std::strlen(text);
+        const bool newline = n > 0 && text[n - 1] == '\n';
+        if (newline) text[n - 1] = '\0';
+        DrvDebug(level, "%s%s%s%s", kRed, text, kReset, newline ? "\n" : "");
+    } else {
+        DrvDebug(level, "%s", text);
+    }
+    DrvDebug(level, "%s\n", line);
 }

@@ -2,6 +2,7 @@
 // base class, the driver ids, the driver table and the typed references
 // through which the rest of the supervisor reaches the drivers.
 #pragma once
+#include <cstdarg>
 
 #include <atomic>
 #include <condition_variable>
@@ -56,6 +57,9 @@ public:
     // Prints when level <= the driver's debug level: with no BB_DEBUG_<X> set,
     // errors and events (-1) and state changes (0) print, the rest is silent.
     virtual void DrvDebug(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    // An event line between two rules of 60 `rule` characters, the text in
+    // bold red when `red` (the colour ends before the line does).
+    void DrvBannerV(int level, char rule, bool red, const char* fmt, va_list ap);
 
     int DebugLevel() const { return debugLevel_; }
     int IsRunning() const { return running_.load(); }

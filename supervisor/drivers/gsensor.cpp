@@ -20,8 +20,6 @@ constexpr int kSoftResetReads = 10;
 constexpr int kRetries = 5;
 constexpr float kGPerCount = 0.00390625f;   // 256 counts per g on every chip
 
-const char kRed[] = "\033[1;31m";
-const char kReset[] = "\033[0m";
 
 }  // namespace
 
@@ -121,27 +119,10 @@ int CGsensor::Disable() { return ThreadDisable(); }
 
 void CGsensor::Banner(int level, bool red, const char* fmt, ...)
 {
-    if (level > debugLevel_) return;
-    char text[256];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    DrvBannerV(level, red ? '-' : '+', red, fmt, ap);
     va_end(ap);
-    const char rule = red ? '-' : '+';
-    char line[61];
-    std::memset(line, rule, sizeof line - 1);
-    line[sizeof line - 1] = '\0';
-    DrvDebug(level, "%s\n", line);
-    if (red) {
-        // The colour ends before the line does.
-        size_t n = std::strlen(text);
-        const bool newline = n > 0 && text[n - 1] == '\n';
-        if (newline) text[n - 1] = '\0';
-        DrvDebug(level, "%s%s%s%s", kRed, text, kReset, newline ? "\n" : "");
-    } else {
-        DrvDebug(level, "%s", text);
-    }
-    DrvDebug(level, "%s\n", line);
 }
 
 // ------------------------------------------------------------ settings
