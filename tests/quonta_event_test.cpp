@@ -30,8 +30,13 @@
 #include "system_msg.h"
 #include "trace.h"
 #include "log_capture.h"
+#include "recordings.h"
 
 namespace {
+
+using bbtest::Names;
+using bbtest::Base;
+using bbtest::Seconds;
 
 using bbtest::Sandbox;
 using bbtest::WaitFor;
@@ -142,34 +147,6 @@ QUONTA_INFO DriveInfo(int fileMs, int preMs, int durMs) {
     q.pip.front.height = 320;
     q.micVolume = 100;
     return q;
-}
-
-std::vector<std::string> Names(const std::string& dir, const std::string& ext) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) out.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-long long Seconds(const std::string& name) {
-    RecordFileName f;
-    if (!RecordFileNameParse(Base(name).c_str(), &f)) return -1;
-    struct tm t = {};
-    t.tm_year = f.year - 1900;
-    t.tm_mon = f.month - 1;
-    t.tm_mday = f.day;
-    t.tm_hour = f.hour;
-    t.tm_min = f.minute;
-    t.tm_sec = f.second;
-    return static_cast<long long>(timegm(&t));
 }
 
 double Duration(Sandbox& box, const std::string& hostPath) {

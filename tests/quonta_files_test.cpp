@@ -25,8 +25,13 @@
 #include "record_file_name.h"
 #include "sandbox.h"
 #include "storage_quota.h"
+#include "recordings.h"
 
 namespace {
+
+using bbtest::Names;
+using bbtest::Base;
+using bbtest::Seconds;
 
 using bbtest::Sandbox;
 using bbtest::WaitFor;
@@ -127,35 +132,6 @@ QUONTA_INFO DriveInfo(int fileMs, int32_t drvBytes = 103219200, int32_t evtBytes
     q.pip.front.height = 320;
     q.micVolume = 100;
     return q;
-}
-
-std::vector<std::string> Names(const std::string& dir, const std::string& ext) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) out.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// Seconds of a name's time (as UTC: only differences are compared).
-long long Seconds(const std::string& name) {
-    RecordFileName f;
-    if (!RecordFileNameParse(name.c_str(), &f)) return -1;
-    struct tm t = {};
-    t.tm_year = f.year - 1900;
-    t.tm_mon = f.month - 1;
-    t.tm_mday = f.day;
-    t.tm_hour = f.hour;
-    t.tm_min = f.minute;
-    t.tm_sec = f.second;
-    return static_cast<long long>(timegm(&t));
 }
 
 // Media duration by ffprobe, in seconds (-1 when it does not play).

@@ -73,41 +73,6 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-// Whether a process other than this one runs with BB_ROOT=root: a part of
-// the unit, or the simulated reboot still taking the unit down.
-bool UnitAlive(const std::string& root)
-{
-    DIR* d = opendir("/proc");
-    if (!d) return false;
-    const std::string mark = "BB_ROOT=" + root;
-    bool alive = false;
-    while (struct dirent* e = readdir(d)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (!end || *end || pid <= 0 || pid == getpid()) continue;
-        const std::string dir = std::string("/proc/") + e->d_name;
-        const std::string stat = ReadAll(dir + "/stat");
-        const size_t paren = stat.rfind(')');
-        if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z') continue;
-        const std::string env = ReadAll(dir + "/environ");
-        for (size_t pos = 0; pos < env.size();) {
-            size_t stop = env.find('\0', pos);
-            if (stop == std::string::npos) stop = env.size();
-            if (env.compare(pos, stop - pos, mark) == 0) alive = true;
-            pos = stop + 1;
-        }
-        if (alive) break;
-    }
-    closedir(d);
-    return alive;
-}
-
 bool InOrder(const std::string& text, const std::vector<std::string>& lines)
 {
     size_t pos = 0;
@@ -685,7 +650,7 @@ protected:
         pid_ = -1;
         // The simulated reboot ends every process of the unit; the next
         // start must not be taken down with them.
-        EXPECT_TRUE(bbtest::WaitFor([&] { return !UnitAlive(sb_.root()); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(bbtest::WaitFor([&] { return bbtest::UnitProcesses(sb_.root()).empty(); }, std::chrono::seconds(20)));
     }
     void Bbsim(std::vector<std::string> args)
     {

@@ -27,6 +27,8 @@ extern char** environ;
 
 namespace {
 
+using bbtest::UnitProcesses;
+
 const int kAllTypes[] = {1000, 2000, 3000, 4000, 5000, 7000, 8000, 9000};
 
 // mkdir -p of a host path.
@@ -41,40 +43,18 @@ bool MakeDirs(const std::string& path)
     return true;
 }
 
+// A /proc file of a process that ends while it is read reads as what came
+// before the end (a stream would throw on the ESRCH).
 std::string ReadAll(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-// Live processes whose environment holds BB_ROOT=root.
-std::vector<pid_t> UnitProcesses(const std::string& root)
-{
-    std::vector<pid_t> found;
-    DIR* d = opendir("/proc");
-    if (!d) return found;
-    while (struct dirent* e = readdir(d)) {
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name, &end, 10);
-        if (!end || *end || pid <= 0 || pid == getpid()) continue;
-        const std::string dir = std::string("/proc/") + e->d_name;
-        std::string stat = ReadAll(dir + "/stat");
-        size_t paren = stat.rfind(')');
-        if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z') continue;
-        std::string env = ReadAll(dir + "/environ");
-        size_t pos = 0;
-        while (pos < env.size()) {
-            size_t stop = env.find('\0', pos);
-            if (stop == std::string::npos) stop = env.size();
-            if (env.compare(pos, stop - pos, "BB_ROOT=" + root) == 0) {
-                found.push_back(pid_t(pid));
-                break;
-            }
-            pos = stop + 1;
-        }
-    }
-    closedir(d);
-    return found;
+    std::string out;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fd);
+    return out;
 }
 
 bool QueuesLeft()

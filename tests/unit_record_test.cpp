@@ -14,37 +14,15 @@
 
 #include "record_file_name.h"
 #include "sandbox.h"
+#include "recordings.h"
 
 namespace {
 
+using bbtest::Names;
+using bbtest::Seconds;
+
 using bbtest::Sandbox;
 using bbtest::WaitFor;
-
-std::vector<std::string> Names(const std::string& dir, const std::string& ext) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) out.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-long long Seconds(const std::string& name) {
-    RecordFileName f;
-    if (!RecordFileNameParse(name.c_str(), &f)) return -1;
-    struct tm t = {};
-    t.tm_year = f.year - 1900;
-    t.tm_mon = f.month - 1;
-    t.tm_mday = f.day;
-    t.tm_hour = f.hour;
-    t.tm_min = f.minute;
-    t.tm_sec = f.second;
-    return static_cast<long long>(timegm(&t));
-}
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 

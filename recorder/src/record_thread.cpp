@@ -380,56 +380,48 @@ void FileRemove(const SYSTEM_MSG* msg) {
 
 }  // namespace
 
-int RecordDriveToMotion(void) {
-    QUONTA_INFO* q = RecordGetInfo();
-    RecordSetMotionTime(0);
-    DriveToMotion(TransitionParam(q));
-    SetBitrate(1);
+namespace {
+
+// After a drive/park pipeline switch: the mode it reached, recording, no
+// event or snapshot running.
+int FinishTransition(QUONTA_INFO* q, int recordMode) {
+    SetBitrate(recordMode);
     RecordInfoGuard guard;
-    q->recordMode = 1;
+    q->recordMode = recordMode;
     q->recordStatus = 1;
     q->eventStatus = 0;
     q->snapshotStatus = 0;
     return 1;
+}
+
+}  // namespace
+
+int RecordDriveToMotion(void) {
+    QUONTA_INFO* q = RecordGetInfo();
+    RecordSetMotionTime(0);
+    DriveToMotion(TransitionParam(q));
+    return FinishTransition(q, 1);
 }
 
 int RecordDriveToTimelapse(void) {
     QUONTA_INFO* q = RecordGetInfo();
     RecordSetMotionTime(0);
     DriveToTimelapse(TransitionParam(q));
-    SetBitrate(1);
-    RecordInfoGuard guard;
-    q->recordMode = 1;
-    q->recordStatus = 1;
-    q->eventStatus = 0;
-    q->snapshotStatus = 0;
-    return 1;
+    return FinishTransition(q, 1);
 }
 
 int RecordMotionToDrive(void) {
     QUONTA_INFO* q = RecordGetInfo();
     RecordSetMotionTime(0);
     MotionToDrive(TransitionParam(q));
-    SetBitrate(0);
-    RecordInfoGuard guard;
-    q->recordMode = 0;
-    q->recordStatus = 1;
-    q->eventStatus = 0;
-    q->snapshotStatus = 0;
-    return 1;
+    return FinishTransition(q, 0);
 }
 
 int RecordTimelapseToDrive(void) {
     QUONTA_INFO* q = RecordGetInfo();
     RecordSetMotionTime(0);
     TimelapseToDrive(TransitionParam(q));
-    SetBitrate(0);
-    RecordInfoGuard guard;
-    q->recordMode = 0;
-    q->recordStatus = 1;
-    q->eventStatus = 0;
-    q->snapshotStatus = 0;
-    return 1;
+    return FinishTransition(q, 0);
 }
 
 int LiveDisplayStop(int flag) {

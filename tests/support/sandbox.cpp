@@ -1,6 +1,7 @@
 #include "sandbox.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,53 @@ bool Sandbox::exists(const std::string& unitPath) const
 {
     struct stat st;
     return ::stat((root_ + unitPath).c_str(), &st) == 0;
+}
+
+namespace {
+
+// A /proc file of a process that ends while it is read reads as what came
+// before the end (a stream would throw on the ESRCH).
+std::string ReadProcFile(const std::string& path)
+{
+    std::string out;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fd);
+    return out;
+}
+
+}  // namespace
+
+std::vector<pid_t> UnitProcesses(const std::string& root)
+{
+    std::vector<pid_t> found;
+    DIR* d = opendir("/proc");
+    if (!d) return found;
+    const std::string mark = "BB_ROOT=" + root;
+    while (struct dirent* e = readdir(d)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (!end || *end || pid <= 0 || pid == getpid()) continue;
+        const std::string dir = std::string("/proc/") + e->d_name;
+        const std::string stat = ReadProcFile(dir + "/stat");
+        const size_t paren = stat.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z') continue;
+        const std::string env = ReadProcFile(dir + "/environ");
+        for (size_t pos = 0; pos < env.size();) {
+            size_t stop = env.find('\0', pos);
+            if (stop == std::string::npos) stop = env.size();
+            if (env.compare(pos, stop - pos, mark) == 0) {
+                found.push_back(pid_t(pid));
+                break;
+            }
+            pos = stop + 1;
+        }
+    }
+    closedir(d);
+    return found;
 }
 
 bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout)

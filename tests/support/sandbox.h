@@ -45,6 +45,10 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// Live (not zombie) processes other than this one whose environment holds
+// BB_ROOT=root: the unit's programs, or a simulated reboot taking them down.
+std::vector<pid_t> UnitProcesses(const std::string& root);
+
 // Polls `cond` every 20 ms until true or the timeout; returns the last result.
 bool WaitFor(const std::function<bool()>& cond,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));
