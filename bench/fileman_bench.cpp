@@ -26,15 +26,20 @@ namespace {
 
 std::string root;
 
-double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
-void Touch(const std::string& unitPath) {
+void Touch(const std::string& unitPath)
+{
     const int fd = open((root + unitPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) close(fd);
 }
 
 // Recordings one a minute from 2022-01-01 on, `n` of them in `folder`.
-void Fill(const char* folder, const char* prefix, int n, time_t from) {
+void Fill(const char* folder, const char* prefix, int n, time_t from)
+{
     mkdir((root + "/mnt/mmc/" + folder).c_str(), 0755);
     for (int i = 0; i < n; ++i) {
         const time_t t = from + time_t(i) * 60;
@@ -46,14 +51,16 @@ void Fill(const char* folder, const char* prefix, int n, time_t from) {
     }
 }
 
-void RemoveTree(const std::string& path) {
+void RemoveTree(const std::string& path)
+{
     const std::string cmd = "rm -rf '" + path + "'";
     if (system(cmd.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path.c_str());
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int total = argc > 1 ? atoi(argv[1]) : 20000;
     const int newFiles = argc > 2 ? atoi(argv[2]) : 2000;
     char tmpl[] = "/tmp/fileman_bench.XXXXXX";

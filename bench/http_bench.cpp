@@ -157,11 +157,11 @@ int main()
 {
     std::signal(SIGPIPE, SIG_IGN);
     FILE* quiet = std::fopen("/dev/null", "w");
-    BBLogSetStream(quiet);   // the figures only
+    BBLogSetStream(quiet);  // the figures only
     char tmpl[] = "/tmp/bbhttpbench.XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string root = tmpl;
-    chmod(root.c_str(), 0755);   // nginx's worker may run as another user
+    chmod(root.c_str(), 0755);  // nginx's worker may run as another user
     setenv("BB_ROOT", root.c_str(), 1);
     setenv("BB_HTTP_PORT", "0", 1);
     for (const char* d : {"/mnt", "/mnt/mmc", "/mnt/mmc/INF", "/mnt/mmc/EVENT", "/mnt/userdata", "/sim", "/nginx"})
@@ -184,7 +184,8 @@ int main()
     QOR_HTTP_CONFIG cfg;
     RECORD_NET_HttpDefaultConfig(&cfg, 80, "/mnt/mmc", 60000);
     RECORD_NET_HttpStart(&cfg);
-    for (int i = 0; i < 200 && !RECORD_NET_HttpServer(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && !RECORD_NET_HttpServer(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!RECORD_NET_HttpServer()) {
         std::fprintf(stderr, "the API did not start\n");
         return 1;
@@ -224,7 +225,7 @@ int main()
     const std::string nginxUrl = "http://127.0.0.1:" + std::to_string(nginxPort) + "/INF/" + kName;
     const bool haveNginx = nginx > 0 && Listening(nginxPort);
     std::vector<double> apiSpeeds, nginxSpeeds, ratios;
-    Speed(apiUrl, kFileBytes);   // warms the page cache
+    Speed(apiUrl, kFileBytes);  // warms the page cache
     for (int i = 0; i < kRuns; ++i) {
         const double a = Speed(apiUrl, kFileBytes);
         const double n = haveNginx ? Speed(nginxUrl, kFileBytes) : 0;

@@ -5,11 +5,11 @@
 // within 1.5x of the bare queues). Uses its own temporary BB_ROOT and removes
 // its queues.
 #include <algorithm>
-#include <sched.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <string>
 #include <sys/ipc.h>
 #include <sys/msg.h>

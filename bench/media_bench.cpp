@@ -18,16 +18,19 @@ namespace {
 std::string root;
 int files = 0;
 
-void NameCb(void*, int channel, int type, const struct tm*, char* out) {
+void NameCb(void*, int channel, int type, const struct tm*, char* out)
+{
     snprintf(out, ZEVBB_NAME_MAX, "/mnt/mmc/bench_%d_%d_%d.tmp", type, channel, ++files);
 }
 
-int DoneCb(void*, int, const char* name, int, int) {
+int DoneCb(void*, int, const char* name, int, int)
+{
     unlink((root + name).c_str());
     return 0;
 }
 
-void Overlay(char* buf, int size, int rear) {
+void Overlay(char* buf, int size, int rear)
+{
     time_t now = time(nullptr);
     struct tm t;
     localtime_r(&now, &t);
@@ -35,7 +38,8 @@ void Overlay(char* buf, int size, int rear) {
              t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, rear ? 'R' : 'F');
 }
 
-double Seconds(clockid_t clock) {
+double Seconds(clockid_t clock)
+{
     struct timespec ts;
     clock_gettime(clock, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
@@ -43,12 +47,15 @@ double Seconds(clockid_t clock) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int seconds = 60;
     bool realtime = false;
     for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--realtime") == 0) realtime = true;
-        else seconds = atoi(argv[i]) > 0 ? atoi(argv[i]) : seconds;
+        if (strcmp(argv[i], "--realtime") == 0)
+            realtime = true;
+        else
+            seconds = atoi(argv[i]) > 0 ? atoi(argv[i]) : seconds;
     }
     char tmpl[] = "/tmp/media_bench.XXXXXX";
     if (!mkdtemp(tmpl)) return 1;

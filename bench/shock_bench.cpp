@@ -24,7 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-size_t Count(const std::string& text, const std::string& what) {
+size_t Count(const std::string& text, const std::string& what)
+{
     size_t n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
     return n;
@@ -36,7 +37,8 @@ struct LogTail {
     std::streamoff offset = 0;
     std::string carry;
     // True when a line with `what` was added.
-    bool Gained(const std::string& what) {
+    bool Gained(const std::string& what)
+    {
         std::ifstream f(path, std::ios::binary);
         if (!f) return false;
         f.seekg(offset);
@@ -44,7 +46,7 @@ struct LogTail {
         offset += static_cast<std::streamoff>(chunk.size());
         carry += chunk;
         const bool found = carry.find(what) != std::string::npos;
-        const size_t keep = what.size() - 1;   // a match split over two reads is still found, never one seen before
+        const size_t keep = what.size() - 1;  // a match split over two reads is still found, never one seen before
         if (carry.size() > keep) carry.erase(0, carry.size() - keep);
         return found;
     }
@@ -52,7 +54,8 @@ struct LogTail {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int shocks = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     bbtest::Sandbox box;
     // Events of the default length pass quickly on a fast media clock; the
@@ -66,14 +69,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "recording did not start\n%s", box.log("tarsk").c_str());
         return 1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // the G-sensor's first second of samples
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the G-sensor's first second of samples
 
     std::vector<double> ms;
     for (int i = 0; i < shocks; ++i) {
         const size_t nStopped = Count(box.log("tarsk"), stopped);
         LogTail tail;
         tail.path = box.root() + "/log/tarsk.log";
-        tail.Gained(started);   // skip what is there already
+        tail.Gained(started);  // skip what is there already
         const auto t0 = Clock::now();
         const pid_t sim = fork();
         if (sim == 0) {

@@ -33,7 +33,8 @@ static_assert(offsetof(BB_TM, tm_isdst) == 32, "BB_TM.tm_isdst");
 static_assert(offsetof(BB_TM, tm_gmtoff) == 36, "BB_TM.tm_gmtoff");
 static_assert(offsetof(BB_TM, tm_zone) == 40, "BB_TM.tm_zone");
 
-inline BB_TM BBTmFromTm(const struct tm& t) {
+inline BB_TM BBTmFromTm(const struct tm& t)
+{
     BB_TM w{};
     w.tm_sec = t.tm_sec;
     w.tm_min = t.tm_min;
@@ -52,7 +53,8 @@ inline BB_TM BBTmFromTm(const struct tm& t) {
     return w;
 }
 
-inline struct tm BBTmToTm(const BB_TM& w) {
+inline struct tm BBTmToTm(const BB_TM& w)
+{
     struct tm t {};
     t.tm_sec = w.tm_sec;
     t.tm_min = w.tm_min;

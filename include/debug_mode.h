@@ -6,21 +6,21 @@
 #include <cstdint>
 
 typedef struct DEBUG_MODE_PARAM {
-    uint8_t enable;       // debug mode on
-    uint8_t bootlog;      // boot logging in the log driver
-    uint8_t bootcount;    // boot-count switch
+    uint8_t enable;     // debug mode on
+    uint8_t bootlog;    // boot logging in the log driver
+    uint8_t bootcount;  // boot-count switch
     uint8_t bootclear;
-    uint8_t autoevent;    // 1 when autoduration > 0
+    uint8_t autoevent;  // 1 when autoduration > 0
     uint8_t reserved5[3];
-    int32_t autoduration; // automatic-event period, seconds
-    uint8_t tempon;       // temperature display switch
-    uint8_t ispdebug;     // "isp_debug.txt" present on the card
-    uint8_t lcdon;        // LCD-on switch
-    uint8_t temolog;      // temperature logging
+    int32_t autoduration;  // automatic-event period, seconds
+    uint8_t tempon;        // temperature display switch
+    uint8_t ispdebug;      // "isp_debug.txt" present on the card
+    uint8_t lcdon;         // LCD-on switch
+    uint8_t temolog;       // temperature logging
     uint8_t tempclear;
-    uint8_t voltlog;      // voltage logging
+    uint8_t voltlog;  // voltage logging
     uint8_t voltclear;
-    uint8_t gpslog;       // GPS logging
+    uint8_t gpslog;  // GPS logging
     uint8_t gpsclear;
     uint8_t reserved21[3];
 } DEBUG_MODE_PARAM;

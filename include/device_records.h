@@ -25,12 +25,12 @@ typedef struct DEVICE_INFORMATION {
     char version[32];
     char osversion[32];
     char protocol[32];
-    char vchannels[4];    // decimal text
+    char vchannels[4];  // decimal text
     char macaddress[32];
     char reserved228[16];
     char ssid[48];
     char netpasswd[48];
-    char time[16];        // request 1178: "YYYYMMDDhhmmss"
+    char time[16];  // request 1178: "YYYYMMDDhhmmss"
 } DEVICE_INFORMATION;
 
 static_assert(sizeof(DEVICE_INFORMATION) == DEVICE_INFORMATION_SIZE, "DEVICE_INFORMATION is 356 bytes");
@@ -52,7 +52,7 @@ static_assert(offsetof(DEVICE_INFORMATION, time) == 340, "DEVICE_INFORMATION.tim
 typedef struct DEVICE_CONFIGURATION {
     int32_t videobitrate;
     int32_t audiorec;
-    int32_t audioguide;           // voice prompts
+    int32_t audioguide;  // voice prompts
     int32_t memoryassign;
     int32_t speakervolume;
     int32_t alertevent;
@@ -76,9 +76,9 @@ typedef struct DEVICE_CONFIGURATION {
     int32_t hdr;
     int32_t nightvision;
     int32_t speedcam;
-    char time[32];                // "%04d-%02d-%02d %02d:%02d:%02d"
+    char time[32];  // "%04d-%02d-%02d %02d:%02d:%02d"
     int32_t sleepmode;
-    int32_t reserved140[6];       // -1 each when the supervisor fills the record
+    int32_t reserved140[6];  // -1 each when the supervisor fills the record
 } DEVICE_CONFIGURATION;
 
 static_assert(sizeof(DEVICE_CONFIGURATION) == DEVICE_CONFIGURATION_SIZE, "DEVICE_CONFIGURATION is 164 bytes");
@@ -114,18 +114,18 @@ static_assert(offsetof(DEVICE_CONFIGURATION, reserved140) == 140, "DEVICE_CONFIG
 
 // Answer 7003.
 typedef struct DEVICE_STATUS {
-    int32_t bootcount;      // the status block's first boot counter; not read by the recorder
+    int32_t bootcount;  // the status block's first boot counter; not read by the recorder
     int32_t recmode;
     int32_t gpsstatus;
-    int32_t voltage;        // volts x 100, truncated
-    int32_t temperature;    // degrees C
-    int32_t g_sensor_x;     // g x 100, truncated
+    int32_t voltage;      // volts x 100, truncated
+    int32_t temperature;  // degrees C
+    int32_t g_sensor_x;   // g x 100, truncated
     int32_t g_sensor_y;
     int32_t g_sensor_z;
     int32_t rearcam;
     char reserved36[16];
     char ssid[48];
-    int32_t drivemode;      // 1 when not in DRIVE
+    int32_t drivemode;  // 1 when not in DRIVE
 } DEVICE_STATUS;
 
 static_assert(sizeof(DEVICE_STATUS) == DEVICE_STATUS_SIZE, "DEVICE_STATUS is 104 bytes");
@@ -164,7 +164,7 @@ static_assert(offsetof(LDWS_INFO, center) == 16, "LDWS_INFO.center");
 typedef struct ADAS_INFO {
     int32_t version;
     int32_t channel;
-    int32_t width;          // capture size
+    int32_t width;  // capture size
     int32_t height;
     int32_t roiX;
     int32_t roiY;

@@ -13,13 +13,13 @@
 typedef struct PLAYER_ZOOM_INFO {
     int32_t step;  // 0 none, 1 and 2 zoom steps (also called zoomStep)
     int32_t pip;
-    int32_t x;     // zoom window origin
+    int32_t x;  // zoom window origin
     int32_t y;
-    int32_t sw;    // source size
+    int32_t sw;  // source size
     int32_t sh;
-    int32_t dw;    // destination size
+    int32_t dw;  // destination size
     int32_t dh;
-    int32_t lw;    // zoom window size
+    int32_t lw;  // zoom window size
     int32_t lh;
 } PLAYER_ZOOM_INFO;
 
@@ -36,8 +36,8 @@ static_assert(offsetof(PLAYER_ZOOM_INFO, lw) == 32, "PLAYER_ZOOM_INFO.lw");
 static_assert(offsetof(PLAYER_ZOOM_INFO, lh) == 36, "PLAYER_ZOOM_INFO.lh");
 
 typedef struct FENWIK_INFO {
-    char version[10];                               // "0.20" in reports
-    char filePath[FENWIK_CHANNELS][FENWIK_PATH_SIZE]; // request: one file per channel; reports: zero
+    char version[10];                                  // "0.20" in reports
+    char filePath[FENWIK_CHANNELS][FENWIK_PATH_SIZE];  // request: one file per channel; reports: zero
     uint8_t reserved266[2];
     int32_t playFileType;  // 0 video, 1 JPEG still
     int32_t playStatus;    // 0 stopped, 1 playing, 2 paused
@@ -47,9 +47,9 @@ typedef struct FENWIK_INFO {
     int32_t chNum;
     int32_t chWidth[FENWIK_CHANNELS];
     int32_t chHeight[FENWIK_CHANNELS];
-    int32_t pipPos;        // 0..3
-    int32_t pipType;       // display layout 0..13
-    int32_t errorStatus;   // 0 none, 1 a file is missing, 2 the engine failed
+    int32_t pipPos;       // 0..3
+    int32_t pipType;      // display layout 0..13
+    int32_t errorStatus;  // 0 none, 1 a file is missing, 2 the engine failed
     int32_t reserved336;
     PLAYER_ZOOM_INFO zoom;
 } FENWIK_INFO;

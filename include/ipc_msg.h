@@ -6,17 +6,17 @@
 #define IPC_MSG_PAYLOAD_SIZE 800
 
 // IPC types: one per receiving process or thread.
-#define IPC_MSG_TYPE_TARSK    1000
-#define IPC_MSG_TYPE_VELMO    2000
-#define IPC_MSG_TYPE_FENWIK   3000
-#define IPC_MSG_TYPE_QUONTA   4000
-#define IPC_MSG_TYPE_WIFI     5000
-#define IPC_MSG_TYPE_HTTPD    7000
+#define IPC_MSG_TYPE_TARSK 1000
+#define IPC_MSG_TYPE_VELMO 2000
+#define IPC_MSG_TYPE_FENWIK 3000
+#define IPC_MSG_TYPE_QUONTA 4000
+#define IPC_MSG_TYPE_WIFI 5000
+#define IPC_MSG_TYPE_HTTPD 7000
 #define IPC_MSG_TYPE_STREAMER 8000
-#define IPC_MSG_TYPE_CONNECT  9000
+#define IPC_MSG_TYPE_CONNECT 9000
 
 // The supervisor's system-message types.
-#define APP_MSG_TYPE_UI   100
+#define APP_MSG_TYPE_UI 100
 #define APP_MSG_TYPE_ADAS 1000
 
 // Wire record between processes: 812 bytes, little-endian, no padding.

@@ -12,20 +12,20 @@
 #define NET_CONFIG_TEXT 48
 
 typedef struct NETWORK_INFO {
-    char streamIp[32];       // stream (or client) address
+    char streamIp[32];  // stream (or client) address
     int32_t streamPort;
     char interfaceName[16];
     char mountName[16];
-    char folder[96];         // stream requests only: folder of a recorded file
-    char fileName[96];       // stream requests only: name of a recorded file
+    char folder[96];    // stream requests only: folder of a recorded file
+    char fileName[96];  // stream requests only: name of a recorded file
     uint8_t reserved260[12];
     int32_t videoChannel;
-    char encoder[32];        // e.g. "H264"
+    char encoder[32];  // e.g. "H264"
     int32_t width;
     int32_t height;
-    int32_t bitrate;         // bits per second
+    int32_t bitrate;  // bits per second
     int32_t frameRate;
-    int32_t audio;           // stream requests only
+    int32_t audio;  // stream requests only
     uint8_t reserved328[52];
     int32_t fileListHandle;  // stream requests only; nothing in this system sets it
     char ssid[NET_CONFIG_TEXT];

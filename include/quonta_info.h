@@ -160,8 +160,8 @@ static_assert(offsetof(QUONTA_PIP, front) == 4, "QUONTA_PIP.front");
 static_assert(offsetof(QUONTA_PIP, rear) == 40, "QUONTA_PIP.rear");
 
 typedef struct QUONTA_ADAS_PARAM {
-    int32_t ldwsLeftAngle;     // also the vertical value of a region command
-    int32_t ldwsRightAngle;    // also the horizontal value of a region command
+    int32_t ldwsLeftAngle;   // also the vertical value of a region command
+    int32_t ldwsRightAngle;  // also the horizontal value of a region command
     int32_t heightOffset_init;
     int32_t vertex_box_vgap;
     int32_t vertex_box_hgap;
@@ -189,19 +189,19 @@ typedef struct QUONTA_SD_INFO {
 static_assert(sizeof(QUONTA_SD_INFO) == 12, "QUONTA_SD_INFO is 12 bytes");
 
 typedef struct QUONTA_INFO {
-    char version[12];          // filled by the recorder
-    int32_t recordMode;        // 0 DRIVE, 1 PARK
-    int32_t realParkMode;      // recorder status
-    int32_t recordStatus;      // recorder status; -1 when the supervisor clears the block
-    int32_t eventStatus;       // recorder status
-    int32_t snapshotStatus;    // recorder status
+    char version[12];        // filled by the recorder
+    int32_t recordMode;      // 0 DRIVE, 1 PARK
+    int32_t realParkMode;    // recorder status
+    int32_t recordStatus;    // recorder status; -1 when the supervisor clears the block
+    int32_t eventStatus;     // recorder status
+    int32_t snapshotStatus;  // recorder status
     uint8_t fixedSizeMode;
     uint8_t reserved33[3];
-    uint8_t rearTotal;         // connected rear cameras in use
+    uint8_t rearTotal;  // connected rear cameras in use
     uint8_t rearConnect[3];
-    uint8_t rearIndex[3];      // 1-based position among the connected ones, 0 when absent
+    uint8_t rearIndex[3];  // 1-based position among the connected ones, 0 when absent
     uint8_t reserved43;
-    int32_t rearResolution[3]; // -1 when absent
+    int32_t rearResolution[3];  // -1 when absent
     QUONTA_TIMELAPSE timelapse;
     QUONTA_MOTION motion;
     uint8_t memoryManage;
@@ -210,7 +210,8 @@ typedef struct QUONTA_INFO {
     QUONTA_FPS fps;
     QUONTA_RESOLUTION resolution;
     QUONTA_FIXED_SIZE fixedSize;
-    int32_t fixedDuration[QUONTA_FIXED_DURATIONS]; // ms: [0] drive, [2][3] event, [5][6] park, [7][8] manual, [9][10] park event
+    int32_t fixedDuration[QUONTA_FIXED_DURATIONS];  // ms: [0] drive, [2][3] event, [5][6] park, [7][8] manual, [9][10]
+                                                    // park event
     int32_t userDataRate;
     uint8_t userDataEnable;
     uint8_t gpsSpeedType;
@@ -232,7 +233,7 @@ typedef struct QUONTA_INFO {
     uint8_t nightVision;
     uint8_t nightVisionOption;
     uint8_t wdr;
-    BB_TM rtcTm;               // clock at the last build with init
+    BB_TM rtcTm;  // clock at the last build with init
 } QUONTA_INFO;
 
 static_assert(sizeof(QUONTA_INFO) == QUONTA_INFO_SIZE, "QUONTA_INFO is 768 bytes");
@@ -249,18 +250,24 @@ static_assert(offsetof(QUONTA_INFO, rearIndex) == 40, "QUONTA_INFO.rearIndex");
 static_assert(offsetof(QUONTA_INFO, rearResolution) == 44, "QUONTA_INFO.rearResolution");
 static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDrive) == 56, "QUONTA_INFO.timelapse.timelapseDrive");
 static_assert(offsetof(QUONTA_INFO, timelapse.timelapsePark) == 57, "QUONTA_INFO.timelapse.timelapsePark");
-static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDriveCapFPS) == 58, "QUONTA_INFO.timelapse.timelapseDriveCapFPS");
+static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDriveCapFPS) == 58,
+              "QUONTA_INFO.timelapse.timelapseDriveCapFPS");
 static_assert(offsetof(QUONTA_INFO, timelapse.timelapseParkCapFPS) == 62, "QUONTA_INFO.timelapse.timelapseParkCapFPS");
-static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDriveEncFPS) == 66, "QUONTA_INFO.timelapse.timelapseDriveEncFPS");
+static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDriveEncFPS) == 66,
+              "QUONTA_INFO.timelapse.timelapseDriveEncFPS");
 static_assert(offsetof(QUONTA_INFO, timelapse.timelapseParkEncFPS) == 70, "QUONTA_INFO.timelapse.timelapseParkEncFPS");
-static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDrivePlayFPS) == 74, "QUONTA_INFO.timelapse.timelapseDrivePlayFPS");
-static_assert(offsetof(QUONTA_INFO, timelapse.timelapseParkPlayFPS) == 78, "QUONTA_INFO.timelapse.timelapseParkPlayFPS");
+static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDrivePlayFPS) == 74,
+              "QUONTA_INFO.timelapse.timelapseDrivePlayFPS");
+static_assert(offsetof(QUONTA_INFO, timelapse.timelapseParkPlayFPS) == 78,
+              "QUONTA_INFO.timelapse.timelapseParkPlayFPS");
 static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDriveGOP) == 82, "QUONTA_INFO.timelapse.timelapseDriveGOP");
 static_assert(offsetof(QUONTA_INFO, timelapse.timelapseParkGOP) == 86, "QUONTA_INFO.timelapse.timelapseParkGOP");
 static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDrivePCnt) == 90, "QUONTA_INFO.timelapse.timelapseDrivePCnt");
 static_assert(offsetof(QUONTA_INFO, timelapse.timelapseParkPCnt) == 94, "QUONTA_INFO.timelapse.timelapseParkPCnt");
-static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDriveDuration) == 100, "QUONTA_INFO.timelapse.timelapseDriveDuration");
-static_assert(offsetof(QUONTA_INFO, timelapse.timelapseParkDuration) == 104, "QUONTA_INFO.timelapse.timelapseParkDuration");
+static_assert(offsetof(QUONTA_INFO, timelapse.timelapseDriveDuration) == 100,
+              "QUONTA_INFO.timelapse.timelapseDriveDuration");
+static_assert(offsetof(QUONTA_INFO, timelapse.timelapseParkDuration) == 104,
+              "QUONTA_INFO.timelapse.timelapseParkDuration");
 static_assert(offsetof(QUONTA_INFO, motion.frontMotionSense) == 108, "QUONTA_INFO.motion.frontMotionSense");
 static_assert(offsetof(QUONTA_INFO, motion.frontMotionParam) == 112, "QUONTA_INFO.motion.frontMotionParam");
 static_assert(offsetof(QUONTA_INFO, motion.rearMotionEnable) == 120, "QUONTA_INFO.motion.rearMotionEnable");

@@ -23,8 +23,8 @@
 #include <string>
 
 #define RECORD_FILE_NAME_FORMAT "%04d%02d%02d_%02d%02d%02d_%s_%c.%s"
-#define RECORD_FILE_NAME_LENGTH 25   // every name of the grammar has this length
-#define RECORD_FILE_NAME_SIZE 32     // buffer size that holds one with room to spare
+#define RECORD_FILE_NAME_LENGTH 25  // every name of the grammar has this length
+#define RECORD_FILE_NAME_SIZE 32    // buffer size that holds one with room to spare
 
 // Recording-type bits, the same numbers throughout the recorder.
 enum RecordFileType {
@@ -43,9 +43,9 @@ enum RecordFileType {
 
 struct RecordFileName {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    char prefix[4] = {0};   // "INF", "EVT", "PRK", "USR", "JPG"
-    char channel = 0;       // '1'..'9'
-    char ext[4] = {0};      // "tmp", "avi", "jpg"
+    char prefix[4] = {0};  // "INF", "EVT", "PRK", "USR", "JPG"
+    char channel = 0;      // '1'..'9'
+    char ext[4] = {0};     // "tmp", "avi", "jpg"
 };
 
 inline bool RecordFilePrefixValid(const char* p)
@@ -62,24 +62,38 @@ inline bool RecordFileExtValid(const char* e)
     return e && (std::strcmp(e, "tmp") == 0 || std::strcmp(e, "avi") == 0 || std::strcmp(e, "jpg") == 0);
 }
 
-inline bool RecordFileChannelValid(char c) { return c >= '1' && c <= '9'; }
+inline bool RecordFileChannelValid(char c)
+{
+    return c >= '1' && c <= '9';
+}
 
 // The channel character of a pipeline channel number (1 front camera).
-inline char RecordFileChannelChar(int channel) { return static_cast<char>('0' + channel); }
+inline char RecordFileChannelChar(int channel)
+{
+    return static_cast<char>('0' + channel);
+}
 
 // Prefix of a recording type: 1 INF, 2 EVT, 4 PRK, 8 USR, 16 EVT (event
 // snapshot), 32 USR (user snapshot), 64 EVT (park event); nullptr otherwise.
 inline const char* RecordFilePrefix(int recType)
 {
     switch (recType) {
-        case RECORD_FILE_TYPE_INF: return "INF";
-        case RECORD_FILE_TYPE_EVENT: return "EVT";
-        case RECORD_FILE_TYPE_PARK: return "PRK";
-        case RECORD_FILE_TYPE_USER: return "USR";
-        case RECORD_FILE_TYPE_EVENT_JPG: return "EVT";
-        case RECORD_FILE_TYPE_USER_JPG: return "USR";
-        case RECORD_FILE_TYPE_PARK_EVENT: return "EVT";
-        default: return nullptr;
+        case RECORD_FILE_TYPE_INF:
+            return "INF";
+        case RECORD_FILE_TYPE_EVENT:
+            return "EVT";
+        case RECORD_FILE_TYPE_PARK:
+            return "PRK";
+        case RECORD_FILE_TYPE_USER:
+            return "USR";
+        case RECORD_FILE_TYPE_EVENT_JPG:
+            return "EVT";
+        case RECORD_FILE_TYPE_USER_JPG:
+            return "USR";
+        case RECORD_FILE_TYPE_PARK_EVENT:
+            return "EVT";
+        default:
+            return nullptr;
     }
 }
 
@@ -87,14 +101,21 @@ inline const char* RecordFilePrefix(int recType)
 inline const char* RecordFolderName(int recType)
 {
     switch (recType) {
-        case RECORD_FILE_TYPE_INF: return "INF";
-        case RECORD_FILE_TYPE_EVENT: return "EVENT";
-        case RECORD_FILE_TYPE_PARK: return "PARK";
-        case RECORD_FILE_TYPE_USER: return "USER";
+        case RECORD_FILE_TYPE_INF:
+            return "INF";
+        case RECORD_FILE_TYPE_EVENT:
+            return "EVENT";
+        case RECORD_FILE_TYPE_PARK:
+            return "PARK";
+        case RECORD_FILE_TYPE_USER:
+            return "USER";
         case RECORD_FILE_TYPE_EVENT_JPG:
-        case RECORD_FILE_TYPE_USER_JPG: return "JPEG";
-        case RECORD_FILE_TYPE_PARK_EVENT: return "PEVENT";
-        default: return nullptr;
+        case RECORD_FILE_TYPE_USER_JPG:
+            return "JPEG";
+        case RECORD_FILE_TYPE_PARK_EVENT:
+            return "PEVENT";
+        default:
+            return nullptr;
     }
 }
 
@@ -186,8 +207,7 @@ inline bool RecordFolderPathValid(const char* path, std::string* canonical = nul
     if (p.size() > 1 && p.back() == '/') p.pop_back();
     for (const char* root : {RECORD_CARD0_ROOT, RECORD_CARD1_ROOT}) {
         const size_t n = std::strlen(root);
-        if (p.size() > n + 1 && p.compare(0, n, root) == 0 && p[n] == '/' &&
-            RecordFolderNameValid(p.c_str() + n + 1)) {
+        if (p.size() > n + 1 && p.compare(0, n, root) == 0 && p[n] == '/' && RecordFolderNameValid(p.c_str() + n + 1)) {
             if (canonical) *canonical = p;
             return true;
         }

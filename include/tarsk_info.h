@@ -9,8 +9,8 @@
 
 // Start or end of a parking period.
 typedef struct ParkTime {
-    int32_t year;  // four digits
-    uint8_t month; // 1-12
+    int32_t year;   // four digits
+    uint8_t month;  // 1-12
     uint8_t day;
     uint8_t hour;
     uint8_t minute;
@@ -29,10 +29,10 @@ static_assert(offsetof(ParkTime, second) == 8, "ParkTime.second");
 // The CO2 sensor's figures as the GPS driver keeps them.
 typedef struct Co2Info {
     int32_t ppm;
-    int32_t state;  // 0 none, 1 ready, 2 connected
-    int32_t level;  // 0-4
-    int32_t maxPpm; // highest ppm seen
-    int32_t minPpm; // lowest ppm seen
+    int32_t state;   // 0 none, 1 ready, 2 connected
+    int32_t level;   // 0-4
+    int32_t maxPpm;  // highest ppm seen
+    int32_t minPpm;  // lowest ppm seen
 } Co2Info;
 
 static_assert(sizeof(Co2Info) == 20, "Co2Info is 20 bytes");
@@ -46,35 +46,35 @@ static_assert(offsetof(Co2Info, minPpm) == 16, "Co2Info.minPpm");
 
 typedef struct TARSK_INFO {
     char modelName[32];
-    char version[20];          // "0.20"
-    int32_t powerStatus;       // 0 running, 1 power-off sequencing, 2 sequencing finished
-    uint8_t modeReady;         // record mode set up in this cycle
+    char version[20];     // "0.20"
+    int32_t powerStatus;  // 0 running, 1 power-off sequencing, 2 sequencing finished
+    uint8_t modeReady;    // record mode set up in this cycle
     uint8_t reserved57[3];
-    int32_t recordMode;        // 0 DRIVE, 1 PARK
-    int32_t parkChangeRequest; // drive-to-park change pending (the GUI's realParkMode)
+    int32_t recordMode;         // 0 DRIVE, 1 PARK
+    int32_t parkChangeRequest;  // drive-to-park change pending (the GUI's realParkMode)
     int32_t reserved68;
-    int32_t recordStatus;      // 0 stopped, 1 recording
-    int32_t eventStatus;       // 0 none, 1 G-sensor, 2 motion, 3 manual
-    int32_t snapshotStatus;    // 0 none, 4 running
-    int32_t adasWarning;       // 0 none, 1-7 running warning
+    int32_t recordStatus;    // 0 stopped, 1 recording
+    int32_t eventStatus;     // 0 none, 1 G-sensor, 2 motion, 3 manual
+    int32_t snapshotStatus;  // 0 none, 4 running
+    int32_t adasWarning;     // 0 none, 1-7 running warning
     uint8_t reserved88;
-    uint8_t lcdOn;             // LCD always on
+    uint8_t lcdOn;  // LCD always on
     uint8_t reserved90;
-    uint8_t sdReady;           // bit 0: card 0 ready
+    uint8_t sdReady;  // bit 0: card 0 ready
     uint8_t bootCountOn;
-    uint8_t bootCountOn2;      // second boot-count byte
+    uint8_t bootCountOn2;  // second boot-count byte
     uint8_t reserved94[2];
-    int32_t bootCount[3];      // [0] also heads DEVICE_STATUS; [2] carries sleepCount
+    int32_t bootCount[3];  // [0] also heads DEVICE_STATUS; [2] carries sleepCount
     ParkTime parkStartTime;
     ParkTime parkEndTime;
     int32_t parkGsensorEventNum;
     int32_t parkMotionEventNum;
-    uint8_t network;           // connected to a network
-    uint8_t server;            // transfer server connected
+    uint8_t network;  // connected to a network
+    uint8_t server;   // transfer server connected
     uint8_t menuOn;
     uint8_t tempDisplay;
     uint8_t voltageDisplay;
-    uint8_t rearChanged;       // read by the GUI; the supervisor keeps its own flag and leaves this 0
+    uint8_t rearChanged;  // read by the GUI; the supervisor keeps its own flag and leaves this 0
     uint8_t reserved146;
     uint8_t wifiModule;
     uint8_t wifiOn;
@@ -89,7 +89,7 @@ typedef struct TARSK_INFO {
     int32_t rawRearStatus[3];  // factory mode only
     int32_t rawAccStatus;
     int32_t rawDcStatus;
-    int32_t rtcYear;           // clock chip, factory mode only
+    int32_t rtcYear;  // clock chip, factory mode only
     uint8_t rtcMonth;
     uint8_t rtcDay;
     uint8_t rtcHour;
@@ -97,34 +97,34 @@ typedef struct TARSK_INFO {
     uint8_t rtcSecond;
     uint8_t reserved201[3];
     uint8_t rtcChipType;
-    uint8_t rearConnect;       // a rear camera is used in this mode
+    uint8_t rearConnect;  // a rear camera is used in this mode
     uint8_t rearNum;
     uint8_t reserved207;
     int32_t rearResolutionCode[3];
-    int32_t gpsStatus;         // 0 none, 1 connected, 2 position received
+    int32_t gpsStatus;  // 0 none, 1 connected, 2 position received
     uint8_t gpsConnected;
     uint8_t reserved225[3];
-    float gpsLatitude;         // NMEA ddmm.mmmm
-    float gpsLongitude;        // NMEA dddmm.mmmm
-    float gpsSpeed;            // km/h
+    float gpsLatitude;   // NMEA ddmm.mmmm
+    float gpsLongitude;  // NMEA dddmm.mmmm
+    float gpsSpeed;      // km/h
     int32_t gpsDistance;
     uint8_t gpsMaxSpeed;
     uint8_t gpsAuxStatus;
     uint8_t reserved246[2];
     int32_t accStatus;
     int32_t voltageType;
-    float voltageLevel;        // volts
-    int32_t temperature;       // degrees C
-    int32_t sdStatus;          // -1 unknown, 0 no card, 1 ready, 2 error, ...
+    float voltageLevel;   // volts
+    int32_t temperature;  // degrees C
+    int32_t sdStatus;     // -1 unknown, 0 no card, 1 ready, 2 error, ...
     int32_t sdIndex;
-    int32_t sd1Size;           // MB
-    int32_t sd2Size;           // MB
-    float gsensorX;            // g
+    int32_t sd1Size;  // MB
+    int32_t sd2Size;  // MB
+    float gsensorX;   // g
     float gsensorY;
     float gsensorZ;
     Co2Info co2Info;
     int32_t reserved312;
-    int32_t memInfo[4];        // used MB, total MB, CPU user %, CPU system %
+    int32_t memInfo[4];  // used MB, total MB, CPU user %, CPU system %
     DEBUG_MODE_PARAM debugMode;
 } TARSK_INFO;
 

@@ -48,7 +48,7 @@ struct OffsetCache {
     ino_t ino = 0;
     struct timespec mtime {};
     off_t size = 0;
-    bool racy = false;          // read in the same timestamp tick as written
+    bool racy = false;  // read in the same timestamp tick as written
     long long offsetNs = 0;
 };
 
@@ -58,7 +58,10 @@ OffsetCache& Cache()
     return *c;
 }
 
-std::string OffsetPath() { return BBPath("/sim/clock"); }
+std::string OffsetPath()
+{
+    return BBPath("/sim/clock");
+}
 
 bool ParseOffset(const std::string& text, long long* ns)
 {
@@ -88,8 +91,8 @@ long long ReadOffsetNs()
         c.offsetNs = 0;
         return 0;
     }
-    if (c.valid && !c.racy && c.path == path && c.dev == st.st_dev && c.ino == st.st_ino &&
-        c.size == st.st_size && c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec)
+    if (c.valid && !c.racy && c.path == path && c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
+        c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec)
         return c.offsetNs;
     std::string text;
     if (FILE* f = std::fopen(path.c_str(), "r")) {

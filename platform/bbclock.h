@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <ctime>
 
-uint64_t Clock_GetSystemElapseMSEC(void);   // monotonic ms since boot
-uint32_t Clock_GetSystemElapseSEC(void);    // monotonic s since boot
-time_t Clock_GetSystemTime(void);           // wall clock, seconds (virtual in host mode)
-int Clock_GetSystemTimeTM(struct tm* tm);   // local broken-down wall time
+uint64_t Clock_GetSystemElapseMSEC(void);  // monotonic ms since boot
+uint32_t Clock_GetSystemElapseSEC(void);   // monotonic s since boot
+time_t Clock_GetSystemTime(void);          // wall clock, seconds (virtual in host mode)
+int Clock_GetSystemTimeTM(struct tm* tm);  // local broken-down wall time
 // Sets the wall clock (host mode: writes the offset; unit: settimeofday).
 int Clock_SetSystemTime(time_t t);
 int Clock_SetSystemTimeTM(const struct tm* tm);

@@ -24,8 +24,7 @@ std::string BBPath(const std::string& rawPath)
     if (root.empty() || rawPath.empty() || rawPath[0] != '/') return rawPath;
     // ".." never climbs out of the sandbox.
     const std::string unitPath = BBNormalUnitPath(rawPath);
-    if (unitPath.compare(0, root.size(), root) == 0 &&
-        (unitPath.size() == root.size() || unitPath[root.size()] == '/'))
+    if (unitPath.compare(0, root.size(), root) == 0 && (unitPath.size() == root.size() || unitPath[root.size()] == '/'))
         return unitPath;
     return root + unitPath;
 }
@@ -68,8 +67,10 @@ std::string BBNormalUnitPath(const std::string& path)
     }
     std::string out;
     for (const auto& part : parts) out += "/" + part;
-    if (out.empty()) out = "/";
-    else if (unit.back() == '/') out += '/';
+    if (out.empty())
+        out = "/";
+    else if (unit.back() == '/')
+        out += '/';
     return prefix + out;
 }
 

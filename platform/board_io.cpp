@@ -70,7 +70,7 @@ int GpioExport(int pin)
         if (!CreateIfMissing(dir + "/value", "0\n")) return -1;
         return 0;
     }
-    if (BBFileExists(dir + "/value")) return 0;   // exported before
+    if (BBFileExists(dir + "/value")) return 0;  // exported before
     return BBWriteFile("/sys/class/gpio/export", std::to_string(pin)) ? 0 : -1;
 }
 
@@ -191,4 +191,3 @@ bool BBMakeDirs(const std::string& unitPath)
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-

@@ -7,16 +7,15 @@
 #include "bbroot.h"
 
 // GPIO: BB_ROOT/sys/class/gpio/gpioN/{value,direction}.
-int GpioExport(int pin);                   // makes the pin's files exist
-int GpioSetDirection(int pin, int output); // "out" / "in"
-int GpioSetValue(int pin, int value);      // 0 or 1; < 0 on failure
-int GpioGetValue(int pin);                 // 0 or 1, < 0 on failure
+int GpioExport(int pin);                    // makes the pin's files exist
+int GpioSetDirection(int pin, int output);  // "out" / "in"
+int GpioSetValue(int pin, int value);       // 0 or 1; < 0 on failure
+int GpioGetValue(int pin);                  // 0 or 1, < 0 on failure
 
 // Whole-file helpers on unit paths.
 bool BBReadFile(const std::string& unitPath, std::string* out);
-bool BBWriteFile(const std::string& unitPath, const std::string& data);   // replaces the content
+bool BBWriteFile(const std::string& unitPath, const std::string& data);  // replaces the content
 bool BBReadInt(const std::string& unitPath, long* value);
 bool BBWriteInt(const std::string& unitPath, long value);
 bool BBFileExists(const std::string& unitPath);
-bool BBMakeDirs(const std::string& unitPath);   // mkdir -p
-
+bool BBMakeDirs(const std::string& unitPath);  // mkdir -p

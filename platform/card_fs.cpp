@@ -19,7 +19,7 @@ namespace {
 // statfs f_type values of the card file systems.
 constexpr long kMsdosMagic = BB_MSDOS_SUPER_MAGIC;
 constexpr long kExfatMagic = 0x2011BAB0;
-constexpr long kFuseMagic = BB_FUSE_SUPER_MAGIC;   // mount.exfat is a FUSE program
+constexpr long kFuseMagic = BB_FUSE_SUPER_MAGIC;  // mount.exfat is a FUSE program
 
 // Cluster sizes the simulated cards are formatted with (those of the SD
 // association's formatter for 32 GiB cards).
@@ -171,7 +171,10 @@ std::string SimCardText(const BBSimCard& c)
     return t;
 }
 
-uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; }
+uint64_t RoundUp(uint64_t n, uint64_t unit)
+{
+    return (n + unit - 1) / unit * unit;
+}
 
 // Bytes the files under `dir` take on a card with clusters of `cluster`
 // bytes; a directory takes one cluster, as on FAT.

@@ -41,12 +41,12 @@ struct BBCardFsInfo {
     bool readOnly = false;
     // The rest of statfs, for callers that look at the raw record; all 0
     // when not mounted.
-    long fType = 0;            // f_type (BB_MSDOS_SUPER_MAGIC, BB_FUSE_SUPER_MAGIC, ...)
-    uint64_t bsize = 0;        // f_bsize
-    uint64_t files = 0;        // f_files
-    uint64_t freeFiles = 0;    // f_ffree
-    int32_t fsid = 0;          // first word of f_fsid
-    uint64_t namelen = 0;      // f_namelen
+    long fType = 0;          // f_type (BB_MSDOS_SUPER_MAGIC, BB_FUSE_SUPER_MAGIC, ...)
+    uint64_t bsize = 0;      // f_bsize
+    uint64_t files = 0;      // f_files
+    uint64_t freeFiles = 0;  // f_ffree
+    int32_t fsid = 0;        // first word of f_fsid
+    uint64_t namelen = 0;    // f_namelen
 };
 
 // mountPoint is a unit path ("/mnt/mmc"). Returns 0 with *info filled (and
@@ -78,13 +78,13 @@ struct BBSimCard {
     std::string fs = "none";
     bool wp = false;
     bool ro = false;
-    int mounted = -1;          // -1: no "mounted" line (see above)
-    uint64_t cluster = 0;      // 0: the file system's default
+    int mounted = -1;      // -1: no "mounted" line (see above)
+    uint64_t cluster = 0;  // 0: the file system's default
     std::string dev;
     std::string label;
     bool busy = false;
     bool ioerror = false;
-    std::map<std::string, std::string> other;   // lines of keys we do not know, kept
+    std::map<std::string, std::string> other;  // lines of keys we do not know, kept
 };
 
 // Whether the described card counts as mounted.

@@ -66,17 +66,17 @@ std::string BaseName(const std::string& path)
 // Where an output descriptor (1 or 2) of the command goes.
 struct Target {
     enum Kind { Inherit, Capture, File } kind = Inherit;
-    int index = 0;   // Inherit: our descriptor; File: index into Command::files
+    int index = 0;  // Inherit: our descriptor; File: index into Command::files
 };
 
 struct Command {
     struct OutFile {
-        std::string path;   // host path, already mapped
+        std::string path;  // host path, already mapped
         bool append = false;
     };
     std::vector<std::string> argv;
     std::vector<OutFile> files;
-    Target target[3];       // [1] stdout, [2] stderr
+    Target target[3];  // [1] stdout, [2] stderr
     bool background = false;
 };
 
@@ -97,7 +97,7 @@ struct Word {
     std::string text;
     std::string pattern;
     bool glob = false;
-    bool started = false;   // "" is a word too
+    bool started = false;  // "" is a word too
     bool quoted = false;
 };
 
@@ -114,7 +114,10 @@ struct ParsedLine {
     bool background = false;
 };
 
-bool IsGlobChar(char c) { return c == '*' || c == '?' || c == '['; }
+bool IsGlobChar(char c)
+{
+    return c == '*' || c == '?' || c == '[';
+}
 
 void AddLiteral(Word* w, char c)
 {
@@ -203,7 +206,7 @@ public:
                 i += 2;
                 continue;
             }
-            if (c == '#' && !cur.started) break;   // comment to the end of the line
+            if (c == '#' && !cur.started) break;  // comment to the end of the line
             if (c == '\n' || c == '\r') return Fail(why, "several lines are not supported");
             if (c == ';') return Fail(why, "';' is not supported");
             if (c == '|') return Fail(why, "'|' is not supported");
@@ -345,7 +348,7 @@ struct Prepared {
     int pipeRead = -1;
     int pipeWrite = -1;
     int src[3] = {-1, -1, -1};
-    std::vector<int> owned;   // closed by the parent afterwards
+    std::vector<int> owned;  // closed by the parent afterwards
 
     ~Prepared()
     {
@@ -376,18 +379,22 @@ bool OpenTargets(const Command& cmd, Prepared* p)
             p->owned.push_back(p->pipeWrite);
         }
         switch (t.kind) {
-        case Target::Capture: p->src[n] = p->pipeWrite; break;
-        case Target::File: p->src[n] = p->fileFds[size_t(t.index)]; break;
-        case Target::Inherit:
-            if (t.index == n) {
-                p->src[n] = n;
-            } else {
-                int fd = fcntl(t.index, F_DUPFD_CLOEXEC, 3);
-                if (fd < 0) return false;
-                p->src[n] = fd;
-                p->owned.push_back(fd);
-            }
-            break;
+            case Target::Capture:
+                p->src[n] = p->pipeWrite;
+                break;
+            case Target::File:
+                p->src[n] = p->fileFds[size_t(t.index)];
+                break;
+            case Target::Inherit:
+                if (t.index == n) {
+                    p->src[n] = n;
+                } else {
+                    int fd = fcntl(t.index, F_DUPFD_CLOEXEC, 3);
+                    if (fd < 0) return false;
+                    p->src[n] = fd;
+                    p->owned.push_back(fd);
+                }
+                break;
         }
     }
     return true;
@@ -428,8 +435,8 @@ int WaitStatus(pid_t pid)
 
 // Runs `file` with the command's argv and redirections. searchPath: execvp
 // (unit only); otherwise `file` is a full path run with `env`.
-int Spawn(const Command& cmd, const std::string& file, bool searchPath,
-          const std::vector<std::string>* env, std::string* out)
+int Spawn(const Command& cmd, const std::string& file, bool searchPath, const std::vector<std::string>* env,
+          std::string* out)
 {
     Prepared p;
     if (!OpenTargets(cmd, &p)) return -1;
@@ -518,21 +525,33 @@ std::string EchoText(const std::vector<std::string>& argv)
             }
             char e = a[++k];
             switch (e) {
-            case 'n': text += '\n'; break;
-            case 't': text += '\t'; break;
-            case 'r': text += '\r'; break;
-            case '\\': text += '\\'; break;
-            case 'c': return text;   // no further output
-            case '0': {
-                int v = 0, d = 0;
-                while (d < 3 && k + 1 < a.size() && a[k + 1] >= '0' && a[k + 1] <= '7') {
-                    v = v * 8 + (a[++k] - '0');
-                    ++d;
+                case 'n':
+                    text += '\n';
+                    break;
+                case 't':
+                    text += '\t';
+                    break;
+                case 'r':
+                    text += '\r';
+                    break;
+                case '\\':
+                    text += '\\';
+                    break;
+                case 'c':
+                    return text;  // no further output
+                case '0': {
+                    int v = 0, d = 0;
+                    while (d < 3 && k + 1 < a.size() && a[k + 1] >= '0' && a[k + 1] <= '7') {
+                        v = v * 8 + (a[++k] - '0');
+                        ++d;
+                    }
+                    text += char(v);
+                    break;
                 }
-                text += char(v);
-                break;
-            }
-            default: text += '\\'; text += e; break;
+                default:
+                    text += '\\';
+                    text += e;
+                    break;
             }
         }
     }
@@ -594,8 +613,7 @@ std::string ResolveHostTool(const std::string& tool)
     if (IsExecutableFile(fake)) return fake;
     if (tool[0] == '/') {
         const std::string mapped = MapUnitPath(tool);
-        if (BBUnitPath(mapped).compare(0, 18, "/mnt/blackbox/bin/") == 0 && IsExecutableFile(mapped))
-            return mapped;
+        if (BBUnitPath(mapped).compare(0, 18, "/mnt/blackbox/bin/") == 0 && IsExecutableFile(mapped)) return mapped;
     }
     return std::string();
 }

@@ -31,5 +31,4 @@ int BBSystemOutput(const std::string& commandLine, std::string* out);
 int BBRunArgv(const std::vector<std::string>& argv, std::string* out = nullptr);
 // Same, with the arguments at the positions in `hidden` (pass phrases, keys)
 // written as "***" in every log line.
-int BBRunArgv(const std::vector<std::string>& argv, std::string* out,
-              const std::vector<size_t>& hidden);
+int BBRunArgv(const std::vector<std::string>& argv, std::string* out, const std::vector<size_t>& hidden);

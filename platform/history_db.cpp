@@ -128,7 +128,10 @@ int history_init(const int32_t*)
     return 0;
 }
 
-int history_data_init(const int32_t*) { return 0; }
+int history_data_init(const int32_t*)
+{
+    return 0;
+}
 
 void history_set_drive(int drive, int event, int parkEvent, int drive2)
 {
@@ -163,21 +166,27 @@ int history_data_setinfo(void)
     if (s.written && s.drive == s.lastDrive && s.gps == s.lastGps && now - s.lastWriteMs < kRepeatMs) return 0;
     const std::string t = Stamp();
     char line[256];
-    std::snprintf(line, sizeof line, "%s %d %d %d %d %d\n", t.c_str(), s.drive.drive, s.drive.event,
-                  s.drive.parkEvent, s.drive.drive2, s.drive.off);
+    std::snprintf(line, sizeof line, "%s %d %d %d %d %d\n", t.c_str(), s.drive.drive, s.drive.event, s.drive.parkEvent,
+                  s.drive.drive2, s.drive.off);
     const bool a = Append(HISTORY_DRIVE_DB, line);
     std::snprintf(line, sizeof line, "%s %d %d %d %d %.4f %.4f %d\n", t.c_str(), s.gps.drive, s.gps.fix, s.gps.speed,
                   s.gps.north, static_cast<double>(s.gps.latitude), static_cast<double>(s.gps.longitude), s.gps.east);
     const bool b = Append(HISTORY_GPS_DB, line);
-    s.written = true;   // also when the card was away: try again after the pause, not every second
+    s.written = true;  // also when the card was away: try again after the pause, not every second
     s.lastWriteMs = now;
     s.lastDrive = s.drive;
     s.lastGps = s.gps;
     return a && b ? 1 : 0;
 }
 
-int history_sync_drive(void) { return Sync(HISTORY_DRIVE_DB); }
-int history_sync_gps(void) { return Sync(HISTORY_GPS_DB); }
+int history_sync_drive(void)
+{
+    return Sync(HISTORY_DRIVE_DB);
+}
+int history_sync_gps(void)
+{
+    return Sync(HISTORY_GPS_DB);
+}
 
 void history_suspend(void)
 {

@@ -98,7 +98,7 @@ bool HostMessage(int busFd, const struct stat& bus, const struct i2c_msg& msg)
     const bool read = (msg.flags & I2C_M_RD) != 0;
     int fd = openat(busFd, name, (read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) {
-        errno = ENXIO;   // no chip answers at this address
+        errno = ENXIO;  // no chip answers at this address
         return false;
     }
     bool ok = true;

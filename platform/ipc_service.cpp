@@ -35,9 +35,8 @@ namespace {
 // unused but harmless to include).
 constexpr int kKnownTypes[] = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000};
 // The queues the owner creates at start.
-constexpr int kOwnedTypes[] = {IPC_MSG_TYPE_TARSK, IPC_MSG_TYPE_VELMO, IPC_MSG_TYPE_FENWIK,
-                               IPC_MSG_TYPE_QUONTA, IPC_MSG_TYPE_WIFI, IPC_MSG_TYPE_HTTPD,
-                               IPC_MSG_TYPE_STREAMER, IPC_MSG_TYPE_CONNECT};
+constexpr int kOwnedTypes[] = {IPC_MSG_TYPE_TARSK, IPC_MSG_TYPE_VELMO, IPC_MSG_TYPE_FENWIK,   IPC_MSG_TYPE_QUONTA,
+                               IPC_MSG_TYPE_WIFI,  IPC_MSG_TYPE_HTTPD, IPC_MSG_TYPE_STREAMER, IPC_MSG_TYPE_CONNECT};
 // Messages a queue holds when the creator may raise the kernel's default
 // (16 KiB, only 20 records); otherwise the default stays.
 constexpr int kQueueDepth = 128;
@@ -57,16 +56,16 @@ struct WireRecord {
 
 struct Queue {
     int id = -1;
-    bool full = false;          // the last send found it full
-    uint64_t dropped = 0;       // drops in the current full spell
+    bool full = false;     // the last send found it full
+    uint64_t dropped = 0;  // drops in the current full spell
 };
 
 struct Service {
     std::mutex lock;
     bool haveRoot = false;
-    std::string rawRoot;        // BB_ROOT as last seen
-    std::string realRoot;       // its realpath, "" on the unit
-    bool resolved = false;      // realRoot is the real path
+    std::string rawRoot;    // BB_ROOT as last seen
+    std::string realRoot;   // its realpath, "" on the unit
+    bool resolved = false;  // realRoot is the real path
     bool rootGoneLogged = false;
     std::map<int, Queue> queues;
     std::string name;
@@ -155,7 +154,7 @@ void RaiseDepth(int id)
     const msglen_t want = msglen_t(kQueueDepth) * sizeof(IPC_MSG);
     if (ds.msg_qbytes >= want) return;
     ds.msg_qbytes = want;
-    msgctl(id, IPC_SET, &ds);   // EPERM without CAP_SYS_RESOURCE: keep the default
+    msgctl(id, IPC_SET, &ds);  // EPERM without CAP_SYS_RESOURCE: keep the default
 }
 
 // Caller holds the lock. Returns the queue's id, -1 when it does not exist
@@ -178,10 +177,13 @@ int OpenLocked(Service& s, int type, bool create)
     }
     if (create) {
         id = msgget(key, 0600 | IPC_CREAT | IPC_EXCL);
-        if (id >= 0) RaiseDepth(id);
-        else if (errno == EEXIST) id = msgget(key, 0600);
-        if (id < 0) IPC_LOG(-1, "%s: cannot open the queue of type %d (key 0x%08x): %s\n", Who(), type,
-                            unsigned(key), std::strerror(errno));
+        if (id >= 0)
+            RaiseDepth(id);
+        else if (errno == EEXIST)
+            id = msgget(key, 0600);
+        if (id < 0)
+            IPC_LOG(-1, "%s: cannot open the queue of type %d (key 0x%08x): %s\n", Who(), type, unsigned(key),
+                    std::strerror(errno));
     } else {
         id = msgget(key, 0600);
     }
@@ -237,12 +239,21 @@ void NoteSent(int type)
 std::atomic<unsigned> g_forkGeneration{0};
 std::once_flag g_setupOnce;
 
-int WakeSignal() { return SIGRTMAX - 2; }
+int WakeSignal()
+{
+    return SIGRTMAX - 2;
+}
 
 void OnWakeSignal(int) {}
 
-void LockForFork() { S().lock.lock(); }
-void UnlockAfterFork() { S().lock.unlock(); }
+void LockForFork()
+{
+    S().lock.lock();
+}
+void UnlockAfterFork()
+{
+    S().lock.unlock();
+}
 void ChildAfterFork()
 {
     // Timers are not inherited: every thread makes a new one on next use.
@@ -335,8 +346,8 @@ bool Unpack(const WireRecord& w, ssize_t n, int type, IPC_MSG* msg)
     const int got = int(n) - kHeaderSize;
     if (msg->length < 0 || msg->length > got) {
         const int fixed = std::clamp(msg->length, 0, got);
-        IPC_LOG(-1, "%s: message %d on queue %d: length %d outside 0..%d, taken as %d\n", Who(), msg->id,
-                type, msg->length, got, fixed);
+        IPC_LOG(-1, "%s: message %d on queue %d: length %d outside 0..%d, taken as %d\n", Who(), msg->id, type,
+                msg->length, got, fixed);
         msg->length = fixed;
     }
     return true;
@@ -379,19 +390,19 @@ int Receive(IPC_MSG* msg, int type, long long timeoutNs, bool returnOnSignal)
             continue;
         }
         switch (err) {
-        case ENOMSG:
-            return 0;
-        case EINTR:
-            if (returnOnSignal || NowNs() >= deadline) return 0;
-            continue;
-        case EIDRM:
-        case EINVAL:
-            // Removed while we waited (the owner exited): open it afresh next time.
-            Forget(type, id);
-            return 0;
-        default:
-            IPC_LOG(-1, "%s: receive on queue %d failed: %s\n", Who(), type, std::strerror(err));
-            return -1;
+            case ENOMSG:
+                return 0;
+            case EINTR:
+                if (returnOnSignal || NowNs() >= deadline) return 0;
+                continue;
+            case EIDRM:
+            case EINVAL:
+                // Removed while we waited (the owner exited): open it afresh next time.
+                Forget(type, id);
+                return 0;
+            default:
+                IPC_LOG(-1, "%s: receive on queue %d failed: %s\n", Who(), type, std::strerror(err));
+                return -1;
         }
     }
 }
@@ -438,11 +449,10 @@ int IPCMessageSend(const IPC_MSG* msg)
         }
         if (err == EINTR) continue;
         if (err == EIDRM || err == EINVAL) {
-            Forget(type, id);   // removed by another process: make it again
+            Forget(type, id);  // removed by another process: make it again
             continue;
         }
-        IPC_LOG(-1, "%s: send of message %d to queue %d failed: %s\n", Who(), msg->id, type,
-                std::strerror(err));
+        IPC_LOG(-1, "%s: send of message %d to queue %d failed: %s\n", Who(), msg->id, type, std::strerror(err));
         return -1;
     }
     return -1;

@@ -59,8 +59,7 @@ bool ProcessOfUnit(const char* pid, const std::string& root)
     while (pos < env.size()) {
         size_t end = env.find('\0', pos);
         if (end == std::string::npos) end = env.size();
-        if (env.compare(pos, 8, "BB_ROOT=") == 0 &&
-            TrimSlashes(env.substr(pos + 8, end - pos - 8)) == root)
+        if (env.compare(pos, 8, "BB_ROOT=") == 0 && TrimSlashes(env.substr(pos + 8, end - pos - 8)) == root)
             return true;
         pos = end + 1;
     }

@@ -32,7 +32,7 @@ int PowerModelMillivoltsToAdc(int millivolts);
 // the 250 mV drop the driver corrects for. The simulated supply of V volts
 // is written so that this gives V * 1000.
 constexpr int kSupplyDropMillivolts = 250;
-constexpr int kDcOutMillivolts = 6100;   // at or below: the supply is lost
+constexpr int kDcOutMillivolts = 6100;  // at or below: the supply is lost
 
 // Supply voltage in millivolts after the drop; false when there is no ADC file.
 bool PowerModelSupplyMillivolts(int* millivolts);

@@ -73,10 +73,10 @@ struct Store {
     bool loaded = false;
     std::atomic<int> updated{0};
     int debugFlag = 0;
-    std::string model;       // ours, from SettingSetDebeg
-    std::string tag;         // prefix of our log lines
-    std::string fileModel;   // the model named by the file last loaded
-    std::string path;        // host path of the file, fixed on first use
+    std::string model;      // ours, from SettingSetDebeg
+    std::string tag;        // prefix of our log lines
+    std::string fileModel;  // the model named by the file last loaded
+    std::string path;       // host path of the file, fixed on first use
 
     Store() { SetDefaults(); }
     void SetDefaults()
@@ -123,7 +123,7 @@ void Log(Store& s, int level, const char* fmt, ...)
 
 struct ParsedFile {
     std::string model;
-    std::vector<std::pair<int, int>> entries;   // id, value, in file order
+    std::vector<std::pair<int, int>> entries;  // id, value, in file order
 };
 
 bool ParseInt(const char*& p, int* out)
@@ -330,7 +330,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& data)
 
 struct LoadOutcome {
     int result = SETTING_LOAD_NO_FILE;
-    std::string why;   // for CORRUPT and OTHER_MODEL
+    std::string why;  // for CORRUPT and OTHER_MODEL
 };
 
 // Reads one file into `values` (all rows; out-of-range values replaced by the
@@ -383,18 +383,18 @@ void LogOutcome(Store& s, const std::string& hostPath, const LoadOutcome& o, con
 {
     const std::string path = BBUnitPath(hostPath);
     switch (o.result) {
-    case SETTING_LOAD_NO_FILE:
-        Log(s, 0, "%s: no settings file, %s", path.c_str(), then);
-        break;
-    case SETTING_LOAD_CORRUPT:
-        Log(s, -1, "%s: corrupt settings file (%s), %s", path.c_str(), o.why.c_str(), then);
-        break;
-    case SETTING_LOAD_OTHER_MODEL:
-        Log(s, -1, "%s: settings file %s, %s", path.c_str(), o.why.c_str(), then);
-        break;
-    default:
-        if (s.debugFlag > 0) Log(s, 0, "%s: loaded", path.c_str());
-        break;
+        case SETTING_LOAD_NO_FILE:
+            Log(s, 0, "%s: no settings file, %s", path.c_str(), then);
+            break;
+        case SETTING_LOAD_CORRUPT:
+            Log(s, -1, "%s: corrupt settings file (%s), %s", path.c_str(), o.why.c_str(), then);
+            break;
+        case SETTING_LOAD_OTHER_MODEL:
+            Log(s, -1, "%s: settings file %s, %s", path.c_str(), o.why.c_str(), then);
+            break;
+        default:
+            if (s.debugFlag > 0) Log(s, 0, "%s: loaded", path.c_str());
+            break;
     }
 }
 
@@ -566,9 +566,18 @@ int GetSettingDefaultValue(int id)
 // ---------------------------------------------------------------- updated flag
 
 // The flag is the callers' marker; SettingSave leaves it as it is.
-void SetSettingUpdate(void) { S().updated.store(1); }
-int IsSettingUpdate(void) { return S().updated.load(); }
-void ClearSettingUpdate(void) { S().updated.store(0); }
+void SetSettingUpdate(void)
+{
+    S().updated.store(1);
+}
+int IsSettingUpdate(void)
+{
+    return S().updated.load();
+}
+void ClearSettingUpdate(void)
+{
+    S().updated.store(0);
+}
 
 const char* SettingFilePath(void)
 {

@@ -6,15 +6,15 @@
 
 // Lifecycle.
 void SettingSetDebeg(int flag, const char* model, const char* tag);
-int SettingBackupLoad(void);      // loads the file, or the defaults when missing/corrupt
-int IsSystemSettingLoad(void);    // non-zero once loaded
-int SettingLoad(int arg);         // (re)reads the file
-int SettingSave(int arg);         // writes every value (atomically); 1 on success
-int MakeDefaultSetting(void);     // every value back to its default
+int SettingBackupLoad(void);    // loads the file, or the defaults when missing/corrupt
+int IsSystemSettingLoad(void);  // non-zero once loaded
+int SettingLoad(int arg);       // (re)reads the file
+int SettingSave(int arg);       // writes every value (atomically); 1 on success
+int MakeDefaultSetting(void);   // every value back to its default
 
 // By id. Unknown ids read as -1 and cannot be saved.
 int GetSettingValue(int id);
-int SaveSettingValue(int id, int value);   // 1 when stored, <= 0 when refused (unknown id or out of range)
+int SaveSettingValue(int id, int value);  // 1 when stored, <= 0 when refused (unknown id or out of range)
 int GetSettingDefaultValue(int id);
 
 // Updated flag.
@@ -31,13 +31,13 @@ enum SettingLoadResult {
     SETTING_LOAD_OK = 0,
     SETTING_LOAD_OTHER_MODEL = 1,
     SETTING_LOAD_NO_FILE = 2,
-    SETTING_LOAD_CORRUPT = 3,   // unreadable, unparsable or of an unknown version
+    SETTING_LOAD_CORRUPT = 3,  // unreadable, unparsable or of an unknown version
 };
 // Results of SettingBackupLoad: above 0 when saved values were loaded.
 enum SettingBackupLoadResult {
     SETTING_BACKUP_DEFAULTS = 0,
-    SETTING_BACKUP_MAIN = 1,     // from the settings file
-    SETTING_BACKUP_COPY = 2,     // the file was missing or corrupt; from its backup copy
+    SETTING_BACKUP_MAIN = 1,  // from the settings file
+    SETTING_BACKUP_COPY = 2,  // the file was missing or corrupt; from its backup copy
 };
 
 // Tests only: forget everything (values, loaded and updated flags, debug tag,

@@ -25,13 +25,19 @@ enum SettingId {
 
 // int NAME(void): the current value (lazy-loads the store on first use).
 #define BB_SETTING_GETTER(NAME, ID) \
-    inline int NAME(void) { return GetSettingValue(ID); }
+    inline int NAME(void)           \
+    {                               \
+        return GetSettingValue(ID); \
+    }
 
 // void NAME(int value): stores the value; out-of-range values are refused by
 // the store and leave the setting as it was. The change is persisted by the
 // next SettingSave.
-#define BB_SETTING_SETTER(NAME, ID) \
-    inline void NAME(int value) { (void)SaveSettingValue((ID), value); }
+#define BB_SETTING_SETTER(NAME, ID)          \
+    inline void NAME(int value)              \
+    {                                        \
+        (void)SaveSettingValue((ID), value); \
+    }
 
 // Language, security LED and park rear-camera use.
 BB_SETTING_GETTER(GetLanguageTypeValue, SETTING_ID_LANGUAGE)
@@ -76,8 +82,8 @@ inline float GetLowBatteryVoltageValue(int voltageType)
 // counts: nobody is in the car to notice it.
 inline int GetGSesorSensitivityValue(int mode, int* triggerX, int* triggerY, int* triggerZ)
 {
-    static const int kDriveLevel[] = {0, 384, 256, 160};   // off, 1.5 g, 1.0 g, 0.625 g
-    static const int kParkLevel[] = {0, 256, 192, 128};    // off, 1.0 g, 0.75 g, 0.5 g
+    static const int kDriveLevel[] = {0, 384, 256, 160};  // off, 1.5 g, 1.0 g, 0.625 g
+    static const int kParkLevel[] = {0, 256, 192, 128};   // off, 1.0 g, 0.75 g, 0.5 g
     int sense = GetSettingValue(mode ? SETTING_ID_GSENSOR_PARK : SETTING_ID_GSENSOR_DRIVE);
     int level = (sense >= 0 && sense <= 3) ? (mode ? kParkLevel : kDriveLevel)[sense] : 0;
     if (triggerX) *triggerX = level;
@@ -100,28 +106,34 @@ BB_SETTING_SETTER(SetCutoffVoltValue, SETTING_ID_CUTOFF_VOLT)
 // Recording: the values the supervisor copies into the recorder information
 // block, and the record-mode set-up around it.
 
-BB_SETTING_GETTER(GetDriveTypeValue, SETTING_ID_DRIVE_TIMELAPSE)   // > 0: time-lapse
+BB_SETTING_GETTER(GetDriveTypeValue, SETTING_ID_DRIVE_TIMELAPSE)  // > 0: time-lapse
 BB_SETTING_SETTER(SetDriveTypeValue, SETTING_ID_DRIVE_TIMELAPSE)
-BB_SETTING_GETTER(GetParkTypeValue, SETTING_ID_PARK_TIMELAPSE)     // > 0: time-lapse
+BB_SETTING_GETTER(GetParkTypeValue, SETTING_ID_PARK_TIMELAPSE)  // > 0: time-lapse
 BB_SETTING_SETTER(SetParkTypeValue, SETTING_ID_PARK_TIMELAPSE)
-BB_SETTING_GETTER(GetParkModeValue, SETTING_ID_PARK_MODE)          // 0 motion, 1 continuous, 2 off
+BB_SETTING_GETTER(GetParkModeValue, SETTING_ID_PARK_MODE)  // 0 motion, 1 continuous, 2 off
 BB_SETTING_SETTER(SetParkModeValue, SETTING_ID_PARK_MODE)
 BB_SETTING_GETTER(GetAutoParkValue, SETTING_ID_AUTO_PARK)
 BB_SETTING_SETTER(SetAutoParkValue, SETTING_ID_AUTO_PARK)
-BB_SETTING_GETTER(GetParkOffValue, SETTING_ID_PARK_OFF)            // index, see below
+BB_SETTING_GETTER(GetParkOffValue, SETTING_ID_PARK_OFF)  // index, see below
 BB_SETTING_SETTER(SetParkOffValue, SETTING_ID_PARK_OFF)
-BB_SETTING_GETTER(GetSleepMode, SETTING_ID_SLEEP_MODE)             // the setting, not the sleep state
+BB_SETTING_GETTER(GetSleepMode, SETTING_ID_SLEEP_MODE)  // the setting, not the sleep state
 BB_SETTING_SETTER(SetSleepModeValue, SETTING_ID_SLEEP_MODE)
 BB_SETTING_GETTER(GetGpsSpeedTypeValue, SETTING_ID_SPEED_UNIT)
 BB_SETTING_SETTER(SetGpsSpeedTypeValue, SETTING_ID_SPEED_UNIT)
 BB_SETTING_GETTER(GetFrontWDRValue, SETTING_ID_FRONT_WDR)
 BB_SETTING_SETTER(SetFrontWDRValue, SETTING_ID_FRONT_WDR)
 BB_SETTING_GETTER(GetLCDBrightnessValue, SETTING_ID_LCD_BRIGHTNESS)
-inline int GetLCDBrightnessDefaultValue(void) { return GetSettingDefaultValue(SETTING_ID_LCD_BRIGHTNESS); }
+inline int GetLCDBrightnessDefaultValue(void)
+{
+    return GetSettingDefaultValue(SETTING_ID_LCD_BRIGHTNESS);
+}
 BB_SETTING_GETTER(GetVoiceRecordValue, SETTING_ID_VOICE_RECORD)
 BB_SETTING_SETTER(SetVoiceRecordValue, SETTING_ID_VOICE_RECORD)
 BB_SETTING_GETTER(GetSpeakerVolumeValue, SETTING_ID_SPEAKER_VOLUME)
-inline int GetSpeakerDefaultVolumeValue(void) { return GetSettingDefaultValue(SETTING_ID_SPEAKER_VOLUME); }
+inline int GetSpeakerDefaultVolumeValue(void)
+{
+    return GetSettingDefaultValue(SETTING_ID_SPEAKER_VOLUME);
+}
 BB_SETTING_GETTER(GetMicVolumeValue, SETTING_ID_MIC_VOLUME)
 BB_SETTING_GETTER(GetWifiOnOffValue, SETTING_ID_WIFI_AUTO_ON)
 BB_SETTING_SETTER(SetWifiOnOffValue, SETTING_ID_WIFI_AUTO_ON)
@@ -161,7 +173,8 @@ inline int GetPIPTypeValue(int rearTotal)
 inline int GetCameraResolution(int channel, int32_t* captureWidth, int32_t* captureHeight, int32_t* driveWidth,
                                int32_t* driveHeight, int32_t* parkWidth, int32_t* parkHeight)
 {
-    static const int32_t kSizes[][2] = {{1920, 1080}, {1280, 720}, {720, 240}, {2560, 1440}, {3840, 2160}, {2304, 1296}};
+    static const int32_t kSizes[][2] = {{1920, 1080}, {1280, 720},  {720, 240},
+                                        {2560, 1440}, {3840, 2160}, {2304, 1296}};
     if (channel < 0 || channel >= QUONTA_CHANNELS) return 0;
     int32_t w = 1280, h = 720;
     if (channel == 0) {
@@ -229,7 +242,7 @@ inline int GetParkTimelapseDurationValue(const int32_t fixedDuration[QUONTA_FIXE
 // the same Mbit/s per camera that the fixed file sizes are computed from.
 inline void GetRecordVideoBitrateValue(QUONTA_BITRATE* bitrate)
 {
-    static const int kMbit[][2] = {{3, 2}, {5, 3}, {7, 5}};   // front, rear
+    static const int kMbit[][2] = {{3, 2}, {5, 3}, {7, 5}};  // front, rear
     if (!bitrate) return;
     int v = GetSettingValue(SETTING_ID_REC_DEFINITION);
     if (v < 0 || v > 2) v = GetSettingDefaultValue(SETTING_ID_REC_DEFINITION);
@@ -284,7 +297,8 @@ inline void BBPipWindow(QUONTA_PIP_WINDOW* w, int x, int y, int width, int heigh
     w->enable = 1;
     w->top = top;
 }
-inline void GetPipDefaultPositionValue(int rearTotal, QUONTA_PIP_WINDOW* front, QUONTA_PIP_WINDOW rear[QUONTA_REAR_CHANNELS])
+inline void GetPipDefaultPositionValue(int rearTotal, QUONTA_PIP_WINDOW* front,
+                                       QUONTA_PIP_WINDOW rear[QUONTA_REAR_CHANNELS])
 {
     (void)rearTotal;
     if (front) BBPipWindow(front, 0, 0, 480, 320, 1);
@@ -307,7 +321,8 @@ inline void GetPipPositionValue(int rearTotal, QUONTA_PIP_WINDOW* front, QUONTA_
 }
 // Live view of one camera only: liveOnly > 0 shows rear camera liveOnly on
 // the whole screen, any other value the front camera.
-inline void GetPipLiveOnlyPositionValue(int liveOnly, QUONTA_PIP_WINDOW* front, QUONTA_PIP_WINDOW rear[QUONTA_REAR_CHANNELS])
+inline void GetPipLiveOnlyPositionValue(int liveOnly, QUONTA_PIP_WINDOW* front,
+                                        QUONTA_PIP_WINDOW rear[QUONTA_REAR_CHANNELS])
 {
     if (front) std::memset(front, 0, sizeof *front);
     if (rear) std::memset(rear, 0, sizeof(QUONTA_PIP_WINDOW) * QUONTA_REAR_CHANNELS);
@@ -335,6 +350,15 @@ inline int BBAdasAlarmSetting(int first, int kind)
 {
     return kind >= 1 && kind <= 7 ? GetSettingValue(first + kind - 1) : 0;
 }
-inline int GetAdasAudioAlarm(int kind) { return BBAdasAlarmSetting(SETTING_ID_ADAS_AUDIO_LDWS, kind); }
-inline int GetAdasDisplayAlarm(int kind) { return BBAdasAlarmSetting(SETTING_ID_ADAS_DISPLAY_LDWS, kind); }
-inline int GetAdasLEDAlarm(int kind) { return BBAdasAlarmSetting(SETTING_ID_ADAS_LED_LDWS, kind); }
+inline int GetAdasAudioAlarm(int kind)
+{
+    return BBAdasAlarmSetting(SETTING_ID_ADAS_AUDIO_LDWS, kind);
+}
+inline int GetAdasDisplayAlarm(int kind)
+{
+    return BBAdasAlarmSetting(SETTING_ID_ADAS_DISPLAY_LDWS, kind);
+}
+inline int GetAdasLEDAlarm(int kind)
+{
+    return BBAdasAlarmSetting(SETTING_ID_ADAS_LED_LDWS, kind);
+}

@@ -17,9 +17,9 @@ struct ChannelRates {
     int rear;
 };
 constexpr ChannelRates kRates[] = {
-    {3, 2},   // 0 low definition
-    {5, 3},   // 1 normal definition
-    {7, 5},   // 2 high definition
+    {3, 2},  // 0 low definition
+    {5, 3},  // 1 normal definition
+    {7, 5},  // 2 high definition
 };
 constexpr int kBitrateCount = int(sizeof kRates / sizeof kRates[0]);
 
@@ -41,10 +41,10 @@ struct Split {
     int32_t numManual, numEventJpeg, numUserJpeg;
 };
 constexpr Split kSplits[] = {
-    {60, 20, 20, 0, 10, 0, 100},    // 0 drive first
-    {40, 20, 40, 0, 10, 0, 100},    // 1 event first
-    {40, 40, 20, 0, 10, 0, 100},    // 2 park first
-    {100, 0, 0, 0, 10, 0, 100},     // 3 drive only: no event or park recording
+    {60, 20, 20, 0, 10, 0, 100},  // 0 drive first
+    {40, 20, 40, 0, 10, 0, 100},  // 1 event first
+    {40, 40, 20, 0, 10, 0, 100},  // 2 park first
+    {100, 0, 0, 0, 10, 0, 100},   // 3 drive only: no event or park recording
 };
 constexpr int kSplitCount = int(sizeof kSplits / sizeof kSplits[0]);
 

@@ -24,7 +24,10 @@ uint64_t BBQuotaAddCounted(uint64_t reserve, int64_t count, uint64_t fileSize, u
     return SatAdd(SatAdd(reserve, SatMul(uint64_t(count), fileSize)), margin);
 }
 
-uint64_t BBQuotaFreeBytes(uint64_t cardSize, uint64_t reserve) { return cardSize > reserve ? cardSize - reserve : 0; }
+uint64_t BBQuotaFreeBytes(uint64_t cardSize, uint64_t reserve)
+{
+    return cardSize > reserve ? cardSize - reserve : 0;
+}
 
 int64_t BBQuotaRatioCount(int32_t percent, uint64_t freeBytes, uint64_t fileSize)
 {

@@ -30,8 +30,8 @@ struct Timer {
 
 struct Service {
     std::mutex lock;
-    std::condition_variable changed;    // wakes the service thread
-    std::condition_variable idle;       // a callback has returned
+    std::condition_variable changed;  // wakes the service thread
+    std::condition_variable idle;     // a callback has returned
     std::vector<Timer> timers;
     TimerCallback callback = nullptr;
     std::thread thread;
@@ -49,7 +49,10 @@ Service& S()
     return *s;
 }
 
-bool OnServiceThread(const Service& s) { return std::this_thread::get_id() == s.threadId; }
+bool OnServiceThread(const Service& s)
+{
+    return std::this_thread::get_id() == s.threadId;
+}
 
 // After KillTimer returns no callback of that timer is running or will run,
 // unless the caller is the callback itself.

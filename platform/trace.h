@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-int BBDebugLevel(const char* module);   // reads BB_DEBUG_<module>, 0 when unset
+int BBDebugLevel(const char* module);  // reads BB_DEBUG_<module>, 0 when unset
 void QOR_Trace(const char* module, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // Generic tagged log used by the modules' own log functions: prints "tag" +
 // formatted text to stdout when level <= current, serialised across threads.

@@ -69,8 +69,7 @@ int HostReceive(int fd, char* buf, size_t size)
     if (n < 0) return -1;
     const ucred* cred = nullptr;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
-            c->cmsg_len >= CMSG_LEN(sizeof(ucred)))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred)))
             cred = reinterpret_cast<const ucred*>(CMSG_DATA(c));
     }
     if (!cred || cred->uid != ::geteuid()) {
@@ -120,7 +119,7 @@ int BBUeventBind(int fd, unsigned groups)
     sockaddr_nl addr;
     std::memset(&addr, 0, sizeof addr);
     addr.nl_family = AF_NETLINK;
-    addr.nl_pid = 0;   // let the kernel choose our port id
+    addr.nl_pid = 0;  // let the kernel choose our port id
     addr.nl_groups = groups;
     return ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
 }
@@ -143,8 +142,7 @@ void BBUeventClose(int fd)
         socklen_t len = sizeof addr;
         std::memset(&addr, 0, sizeof addr);
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && addr.sun_family == AF_UNIX &&
-            len > offsetof(sockaddr_un, sun_path) && addr.sun_path[0] != '\0' &&
-            BBUeventSocketPath() == addr.sun_path)
+            len > offsetof(sockaddr_un, sun_path) && addr.sun_path[0] != '\0' && BBUeventSocketPath() == addr.sun_path)
             ::unlink(addr.sun_path);
     }
     ::close(fd);

@@ -6,18 +6,18 @@
 
 // Power commands a cycle can end with (command 0: no power request).
 #define MICOM_CMD_DCOUT_POWER_OFF 4
-#define MICOM_CMD_KEY_POWER_OFF   5
-#define MICOM_CMD_ACC_POWER_OFF   6
-#define MICOM_CMD_RESET           7
+#define MICOM_CMD_KEY_POWER_OFF 5
+#define MICOM_CMD_ACC_POWER_OFF 6
+#define MICOM_CMD_RESET 7
 #define MICOM_CMD_VOLTAGE_CUT_OFF 8
-#define MICOM_CMD_PARK_TIME_OUT   9
-#define MICOM_CMD_HITH_TEMP_OFF   10
-#define MICOM_CMD_UPGRADE_RESET   11
+#define MICOM_CMD_PARK_TIME_OUT 9
+#define MICOM_CMD_HITH_TEMP_OFF 10
+#define MICOM_CMD_UPGRADE_RESET 11
 
 // Power modes answered by power-off sequencing.
-#define APP_POWER_MODE_OFF    1
+#define APP_POWER_MODE_OFF 1
 #define APP_POWER_MODE_REBOOT 2
-#define APP_POWER_MODE_SLEEP  3
+#define APP_POWER_MODE_SLEEP 3
 
 // The result of one supervisor cycle: the power command and, for
 // MICOM_CMD_RESET, the reset reason (0 to 12); 0 otherwise.

@@ -6,9 +6,9 @@
 #include "app_process.h"
 #include "app_send.h"
 #include "app_state.h"
+#include "bbclock.h"
 #include "ipc_ids.h"
 #include "process.h"
-#include "bbclock.h"
 #include "settings_access.h"
 
 int AppSystemPowerOff(int command, int subtype)
@@ -40,7 +40,10 @@ void AppExitGuiState(int delay)
     }
 }
 
-int AppPlayPrompt(int id, int priority) { return 0; }
+int AppPlayPrompt(int id, int priority)
+{
+    return 0;
+}
 
 int AppPlayStopWait(int mute)
 {
@@ -52,13 +55,25 @@ void TransferQueueInit(void) {}
 
 void TransferQueueDeInit(void) {}
 
-int AppLogDriverBootEnabled(void) { return 0; }
+int AppLogDriverBootEnabled(void)
+{
+    return 0;
+}
 
-int AppLogDriverTemperatureEnabled(void) { return 0; }
+int AppLogDriverTemperatureEnabled(void)
+{
+    return 0;
+}
 
-int AppLogDriverVoltageEnabled(void) { return 0; }
+int AppLogDriverVoltageEnabled(void)
+{
+    return 0;
+}
 
-int AppLogDriverGpsEnabled(void) { return 0; }
+int AppLogDriverGpsEnabled(void)
+{
+    return 0;
+}
 
 void AppLogDriverBootPush(int onOff, int code, int value) {}
 
@@ -80,9 +95,15 @@ void AppMicSetVolume(int volume) {}
 
 void AppMicSetMute(int mute) {}
 
-int AppMicGetVolume(void) { return GetMicVolumeValue(); }
+int AppMicGetVolume(void)
+{
+    return GetMicVolumeValue();
+}
 
-int AppMicIsMute(void) { return GetVoiceRecordValue() > 0 ? 0 : 1; }
+int AppMicIsMute(void)
+{
+    return GetVoiceRecordValue() > 0 ? 0 : 1;
+}
 
 void AppSpeakerSetMute(int mute) {}
 
@@ -90,15 +111,24 @@ void AppSpeakerSetVolume(int volume) {}
 
 void AppRearCamSetUse(int use) {}
 
-int AppRearCamGetResolution(int channel) { return -1; }
+int AppRearCamGetResolution(int channel)
+{
+    return -1;
+}
 
 void AppGpsSetPower(int on, int mode, int option) {}
 
 void AppGpsSetSpeedType(int type) {}
 
-int AppGpsRead(AppGpsReading* out) { return 0; }
+int AppGpsRead(AppGpsReading* out)
+{
+    return 0;
+}
 
-int AppTempRead(int* celsius) { return 0; }
+int AppTempRead(int* celsius)
+{
+    return 0;
+}
 
 void AppTempEnableHighTempEvent(void) {}
 
@@ -106,11 +136,20 @@ void AppUserDataEnable(int rate, int nightVision) {}
 
 void AppUserDataDisable(void) {}
 
-int AppRtcGetTime(struct tm* out) { return Clock_GetSystemTimeTM(out); }
+int AppRtcGetTime(struct tm* out)
+{
+    return Clock_GetSystemTimeTM(out);
+}
 
-int AppRtcSetSystemTime(const struct tm* tm) { return Clock_SetSystemTimeTM(tm); }
+int AppRtcSetSystemTime(const struct tm* tm)
+{
+    return Clock_SetSystemTimeTM(tm);
+}
 
-int AppRtcGetReset(void) { return -1; }
+int AppRtcGetReset(void)
+{
+    return -1;
+}
 
 void AppRtcClearReset(void) {}
 
@@ -118,18 +157,36 @@ void AppRtcTimeAdjust(void) {}
 
 void AppLogSetProtect(int on) {}
 
-int AppWifiOnOff(int on, int audio, int gui) { return 0; }
+int AppWifiOnOff(int on, int audio, int gui)
+{
+    return 0;
+}
 
 void AppParkEventEnd(void) {}
 
-int AppParkEventLoad(int keep) { return 0; }
+int AppParkEventLoad(int keep)
+{
+    return 0;
+}
 
-int AppParkEventNotiWithoutGUI(void) { return 0; }
+int AppParkEventNotiWithoutGUI(void)
+{
+    return 0;
+}
 
 void AppLogClose(int format, int keep) {}
 
-int AppLogOptionCheck(void) { return 1; }
+int AppLogOptionCheck(void)
+{
+    return 1;
+}
 
-int AppQuickPowerOff(int notify, int recording, int type, AppPowerCommand* out) { return 0; }
+int AppQuickPowerOff(int notify, int recording, int type, AppPowerCommand* out)
+{
+    return 0;
+}
 
-int TransferQueueCount(void) { return 0; }
+int TransferQueueCount(void)
+{
+    return 0;
+}

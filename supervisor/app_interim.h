@@ -65,7 +65,7 @@ void AppGpsSetPower(int on, int mode, int option);
 void AppGpsSetSpeedType(int type);
 struct AppGpsReading {
     int connected;
-    int status;          // 0 none, 1 connected, 2 position received
+    int status;  // 0 none, 1 connected, 2 position received
     float latitude, longitude, speed;
     int latitudeDir, longitudeDir;
     int distance, maxSpeed, auxStatus;

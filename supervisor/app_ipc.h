@@ -24,14 +24,14 @@ void AppIpcDispatch(const IPC_MSG* msg);
 const char* AppIpcName(int id);
 
 // The answers and requests that the thread serves itself (app_ipc_answers.cpp).
-void AppIpcGetInformation(void);                  // 1177 -> 7001
-void AppIpcSetInformation(const IPC_MSG* msg);    // 1178: the phone's clock
-void AppIpcGetStatus(void);                       // 1198 -> 7003
-void AppIpcGetLdws(void);                         // 1203 -> 7004
-void AppIpcSetLdws(const IPC_MSG* msg);           // 1204 -> 7005
-void AppIpcGetAdas(void);                         // 1205 -> 7006
-void AppIpcSetAdas(const IPC_MSG* msg);           // 1206 -> 7007
-void AppIpcRtcUpdate(const IPC_MSG* msg);         // 1118: the newest file's time
+void AppIpcGetInformation(void);                // 1177 -> 7001
+void AppIpcSetInformation(const IPC_MSG* msg);  // 1178: the phone's clock
+void AppIpcGetStatus(void);                     // 1198 -> 7003
+void AppIpcGetLdws(void);                       // 1203 -> 7004
+void AppIpcSetLdws(const IPC_MSG* msg);         // 1204 -> 7005
+void AppIpcGetAdas(void);                       // 1205 -> 7006
+void AppIpcSetAdas(const IPC_MSG* msg);         // 1206 -> 7007
+void AppIpcRtcUpdate(const IPC_MSG* msg);       // 1118: the newest file's time
 
 // The records as answered.
 void AppBuildDeviceInformation(DEVICE_INFORMATION* out);

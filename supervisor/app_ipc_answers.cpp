@@ -55,7 +55,10 @@ void Put(char (&field)[N], const std::string& text)
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
-void Answer(int id, int length, const void* data) { AppIpcSend(IPC_MSG_TYPE_HTTPD, id, length, data); }
+void Answer(int id, int length, const void* data)
+{
+    AppIpcSend(IPC_MSG_TYPE_HTTPD, id, length, data);
+}
 
 void CaptureSize(int* width, int* height)
 {
@@ -92,7 +95,10 @@ bool PlainInterfaceName(const char* name)
     return true;
 }
 
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool LeapYear(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int year, int month)
 {
@@ -154,8 +160,9 @@ void AppIpcGetInformation(void)
 {
     DEVICE_INFORMATION d;
     AppBuildDeviceInformation(&d);
-    AppLog(-1, "Get Information - name:%s, company:%s, model:%s, version:%s, osversion:%s, protocol:%s, vchannels:%s, "
-               "mac:%s, ssid:%s\n",
+    AppLog(-1,
+           "Get Information - name:%s, company:%s, model:%s, version:%s, osversion:%s, protocol:%s, vchannels:%s, "
+           "mac:%s, ssid:%s\n",
            Text(d.name).c_str(), Text(d.company).c_str(), Text(d.model).c_str(), Text(d.version).c_str(),
            Text(d.osversion).c_str(), Text(d.protocol).c_str(), Text(d.vchannels).c_str(), Text(d.macaddress).c_str(),
            Text(d.ssid).c_str());

@@ -47,14 +47,18 @@ constexpr int kNotLogged = 99;
 struct Row {
     int id;
     const char* name;
-    int event;      // APP_MSG_ID_*, 0 none
+    int event;  // APP_MSG_ID_*, 0 none
     Form form;
-    int level;      // kNotLogged: no line
+    int level;  // kNotLogged: no line
     Suffix suffix;
     const char* prefix = "app ipc msg : ";
 };
 
-#define R(NAME, EVENT, FORM, LEVEL, ...) Row{NAME, #NAME, EVENT, FORM, LEVEL, ##__VA_ARGS__}
+#define R(NAME, EVENT, FORM, LEVEL, ...)               \
+    Row                                                \
+    {                                                  \
+        NAME, #NAME, EVENT, FORM, LEVEL, ##__VA_ARGS__ \
+    }
 
 const Row kRows[] = {
     R(IPC_MSG_ID_TARSK_END, 0, F_LOG, 2, S_NONE),
@@ -72,7 +76,8 @@ const Row kRows[] = {
     R(IPC_MSG_ID_TARSK_TEMP_LCD_OFF_NOTI, APP_MSG_ID_UI_TEMP_LCD_OFF_NOTI, F_INT, 2, S_PAREN),
     R(IPC_MSG_ID_TARSK_SCREENSAVER_OFF, APP_MSG_ID_UI_SCREENSAVER_OFF, F_NONE, 1, S_NONE, "gui Ui msg : "),
     R(IPC_MSG_ID_TARSK_SCREENSAVER_ON, APP_MSG_ID_UI_SCREENSAVER_ON, F_NONE, 1, S_NONE, "gui Ui msg : "),
-    R(IPC_MSG_ID_TARSK_PARK_EVENT_NOTIFICATION, APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION, F_TWO, 1, S_TWO, "app Ui msg : "),
+    R(IPC_MSG_ID_TARSK_PARK_EVENT_NOTIFICATION, APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION, F_TWO, 1, S_TWO,
+      "app Ui msg : "),
     R(IPC_MSG_ID_TARSK_RECORD_START, APP_MSG_ID_UI_RECORD_START_BY_GUI, F_NONE, 2, S_NONE),
     R(IPC_MSG_ID_TARSK_RECORD_STOP, APP_MSG_ID_UI_RECORD_STOP_BY_GUI, F_NONE, 2, S_NONE),
     R(IPC_MSG_ID_TARSK_DRIVE_START, APP_MSG_ID_UI_DRIVE_START_BY_GUI, F_NONE, 2, S_NONE),
@@ -169,7 +174,7 @@ const Row kRows[] = {
     R(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STOPPED, APP_MSG_ID_UI_ENCODING_SNAPSHOT_STOPPED, F_STRING, 2, S_TEXT),
     R(IPC_MSG_ID_TARSK_ENCODING_PARK_TIMELAPSE_STOPPED, APP_MSG_ID_UI_ENCODING_PARK_TIMELAPSE_STOPPED, F_STRING, 2,
       S_TEXT),
-    R(IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE, 0, F_OWN, kNotLogged, S_NONE),   // logs its own line
+    R(IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE, 0, F_OWN, kNotLogged, S_NONE),  // logs its own line
     R(IPC_MSG_ID_TARSK_ENCODING_CALLBACK_ERROR, APP_MSG_ID_UI_ENCODING_CALLBACK_ERROR, F_INT, 2, S_ERROR),
     R(IPC_MSG_ID_TARSK_ENCODING_SIGNAL_ERROR, APP_MSG_ID_UI_ENCODING_SIGNAL_ERROR, F_INT, 2, S_ERROR),
     R(IPC_MSG_ID_TARSK_ENCODING_SD1_NEED_FORMAT, APP_MSG_ID_UI_ENCODING_SD1_NEED_FORMAT, F_ECHO, 2, S_NONE),
@@ -187,7 +192,7 @@ const Row kRows[] = {
     R(IPC_MSG_ID_TARSK_KEY_ENABLE, APP_MSG_ID_UI_KEY_ENABLE, F_NONE, 2, S_NONE),
     R(IPC_MSG_ID_TARSK_GUI_SIG_ERROR, APP_MSG_ID_UI_GUI_SIG_ERROR, F_INT, 2, S_ERROR),
     R(IPC_MSG_ID_TARSK_ENCODING_ADAS_UPDATE, 0, F_LOG, 4, S_NONE),
-    R(IPC_MSG_ID_TARSK_DECODING_ADAS_UPDATE, 0, F_LOG, 4, S_NONE),   // the result is read and dropped
+    R(IPC_MSG_ID_TARSK_DECODING_ADAS_UPDATE, 0, F_LOG, 4, S_NONE),  // the result is read and dropped
     R(IPC_MSG_ID_TARSK_DECODING_ADAS_START, 0, F_LOG, 4, S_NONE),
     R(IPC_MSG_ID_TARSK_DECODING_ADAS_STOP, 0, F_LOG, 4, S_NONE),
     R(IPC_MSG_ID_TARSK_ID_UI_1CH_RECORD_CHECK_POPUP, APP_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, F_INT, 2, S_PAREN),
@@ -195,7 +200,8 @@ const Row kRows[] = {
       S_NONE),
     R(IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, F_INT, 2,
       S_PAREN),
-    R(IPC_MSG_ID_TARSK_FORMAT_SUCCESS_CHECK_POPUP, APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP, F_NONE, kNotLogged, S_NONE),
+    R(IPC_MSG_ID_TARSK_FORMAT_SUCCESS_CHECK_POPUP, APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP, F_NONE, kNotLogged,
+      S_NONE),
     R(IPC_MSG_ID_TARSK_FORMAT_FAIL_CHECK_POPUP, APP_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP, F_NONE, kNotLogged, S_NONE),
     R(IPC_MSG_ID_TARSK_CALIBRATION_DONE, APP_MSG_ID_UI_CALIBRATION_DONE, F_NONE, kNotLogged, S_NONE),
     R(IPC_MSG_ID_TARSK_CALIBRATION_DONE_RECORD_START, APP_MSG_ID_UI_CALIBRATION_DONE_RECORD_START, F_NONE, kNotLogged,
@@ -230,8 +236,8 @@ const Row kRows[] = {
     R(IPC_MSG_ID_TARSK_NETWORK_VOD_CHANGEVTRACK, 0, F_OWN, kNotLogged, S_NONE),
     R(IPC_MSG_ID_TARSK_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE, APP_MSG_ID_UI_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE,
       F_STRING, 0, S_TEXT),
-    R(IPC_MSG_ID_TARSK_NETWORK_REMOTE_NEW_BINARY_DOWN_DONE, APP_MSG_ID_UI_NETWORK_REMOTE_NEW_BINARY_DOWN_DONE,
-      F_STRING, 0, S_TEXT),
+    R(IPC_MSG_ID_TARSK_NETWORK_REMOTE_NEW_BINARY_DOWN_DONE, APP_MSG_ID_UI_NETWORK_REMOTE_NEW_BINARY_DOWN_DONE, F_STRING,
+      0, S_TEXT),
     R(IPC_MSG_ID_TARSK_NETWORK_REMOTE_SETTING_INNITIALIZATION, APP_MSG_ID_UI_NETWORK_REMOTE_SETTING_INNITIALIZATION,
       F_NONE, 0, S_NONE),
     R(IPC_MSG_ID_TARSK_NETWORK_REMOTE_SD_FORMAT, APP_MSG_ID_UI_NETWORK_REMOTE_SD_FORMAT, F_NONE, 0, S_NONE),
@@ -277,15 +283,22 @@ const Row kRows[] = {
 bool NeedsData(int event)
 {
     switch (event) {
-    case APP_MSG_ID_UI_SD_STATUS: case APP_MSG_ID_UI_PARKTYPE_CHANGE: case APP_MSG_ID_UI_SYSTEM_RESET_DEBUG_MODE:
-    case APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED: case APP_MSG_ID_UI_ENCODING_MANUAL_STOPPED:
-    case APP_MSG_ID_UI_ENCODING_MOTION_STOPPED: case APP_MSG_ID_UI_ENCODING_SNAPSHOT_STOPPED:
-    case APP_MSG_ID_UI_ENCODING_PARK_TIMELAPSE_STOPPED: case APP_MSG_ID_UI_ENCODING_INF_REC_DONE:
-    case APP_MSG_ID_UI_ENCODING_FILE_OPEN: case APP_MSG_ID_UI_NETWORK_REMOTE_SETTING_STOP:
-    case APP_MSG_ID_UI_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE: case APP_MSG_ID_UI_NETWORK_REMOTE_NEW_BINARY_DOWN_DONE:
-        return true;
-    default:
-        return false;
+        case APP_MSG_ID_UI_SD_STATUS:
+        case APP_MSG_ID_UI_PARKTYPE_CHANGE:
+        case APP_MSG_ID_UI_SYSTEM_RESET_DEBUG_MODE:
+        case APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED:
+        case APP_MSG_ID_UI_ENCODING_MANUAL_STOPPED:
+        case APP_MSG_ID_UI_ENCODING_MOTION_STOPPED:
+        case APP_MSG_ID_UI_ENCODING_SNAPSHOT_STOPPED:
+        case APP_MSG_ID_UI_ENCODING_PARK_TIMELAPSE_STOPPED:
+        case APP_MSG_ID_UI_ENCODING_INF_REC_DONE:
+        case APP_MSG_ID_UI_ENCODING_FILE_OPEN:
+        case APP_MSG_ID_UI_NETWORK_REMOTE_SETTING_STOP:
+        case APP_MSG_ID_UI_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE:
+        case APP_MSG_ID_UI_NETWORK_REMOTE_NEW_BINARY_DOWN_DONE:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -296,7 +309,10 @@ const Row* Find(int id)
     return nullptr;
 }
 
-int Length(const IPC_MSG* msg) { return std::min(std::max(msg->length, 0), IPC_MSG_PAYLOAD_SIZE); }
+int Length(const IPC_MSG* msg)
+{
+    return std::min(std::max(msg->length, 0), IPC_MSG_PAYLOAD_SIZE);
+}
 
 // The first int32 as far as `length` covers it (a shorter payload reads 0).
 int32_t IntParam(const IPC_MSG* msg)
@@ -331,14 +347,30 @@ void LogRow(const Row& r, const IPC_MSG* msg)
     if (r.level == kNotLogged) return;
     const std::string head = std::string(r.prefix) + r.name;
     switch (r.suffix) {
-    case S_PAREN: AppLog(r.level, "%s(%d)\n", head.c_str(), r.form == F_FIRST ? Word(msg, 0) : IntParam(msg)); break;
-    case S_COLON: AppLog(r.level, "%s:%d\n", head.c_str(), Word(msg, 0)); break;
-    case S_MENU: AppLog(r.level, "%s(menuOn:%d)\n", head.c_str(), IntParam(msg)); break;
-    case S_ERROR: AppLog(r.level, "%s. error_type:%d\n", head.c_str(), IntParam(msg)); break;
-    case S_COUNT: AppLog(r.level, "%s. fileCount:%d\n", head.c_str(), Length(msg) == 0 ? 7777 : IntParam(msg)); break;
-    case S_TEXT: AppLog(r.level, "%s(%s)\n", head.c_str(), PayloadText(msg).c_str()); break;
-    case S_TWO: AppLog(r.level, "%s(%d, %d)\n", head.c_str(), Word(msg, 0), Word(msg, 1)); break;
-    default: AppLog(r.level, "%s\n", head.c_str()); break;
+        case S_PAREN:
+            AppLog(r.level, "%s(%d)\n", head.c_str(), r.form == F_FIRST ? Word(msg, 0) : IntParam(msg));
+            break;
+        case S_COLON:
+            AppLog(r.level, "%s:%d\n", head.c_str(), Word(msg, 0));
+            break;
+        case S_MENU:
+            AppLog(r.level, "%s(menuOn:%d)\n", head.c_str(), IntParam(msg));
+            break;
+        case S_ERROR:
+            AppLog(r.level, "%s. error_type:%d\n", head.c_str(), IntParam(msg));
+            break;
+        case S_COUNT:
+            AppLog(r.level, "%s. fileCount:%d\n", head.c_str(), Length(msg) == 0 ? 7777 : IntParam(msg));
+            break;
+        case S_TEXT:
+            AppLog(r.level, "%s(%s)\n", head.c_str(), PayloadText(msg).c_str());
+            break;
+        case S_TWO:
+            AppLog(r.level, "%s(%d, %d)\n", head.c_str(), Word(msg, 0), Word(msg, 1));
+            break;
+        default:
+            AppLog(r.level, "%s\n", head.c_str());
+            break;
     }
 }
 
@@ -423,8 +455,8 @@ void VodStart(const IPC_MSG* msg)
 {
     const NETWORK_INFO n = TakeNetworkInfo(msg);
     AppLog(0, "VOD ip:%s, port:%d, encoder:%s, %dx%d, bitrate:%d, fps:%d, path:%s, file:%s\n",
-           Field(n.streamIp).c_str(), n.streamPort, Field(n.encoder).c_str(), n.width, n.height, n.bitrate,
-           n.frameRate, Field(n.folder).c_str(), Field(n.fileName).c_str());
+           Field(n.streamIp).c_str(), n.streamPort, Field(n.encoder).c_str(), n.width, n.height, n.bitrate, n.frameRate,
+           Field(n.folder).c_str(), Field(n.fileName).c_str());
     AppSendUiMsg(APP_MSG_ID_UI_NETWORK_VOD_START);
 }
 
@@ -440,40 +472,79 @@ void Bookmark(const IPC_MSG* msg)
 void Own(const Row& r, const IPC_MSG* msg)
 {
     switch (r.id) {
-    case IPC_MSG_ID_TARSK_IPC_TESTER: Tester(msg); break;
-    case IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE: AppIpcRtcUpdate(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_INFO: NetworkInfo(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_STREAM_INFO: StreamInfo(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_GET_INFORMATION: AppIpcGetInformation(); break;
-    case IPC_MSG_ID_TARSK_NETWORK_SET_INFORMATION: AppIpcSetInformation(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_SET_NETCONFIGURATION:
-        // The new pass phrase goes on to the link manager unread and unlogged.
-        AppConnectCommand(IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, Length(msg), msg->payload);
-        break;
-    case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_START: LiveviewStart(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_CHANGE: LiveviewChange(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP:
-        AppSendUiMsg(APP_MSG_ID_UI_NETWORK_LIVE_STOP);
-        AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF);
-        break;
-    case IPC_MSG_ID_TARSK_NETWORK_VOD_START: VodStart(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_VOD_CHANGEVTRACK:
-        AppQuontaDataCommand(IPC_MSG_ID_QUONTA_NETWORK_VOD_CHANGEVTRACK, msg->payload, 4);
-        break;
-    case IPC_MSG_ID_TARSK_NETWORK_GET_STATUS: AppIpcGetStatus(); break;
-    case IPC_MSG_ID_TARSK_NETWORK_BOOKMARK_START: Bookmark(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_GET_LDWS: AppIpcGetLdws(); break;
-    case IPC_MSG_ID_TARSK_NETWORK_SET_LDWS: AppIpcSetLdws(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_GET_ADAS: AppIpcGetAdas(); break;
-    case IPC_MSG_ID_TARSK_NETWORK_SET_ADAS: AppIpcSetAdas(msg); break;
-    case IPC_MSG_ID_TARSK_NETWORK_SIGNAL:
-        if (Word(msg, 0) == 1) AppSendUiMsg(APP_MSG_ID_UI_NETWORK_SESSION_END);
-        break;
-    case IPC_MSG_ID_TARSK_NETWORK_BITRATE_MODE_ON: AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON); break;
-    case IPC_MSG_ID_TARSK_NETWORK_BITRATE_MODE_OFF: AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF); break;
-    case IPC_MSG_ID_TARSK_BACKDOOR_ENTER: __atomic_store_n(&g_tarskInfo.backDoor, 1, __ATOMIC_RELAXED); break;
-    case IPC_MSG_ID_TARSK_BACKDOOR_EXIT: __atomic_store_n(&g_tarskInfo.backDoor, 0, __ATOMIC_RELAXED); break;
-    default: break;
+        case IPC_MSG_ID_TARSK_IPC_TESTER:
+            Tester(msg);
+            break;
+        case IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE:
+            AppIpcRtcUpdate(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_INFO:
+            NetworkInfo(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_STREAM_INFO:
+            StreamInfo(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_GET_INFORMATION:
+            AppIpcGetInformation();
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_SET_INFORMATION:
+            AppIpcSetInformation(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_SET_NETCONFIGURATION:
+            // The new pass phrase goes on to the link manager unread and unlogged.
+            AppConnectCommand(IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, Length(msg), msg->payload);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_START:
+            LiveviewStart(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_CHANGE:
+            LiveviewChange(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP:
+            AppSendUiMsg(APP_MSG_ID_UI_NETWORK_LIVE_STOP);
+            AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_VOD_START:
+            VodStart(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_VOD_CHANGEVTRACK:
+            AppQuontaDataCommand(IPC_MSG_ID_QUONTA_NETWORK_VOD_CHANGEVTRACK, msg->payload, 4);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_GET_STATUS:
+            AppIpcGetStatus();
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_BOOKMARK_START:
+            Bookmark(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_GET_LDWS:
+            AppIpcGetLdws();
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_SET_LDWS:
+            AppIpcSetLdws(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_GET_ADAS:
+            AppIpcGetAdas();
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_SET_ADAS:
+            AppIpcSetAdas(msg);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_SIGNAL:
+            if (Word(msg, 0) == 1) AppSendUiMsg(APP_MSG_ID_UI_NETWORK_SESSION_END);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_BITRATE_MODE_ON:
+            AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON);
+            break;
+        case IPC_MSG_ID_TARSK_NETWORK_BITRATE_MODE_OFF:
+            AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF);
+            break;
+        case IPC_MSG_ID_TARSK_BACKDOOR_ENTER:
+            __atomic_store_n(&g_tarskInfo.backDoor, 1, __ATOMIC_RELAXED);
+            break;
+        case IPC_MSG_ID_TARSK_BACKDOOR_EXIT:
+            __atomic_store_n(&g_tarskInfo.backDoor, 0, __ATOMIC_RELAXED);
+            break;
+        default:
+            break;
     }
 }
 
@@ -495,42 +566,61 @@ void AppIpcDispatch(const IPC_MSG* msg)
     if (r->form == F_QUIET) return;
     LogRow(*r, msg);
     switch (r->form) {
-    case F_NONE: AppSendUiMsg(r->event); break;
-    case F_ZERO: AppSendUiMsgParam(r->event, 0); break;
-    case F_INT: AppSendUiMsgParam(r->event, IntParam(msg)); break;
-    case F_FIRST: AppSendUiMsgParam(r->event, Word(msg, 0)); break;
-    case F_TWO: AppSendUiMsgParam2(r->event, Word(msg, 0), Word(msg, 1)); break;
-    case F_COUNT: AppSendUiMsgParam(r->event, Length(msg) == 0 ? 7777 : IntParam(msg)); break;
-    case F_STRING: AppSendRecDone(r->event, PayloadText(msg).c_str()); break;
-    case F_ECHO:
-        AppQuontaInfoEcho(msg->payload, Length(msg));
-        AppSendUiMsg(r->event);
-        break;
-    case F_ECHO_QUIET: AppQuontaInfoEcho(msg->payload, Length(msg)); break;
-    case F_BLOCK16: {
-        int32_t block[4] = {Word(msg, 0), Word(msg, 1), Word(msg, 2), 0};
-        AppSendUiBlock(r->event, block, int(sizeof block));
-        break;
-    }
-    case F_DEBUG: {
-        DEBUG_MODE_PARAM d;
-        std::memset(&d, 0, sizeof d);
-        std::memcpy(&d, msg->payload, size_t(std::min(Length(msg), int(sizeof d))));
-        AppSendDebugMode(r->event, &d);
-        break;
-    }
-    case F_CONFIG: {
-        DEVICE_CONFIGURATION c;
-        std::memset(&c, 0, sizeof c);
-        std::memcpy(&c, msg->payload, size_t(std::min(Length(msg), int(sizeof c))));
-        AppSendUiBlock(r->event, &c, int(sizeof c));
-        break;
-    }
-    case F_GPS_SYNC:
-        g_app.gpsTimeSynced = 0;
-        AppSendUiMsg(r->event);
-        break;
-    case F_OWN: Own(*r, msg); break;
-    default: break;
+        case F_NONE:
+            AppSendUiMsg(r->event);
+            break;
+        case F_ZERO:
+            AppSendUiMsgParam(r->event, 0);
+            break;
+        case F_INT:
+            AppSendUiMsgParam(r->event, IntParam(msg));
+            break;
+        case F_FIRST:
+            AppSendUiMsgParam(r->event, Word(msg, 0));
+            break;
+        case F_TWO:
+            AppSendUiMsgParam2(r->event, Word(msg, 0), Word(msg, 1));
+            break;
+        case F_COUNT:
+            AppSendUiMsgParam(r->event, Length(msg) == 0 ? 7777 : IntParam(msg));
+            break;
+        case F_STRING:
+            AppSendRecDone(r->event, PayloadText(msg).c_str());
+            break;
+        case F_ECHO:
+            AppQuontaInfoEcho(msg->payload, Length(msg));
+            AppSendUiMsg(r->event);
+            break;
+        case F_ECHO_QUIET:
+            AppQuontaInfoEcho(msg->payload, Length(msg));
+            break;
+        case F_BLOCK16: {
+            int32_t block[4] = {Word(msg, 0), Word(msg, 1), Word(msg, 2), 0};
+            AppSendUiBlock(r->event, block, int(sizeof block));
+            break;
+        }
+        case F_DEBUG: {
+            DEBUG_MODE_PARAM d;
+            std::memset(&d, 0, sizeof d);
+            std::memcpy(&d, msg->payload, size_t(std::min(Length(msg), int(sizeof d))));
+            AppSendDebugMode(r->event, &d);
+            break;
+        }
+        case F_CONFIG: {
+            DEVICE_CONFIGURATION c;
+            std::memset(&c, 0, sizeof c);
+            std::memcpy(&c, msg->payload, size_t(std::min(Length(msg), int(sizeof c))));
+            AppSendUiBlock(r->event, &c, int(sizeof c));
+            break;
+        }
+        case F_GPS_SYNC:
+            g_app.gpsTimeSynced = 0;
+            AppSendUiMsg(r->event);
+            break;
+        case F_OWN:
+            Own(*r, msg);
+            break;
+        default:
+            break;
     }
 }

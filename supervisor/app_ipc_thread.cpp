@@ -9,9 +9,15 @@ namespace {
 std::atomic<int> g_ipcRun{0};
 }
 
-void AppIpcThreadSetRun(int run) { g_ipcRun = run; }
+void AppIpcThreadSetRun(int run)
+{
+    g_ipcRun = run;
+}
 
-int AppIpcThreadRunning(void) { return g_ipcRun.load(); }
+int AppIpcThreadRunning(void)
+{
+    return g_ipcRun.load();
+}
 
 void* AppIpcInterfaceThread(void*)
 {

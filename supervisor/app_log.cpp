@@ -21,9 +21,15 @@ void AppLogInit(void)
     g_logReady = true;
 }
 
-int AppLogLevel(void) { return g_logLevel.load(); }
+int AppLogLevel(void)
+{
+    return g_logLevel.load();
+}
 
-int AppLogSetLevel(int level) { return g_logLevel.exchange(level); }
+int AppLogSetLevel(int level)
+{
+    return g_logLevel.exchange(level);
+}
 
 void AppLog(int level, const char* format, ...)
 {

@@ -29,7 +29,7 @@ constexpr const char* kGpsPort = "/dev/ttyS4";
 constexpr int kCommandSize = 128;
 constexpr int kMaxChildren = 8;
 
-std::mutex g_processLock;          // bin path and mode flags
+std::mutex g_processLock;  // bin path and mode flags
 char g_binPath[APP_BIN_PATH_SIZE];
 int g_chipId = 0;
 std::atomic<int> g_startType{0};
@@ -86,8 +86,7 @@ int ReapLocked()
 
 // Starts `name` from the program directory with `args`; `shown` is the
 // command as it is logged.
-int Launch(const char* name, const std::vector<std::string>& args, const char* shownFormat,
-           const char* shownExtra)
+int Launch(const char* name, const std::vector<std::string>& args, const char* shownFormat, const char* shownExtra)
 {
     std::string dir;
     {
@@ -156,15 +155,17 @@ void AppSetBinPath(const char* argv0)
         if (dir.back() != '/') dir += '/';
     }
     if (dir.size() >= sizeof g_binPath) {
-        AppLog(-1, "App Curr Path too long(%zu/%zu):%s\n", dir.size(), sizeof g_binPath - 1,
-               dir.c_str());
+        AppLog(-1, "App Curr Path too long(%zu/%zu):%s\n", dir.size(), sizeof g_binPath - 1, dir.c_str());
         return;
     }
     std::memcpy(g_binPath, dir.c_str(), dir.size() + 1);
     AppLog(-1, "App Curr Path:%s(%s, %s)\n", g_binPath, cwd, arg.c_str());
 }
 
-const char* AppGetBinPath(void) { return g_binPath; }
+const char* AppGetBinPath(void)
+{
+    return g_binPath;
+}
 
 void AppSetModelName(void)
 {
@@ -177,9 +178,15 @@ void AppSetChipID(void)
     AppLog(-1, "AppSetChipID : %d\n", g_chipId);
 }
 
-int AppGetChipID(void) { return g_chipId; }
+int AppGetChipID(void)
+{
+    return g_chipId;
+}
 
-int AppRunQuonta(void) { return Launch("quonta", {}, "%s/%s &", ""); }
+int AppRunQuonta(void)
+{
+    return Launch("quonta", {}, "%s/%s &", "");
+}
 
 int AppRunQuontaFactory(void)
 {
@@ -200,14 +207,16 @@ int AppRunZorail(void)
     return Launch("zorail", {}, "%s/%s &", "");
 }
 
-int AppRunFenwik(void) { return Launch("fenwik", {}, "%s/%s &", ""); }
+int AppRunFenwik(void)
+{
+    return Launch("fenwik", {}, "%s/%s &", "");
+}
 
 int AppRunVelmo(void)
 {
     const std::string model = AppGetModelName();
     if (AppGetInitMode() > 0)
-        return Launch("velmo", {"-n" + model, "-sINITPOWERON"}, "%s/%s -n%s -sINITPOWERON &",
-                      model.c_str());
+        return Launch("velmo", {"-n" + model, "-sINITPOWERON"}, "%s/%s -n%s -sINITPOWERON &", model.c_str());
     return Launch("velmo", {"-n" + model, "-sPOWERON"}, "%s/%s -n%s -sPOWERON &", model.c_str());
 }
 
@@ -223,15 +232,30 @@ void AppSetStartType(int type)
     AppRunQuonta();
 }
 
-int AppGetStartType(void) { return g_startType.load(); }
+int AppGetStartType(void)
+{
+    return g_startType.load();
+}
 
-void AppSetUpgradeMode(void) { g_upgradeMode = 1; }
+void AppSetUpgradeMode(void)
+{
+    g_upgradeMode = 1;
+}
 
-int AppIsUpgradeMode(void) { return g_upgradeMode.load(); }
+int AppIsUpgradeMode(void)
+{
+    return g_upgradeMode.load();
+}
 
-void AppSetInitMode(int mode) { g_initMode = mode; }
+void AppSetInitMode(int mode)
+{
+    g_initMode = mode;
+}
 
-int AppGetInitMode(void) { return g_initMode.load(); }
+int AppGetInitMode(void)
+{
+    return g_initMode.load();
+}
 
 void AppDisableGpsEcho(void)
 {

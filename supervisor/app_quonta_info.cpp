@@ -19,7 +19,10 @@ namespace {
 constexpr const char* kGreen = "\33[1m\33[32m";
 constexpr const char* kReset = "\33[0m";
 
-void LogNightVision(const char* text) { AppLog(0, "%s%s%s\n", kGreen, text, kReset); }
+void LogNightVision(const char* text)
+{
+    AppLog(0, "%s%s%s\n", kGreen, text, kReset);
+}
 
 void FillSdInfo(QUONTA_INFO* q)
 {
@@ -69,7 +72,8 @@ void FillChannels(QUONTA_INFO* q)
 void LogFigures(const QUONTA_INFO* q)
 {
     const QUONTA_RESOLUTION& r = q->resolution;
-    AppLog(0, "resolution Cap(%dX%d)Drv(%dX%d)Prk(%dX%d) Cap(%dX%d)Drv(%dX%d)Prk(%dX%d) Cap(%dX%d)Drv(%dX%d)Prk(%dX%d)\n",
+    AppLog(0,
+           "resolution Cap(%dX%d)Drv(%dX%d)Prk(%dX%d) Cap(%dX%d)Drv(%dX%d)Prk(%dX%d) Cap(%dX%d)Drv(%dX%d)Prk(%dX%d)\n",
            r.captureWidth[0], r.captureHeight[0], r.driveEncWidth[0], r.driveEncHeight[0], r.parkEncWidth[0],
            r.parkEncHeight[0], r.captureWidth[1], r.captureHeight[1], r.driveEncWidth[1], r.driveEncHeight[1],
            r.parkEncWidth[1], r.parkEncHeight[1], r.captureWidth[2], r.captureHeight[2], r.driveEncWidth[2],
@@ -83,15 +87,13 @@ void LogFigures(const QUONTA_INFO* q)
            d[0] / 1000, d[2] / 1000, d[3] / 1000, d[5] / 1000, d[6] / 1000, d[7] / 1000, d[8] / 1000, d[9] / 1000,
            d[10] / 1000);
     const QUONTA_TIMELAPSE& t = q->timelapse;
-    AppLog(0,
-           "timelapse DRIVE(%d,%dsec) capfps:%d/%d/%d,encfps:%d/%d/%d,playfps:%d/%d/%d,gop:%d/%d/%d,pcnt:%d/%d/%d\n",
+    AppLog(0, "timelapse DRIVE(%d,%dsec) capfps:%d/%d/%d,encfps:%d/%d/%d,playfps:%d/%d/%d,gop:%d/%d/%d,pcnt:%d/%d/%d\n",
            t.timelapseDrive, t.timelapseDriveDuration, t.timelapseDriveCapFPS[0], t.timelapseDriveCapFPS[1],
            t.timelapseDriveCapFPS[2], t.timelapseDriveEncFPS[0], t.timelapseDriveEncFPS[1], t.timelapseDriveEncFPS[2],
            t.timelapseDrivePlayFPS[0], t.timelapseDrivePlayFPS[1], t.timelapseDrivePlayFPS[2], t.timelapseDriveGOP[0],
            t.timelapseDriveGOP[1], t.timelapseDriveGOP[2], t.timelapseDrivePCnt[0], t.timelapseDrivePCnt[1],
            t.timelapseDrivePCnt[2]);
-    AppLog(0,
-           "timelapse PARK(%d,%dsec) capfps:%d/%d/%d,encfps:%d/%d/%d,playfps:%d/%d/%d,gop:%d/%d/%d,pcnt:%d/%d/%d\n",
+    AppLog(0, "timelapse PARK(%d,%dsec) capfps:%d/%d/%d,encfps:%d/%d/%d,playfps:%d/%d/%d,gop:%d/%d/%d,pcnt:%d/%d/%d\n",
            t.timelapsePark, t.timelapseParkDuration, t.timelapseParkCapFPS[0], t.timelapseParkCapFPS[1],
            t.timelapseParkCapFPS[2], t.timelapseParkEncFPS[0], t.timelapseParkEncFPS[1], t.timelapseParkEncFPS[2],
            t.timelapseParkPlayFPS[0], t.timelapseParkPlayFPS[1], t.timelapseParkPlayFPS[2], t.timelapseParkGOP[0],
@@ -131,7 +133,8 @@ void FillNightVision(QUONTA_INFO* q)
         LogNightVision(q->nightVision ? "[timelapse night vision on in parking!!]"
                                       : "[timelapse night vision off in parking!!]");
     else
-        LogNightVision(q->nightVision ? "[normal night vision on in parking!!]" : "[normal night vision off in parking!!]");
+        LogNightVision(q->nightVision ? "[normal night vision on in parking!!]"
+                                      : "[normal night vision off in parking!!]");
 }
 
 }  // namespace
@@ -177,8 +180,10 @@ void QuontaInfoMotionLoad(QUONTA_INFO* q)
     AppLog(0, m.frontMotionSense ? "Front(%d/%d) Motion Event Enable\n" : "Front(%d/%d) Motion Event Disable\n",
            m.frontMotionParam[0], m.frontMotionParam[1]);
     for (int i = 0; i < QUONTA_REAR_CHANNELS; ++i)
-        AppLog(0, m.rearMotionSense[i] ? "Rear[%d](%d/%d) Motion Event Enable\n" : "Rear[%d](%d/%d) Motion Event Disable\n",
-               i, m.rearMotionParam[i][0], m.rearMotionParam[i][1]);
+        AppLog(
+            0,
+            m.rearMotionSense[i] ? "Rear[%d](%d/%d) Motion Event Enable\n" : "Rear[%d](%d/%d) Motion Event Disable\n",
+            i, m.rearMotionParam[i][0], m.rearMotionParam[i][1]);
     AppLog(0, "%s\n", std::string(32, '+').c_str());
 }
 

@@ -53,7 +53,10 @@ std::atomic<int32_t> g_stopTimeoutMs{60000};
 const char* kBoldRed = "\33[1m\33[31m";
 const char* kReset = "\33[0m";
 
-std::string Line(char c, int n) { return std::string(size_t(n), c); }
+std::string Line(char c, int n)
+{
+    return std::string(size_t(n), c);
+}
 
 void ClearRecordState()
 {
@@ -63,7 +66,10 @@ void ClearRecordState()
     g_tarskInfo.adasWarning = 0;
 }
 
-bool IsDrive() { return g_tarskInfo.recordMode == 0; }
+bool IsDrive()
+{
+    return g_tarskInfo.recordMode == 0;
+}
 
 bool OneOf(int v, std::initializer_list<int> set)
 {
@@ -78,7 +84,10 @@ QUONTA_SD_RATIO FirstCardRatio()
     return g_quontaInfo.sdRatio[0];
 }
 
-void Post(int id, int param) { AppSendUiMsgParam(id, param); }
+void Post(int id, int param)
+{
+    AppSendUiMsgParam(id, param);
+}
 
 void ParkLines(const char* rule, const char* text, int value, bool withValue)
 {
@@ -322,7 +331,10 @@ int AppRecordStop(int lcd, int audio, int notification, int type)
 
 // ------------------------------------------------------------ stop requests
 
-int AppIsStopNone(void) { return g_app.stopRequestType == APP_STOP_NONE ? 1 : 0; }
+int AppIsStopNone(void)
+{
+    return g_app.stopRequestType == APP_STOP_NONE ? 1 : 0;
+}
 
 int AppStopDuplicateCheck(int command)
 {
@@ -331,17 +343,17 @@ int AppStopDuplicateCheck(int command)
         AppLog(-1, ">>>>> Stop Duplicate Check. Stop status is none(%d). Run command(%d). <<<<<\n", s, command);
         return 1;
     }
-    const bool powerOffCommand = OneOf(command, {APP_MSG_ID_UI_KEY_UP, APP_MSG_ID_UI_TEMP_POWER_OFF,
-                                                 APP_MSG_ID_UI_BATTERY_LOW_VOLTAGE, APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT,
-                                                 APP_MSG_ID_UI_BATTERY_DC_OUT});
+    const bool powerOffCommand =
+        OneOf(command, {APP_MSG_ID_UI_KEY_UP, APP_MSG_ID_UI_TEMP_POWER_OFF, APP_MSG_ID_UI_BATTERY_LOW_VOLTAGE,
+                        APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT, APP_MSG_ID_UI_BATTERY_DC_OUT});
     if (OneOf(s, {APP_STOP_POWER_KEY, APP_STOP_LOW_VOLTAGE, APP_STOP_PARK_TIMEOUT, APP_STOP_DC_OUT})) {
         AppLog(-1, ">>>>> Stop Duplicate Check. Stop status is power-off(%d). Cancel command(%d). <<<<<\n", s, command);
         return 0;
     }
     if (s == APP_STOP_HIGH_TEMP) {
         // The high-temperature stop already powers off; only another power-off may replace it.
-        if (OneOf(command, {APP_MSG_ID_UI_KEY_UP, APP_MSG_ID_UI_BATTERY_LOW_VOLTAGE,
-                            APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT, APP_MSG_ID_UI_BATTERY_DC_OUT})) {
+        if (OneOf(command, {APP_MSG_ID_UI_KEY_UP, APP_MSG_ID_UI_BATTERY_LOW_VOLTAGE, APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT,
+                            APP_MSG_ID_UI_BATTERY_DC_OUT})) {
             AppLog(-1, ">>>>> Stop Duplicate Check. Stop status is temp-off(%d). Run power-off command(%d). <<<<<\n", s,
                    command);
         } else {
@@ -365,7 +377,8 @@ int AppStopDuplicateCheck(int command)
                                APP_MSG_ID_UI_ENCODING_CALLBACK_ERROR, APP_MSG_ID_UI_ENCODING_SIGNAL_ERROR})) {
         AppLog(-1, ">>>>> Stop Duplicate Check. Stop status is etc(%d). Run reset command(%d). <<<<<\n", s, command);
     } else if (powerOffCommand) {
-        AppLog(-1, ">>>>> Stop Duplicate Check. Stop status is etc(%d). Run power-off command(%d). <<<<<\n", s, command);
+        AppLog(-1, ">>>>> Stop Duplicate Check. Stop status is etc(%d). Run power-off command(%d). <<<<<\n", s,
+               command);
     } else {
         AppLog(-1, ">>>>> Stop Duplicate Check. Stop command(%d) is not clear. Run prev-stop command(%d). <<<<<\n",
                command, s);
@@ -398,59 +411,107 @@ int AppStopDispatch(AppPowerCommand* out)
         out->subtype = subtype;
     };
     switch (g_app.stopRequestType) {
-    case APP_STOP_REMOTE_START_DRIVE:
-    case APP_STOP_REAR_CHANGE_DRIVE:
-        Post(APP_MSG_ID_UI_DRIVE_START_AUTO, 1);
-        break;
-    case APP_STOP_ACC_ON:
-        AppParkEventEnd();
-        Post(APP_MSG_ID_UI_DRIVE_START, 1);
-        break;
-    case APP_STOP_TO_DRIVE:
-        AppParkEventLoad(1);
-        Post(APP_MSG_ID_UI_DRIVE_START, 1);
-        break;
-    case APP_STOP_ACC_OFF:
-        AppParkEventLoad(1);
-        Post(APP_MSG_ID_UI_PARK_START, 1);
-        break;
-    case APP_STOP_POWER_KEY: command(MICOM_CMD_KEY_POWER_OFF, 0); break;
-    case APP_STOP_RESET: command(MICOM_CMD_RESET, 0); break;
-    case APP_STOP_FACTORY_RESET: AppSendUiMsg(APP_MSG_ID_UI_SETTING_FACTORY_RESET); break;
-    case APP_STOP_FORMAT: Post(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0); break;
-    case APP_STOP_FORMAT_ALL:
-    case APP_STOP_FORMAT_OTHER: Post(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2); break;
-    case APP_STOP_HIGH_TEMP: command(MICOM_CMD_HITH_TEMP_OFF, 0); break;
-    case APP_STOP_LOW_VOLTAGE: command(MICOM_CMD_VOLTAGE_CUT_OFF, 0); break;
-    case APP_STOP_PARK_TIMEOUT: command(MICOM_CMD_PARK_TIME_OUT, 0); break;
-    case APP_STOP_RESET_2: command(MICOM_CMD_RESET, 2); break;
-    case APP_STOP_ACC_POWER_OFF:
-        if (GetAutoParkValue() > 0 && GetParkModeValue() <= 1)
-            command(MICOM_CMD_RESET, 1);
-        else
-            command(MICOM_CMD_ACC_POWER_OFF, 0);
-        break;
-    case APP_STOP_DC_OUT: command(MICOM_CMD_DCOUT_POWER_OFF, 0); break;
-    case APP_STOP_REAR_RESOLUTION: command(MICOM_CMD_RESET, 3); break;
-    case APP_STOP_RESET_4: command(MICOM_CMD_RESET, 4); break;
-    case APP_STOP_REAR_CHANGE_PARK: Post(APP_MSG_ID_UI_PARK_START_AUTO, 1); break;
-    case APP_STOP_SD_INSERT: Post(APP_MSG_ID_SYSTEM_SD_INSERT, 0); break;
-    case APP_STOP_RESET_5: command(MICOM_CMD_RESET, 5); break;
-    case APP_STOP_RESET_6: command(MICOM_CMD_RESET, 6); break;
-    case APP_STOP_RESET_7: command(MICOM_CMD_RESET, 7); break;
-    case APP_STOP_CALLBACK_ERROR: command(MICOM_CMD_RESET, 8); break;
-    case APP_STOP_RESET_9: command(MICOM_CMD_RESET, 9); break;
-    case APP_STOP_ERROR_RESTART: AppSendUiMsg(APP_MSG_ID_UI_RECORD_ERROR_RESTART); break;
-    case APP_STOP_RESET_10: command(MICOM_CMD_RESET, 10); break;
-    case APP_STOP_WRITE_PROTECT: Post(APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, 0); break;
-    case APP_STOP_REMOTE_STOP_1:
-    case APP_STOP_REMOTE_STOP_2:
-    case APP_STOP_REMOTE_STOP_3: AppLedSetStatusMode(kLedStatusRemoteStop); break;
-    case APP_STOP_RESTART_1:
-    case APP_STOP_RESTART_2:
-    case APP_STOP_RESTART_3: Post(IsDrive() ? APP_MSG_ID_UI_DRIVE_START : APP_MSG_ID_UI_PARK_START, 1); break;
-    default:   // none, 0, 2, 4, 5, 17, 33 and unknown types: nothing follows
-        break;
+        case APP_STOP_REMOTE_START_DRIVE:
+        case APP_STOP_REAR_CHANGE_DRIVE:
+            Post(APP_MSG_ID_UI_DRIVE_START_AUTO, 1);
+            break;
+        case APP_STOP_ACC_ON:
+            AppParkEventEnd();
+            Post(APP_MSG_ID_UI_DRIVE_START, 1);
+            break;
+        case APP_STOP_TO_DRIVE:
+            AppParkEventLoad(1);
+            Post(APP_MSG_ID_UI_DRIVE_START, 1);
+            break;
+        case APP_STOP_ACC_OFF:
+            AppParkEventLoad(1);
+            Post(APP_MSG_ID_UI_PARK_START, 1);
+            break;
+        case APP_STOP_POWER_KEY:
+            command(MICOM_CMD_KEY_POWER_OFF, 0);
+            break;
+        case APP_STOP_RESET:
+            command(MICOM_CMD_RESET, 0);
+            break;
+        case APP_STOP_FACTORY_RESET:
+            AppSendUiMsg(APP_MSG_ID_UI_SETTING_FACTORY_RESET);
+            break;
+        case APP_STOP_FORMAT:
+            Post(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0);
+            break;
+        case APP_STOP_FORMAT_ALL:
+        case APP_STOP_FORMAT_OTHER:
+            Post(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2);
+            break;
+        case APP_STOP_HIGH_TEMP:
+            command(MICOM_CMD_HITH_TEMP_OFF, 0);
+            break;
+        case APP_STOP_LOW_VOLTAGE:
+            command(MICOM_CMD_VOLTAGE_CUT_OFF, 0);
+            break;
+        case APP_STOP_PARK_TIMEOUT:
+            command(MICOM_CMD_PARK_TIME_OUT, 0);
+            break;
+        case APP_STOP_RESET_2:
+            command(MICOM_CMD_RESET, 2);
+            break;
+        case APP_STOP_ACC_POWER_OFF:
+            if (GetAutoParkValue() > 0 && GetParkModeValue() <= 1)
+                command(MICOM_CMD_RESET, 1);
+            else
+                command(MICOM_CMD_ACC_POWER_OFF, 0);
+            break;
+        case APP_STOP_DC_OUT:
+            command(MICOM_CMD_DCOUT_POWER_OFF, 0);
+            break;
+        case APP_STOP_REAR_RESOLUTION:
+            command(MICOM_CMD_RESET, 3);
+            break;
+        case APP_STOP_RESET_4:
+            command(MICOM_CMD_RESET, 4);
+            break;
+        case APP_STOP_REAR_CHANGE_PARK:
+            Post(APP_MSG_ID_UI_PARK_START_AUTO, 1);
+            break;
+        case APP_STOP_SD_INSERT:
+            Post(APP_MSG_ID_SYSTEM_SD_INSERT, 0);
+            break;
+        case APP_STOP_RESET_5:
+            command(MICOM_CMD_RESET, 5);
+            break;
+        case APP_STOP_RESET_6:
+            command(MICOM_CMD_RESET, 6);
+            break;
+        case APP_STOP_RESET_7:
+            command(MICOM_CMD_RESET, 7);
+            break;
+        case APP_STOP_CALLBACK_ERROR:
+            command(MICOM_CMD_RESET, 8);
+            break;
+        case APP_STOP_RESET_9:
+            command(MICOM_CMD_RESET, 9);
+            break;
+        case APP_STOP_ERROR_RESTART:
+            AppSendUiMsg(APP_MSG_ID_UI_RECORD_ERROR_RESTART);
+            break;
+        case APP_STOP_RESET_10:
+            command(MICOM_CMD_RESET, 10);
+            break;
+        case APP_STOP_WRITE_PROTECT:
+            Post(APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, 0);
+            break;
+        case APP_STOP_REMOTE_STOP_1:
+        case APP_STOP_REMOTE_STOP_2:
+        case APP_STOP_REMOTE_STOP_3:
+            AppLedSetStatusMode(kLedStatusRemoteStop);
+            break;
+        case APP_STOP_RESTART_1:
+        case APP_STOP_RESTART_2:
+        case APP_STOP_RESTART_3:
+            Post(IsDrive() ? APP_MSG_ID_UI_DRIVE_START : APP_MSG_ID_UI_PARK_START, 1);
+            break;
+        default:  // none, 0, 2, 4, 5, 17, 33 and unknown types: nothing follows
+            break;
     }
     g_app.stopRequestType = APP_STOP_NONE;
     return out->command != 0 ? 1 : 0;
@@ -559,7 +620,8 @@ int AppPipTest(int key)
 
 int AppLiveDisplay(int on)
 {
-    AppQuontaCommand(on != 0 ? IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START : IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
+    AppQuontaCommand(on != 0 ? IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START
+                             : IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
     return 1;
 }
 
@@ -703,7 +765,10 @@ void AppInfoUpdate(void)
 
 // ------------------------------------------------------------ queries
 
-int AppIsRecording(void) { return g_tarskInfo.recordStatus == 1 ? 1 : 0; }
+int AppIsRecording(void)
+{
+    return g_tarskInfo.recordStatus == 1 ? 1 : 0;
+}
 
 int AppIsEventRunning(void)
 {
@@ -711,28 +776,67 @@ int AppIsEventRunning(void)
     return e >= 1 && e <= 3 ? 1 : 0;
 }
 
-int AppIsManualEvent(void) { return g_tarskInfo.eventStatus == 3 ? 1 : 0; }
+int AppIsManualEvent(void)
+{
+    return g_tarskInfo.eventStatus == 3 ? 1 : 0;
+}
 
-int AppIsMotionEvent(void) { return g_tarskInfo.eventStatus == 2 ? 1 : 0; }
+int AppIsMotionEvent(void)
+{
+    return g_tarskInfo.eventStatus == 2 ? 1 : 0;
+}
 
-int AppIsGsensorEvent(void) { return g_tarskInfo.eventStatus == 1 ? 1 : 0; }
+int AppIsGsensorEvent(void)
+{
+    return g_tarskInfo.eventStatus == 1 ? 1 : 0;
+}
 
-int AppIsDriveMode(void) { return IsDrive() ? 1 : 0; }
+int AppIsDriveMode(void)
+{
+    return IsDrive() ? 1 : 0;
+}
 
-int AppIsSnapshotRunning(void) { return g_tarskInfo.snapshotStatus == 4 ? 1 : 0; }
+int AppIsSnapshotRunning(void)
+{
+    return g_tarskInfo.snapshotStatus == 4 ? 1 : 0;
+}
 
-int AppIsParkTypeSet(void) { return GetParkTypeValue() > 0 ? 1 : 0; }
+int AppIsParkTypeSet(void)
+{
+    return GetParkTypeValue() > 0 ? 1 : 0;
+}
 
-int AppIsDriveTypeSet(void) { return GetDriveTypeValue() > 0 ? 1 : 0; }
+int AppIsDriveTypeSet(void)
+{
+    return GetDriveTypeValue() > 0 ? 1 : 0;
+}
 
-int AppIsAutoParkSet(void) { return GetAutoParkValue() > 1 ? 1 : 0; }
+int AppIsAutoParkSet(void)
+{
+    return GetAutoParkValue() > 1 ? 1 : 0;
+}
 
-int AppIsMotionEventEnable(void) { return FirstCardRatio().parkEnable != 0 ? 1 : 0; }
+int AppIsMotionEventEnable(void)
+{
+    return FirstCardRatio().parkEnable != 0 ? 1 : 0;
+}
 
-int AppIsManualEventEnable(void) { return FirstCardRatio().userEnable != 0 ? 1 : 0; }
+int AppIsManualEventEnable(void)
+{
+    return FirstCardRatio().userEnable != 0 ? 1 : 0;
+}
 
-int AppIsSnapshotEnable(void) { return FirstCardRatio().ujpegEnable != 0 ? 1 : 0; }
+int AppIsSnapshotEnable(void)
+{
+    return FirstCardRatio().ujpegEnable != 0 ? 1 : 0;
+}
 
-int AppGetQuickPowerOff(void) { return g_app.quickPowerOff; }
+int AppGetQuickPowerOff(void)
+{
+    return g_app.quickPowerOff;
+}
 
-void AppSetQuickPowerOff(int value) { g_app.quickPowerOff = value; }
+void AppSetQuickPowerOff(int value)
+{
+    g_app.quickPowerOff = value;
+}

@@ -65,15 +65,15 @@ void AppQuontaCommand(int command)
         std::lock_guard<std::mutex> lock(AppQuontaInfoLock());
         copy = g_quontaInfo;
     }
-    AppLog(3, "IPC_MSG_TYPE_QUONTA - command:%d, type:%d, id:%d, size:%d\n", command,
-           IPC_MSG_TYPE_QUONTA, command, int(sizeof copy));
+    AppLog(3, "IPC_MSG_TYPE_QUONTA - command:%d, type:%d, id:%d, size:%d\n", command, IPC_MSG_TYPE_QUONTA, command,
+           int(sizeof copy));
     Send(IPC_MSG_TYPE_QUONTA, command, &copy, int(sizeof copy));
 }
 
 void AppQuontaDataCommand(int command, const void* data, int size)
 {
-    AppLog(3, "IPC_MSG_TYPE_QUONTA - user data command:%d, type:%d, id:%d, size:%d\n", command,
-           IPC_MSG_TYPE_QUONTA, command, size);
+    AppLog(3, "IPC_MSG_TYPE_QUONTA - user data command:%d, type:%d, id:%d, size:%d\n", command, IPC_MSG_TYPE_QUONTA,
+           command, size);
     Send(IPC_MSG_TYPE_QUONTA, command, data, size);
 }
 
@@ -161,8 +161,7 @@ void AppSendSdStatus(int id, const void* status16)
 {
     int32_t words[4] = {0, 0, 0, 0};
     if (status16) std::memcpy(words, status16, sizeof words);
-    AppLog(3, "APP_MSG_TYPE_UI sd status - %d, sd1:%x, sd2:%x\n", id, unsigned(words[0]),
-           unsigned(words[2]));
+    AppLog(3, "APP_MSG_TYPE_UI sd status - %d, sd1:%x, sd2:%x\n", id, unsigned(words[0]), unsigned(words[2]));
     PostBlock(id, status16, kSdStatusSize);
 }
 

@@ -9,14 +9,14 @@
 #include "debug_mode.h"
 
 // IPC, to the other programs.
-void AppQuontaCommand(int command);                                 // 4000, QUONTA_INFO
-void AppQuontaDataCommand(int command, const void* data, int size); // 4000, own payload
-void AppQuontaStreamInfo(void);                                     // 4000/4058, NETWORK_INFO
+void AppQuontaCommand(int command);                                  // 4000, QUONTA_INFO
+void AppQuontaDataCommand(int command, const void* data, int size);  // 4000, own payload
+void AppQuontaStreamInfo(void);                                      // 4000/4058, NETWORK_INFO
 int AppIpcSend(int type, int id, int length, const void* data);
-void AppWifiFileSend(int command, int fileType, const char* fileName);  // 5000
-int AppWifiCommand(int command, int size, const void* data);            // 5000
-void AppConnectCommand(int command, int size, const void* data);        // 9000
-int AppFenwikCommand(int command);                                      // 3000
+void AppWifiFileSend(int command, int fileType, const char* fileName);     // 5000
+int AppWifiCommand(int command, int size, const void* data);               // 5000
+void AppConnectCommand(int command, int size, const void* data);           // 9000
+int AppFenwikCommand(int command);                                         // 3000
 int AppVelmoDebugModeCommand(int command, const DEBUG_MODE_PARAM* block);  // 2000
 
 // System messages, to the state machine (type 100, or 1000 for ADAS). Data

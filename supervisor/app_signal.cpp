@@ -93,30 +93,48 @@ void PutInt(int v)
 const char* Description(int sig)
 {
     switch (sig) {
-    case SIGINT: return "Interrupt";
-    case SIGTERM: return "Terminated";
-    case SIGKILL: return "Killed";
-    case SIGABRT: return "Aborted";
-    case SIGSEGV: return "Segmentation fault";
-    case SIGBUS: return "Bus error";
-    case SIGFPE: return "Floating point exception";
-    case SIGILL: return "Illegal instruction";
-    default: return "Unknown signal";
+        case SIGINT:
+            return "Interrupt";
+        case SIGTERM:
+            return "Terminated";
+        case SIGKILL:
+            return "Killed";
+        case SIGABRT:
+            return "Aborted";
+        case SIGSEGV:
+            return "Segmentation fault";
+        case SIGBUS:
+            return "Bus error";
+        case SIGFPE:
+            return "Floating point exception";
+        case SIGILL:
+            return "Illegal instruction";
+        default:
+            return "Unknown signal";
     }
 }
 
 const char* Name(int sig)
 {
     switch (sig) {
-    case SIGINT: return "Tarsk SIGINT..";
-    case SIGTERM: return "Tarsk SIGTERM..";
-    case SIGKILL: return "Tarsk SIGKILL..";
-    case SIGILL: return "Tarsk SIGILL..";
-    case SIGABRT: return "Tarsk SIGABRT..";
-    case SIGBUS: return "Tarsk SIGBUS..";
-    case SIGFPE: return "Tarsk SIGFPE..";
-    case SIGSEGV: return "Tarsk SIGSEGV..";
-    default: return nullptr;
+        case SIGINT:
+            return "Tarsk SIGINT..";
+        case SIGTERM:
+            return "Tarsk SIGTERM..";
+        case SIGKILL:
+            return "Tarsk SIGKILL..";
+        case SIGILL:
+            return "Tarsk SIGILL..";
+        case SIGABRT:
+            return "Tarsk SIGABRT..";
+        case SIGBUS:
+            return "Tarsk SIGBUS..";
+        case SIGFPE:
+            return "Tarsk SIGFPE..";
+        case SIGSEGV:
+            return "Tarsk SIGSEGV..";
+        default:
+            return nullptr;
     }
 }
 
@@ -245,7 +263,10 @@ void AppSignalNoteQueues(void)
     g_queuesNoted = true;
 }
 
-int AppStopRequested(void) { return g_stopSignal.load(); }
+int AppStopRequested(void)
+{
+    return g_stopSignal.load();
+}
 
 void AppSignalStop(int sig)
 {
@@ -264,4 +285,7 @@ void AppBootLogSignal(int sig)
     if (GetDriver(DRIVER_ID_LOG)) AppLogDriverBootPush(1, 23, sig);
 }
 
-void AppSignalServicesReleased(void) { g_servicesReleased = true; }
+void AppSignalServicesReleased(void)
+{
+    g_servicesReleased = true;
+}

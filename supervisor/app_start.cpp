@@ -157,10 +157,10 @@ AppPowerCommand* AppRun(AppPowerCommand* out)
 {
     LogElapse("Init");
     AppStateCycleReset();
-    AppLog(0, ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>> TARSK_INFO size is OK(%d/%d).\n",
-           int(sizeof(TARSK_INFO)), IPC_MSG_PAYLOAD_SIZE);
-    AppLog(0, ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>> QUONTA_INFO size is OK(%d/%d).\n",
-           int(sizeof(QUONTA_INFO)), IPC_MSG_PAYLOAD_SIZE);
+    AppLog(0, ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>> TARSK_INFO size is OK(%d/%d).\n", int(sizeof(TARSK_INFO)),
+           IPC_MSG_PAYLOAD_SIZE);
+    AppLog(0, ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>> QUONTA_INFO size is OK(%d/%d).\n", int(sizeof(QUONTA_INFO)),
+           IPC_MSG_PAYLOAD_SIZE);
     TransferQueueInit();
     DeviceDrvSensorDisable();
     g_tarskInfo.menuOn = 0;

@@ -16,16 +16,22 @@ std::mutex g_quontaInfoLock;
 std::mutex g_networkInfoLock;
 std::mutex g_statusLock;
 AppStatusFigures g_status{};
+}  // namespace
+
+std::mutex& AppQuontaInfoLock(void)
+{
+    return g_quontaInfoLock;
 }
 
-std::mutex& AppQuontaInfoLock(void) { return g_quontaInfoLock; }
-
-std::mutex& AppNetworkInfoLock(void) { return g_networkInfoLock; }
+std::mutex& AppNetworkInfoLock(void)
+{
+    return g_networkInfoLock;
+}
 
 void AppPublishStatus(void)
 {
     const TARSK_INFO& t = g_tarskInfo;
-    const AppStatusFigures f{t.bootCount[0], t.recordStatus, t.gpsStatus, t.recordMode,  t.temperature,
+    const AppStatusFigures f{t.bootCount[0], t.recordStatus, t.gpsStatus, t.recordMode, t.temperature,
                              t.voltageLevel, t.gsensorX,     t.gsensorY,  t.gsensorZ};
     std::lock_guard<std::mutex> lock(g_statusLock);
     g_status = f;
@@ -125,6 +131,12 @@ void AppStateCycleReset(void)
     AppPublishStatus();
 }
 
-TARSK_INFO* AppGetInfo(void) { return &g_tarskInfo; }
+TARSK_INFO* AppGetInfo(void)
+{
+    return &g_tarskInfo;
+}
 
-QUONTA_INFO* AppGetQuontaInfo(void) { return &g_quontaInfo; }
+QUONTA_INFO* AppGetQuontaInfo(void)
+{
+    return &g_quontaInfo;
+}

@@ -32,10 +32,10 @@ typedef struct AppState {
     int32_t parkMotionCount;
     int32_t writeProtectCount;
     int32_t upgradeCode;
-    int32_t pendingBootLogType;       // Wi-Fi boot-log type waiting for the log, -1 none
+    int32_t pendingBootLogType;  // Wi-Fi boot-log type waiting for the log, -1 none
     int32_t gpsAnnounced;
     int32_t co2Announced;
-    std::atomic<int32_t> gpsTimeSynced;   // also cleared by the IPC thread
+    std::atomic<int32_t> gpsTimeSynced;  // also cleared by the IPC thread
     int32_t co2Sensor_time_out;
     int32_t networkSession;
     int32_t frontSensorError;
@@ -50,12 +50,12 @@ typedef struct AppState {
     int32_t volumePreview;
 
     // Record control.
-    int32_t speakerVolumeOverride;    // -1 at every cycle
-    int32_t brightnessOverride;       // -1 at every cycle
-    int32_t backupLoadResult;         // kept
-    int32_t parkTimeoutValue;         // ms; cleared when the threads start
-    int32_t parkTimeoutRunning;       // cleared when the threads start
-    int32_t quickPowerOff;            // 0 at every cycle
+    int32_t speakerVolumeOverride;  // -1 at every cycle
+    int32_t brightnessOverride;     // -1 at every cycle
+    int32_t backupLoadResult;       // kept
+    int32_t parkTimeoutValue;       // ms; cleared when the threads start
+    int32_t parkTimeoutRunning;     // cleared when the threads start
+    int32_t quickPowerOff;          // 0 at every cycle
 
     // Trigger and debug files: 0 at every cycle, then set by the card scan.
     int32_t eventDisable;
@@ -90,11 +90,11 @@ typedef struct AppState {
     int32_t autoLcdPeriod;                          // -1 at start-up, kept
 
     // Power, sleep and processes: kept.
-    int32_t sleepReason;              // 1 low voltage, 2 park time-out, 3 high temperature
+    int32_t sleepReason;  // 1 low voltage, 2 park time-out, 3 high temperature
     int32_t sleepCount;
     int32_t autoWakeupCheck;
-    int32_t autoWakeupDuration;       // 30 at start-up
-    int32_t cpuVoltageLevel;          // 92 at start-up
+    int32_t autoWakeupDuration;  // 30 at start-up
+    int32_t cpuVoltageLevel;     // 92 at start-up
     int32_t sleepInterruptCount[2];
     time_t sleepEntryTime;
 } AppState;

@@ -53,7 +53,7 @@ constexpr int kLedUpgrade = 27;
 
 constexpr int kErrorAnnounceMs = 20000;
 constexpr int kFormatAnnounceMs = 30000;
-constexpr int kSleepTypeAcc = 2;   // woken by ignition on
+constexpr int kSleepTypeAcc = 2;  // woken by ignition on
 constexpr int kFreeKeepPercent = 90;
 constexpr int kSdStatusError = 2;
 
@@ -70,9 +70,15 @@ int Return(AppPowerCommand* out, int command, int subtype)
     return APP_UI_RETURN;
 }
 
-int Reset(AppPowerCommand* out, int subtype) { return Return(out, MICOM_CMD_RESET, subtype); }
+int Reset(AppPowerCommand* out, int subtype)
+{
+    return Return(out, MICOM_CMD_RESET, subtype);
+}
 
-bool IsRecording() { return g_tarskInfo.recordStatus == 1; }
+bool IsRecording()
+{
+    return g_tarskInfo.recordStatus == 1;
+}
 
 void ClearRecordState()
 {
@@ -115,7 +121,10 @@ bool Exists(const char* unitPath)
     return ::stat(BBPath(unitPath).c_str(), &st) == 0;
 }
 
-CSDcard* Card() { return g_driverRefs.sdcard; }
+CSDcard* Card()
+{
+    return g_driverRefs.sdcard;
+}
 
 int FreePercent()
 {
@@ -156,9 +165,9 @@ Upgrade UpgradeCheck()
 
 struct CardError {
     int id;
-    const char* line;   // first line, with the card index
+    const char* line;  // first line, with the card index
     int level;
-    int sdStatus;       // -1: unchanged
+    int sdStatus;  // -1: unchanged
     int led;
     int sound;
 };
@@ -171,8 +180,8 @@ const CardError kCardErrors[] = {
      kSoundNotSupport},
     {APP_MSG_ID_UI_SD_REVERSE_INSERT, "app Ui msg : APP_MSG_ID_UI_SD%d_REVERSE_INSERT\n", 1, 6, kLedSdError,
      kSoundSdReverse},
-    {APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, "app Ui msg : APP_MSG_ID_UI_SD%d_WRITE_PROTECT_ERROR\n", 0, 8,
-     kLedSdError, kSoundSdError},
+    {APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, "app Ui msg : APP_MSG_ID_UI_SD%d_WRITE_PROTECT_ERROR\n", 0, 8, kLedSdError,
+     kSoundSdError},
     {APP_MSG_ID_UI_SD_FORMAT_CANCEL, "app Ui msg : APP_MSG_ID_UI_SD_FORMAT_CANCEL\n", 1, -1, kLedSdError,
      kSoundSdError},
 };
@@ -181,13 +190,20 @@ const CardError kCardErrors[] = {
 int MessageForStatus(int status)
 {
     switch (status) {
-    case SD_STATUS_EMPTY: return APP_MSG_ID_UI_SD_EMPTY;
-    case 3: return APP_MSG_ID_UI_SD_MOUNT_ERROR;
-    case SD_STATUS_NOT_SUPPORT: return APP_MSG_ID_UI_SD_NOT_SUPPORT;
-    case SD_STATUS_NEED_FORMAT: return APP_MSG_ID_UI_SD_NEED_FORMAT_UPGRADE_CHECK;
-    case SD_STATUS_EXFAT: return APP_MSG_ID_UI_SD_EXFAT;
-    case SD_STATUS_WRITE_PROTECT: return APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR;
-    default: return APP_MSG_ID_UI_SD_ERROR;
+        case SD_STATUS_EMPTY:
+            return APP_MSG_ID_UI_SD_EMPTY;
+        case 3:
+            return APP_MSG_ID_UI_SD_MOUNT_ERROR;
+        case SD_STATUS_NOT_SUPPORT:
+            return APP_MSG_ID_UI_SD_NOT_SUPPORT;
+        case SD_STATUS_NEED_FORMAT:
+            return APP_MSG_ID_UI_SD_NEED_FORMAT_UPGRADE_CHECK;
+        case SD_STATUS_EXFAT:
+            return APP_MSG_ID_UI_SD_EXFAT;
+        case SD_STATUS_WRITE_PROTECT:
+            return APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR;
+        default:
+            return APP_MSG_ID_UI_SD_ERROR;
     }
 }
 
@@ -368,9 +384,12 @@ int AppUiSdInsert(SYSTEM_MSG* msg, AppPowerCommand* out)
         return Reset(out, 0);
     }
     switch (UpgradeCheck()) {
-    case Upgrade::Posted: return APP_UI_CONTINUE;
-    case Upgrade::Reset: return Reset(out, 0);
-    case Upgrade::NotUpgradeMode: break;
+        case Upgrade::Posted:
+            return APP_UI_CONTINUE;
+        case Upgrade::Reset:
+            return Reset(out, 0);
+        case Upgrade::NotUpgradeMode:
+            break;
     }
 
     LogElapse("Start");
@@ -409,16 +428,16 @@ int AppUiSdInsert(SYSTEM_MSG* msg, AppPowerCommand* out)
     AppParkEventLoad(g_tarskInfo.recordMode);
     AppParkTimeOutSet(g_tarskInfo.recordMode);
     switch (AppGetStartType()) {
-    case 0:
-        AppRecordStart(0, 0);
-        break;
-    case 1:
-        AppFenwikCommand(IPC_MSG_ID_FENWIK_DECODER_START);
-        DeviceDrvPowerHoldOn();
-        break;
-    default:
-        DeviceDrvPowerHoldOn();
-        break;
+        case 0:
+            AppRecordStart(0, 0);
+            break;
+        case 1:
+            AppFenwikCommand(IPC_MSG_ID_FENWIK_DECODER_START);
+            DeviceDrvPowerHoldOn();
+            break;
+        default:
+            DeviceDrvPowerHoldOn();
+            break;
     }
     return APP_UI_CONTINUE;
 }
@@ -489,9 +508,12 @@ int AppUiSdUpgradeCheck(SYSTEM_MSG* msg, AppPowerCommand* out)
         AppLog(1, "app Ui msg : APP_MSG_ID_UI_SD_NEED_FORMAT_UPGRADE_CHECK\n");
     KillCardAnnouncements();
     switch (UpgradeCheck()) {
-    case Upgrade::Posted: return APP_UI_CONTINUE;
-    case Upgrade::Reset: return Reset(out, 0);
-    case Upgrade::NotUpgradeMode: break;
+        case Upgrade::Posted:
+            return APP_UI_CONTINUE;
+        case Upgrade::Reset:
+            return Reset(out, 0);
+        case Upgrade::NotUpgradeMode:
+            break;
     }
     AppSendUiMsgParam(APP_MSG_ID_UI_SD_NEED_FORMAT, 0);
     return APP_UI_CONTINUE;
@@ -597,24 +619,24 @@ int AppUiUpgradeDone(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiEncodingSdNeedFormat(SYSTEM_MSG* msg, AppPowerCommand*)
 {
     switch (msg->id) {
-    case APP_MSG_ID_UI_ENCODING_SD1_NEED_FORMAT:
-        AppLog(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_SD1_NEED_FORMAT\n");
-        DeviceDrvPowerHoldOn();
-        ClearRecordState();
-        history_terminate();
-        KillTimer(APP_TIMER_ID_START_TIMEOUT);
-        KillTimer(APP_TIMER_ID_HEARTBEAT);
-        KillTimer(APP_TIMER_ID_STOP_TIMEOUT);
-        AppSendUiMsgParam(APP_MSG_ID_UI_SD_NEED_FORMAT, 0);
-        break;
-    case APP_MSG_ID_UI_ENCODING_SD2_NEED_FORMAT:
-        AppLog(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_SD2_NEED_FORMAT\n");
-        DeviceDrvPowerHoldOn();
-        break;
-    default:
-        AppLog(1, "app Ui msg : APP_MSG_ID_UI_ENCODING_SD_ALL_NEED_FORMAT\n");
-        DeviceDrvPowerHoldOn();
-        break;
+        case APP_MSG_ID_UI_ENCODING_SD1_NEED_FORMAT:
+            AppLog(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_SD1_NEED_FORMAT\n");
+            DeviceDrvPowerHoldOn();
+            ClearRecordState();
+            history_terminate();
+            KillTimer(APP_TIMER_ID_START_TIMEOUT);
+            KillTimer(APP_TIMER_ID_HEARTBEAT);
+            KillTimer(APP_TIMER_ID_STOP_TIMEOUT);
+            AppSendUiMsgParam(APP_MSG_ID_UI_SD_NEED_FORMAT, 0);
+            break;
+        case APP_MSG_ID_UI_ENCODING_SD2_NEED_FORMAT:
+            AppLog(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_SD2_NEED_FORMAT\n");
+            DeviceDrvPowerHoldOn();
+            break;
+        default:
+            AppLog(1, "app Ui msg : APP_MSG_ID_UI_ENCODING_SD_ALL_NEED_FORMAT\n");
+            DeviceDrvPowerHoldOn();
+            break;
     }
     return APP_UI_CONTINUE;
 }

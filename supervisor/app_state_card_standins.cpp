@@ -16,9 +16,15 @@ STANDIN int FWUpgradeStart(void)
     return 0;
 }
 
-STANDIN int AppConfigFileCheck(void) { return 0; }
+STANDIN int AppConfigFileCheck(void)
+{
+    return 0;
+}
 
-STANDIN int AppPowerOnTime(void) { return 0; }
+STANDIN int AppPowerOnTime(void)
+{
+    return 0;
+}
 
 STANDIN int AppFactoryModeStart(void)
 {
@@ -28,4 +34,7 @@ STANDIN int AppFactoryModeStart(void)
 
 STANDIN void AppDebugSet(void) {}
 
-STANDIN int AppLogDriverBootReady(void) { return 0; }
+STANDIN int AppLogDriverBootReady(void)
+{
+    return 0;
+}

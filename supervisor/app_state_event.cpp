@@ -57,9 +57,18 @@ constexpr int kTransferFileManual = 8;
 // A file name from the recorder is kept in a buffer of the IPC payload's size.
 constexpr size_t kNameBufferSize = 800;
 
-bool IsRecording() { return g_tarskInfo.recordStatus == 1; }
-bool IsDrive() { return g_tarskInfo.recordMode == 0; }
-int SoundDrive() { return IsDrive() ? 1 : 0; }
+bool IsRecording()
+{
+    return g_tarskInfo.recordStatus == 1;
+}
+bool IsDrive()
+{
+    return g_tarskInfo.recordMode == 0;
+}
+int SoundDrive()
+{
+    return IsDrive() ? 1 : 0;
+}
 
 // The first card's enables and the park time-lapse, in one look.
 struct Enables {
@@ -306,10 +315,17 @@ int AppUiEncodingEventStarted(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     const char* name = "APP_MSG_ID_UI_ENCODING_GSENSOR_STARTED";
     switch (msg->id) {
-    case APP_MSG_ID_UI_ENCODING_MANUAL_STARTED: name = "APP_MSG_ID_UI_ENCODING_MANUAL_STARTED"; break;
-    case APP_MSG_ID_UI_ENCODING_MOTION_STARTED: name = "APP_MSG_ID_UI_ENCODING_MOTION_STARTED"; break;
-    case APP_MSG_ID_UI_ENCODING_SNAPSHOT_STARTED: name = "APP_MSG_ID_UI_ENCODING_SNAPSHOT_STARTED"; break;
-    default: break;
+        case APP_MSG_ID_UI_ENCODING_MANUAL_STARTED:
+            name = "APP_MSG_ID_UI_ENCODING_MANUAL_STARTED";
+            break;
+        case APP_MSG_ID_UI_ENCODING_MOTION_STARTED:
+            name = "APP_MSG_ID_UI_ENCODING_MOTION_STARTED";
+            break;
+        case APP_MSG_ID_UI_ENCODING_SNAPSHOT_STARTED:
+            name = "APP_MSG_ID_UI_ENCODING_SNAPSHOT_STARTED";
+            break;
+        default:
+            break;
     }
     AppLog(0, "app Ui msg : %s\n", name);
     return APP_UI_CONTINUE;
@@ -330,7 +346,7 @@ int AppUiEncodingManualStopped(SYSTEM_MSG* msg, AppPowerCommand* out)
     if (name.text[0] != '\0') {
         TransferEntry entry;
         std::memset(&entry, 0, sizeof entry);
-        const size_t n = strnlen(name.text, sizeof entry.path - 1);   // cut to the field
+        const size_t n = strnlen(name.text, sizeof entry.path - 1);  // cut to the field
         std::memcpy(entry.path, name.text, n);
         entry.status = 0;
         entry.fileType = kTransferFileManual;

@@ -41,9 +41,9 @@ int AppAdjustCpuVoltage(void);
 // Wi-Fi transfer queue: one waiting file. The first 128 bytes go to the
 // transfer service as the file name.
 typedef struct TransferEntry {
-    char path[128];     // NUL-terminated
-    uint8_t status;     // 0 waiting, 1 sending, 2 failed
-    uint8_t fileType;   // 8 manual-event file
+    char path[128];    // NUL-terminated
+    uint8_t status;    // 0 waiting, 1 sending, 2 failed
+    uint8_t fileType;  // 8 manual-event file
 } TransferEntry;
 static_assert(sizeof(TransferEntry) == 130, "TransferEntry is 130 bytes");
 

@@ -24,7 +24,7 @@ namespace {
 constexpr int kAdasEndMs = 3000;
 constexpr int kSoundRing = 48;
 constexpr int kNoSound = -1;
-constexpr int kNoLine = -2;   // a start or end without a log line
+constexpr int kNoLine = -2;  // a start or end without a log line
 constexpr int kPromptPriority = 1;
 
 // Sound settings of a warning.
@@ -39,34 +39,32 @@ constexpr int kLedManual = 10;
 
 struct Warning {
     int kind;
-    const char* logName;     // in the refusal and replacement lines
-    const char* shortName;   // "stop %s and start %s"
-    const char* idName;      // the id's name after "APP_MSG_ID_UI_"
+    const char* logName;    // in the refusal and replacement lines
+    const char* shortName;  // "stop %s and start %s"
+    const char* idName;     // the id's name after "APP_MSG_ID_UI_"
     int endTimer;
     int endId;
     int led;
-    int sound;               // the warning's own prompt, kNoSound none
-    bool stoppedLine;        // a line when refused while not recording
-    bool parkLine;           // a line when refused in PARK
-    int startLevel;          // level of the start line, kNoLine none
+    int sound;         // the warning's own prompt, kNoSound none
+    bool stoppedLine;  // a line when refused while not recording
+    bool parkLine;     // a line when refused in PARK
+    int startLevel;    // level of the start line, kNoLine none
     bool endLine;
 };
 
 const Warning kWarnings[] = {
-    {APP_ADAS_LDWS, "LDWS", "LDWS", "LDWS", APP_TIMER_ID_LDWS_END, APP_MSG_ID_UI_LDWS_END, 16, 19, true, true, 1,
-     true},
-    {APP_ADAS_FCWS, "FCWS", "FCWS", "FCWS", APP_TIMER_ID_FCWS_END, APP_MSG_ID_UI_FCWS_END, 15, 18, true, true, 1,
-     true},
+    {APP_ADAS_LDWS, "LDWS", "LDWS", "LDWS", APP_TIMER_ID_LDWS_END, APP_MSG_ID_UI_LDWS_END, 16, 19, true, true, 1, true},
+    {APP_ADAS_FCWS, "FCWS", "FCWS", "FCWS", APP_TIMER_ID_FCWS_END, APP_MSG_ID_UI_FCWS_END, 15, 18, true, true, 1, true},
     {APP_ADAS_STOP_GO, "STOP&GO", "STOP&GO", "STOP_GO", APP_TIMER_ID_STOP_GO_END, APP_MSG_ID_UI_STOP_GO_END, 17, 20,
      true, true, 1, true},
     {APP_ADAS_SIGNAL, "SIGNAL", "SIGNAL", "ADAS_ALARM4", APP_TIMER_ID_SIGNAL_END, APP_MSG_ID_UI_ADAS_ALARM4_END, 15,
      119, false, true, kNoLine, false},
     {APP_ADAS_RCWS, "RCWS", "RCWS", "RCWS", APP_TIMER_ID_RCWS_END, APP_MSG_ID_UI_RCWS_END, 15, 120, false, true, 0,
      false},
-    {APP_ADAS_PCWS, "PCWS", "PCWS", "PCWS", APP_TIMER_ID_PCWS_END, APP_MSG_ID_UI_PCWS_END, 18, kNoSound, false,
-     false, 0, true},
-    {APP_ADAS_PCWS_REAR, "PCWS Rear", "PCWS", "PCWS_REAR", APP_TIMER_ID_PCWS_REAR_END, APP_MSG_ID_UI_PCWS_REAR_END,
-     18, kNoSound, false, false, 0, true},
+    {APP_ADAS_PCWS, "PCWS", "PCWS", "PCWS", APP_TIMER_ID_PCWS_END, APP_MSG_ID_UI_PCWS_END, 18, kNoSound, false, false,
+     0, true},
+    {APP_ADAS_PCWS_REAR, "PCWS Rear", "PCWS", "PCWS_REAR", APP_TIMER_ID_PCWS_REAR_END, APP_MSG_ID_UI_PCWS_REAR_END, 18,
+     kNoSound, false, false, 0, true},
 };
 constexpr int kWarningCount = int(sizeof kWarnings / sizeof kWarnings[0]);
 
@@ -74,13 +72,13 @@ constexpr int kWarningCount = int(sizeof kWarnings / sizeof kWarnings[0]);
 // order: S the same kind again is skipped, R it restarts, L the running one
 // is replaced with a line, N it is replaced without a line.
 const char kReplace[kWarningCount][kWarningCount + 1] = {
-    "SLLLLLL",   // LDWS
-    "LSLNNNN",   // FCWS
-    "NLSNNNN",   // STOP&GO
-    "LLLSLLL",   // SIGNAL
-    "LLLLRLL",   // RCWS
-    "LNLLLSN",   // PCWS
-    "LNLLLNS",   // PCWS Rear
+    "SLLLLLL",  // LDWS
+    "LSLNNNN",  // FCWS
+    "NLSNNNN",  // STOP&GO
+    "LLLSLLL",  // SIGNAL
+    "LLLLRLL",  // RCWS
+    "LNLLLSN",  // PCWS
+    "LNLLLNS",  // PCWS Rear
 };
 
 const Warning* ByKind(int kind)
@@ -91,15 +89,23 @@ const Warning* ByKind(int kind)
 const Warning* ByStartId(int id)
 {
     switch (id) {
-    case APP_MSG_ID_UI_LDWS_LEFT:
-    case APP_MSG_ID_UI_LDWS_RIGHT: return ByKind(APP_ADAS_LDWS);
-    case APP_MSG_ID_UI_FCWS: return ByKind(APP_ADAS_FCWS);
-    case APP_MSG_ID_UI_STOP_GO: return ByKind(APP_ADAS_STOP_GO);
-    case APP_MSG_ID_UI_ADAS_ALARM4: return ByKind(APP_ADAS_SIGNAL);
-    case APP_MSG_ID_UI_RCWS: return ByKind(APP_ADAS_RCWS);
-    case APP_MSG_ID_UI_PCWS: return ByKind(APP_ADAS_PCWS);
-    case APP_MSG_ID_UI_PCWS_REAR: return ByKind(APP_ADAS_PCWS_REAR);
-    default: return nullptr;
+        case APP_MSG_ID_UI_LDWS_LEFT:
+        case APP_MSG_ID_UI_LDWS_RIGHT:
+            return ByKind(APP_ADAS_LDWS);
+        case APP_MSG_ID_UI_FCWS:
+            return ByKind(APP_ADAS_FCWS);
+        case APP_MSG_ID_UI_STOP_GO:
+            return ByKind(APP_ADAS_STOP_GO);
+        case APP_MSG_ID_UI_ADAS_ALARM4:
+            return ByKind(APP_ADAS_SIGNAL);
+        case APP_MSG_ID_UI_RCWS:
+            return ByKind(APP_ADAS_RCWS);
+        case APP_MSG_ID_UI_PCWS:
+            return ByKind(APP_ADAS_PCWS);
+        case APP_MSG_ID_UI_PCWS_REAR:
+            return ByKind(APP_ADAS_PCWS_REAR);
+        default:
+            return nullptr;
     }
 }
 
@@ -124,8 +130,8 @@ void LogStart(const Warning& k, int id, int audio, int display, int led)
         AppLog(k.startLevel, "app Ui msg : APP_MSG_ID_UI_LDWS_%s audio:%d, display:%d, led:%d\n",
                id == APP_MSG_ID_UI_LDWS_LEFT ? "LEFT" : "RIGHT", audio, display, led);
     } else {
-        AppLog(k.startLevel, "app Ui msg : APP_MSG_ID_UI_%s. audio:%d, display:%d, led:%d\n", k.idName, audio,
-               display, led);
+        AppLog(k.startLevel, "app Ui msg : APP_MSG_ID_UI_%s. audio:%d, display:%d, led:%d\n", k.idName, audio, display,
+               led);
     }
 }
 
@@ -133,10 +139,17 @@ void PlayAlarm(const Warning& k, int audio)
 {
     if (k.sound == kNoSound) return;
     switch (audio) {
-    case kAudioOwn: AppPlayPrompt(k.sound, kPromptPriority); break;
-    case kAudioRing: AppPlayPrompt(kSoundRing, kPromptPriority); break;
-    case kAudioRingThenOwn: AppPlayPrompts(kSoundRing, k.sound, kNoSound, kPromptPriority); break;
-    default: break;
+        case kAudioOwn:
+            AppPlayPrompt(k.sound, kPromptPriority);
+            break;
+        case kAudioRing:
+            AppPlayPrompt(kSoundRing, kPromptPriority);
+            break;
+        case kAudioRingThenOwn:
+            AppPlayPrompts(kSoundRing, k.sound, kNoSound, kPromptPriority);
+            break;
+        default:
+            break;
     }
 }
 
@@ -187,10 +200,18 @@ int AppUiAdasWarningEnd(SYSTEM_MSG* msg, AppPowerCommand* out)
     if (led > 0) {
         // Back to the pattern of the event that runs, or of the record mode.
         switch (g_tarskInfo.eventStatus) {
-        case 1: AppLedSetStatusMode(kLedGsensor); break;
-        case 2: AppLedSetStatusMode(kLedMotion); break;
-        case 3: AppLedSetStatusMode(kLedManual); break;
-        default: AppLedRecordMode(); break;
+            case 1:
+                AppLedSetStatusMode(kLedGsensor);
+                break;
+            case 2:
+                AppLedSetStatusMode(kLedMotion);
+                break;
+            case 3:
+                AppLedSetStatusMode(kLedManual);
+                break;
+            default:
+                AppLedRecordMode();
+                break;
         }
     }
     return APP_UI_CONTINUE;
@@ -209,8 +230,8 @@ int AppAdasEndTimeout(int timerId)
 
 int AppUiAdasRegion(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
-    const bool front = msg->id == APP_MSG_ID_UI_ADAS_FRONT_REGION_VERTICAL ||
-                       msg->id == APP_MSG_ID_UI_ADAS_FRONT_REGION_HORIZON;
+    const bool front =
+        msg->id == APP_MSG_ID_UI_ADAS_FRONT_REGION_VERTICAL || msg->id == APP_MSG_ID_UI_ADAS_FRONT_REGION_HORIZON;
     if (msg->id == APP_MSG_ID_UI_ADAS_FRONT_REGION_VERTICAL)
         AppLog(1, "app Ui msg : APP_MSG_ID_UI_ADAS_FRONT_REGION_VERTICAL ver(%d), hori(%d)\n", msg->param1,
                msg->param2);

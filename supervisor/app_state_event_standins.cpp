@@ -18,7 +18,10 @@ __attribute__((weak)) int AppPlayPrompts(int id1, int id2, int id3, int priority
 }
 
 // No voltage step without the power-rail module: skipped.
-__attribute__((weak)) int AppAdjustCpuVoltage(void) { return 0; }
+__attribute__((weak)) int AppAdjustCpuVoltage(void)
+{
+    return 0;
+}
 
 // No transfer queue: nothing is kept and nothing is sent.
 __attribute__((weak)) int TransferQueuePush(const TransferEntry* entry)
@@ -27,4 +30,7 @@ __attribute__((weak)) int TransferQueuePush(const TransferEntry* entry)
     return 0;
 }
 
-__attribute__((weak)) int TransferQueueSendNext(void) { return 0; }
+__attribute__((weak)) int TransferQueueSendNext(void)
+{
+    return 0;
+}

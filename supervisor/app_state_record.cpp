@@ -39,13 +39,19 @@ constexpr int kSleepWakeLowTemp = 8;
 constexpr int kSdStatusError = 2;
 
 // The automatic-test timers, stopped when an encoder error is ignored in test mode.
-const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,      APP_TIMER_ID_AUTO_RANDOM_EVENT,
+const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,       APP_TIMER_ID_AUTO_RANDOM_EVENT,
                                APP_TIMER_ID_AUTO_PARK_CHANGE, APP_TIMER_ID_AUTO_START_STOP,
                                APP_TIMER_ID_AUTO_RESTART,     APP_TIMER_ID_AUTO_CHANNEL_CHANGE,
                                APP_TIMER_ID_AUTO_RESET,       APP_TIMER_ID_AUTO_TOUCH};
 
-bool IsDrive() { return g_tarskInfo.recordMode == 0; }
-bool IsRecording() { return g_tarskInfo.recordStatus == 1; }
+bool IsDrive()
+{
+    return g_tarskInfo.recordMode == 0;
+}
+bool IsRecording()
+{
+    return g_tarskInfo.recordStatus == 1;
+}
 
 // Recording marked at once on a start request: the snapshot state stays.
 void MarkRecording()
@@ -302,9 +308,12 @@ int AppUiEncodingStarted(SYSTEM_MSG* msg, AppPowerCommand* out)
         const uint64_t ms = Clock_GetSystemElapseMSEC();
         const int type = AppGetSleepType();
         AppLog(0, "[Elapse Encoder Start] time: %d.%03dsec, wakeuptype:%d\n", int(ms / 1000), int(ms % 1000), type);
-        if (type == kSleepWakeShock) AppSendUiMsg(APP_MSG_ID_UI_GSENSOR);
-        else if (type == kSleepWakeMotion) AppLog(0, "Motion wake-up. motion event skip\n");
-        else if (type == kSleepWakeLowTemp) AppLog(-1, "[[ SLEEP_WAKEUP_LOW_TEMP ]]\n");
+        if (type == kSleepWakeShock)
+            AppSendUiMsg(APP_MSG_ID_UI_GSENSOR);
+        else if (type == kSleepWakeMotion)
+            AppLog(0, "Motion wake-up. motion event skip\n");
+        else if (type == kSleepWakeLowTemp)
+            AppLog(-1, "[[ SLEEP_WAKEUP_LOW_TEMP ]]\n");
         AppSetSleepMode(1, 0);
     }
     DeviceDrvPowerHoldOn();

@@ -23,7 +23,7 @@ constexpr int kStartTimeoutRearCode = 3840;    // 0xF00, a rear camera is connec
 constexpr int kStopRestartFailedCode = 48113;  // 0xBBF1
 constexpr int kKernelLogLines = 10;
 
-const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,      APP_TIMER_ID_AUTO_RANDOM_EVENT,
+const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,       APP_TIMER_ID_AUTO_RANDOM_EVENT,
                                APP_TIMER_ID_AUTO_PARK_CHANGE, APP_TIMER_ID_AUTO_START_STOP,
                                APP_TIMER_ID_AUTO_RESTART,     APP_TIMER_ID_AUTO_CHANNEL_CHANGE,
                                APP_TIMER_ID_AUTO_RESET,       APP_TIMER_ID_AUTO_TOUCH};
@@ -143,45 +143,45 @@ int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
     const long id = msg->param1;
     AppLog(4, "app Ui msg : APP_MSG_ID_UI_TIMER - %ld\n", id);
     switch (id) {
-    case APP_TIMER_ID_STOP_TIMEOUT:
-        return StopTimeout(out);
-    case APP_TIMER_ID_START_TIMEOUT:
-        return StartTimeout(out);
-    case APP_TIMER_ID_HEARTBEAT:
-        return HeartbeatLost(out);
-    case APP_TIMER_ID_PARK_TIMEOUT:
-        ParkTimeout();
-        break;
-    case APP_TIMER_ID_TIME_ADJUST:
-        TimeAdjust();
-        break;
-    case APP_TIMER_ID_INFO_UPDATE:
-        AppInfoUpdate();
-        break;
-    case APP_TIMER_ID_MEMORY_LOG:
-        AppLogMemInfo();
-        break;
-    case APP_TIMER_ID_MOTION_WAIT_TIMEOUT:
-        AppEventMotionWaitTimeout();
-        break;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-        // The end of a driving-assistance warning of each kind.
-        AppAdasEndTimeout(int(id));
-        break;
-    case 3:
-    case 11:
-    case 27:
-        AppLog(-1, "app TIMER event : Not used TIMER event - %ld\n", id);
-        break;
-    default:
-        if (id < 2 || id > 43) AppLog(-1, "app TIMER event : Not used TIMER event - %ld\n", id);
-        break;
+        case APP_TIMER_ID_STOP_TIMEOUT:
+            return StopTimeout(out);
+        case APP_TIMER_ID_START_TIMEOUT:
+            return StartTimeout(out);
+        case APP_TIMER_ID_HEARTBEAT:
+            return HeartbeatLost(out);
+        case APP_TIMER_ID_PARK_TIMEOUT:
+            ParkTimeout();
+            break;
+        case APP_TIMER_ID_TIME_ADJUST:
+            TimeAdjust();
+            break;
+        case APP_TIMER_ID_INFO_UPDATE:
+            AppInfoUpdate();
+            break;
+        case APP_TIMER_ID_MEMORY_LOG:
+            AppLogMemInfo();
+            break;
+        case APP_TIMER_ID_MOTION_WAIT_TIMEOUT:
+            AppEventMotionWaitTimeout();
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+            // The end of a driving-assistance warning of each kind.
+            AppAdasEndTimeout(int(id));
+            break;
+        case 3:
+        case 11:
+        case 27:
+            AppLog(-1, "app TIMER event : Not used TIMER event - %ld\n", id);
+            break;
+        default:
+            if (id < 2 || id > 43) AppLog(-1, "app TIMER event : Not used TIMER event - %ld\n", id);
+            break;
     }
     return APP_UI_CONTINUE;
 }

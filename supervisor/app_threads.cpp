@@ -47,15 +47,13 @@ void* AppMonitorCpuUsage(void*)
         lock.unlock();
         AppCpuSample sample;
         if (meter.Sample(&sample)) {
-            AppLog(-1, "%s: USR %d%% / SYS %d%% (%d%%)\n", sample.name, sample.user, sample.system,
-                   sample.total);
+            AppLog(-1, "%s: USR %d%% / SYS %d%% (%d%%)\n", sample.name, sample.user, sample.system, sample.total);
             std::lock_guard<std::mutex> figures(g_figuresLock);
             g_cpuUser = sample.user;
             g_cpuSystem = sample.system;
         }
         lock.lock();
-        g_monitorWake.wait_for(lock, std::chrono::milliseconds(kMonitorPeriodMs),
-                               [] { return !g_monitorRun; });
+        g_monitorWake.wait_for(lock, std::chrono::milliseconds(kMonitorPeriodMs), [] { return !g_monitorRun; });
     }
     return nullptr;
 }
@@ -76,14 +74,14 @@ bool LineValue(const char* line, const char* key, unsigned long* value)
 
 AppCpuMeter::AppCpuMeter(std::string statPath) : path_(std::move(statPath)) {}
 
-bool AppCpuMeter::Read(unsigned long long* user, unsigned long long* system,
-                       unsigned long long* busy, unsigned long long* all)
+bool AppCpuMeter::Read(unsigned long long* user, unsigned long long* system, unsigned long long* busy,
+                       unsigned long long* all)
 {
     FILE* f = std::fopen(path_.c_str(), "r");
     if (!f) return false;
     unsigned long long v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2],
-                        &v[3], &v[4], &v[5], &v[6], &v[7]);
+    int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                        &v[6], &v[7]);
     std::fclose(f);
     if (n < 4) return false;
     // user, nice, system, idle, iowait, irq, softirq, steal
@@ -125,8 +123,7 @@ void AppStartThreads(void)
     int rc = pthread_create(&g_ipcThread, nullptr, AppIpcInterfaceThread, nullptr);
     if (rc == 0) {
         g_ipcThreadCreated = true;
-        AppLog(0, "IPC App Interface - create ok : pid - %d, tid - %ld\n", int(getpid()),
-               long(g_ipcThread));
+        AppLog(0, "IPC App Interface - create ok : pid - %d, tid - %ld\n", int(getpid()), long(g_ipcThread));
     } else {
         AppLog(-1, "IPC App Interface - create error:%d(%s)\n", rc, std::strerror(rc));
     }
@@ -188,7 +185,10 @@ void AppDestroy(int full)
     AppKillQuonta();
 }
 
-void AppLogMemInfo(void) { AppLogMemInfoFrom("/proc/meminfo"); }
+void AppLogMemInfo(void)
+{
+    AppLogMemInfoFrom("/proc/meminfo");
+}
 
 void AppLogMemInfoFrom(const char* path)
 {
@@ -223,8 +223,8 @@ void AppLogMemInfoFrom(const char* path)
     } else {
         unsigned percent = (usedMb * 100u / totalMb) & 0xffffu;
         unsigned long cmaUsed = cmaTotal > cmaFree ? cmaTotal - cmaFree : 0;
-        AppLog(-1, "MEM: %dM/%dM %d%% (CMA %dM/%dM)\n", int(usedMb), int(totalMb), int(percent),
-               int(cmaUsed / 1024), int(cmaTotal / 1024));
+        AppLog(-1, "MEM: %dM/%dM %d%% (CMA %dM/%dM)\n", int(usedMb), int(totalMb), int(percent), int(cmaUsed / 1024),
+               int(cmaTotal / 1024));
     }
     std::lock_guard<std::mutex> lock(g_figuresLock);
     g_memInfo[0] = int(usedMb);
@@ -260,6 +260,6 @@ void AppDebugModeUpdate(void)
            "AppDebugModeUpdate. enable(%d),bootlog(%d),bootcount(%d),bootclear(%d),autoevent(%d),"
            "autoduration(%d),tempon(%d),ispdebug(%d),lcdon(%d),temolog(%d),tempclear(%d),"
            "voltlog(%d),voltclear(%d),gpslog(%d),gpsclear(%d)\n",
-           d.enable, d.bootlog, d.bootcount, d.bootclear, d.autoevent, d.autoduration, d.tempon,
-           d.ispdebug, d.lcdon, d.temolog, d.tempclear, d.voltlog, d.voltclear, d.gpslog, d.gpsclear);
+           d.enable, d.bootlog, d.bootcount, d.bootclear, d.autoevent, d.autoduration, d.tempon, d.ispdebug, d.lcdon,
+           d.temolog, d.tempclear, d.voltlog, d.voltclear, d.gpslog, d.gpsclear);
 }

@@ -28,9 +28,9 @@ void AppDebugModeUpdate(void);
 // sample, from a /proc/stat-style file.
 struct AppCpuSample {
     char name[8];
-    int user;     // %
-    int system;   // %
-    int total;    // % busy
+    int user;    // %
+    int system;  // %
+    int total;   // % busy
 };
 class AppCpuMeter {
 public:
@@ -39,8 +39,7 @@ public:
     bool Sample(AppCpuSample* out);
 
 private:
-    bool Read(unsigned long long* user, unsigned long long* system, unsigned long long* busy,
-              unsigned long long* all);
+    bool Read(unsigned long long* user, unsigned long long* system, unsigned long long* busy, unsigned long long* all);
     std::string path_;
     unsigned long long user_ = 0, system_ = 0, busy_ = 0, all_ = 0;
     bool primed_ = false;

@@ -17,11 +17,22 @@ namespace {
 bool SilentDrop(int id)
 {
     switch (id) {
-    case 245: case 310: case 316: case 327: case 328: case 329: case 362:
-    case 404: case 413: case 414: case 415: case 416: case 428:
-        return true;
-    default:
-        return false;
+        case 245:
+        case 310:
+        case 316:
+        case 327:
+        case 328:
+        case 329:
+        case 362:
+        case 404:
+        case 413:
+        case 414:
+        case 415:
+        case 416:
+        case 428:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -36,11 +47,13 @@ void LogElapse(const char* what)
 AppUiHandler AppUiHandlerFor(int id)
 {
     switch (id) {
-#define APP_UI_HANDLER(ID, FUNCTION) case ID: return FUNCTION;
+#define APP_UI_HANDLER(ID, FUNCTION) \
+    case ID:                         \
+        return FUNCTION;
 #include "app_ui_handlers.h"
 #undef APP_UI_HANDLER
-    default:
-        return nullptr;
+        default:
+            return nullptr;
     }
 }
 

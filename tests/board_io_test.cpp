@@ -23,7 +23,7 @@ int WaitChild(pid_t pid)
 TEST(BoardIo, GpioPinsAreSharedWithAnotherProcess)
 {
     bbtest::Sandbox sb(false);
-    EXPECT_LT(GpioSetValue(21, 1), 0);   // not exported yet
+    EXPECT_LT(GpioSetValue(21, 1), 0);  // not exported yet
     EXPECT_LT(GpioGetValue(21), 0);
 
     ASSERT_EQ(GpioExport(21), 0);
@@ -112,8 +112,8 @@ TEST(BoardIo, IntegersAreReadStrictly)
     };
     const Case cases[] = {
         {"45000\n", true, 45000}, {" -12 \n", true, -12}, {"0", true, 0},
-        {"010\n", true, 10},      {"", false, 0},        {"\n", false, 0},
-        {"abc\n", false, 0},      {"12abc\n", false, 0}, {"99999999999999999999999\n", false, 0},
+        {"010\n", true, 10},      {"", false, 0},         {"\n", false, 0},
+        {"abc\n", false, 0},      {"12abc\n", false, 0},  {"99999999999999999999999\n", false, 0},
     };
     for (const auto& c : cases) {
         sb.write("/sys/v", c.content);
@@ -150,8 +150,8 @@ TEST(BoardIo, PathsStayInsideTheSandbox)
         const char* out;
     };
     const Case cases[] = {
-        {"/mnt/mmc/../../etc", "/etc"}, {"/..", "/"},     {"//a//b/./c/", "/a/b/c/"},
-        {"/a/b/..", "/a"},              {"rel/../x", "rel/../x"}, {"/", "/"},
+        {"/mnt/mmc/../../etc", "/etc"}, {"/..", "/"}, {"//a//b/./c/", "/a/b/c/"}, {"/a/b/..", "/a"},
+        {"rel/../x", "rel/../x"},       {"/", "/"},
     };
     for (const auto& c : cases) EXPECT_EQ(BBNormalUnitPath(c.in), c.out) << c.in;
     EXPECT_EQ(BBNormalUnitPath(sb.root() + "/../../x"), sb.root() + "/x");

@@ -77,14 +77,10 @@ TEST(Clock, OffsetFileWrittenByHandIsFollowed)
         long long offset;
     };
     const Case cases[] = {
-        {"3600\n", 3600},
-        {"-86400.5\n", -86401},
-        {"  120  ", 120},
-        {"7200", 7200},          // same size as before, rewritten in place
-        {"", 0},
-        {"yesterday\n", 0},
-        {"12abc\n", 0},
-        {"1e300\n", 0},
+        {"3600\n", 3600}, {"-86400.5\n", -86401},
+        {"  120  ", 120}, {"7200", 7200},  // same size as before, rewritten in place
+        {"", 0},          {"yesterday\n", 0},
+        {"12abc\n", 0},   {"1e300\n", 0},
     };
     for (const Case& c : cases) {
         sb.write("/sim/clock", c.text);

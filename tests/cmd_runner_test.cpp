@@ -111,10 +111,11 @@ public:
     void InstallArgDumper(const std::string& name, const std::string& extra = "")
     {
         std::string rec = bbtest::SourceDir() + "/scripts/fake/_record";
-        WriteScript(sb.path("/sim/bin/" + name),
-                    ". '" + rec + "'\nbb_record \"$@\"\n"
-                    "printf '%s\\n' \"$@\" > \"$BB_ROOT/sim/args\"\n"
-                    "printf '%s\\n' \"$BB_ROOT\" > \"$BB_ROOT/sim/env\"\n" + extra);
+        WriteScript(sb.path("/sim/bin/" + name), ". '" + rec +
+                                                     "'\nbb_record \"$@\"\n"
+                                                     "printf '%s\\n' \"$@\" > \"$BB_ROOT/sim/args\"\n"
+                                                     "printf '%s\\n' \"$BB_ROOT\" > \"$BB_ROOT/sim/env\"\n" +
+                                                     extra);
     }
     std::vector<std::string> Args() const { return Lines(sb.read("/sim/args")); }
 
@@ -174,8 +175,7 @@ TEST(CmdRunnerHost, ToolsWithoutAFakeAreRefusedAndLogged)
     for (const auto& c : cases) {
         StdoutCapture cap;
         EXPECT_EQ(BBSystem(c.line), -1) << c.line;
-        EXPECT_NE(cap.Take().find(std::string("[CMD] refused: ") + c.tool + " (no fake in sim/bin)"),
-                  std::string::npos)
+        EXPECT_NE(cap.Take().find(std::string("[CMD] refused: ") + c.tool + " (no fake in sim/bin)"), std::string::npos)
             << c.line;
     }
     for (const auto& t : kDangerous) {
@@ -238,7 +238,8 @@ TEST(CmdRunnerHost, EchoWritesTheMappedFile)
     };
     const std::vector<Case> cases = {
         {{"echo 12345678 > /sys/class/gpio/gpio7/value", "echo 1 > /sys/class/gpio/gpio7/value"},
-         "/sys/class/gpio/gpio7/value", "1\n"},
+         "/sys/class/gpio/gpio7/value",
+         "1\n"},
         {{"echo 84A4  > /sys/class/axp/axp_reg"}, "/sys/class/axp/axp_reg", "84A4\n"},
         {{"echo 3 >/proc/sys/kernel/printk"}, "/proc/sys/kernel/printk", "3\n"},
         {{"echo a > /tmp/log", "echo b >> /tmp/log", "echo c>>/tmp/log"}, "/tmp/log", "a\nb\nc\n"},
@@ -303,7 +304,7 @@ TEST(CmdRunnerHost, QuotingAndShellSyntaxTable)
     struct Case {
         std::string line;
         int rc;
-        std::vector<std::string> args;   // '@' stands for the sandbox root
+        std::vector<std::string> args;  // '@' stands for the sandbox root
     };
     const std::vector<Case> cases = {
         {"mkfs.fat 'a b' \"c  d\" e\\ f", 0, {"a b", "c  d", "e f"}},
@@ -373,7 +374,7 @@ TEST(CmdRunnerHost, GlobsMatchInsideTheSandbox)
     EXPECT_EQ(u.Args(), (std::vector<std::string>{"-f", r + "/mnt/mmc/INF/a.TMP", r + "/mnt/mmc/INF/b.TMP"}));
     ASSERT_EQ(BBSystem("rm '/mnt/mmc/INF/*.TMP' /mnt/mmc/INF/\\*.avi"), 0);
     EXPECT_EQ(u.Args(), (std::vector<std::string>{r + "/mnt/mmc/INF/*.TMP", r + "/mnt/mmc/INF/*.avi"}));
-    ASSERT_EQ(BBSystem("rm /mnt/mmc/none/*.x"), 0);   // no match: the word as written
+    ASSERT_EQ(BBSystem("rm /mnt/mmc/none/*.x"), 0);  // no match: the word as written
     EXPECT_EQ(u.Args(), (std::vector<std::string>{r + "/mnt/mmc/none/*.x"}));
 }
 
@@ -402,7 +403,7 @@ TEST(CmdRunnerHost, TheSandboxsOwnProgramsRunFromItsInstallTree)
     EXPECT_EQ(u.sb.read("/sim/prog"), u.sb.root() + "/mnt/blackbox/bin/prog -r2 -c2\n");
     ASSERT_EQ(BBSystem(u.sb.root() + "/mnt/blackbox/bin/prog x &"), 0);
     EXPECT_TRUE(bbtest::WaitFor([&] { return u.sb.read("/sim/prog").find(" x\n") != std::string::npos; }));
-    EXPECT_EQ(BBSystem("prog"), -1);          // a bare name is looked up in sim/bin only
+    EXPECT_EQ(BBSystem("prog"), -1);  // a bare name is looked up in sim/bin only
     EXPECT_EQ(BBSystem("/usr/bin/prog"), -1);
 }
 

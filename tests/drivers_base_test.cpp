@@ -80,12 +80,11 @@ TEST(DriverCycle, SleepBeforeTheNextCycle)
         int interval;
         int sleep;
     } cases[] = {
-        {1000, 900, 10, 10},    // the last cycle lies after now: a whole interval
-        {1000, 1009, 10, 1},    // interval - 1 ms passed: 1 ms
-        {1000, 1050, 10, 1},    // late: 1 ms, never a negative sleep
-        {1000, 1000, 10, 9},    // just ran: the rest up to interval - 1
-        {1000, 1004, 10, 5},
-        {0, 5000, 50, 1},       // the battery thread starts from 0
+        {1000, 900, 10, 10},                    // the last cycle lies after now: a whole interval
+        {1000, 1009, 10, 1},                    // interval - 1 ms passed: 1 ms
+        {1000, 1050, 10, 1},                    // late: 1 ms, never a negative sleep
+        {1000, 1000, 10, 9},                    // just ran: the rest up to interval - 1
+        {1000, 1004, 10, 5}, {0, 5000, 50, 1},  // the battery thread starts from 0
         {1000, 1000, 1, 1},
     };
     for (const Case& c : cases) {
@@ -119,7 +118,9 @@ TEST(DriverFrame, DebugLevelFromTheDriversVariable)
 {
     ScopedEnv env("BB_DEBUG_POLLTEST", "2");
     testing::internal::CaptureStdout();
-    { PollDriver drv(8, "Poll Driver", 5); }
+    {
+        PollDriver drv(8, "Poll Driver", 5);
+    }
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_THAT(out, HasSubstr("Poll Driver, ID:8, Dbg:2\n"));
     EXPECT_THAT(out, HasSubstr("~Poll Driver\n"));
@@ -139,7 +140,7 @@ TEST(DriverFrame, ThreadWorksOnlyWhileEnabledAndStopsOnDestroy)
     drv.Destroy();
     EXPECT_EQ(drv.IsRunning(), 0);
     int after = drv.cycles.load();
-    drv.Destroy();   // a second Destroy finds nothing to stop
+    drv.Destroy();  // a second Destroy finds nothing to stop
     EXPECT_EQ(drv.cycles.load(), after);
 }
 
@@ -185,7 +186,7 @@ TEST(GearDriver, FrameWithoutThread)
     EXPECT_EQ(gear.GetFirstValue(), 0);
     gear.SetSecondValue(7);
     EXPECT_EQ(gear.GetSecondValue(), 7);
-    EXPECT_EQ(gear.WaitIdle(3), 1);   // still running
+    EXPECT_EQ(gear.WaitIdle(3), 1);  // still running
     gear.Destroy();
     EXPECT_EQ(gear.WaitIdle(3), 0);
     gear.Create();
@@ -212,7 +213,7 @@ TEST(LcdDriver, NoScreenAndDisableAlwaysLogs)
     EXPECT_THAT(out, HasSubstr("[Lcd Driver] Lcd Driver, ID:12, Dbg:0\n"));
     EXPECT_THAT(out, HasSubstr("[Lcd Driver] enable\n"));
     EXPECT_THAT(out, HasSubstr("[Lcd Driver] disable\n"));
-    EXPECT_THAT(out, Not(HasSubstr("~Lcd Driver")));   // level 2
+    EXPECT_THAT(out, Not(HasSubstr("~Lcd Driver")));  // level 2
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(BatteryVoltage, AdcToMillivoltsOnTheThreeSegments)
     struct Case {
         int adc, mv;
     } cases[] = {
-        {0, 1800}, {630, 6000}, {631, 6006}, {1080, 9000}, {1081, 9007},
+        {0, 1800},     {630, 6000},   {631, 6006},   {1080, 9000},  {1081, 9007},
         {1535, 12250}, {1915, 14964}, {1916, 15007}, {2500, 19333},
     };
     for (const Case& c : cases) EXPECT_EQ(BatteryAdcToMillivolts(c.adc), c.mv) << c.adc;
@@ -45,12 +45,11 @@ TEST(BatteryVoltage, CorrectionsForTheInputStageAndTheRearCamera)
     struct Case {
         int mv, rear, corrected;
     } cases[] = {
-        {12000, 1, 11750}, {12000, 0, 11650},   // 12 V system
-        {24000, 1, 23600}, {24000, 0, 23500},   // 24 V system
-        {17999, 1, 17749}, {18000, 1, 17600},
-        {349, 0, 99},                           // 99 or less after the drop: as it is
-        {350, 0, 0},                            // ...100 drops to 0 without a rear camera
-        {200, 1, 0}, {-500, 0, 0},              // never below 0
+        {12000, 1, 11750}, {12000, 0, 11650},                // 12 V system
+        {24000, 1, 23600}, {24000, 0, 23500},                // 24 V system
+        {17999, 1, 17749}, {18000, 1, 17600}, {349, 0, 99},  // 99 or less after the drop: as it is
+        {350, 0, 0},                                         // ...100 drops to 0 without a rear camera
+        {200, 1, 0},       {-500, 0, 0},                     // never below 0
     };
     for (const Case& c : cases) EXPECT_EQ(BatteryCorrectMillivolts(c.mv, c.rear), c.corrected) << c.mv << "/" << c.rear;
     EXPECT_EQ(BatteryConvert(1535, 1), 12000);
@@ -63,13 +62,13 @@ TEST(BatteryVoltage, NoiseFilter)
         int before, previous, current;
         bool accepted;
     } cases[] = {
-        {12000, 12000, 12000, true},   {12000, 12000, 12500, true},   {12000, 12000, 12501, false},
-        {12000, 12000, 12600, false},  // 600 mV above: noise
-        {12000, 12600, 12600, true},   // the same reading again is near the mean
-        {12600, 12600, 12600, true},   {12000, 12000, 11500, true},   {12000, 12000, 11499, false},
-        {0, 0, 0, false},              // nothing measured yet: no 0 V in the average
-        {-1, -1, 12000, false},        // the first reading after start is not trusted alone
-        {-1, 12000, 12000, false},     {12000, 12000, 0, false},
+        {12000, 12000, 12000, true},  {12000, 12000, 12500, true},
+        {12000, 12000, 12501, false}, {12000, 12000, 12600, false},  // 600 mV above: noise
+        {12000, 12600, 12600, true},                                 // the same reading again is near the mean
+        {12600, 12600, 12600, true},  {12000, 12000, 11500, true},
+        {12000, 12000, 11499, false}, {0, 0, 0, false},  // nothing measured yet: no 0 V in the average
+        {-1, -1, 12000, false},                          // the first reading after start is not trusted alone
+        {-1, 12000, 12000, false},    {12000, 12000, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BatteryNoiseAccept(c.before, c.previous, c.current), c.accepted)
@@ -90,7 +89,7 @@ struct FakeIo : BatteryIo {
     int adc = AdcFor(12000);
     int acc = 1;
     uint64_t now = 1000000;
-    int rear = -1;   // no rear-camera driver
+    int rear = -1;  // no rear-camera driver
     std::vector<int> posted;
 
     int ReadAdc(char* text, int size) override
@@ -166,9 +165,9 @@ TEST_F(SteppedBattery, AccDebounce)
 {
     struct Case {
         const char* what;
-        int reference;                  // ACC at start: 1 in, 0 out
-        std::vector<int> changedMs;     // stretches in the other state, the reference between them
-        int posted;                     // 0: nothing
+        int reference;               // ACC at start: 1 in, 0 out
+        std::vector<int> changedMs;  // stretches in the other state, the reference between them
+        int posted;                  // 0: nothing
     } cases[] = {
         {"out for 1 s", 1, {1000}, 0},
         {"out for more than 1 s", 1, {1050}, APP_MSG_ID_UI_BATTERY_ACC_OUT},
@@ -180,7 +179,7 @@ TEST_F(SteppedBattery, AccDebounce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         io = FakeIo();
-        io.rear = 0;   // a rear camera, switched off
+        io.rear = 0;  // a rear camera, switched off
         Start(c.reference, c.reference ? 0 : 1);
         Settle();
         EXPECT_EQ(bat->GetAccStatus(), c.reference);
@@ -201,7 +200,7 @@ TEST_F(SteppedBattery, AccDebounce)
             EXPECT_EQ(bat->IsEnabled(), 1);
             bat->Enable();
             Step(40);
-            EXPECT_EQ(io.posted.size(), 1u);   // the new reference is the new state
+            EXPECT_EQ(io.posted.size(), 1u);  // the new reference is the new state
         } else {
             Step(40);
             EXPECT_TRUE(io.posted.empty());
@@ -214,7 +213,7 @@ TEST_F(SteppedBattery, AccDebounce)
 
 TEST_F(SteppedBattery, LowVoltageInParkForSixtySeconds)
 {
-    SetCutoffVoltValue(0);   // 11.7 V
+    SetCutoffVoltValue(0);  // 11.7 V
     io.adc = AdcFor(11450);
     Start(0, 1);
     bat->SetLowVoltageEvent(1);
@@ -225,7 +224,7 @@ TEST_F(SteppedBattery, LowVoltageInParkForSixtySeconds)
     io.adc = AdcFor(11850);
     Step(3000 / 50);
     io.adc = AdcFor(11450);
-    Step(3000 / 50);   // the window follows within a second
+    Step(3000 / 50);  // the window follows within a second
     Step(55000 / 50);
     EXPECT_TRUE(io.posted.empty());
     Step(5000 / 50);
@@ -274,7 +273,7 @@ TEST_F(SteppedBattery, DcOutAndTheSupercapacitor)
         } else {
             ASSERT_EQ(bat->IsSupercapFull(), 0);
         }
-        io.adc = 0;   // supply lost
+        io.adc = 0;  // supply lost
         uint64_t firstLost = 0;
         bool postedFirst = false;
         for (int i = 0; i < 20 && io.posted.empty(); ++i) {
@@ -356,7 +355,7 @@ TEST(BatteryOnTheBoard, IgnitionOffShorterAndLongerThanTheDebounce)
     bat->SetParkMode(0);
     bat->Enable();
     ASSERT_TRUE(bbtest::WaitFor([&] { return bat->GetVoltage() > 0.0f; }));
-    EXPECT_NEAR(bat->GetVoltage(), 11.9f, 0.05f);   // 12 V less the 0.1 V without a rear camera
+    EXPECT_NEAR(bat->GetVoltage(), 11.9f, 0.05f);  // 12 V less the 0.1 V without a rear camera
     SYSTEM_MSG msg;
 
     ASSERT_EQ(sb.run("bbsim", {"acc", "off"}), 0);
@@ -396,13 +395,13 @@ TEST(BatteryInTheManager, StartUpModePushAndStop)
     EXPECT_EQ(bat->IsEnabled(), 1);
     EXPECT_EQ(gs->IsEnabled(), 1);
 
-    DeviceDrvSetRecordMode(1, 0);   // PARK, parked
+    DeviceDrvSetRecordMode(1, 0);  // PARK, parked
     EXPECT_EQ(bat->GetParkMode(), 1);
     EXPECT_EQ(gs->GetRecordMode(), 1);
     int x = 0;
     gs->GetTriggers(&x, nullptr, nullptr);
     EXPECT_EQ(x, 192);
-    DeviceDrvSetRecordMode(0, 1);   // DRIVE, driven
+    DeviceDrvSetRecordMode(0, 1);  // DRIVE, driven
     EXPECT_EQ(bat->GetParkMode(), 0);
     gs->GetTriggers(&x, nullptr, nullptr);
     EXPECT_EQ(x, 256);

@@ -4,12 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,13 +63,13 @@ void SetChipByte(const bbtest::Sandbox& sb, int address, int reg, int value)
 // An empty bus 3 (the default layout has a BMA253 at 0x18).
 void ClearBus(const bbtest::Sandbox& sb)
 {
-    for (const char* a : {"0x18", "0x26", "0x27", "0x4c", "0x53"}) std::remove(sb.path(std::string("/dev/i2c-3/") + a).c_str());
+    for (const char* a : {"0x18", "0x26", "0x27", "0x4c", "0x53"})
+        std::remove(sb.path(std::string("/dev/i2c-3/") + a).c_str());
 }
 
 bool WaitChip(CGsensor& g, int timeoutMs = 10000)
 {
-    return bbtest::WaitFor([&] { return g.GetChipType() != GSENSOR_CHIP_NONE; },
-                           std::chrono::milliseconds(timeoutMs));
+    return bbtest::WaitFor([&] { return g.GetChipType() != GSENSOR_CHIP_NONE; }, std::chrono::milliseconds(timeoutMs));
 }
 
 // The sample bytes of every chip below encode chip X = +129, Y = -63,
@@ -78,10 +78,10 @@ struct ChipCase {
     const char* name;
     int address;
     int type;
-    std::vector<std::pair<int, int>> regs;   // identity and samples
-    std::pair<int, int> setupCheck;          // a register the set-up leaves so
-    bool zyx;                                // driver axes Z, Y, X
-    std::vector<std::string> lines;          // log lines of the detection
+    std::vector<std::pair<int, int>> regs;  // identity and samples
+    std::pair<int, int> setupCheck;         // a register the set-up leaves so
+    bool zyx;                               // driver axes Z, Y, X
+    std::vector<std::string> lines;         // log lines of the detection
 };
 
 const std::vector<ChipCase>& ChipCases()
@@ -89,40 +89,58 @@ const std::vector<ChipCase>& ChipCases()
     // 10-bit values left-justified in 16 bits (DA280, BMA, MC3416P):
     // X 0x2040, Y 0xF040, Z 0x4080 (low bits noise).
     static const std::vector<ChipCase> cases = {
-        {"DA280S", 0x27, GSENSOR_CHIP_DA280,
+        {"DA280S",
+         0x27,
+         GSENSOR_CHIP_DA280,
          {{0x01, 0x13}, {0x02, 0x55}, {0x03, 0x20}, {0x04, 0x7F}, {0x05, 0xF0}, {0x06, 0xAA}, {0x07, 0x40}},
-         {0x11, 0x3C}, true,
+         {0x11, 0x3C},
+         true,
          {"DA280S(/dev/i2c-3 bus) ID - 13\n", "DA280S. softreset. reg:0, data:24.\n", "DA280S softreset ok(0)\n",
           "DA280 Wakeup 0x09:0\n", "DA280S is detected(Auto).\n"}},
-        {"BMA253", 0x18, GSENSOR_CHIP_BMA253,
+        {"BMA253",
+         0x18,
+         GSENSOR_CHIP_BMA253,
          {{0x00, 0xFA}, {0x02, 0x4F}, {0x03, 0x20}, {0x04, 0x41}, {0x05, 0xF0}, {0x06, 0x8C}, {0x07, 0x40}},
-         {0x0F, 0x03}, false,
+         {0x0F, 0x03},
+         false,
          {"DA280S(/dev/i2c-3 bus) ID read fail - 0\n", "BMA253(/dev/i2c-3 bus) ID - fa\n",
           "BMA253. softreset. reg:14, data:b6.\n", "BMA253 softreset ok(0)\n", "BMA253 Wakeup 0x09:0\n",
           "BMA253 is detected(Auto).\n"}},
-        {"MC3416P", 0x4C, GSENSOR_CHIP_MC3416P,
+        {"MC3416P",
+         0x4C,
+         GSENSOR_CHIP_MC3416P,
          {{0x18, 0xA0}, {0x0D, 0x7F}, {0x0E, 0x20}, {0x0F, 0x40}, {0x10, 0xF0}, {0x11, 0xBF}, {0x12, 0x40}},
-         {0x07, 0x81}, false,
+         {0x07, 0x81},
+         false,
          {"BMA253(/dev/i2c-3 bus) ID read fail - 0\n", "MC3416P(/dev/i2c-3 bus) ID - a0\n",
           "MC3416P is detected(Auto).\n"}},
-        {"DA280", 0x26, GSENSOR_CHIP_DA280,
+        {"DA280",
+         0x26,
+         GSENSOR_CHIP_DA280,
          {{0x01, 0x13}, {0x02, 0x40}, {0x03, 0x20}, {0x04, 0x40}, {0x05, 0xF0}, {0x06, 0x80}, {0x07, 0x40}},
-         {0x10, 0x0A}, true,
+         {0x10, 0x0A},
+         true,
          {"MC3416P(/dev/i2c-3 bus) ID read fail - 0\n", "DA280(/dev/i2c-3 bus) ID - 13\n", "DA280 Wakeup 0x09:0\n",
           "DA280 is detected(Auto).\n"}},
         // The BMA253 is tried first at the same address: it takes the wrong
         // identity, resets the chip, never reads 0xFA and gives way.
-        {"BMA250E", 0x18, GSENSOR_CHIP_BMA250E,
+        {"BMA250E",
+         0x18,
+         GSENSOR_CHIP_BMA250E,
          {{0x00, 0xF9}, {0x02, 0x40}, {0x03, 0x20}, {0x04, 0x7F}, {0x05, 0xF0}, {0x06, 0x80}, {0x07, 0x40}},
-         {0x10, 0x0A}, false,
+         {0x10, 0x0A},
+         false,
          {"BMA253(/dev/i2c-3 bus) ID fail - f9\n", "BMA253(/dev/i2c-3 bus) ID - f9\n",
           "BMA253. softreset. reg:14, data:b6.\n", "BMA253 softreset finally fail(10). data:f9\n",
           "DA280(/dev/i2c-3 bus) ID read fail - 0\n", "BMA250E(/dev/i2c-3 bus) ID - f9\n",
           "BMA250E is detected(Auto).\n"}},
         // ADXL345: right-justified, sign-extended: X 0x0081, Y 0xFFC1, Z 0x0102.
-        {"ADXL345", 0x53, GSENSOR_CHIP_ADXL345,
+        {"ADXL345",
+         0x53,
+         GSENSOR_CHIP_ADXL345,
          {{0x00, 0xE5}, {0x32, 0x81}, {0x33, 0x00}, {0x34, 0xC1}, {0x35, 0xFF}, {0x36, 0x02}, {0x37, 0x01}},
-         {0x2D, 0x08}, false,
+         {0x2D, 0x08},
+         false,
          {"BMA250E(/dev/i2c-3 bus) ID read fail - 0\n", "ADXL345(/dev/i2c-3 bus) ID - e5\n",
           "ADXL345 is detected(Auto).\n"}},
     };
@@ -203,7 +221,7 @@ TEST(Gsensor, NoChipRetriesAndStaysAtRest)
     bool retried = bbtest::WaitFor([&] { return g->GetChipType() != 0; }, std::chrono::milliseconds(700));
     float x = 1, y = 1, z = 1;
     g->GetGValue(&x, &y, &z);
-    g.reset();   // also while the thread is in its retry pause
+    g.reset();  // also while the thread is in its retry pause
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(retried);
     EXPECT_THAT(out, HasSubstr("[Error] Gsensor device is unknown. What???\n"));
@@ -223,10 +241,9 @@ TEST(Gsensor, TriggerLevelsFollowModeSensitivityAndDriveEvents)
         int mode, sense, driveEvents;
         int enable, level;
     } cases[] = {
-        {0, 2, 1, 1, 256}, {0, 1, 1, 1, 384}, {0, 3, 1, 1, 160},
-        {0, 0, 1, 0, 0},                   // "Event off"
-        {0, 3, 0, 0, 0},                   // drive events off: nothing while driving...
-        {1, 3, 0, 1, 128},                 // ...but parked shocks still count
+        {0, 2, 1, 1, 256}, {0, 1, 1, 1, 384}, {0, 3, 1, 1, 160}, {0, 0, 1, 0, 0},  // "Event off"
+        {0, 3, 0, 0, 0},    // drive events off: nothing while driving...
+        {1, 3, 0, 1, 128},  // ...but parked shocks still count
         {1, 2, 1, 1, 192}, {1, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -237,7 +254,8 @@ TEST(Gsensor, TriggerLevelsFollowModeSensitivityAndDriveEvents)
         std::string out = testing::internal::GetCapturedStdout();
         int x = -1, y = -1, z = -1;
         g.GetTriggers(&x, &y, &z);
-        std::string trace = std::to_string(c.mode) + "/" + std::to_string(c.sense) + "/" + std::to_string(c.driveEvents);
+        std::string trace =
+            std::to_string(c.mode) + "/" + std::to_string(c.sense) + "/" + std::to_string(c.driveEvents);
         EXPECT_EQ(g.GetEventEnable(), c.enable) << trace;
         EXPECT_EQ(x, c.level) << trace;
         EXPECT_EQ(y, c.level) << trace;
@@ -257,8 +275,8 @@ TEST(GsensorShockRule, PostsAtStartThenEveryThreeSecondsUntilAQuietCycle)
 {
     struct Case {
         const char* what;
-        std::vector<std::pair<int, int>> hits;   // [from, to) in ms of continuous hits
-        std::vector<int> posts;                  // ms of each post
+        std::vector<std::pair<int, int>> hits;  // [from, to) in ms of continuous hits
+        std::vector<int> posts;                 // ms of each post
     } cases[] = {
         {"held 7 s", {{1000, 8000}}, {1000, 4000, 7000}},
         {"held exactly the hold-off", {{0, 3010}}, {0, 3000}},
@@ -290,7 +308,7 @@ TEST(GsensorShockRule, SpreadIsMaximumMinusMinimum)
     }
     int mn[3], mx[3], spread[3];
     GsensorSpread(window, CGsensor::kWindow, mn, mx, spread);
-    EXPECT_EQ(spread[0], 0);   // a held value is no shock
+    EXPECT_EQ(spread[0], 0);  // a held value is no shock
     EXPECT_EQ(spread[1], 200);
     EXPECT_EQ(spread[2], 512);
     EXPECT_EQ(mn[2], -512);
@@ -386,7 +404,8 @@ TEST(GsensorShock, KnocksApartPostEachAndASpreadEqualToTheTriggerIsAHit)
     EXPECT_TRUE(bbtest::WaitFor([&] {
         g->GetGValue(&x, &y, &z);
         return x == 1.0f && y == 0.0f && z == 0.0f;
-    })) << x << " " << y << " " << z;
+    })) << x
+        << " " << y << " " << z;
     g.reset();
 }
 
@@ -441,13 +460,13 @@ TEST(GsensorWakeup, ProgrammingAndInterruptPerChip)
         const char* name;
         int address;
         std::vector<std::pair<int, int>> regs;
-        std::pair<int, int> status;                         // interrupt status register and the value that woke us
-        std::vector<std::pair<int, int>> afterSleepSetup;   // registers SetWakeupMode leaves so
+        std::pair<int, int> status;                        // interrupt status register and the value that woke us
+        std::vector<std::pair<int, int>> afterSleepSetup;  // registers SetWakeupMode leaves so
     } cases[] = {
         {"DA280S", 0x27, {{0x01, 0x13}}, {0x09, 0x04}, {{0x16, 0x07}, {0x28, 0xA4}, {0x19, 0x04}}},
         {"BMA253", 0x18, {{0x00, 0xFA}}, {0x09, 0x02}, {{0x17, 0x07}, {0x26, 0x90}, {0x25, 0x01}, {0x1E, 0x02}}},
         {"MC3416P", 0x4C, {{0x18, 0xA0}}, {0x14, 0x01}, {{0x06, 0x4E}, {0x40, 0x0A}, {0x46, 0x0A}, {0x07, 0x81}}},
-        {"ADXL345", 0x53, {{0x00, 0xE5}}, {0, 0}, {}},   // no motion interrupt
+        {"ADXL345", 0x53, {{0x00, 0xE5}}, {0, 0}, {}},  // no motion interrupt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,12 +497,12 @@ TEST(GsensorWakeup, TemperatureOfTheBoschChips)
 {
     bbtest::Sandbox sb;
     ClearBus(sb);
-    WriteChip(sb, 0x18, {{0x00, 0xFA}, {0x08, 0xFB}});   // -5 half degrees
+    WriteChip(sb, 0x18, {{0x00, 0xFA}, {0x08, 0xFB}});  // -5 half degrees
     CGsensor g(DRIVER_ID_GSENSOR, "Gsensor Driver");
     ASSERT_TRUE(WaitChip(g));
     int t = 0;
     EXPECT_EQ(g.GetTemperature(&t), 1);
-    EXPECT_EQ(t, 20);   // 23 - 2.5, truncated
+    EXPECT_EQ(t, 20);  // 23 - 2.5, truncated
     EXPECT_EQ(g.IsBMA253(), 1);
     EXPECT_EQ(g.IsBMA250E(), 0);
 }

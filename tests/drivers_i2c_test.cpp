@@ -63,16 +63,16 @@ TEST(I2cDevice, PlainTransfersUseTheChipsRegisterPointer)
     bbtest::Sandbox sb;
     I2cDevice dev("/dev/i2c-3", 0x18);
     const uint8_t sample[] = {0x06, 0x11, 0x22};
-    ASSERT_EQ(dev.Write(sample, 3), 0);   // [reg 0x06, data...]
+    ASSERT_EQ(dev.Write(sample, 3), 0);  // [reg 0x06, data...]
     EXPECT_EQ(Bytes(sb.read("/dev/i2c-3/0x18"), 0x06, 2), std::string("\x11\x22"));
 
     const uint8_t reg = 0x00;
-    ASSERT_EQ(dev.Write(&reg, 1), 0);     // select register 0
+    ASSERT_EQ(dev.Write(&reg, 1), 0);  // select register 0
     uint8_t id[2] = {};
-    ASSERT_EQ(dev.Read(id, 2), 0);        // ...and read on from there
+    ASSERT_EQ(dev.Read(id, 2), 0);  // ...and read on from there
     EXPECT_EQ(id[0], 0xFA);
     uint8_t next = 0xFF;
-    ASSERT_EQ(dev.Read(&next, 1), 0);     // the pointer moved on past 0x01
+    ASSERT_EQ(dev.Read(&next, 1), 0);  // the pointer moved on past 0x01
     EXPECT_EQ(next, sb.read("/dev/i2c-3/0x18")[2]);
 
     // A read running off the end wraps to register 0.
@@ -87,7 +87,7 @@ TEST(I2cDevice, AddressSelectedChipTakesPlainData)
     I2cDevice status("/dev/i2c-2", 0x30);
     uint8_t s1 = 0;
     ASSERT_EQ(status.Read(&s1, 1), 0);
-    EXPECT_EQ(s1, 0x40);   // 24-hour mode, no power-on flag
+    EXPECT_EQ(s1, 0x40);  // 24-hour mode, no power-on flag
 
     I2cDevice time("/dev/i2c-2", 0x32);
     const uint8_t bytes[7] = {0x24, 0xC0, 0xA0, 0xC0, 0x28, 0xE0, 0x90};
@@ -145,7 +145,7 @@ TEST(I2cDevice, BadArgumentsAreRefused)
     EXPECT_EQ(dev.ReadReg(0x00, buf, -1), -1);
     EXPECT_EQ(dev.ReadReg(0x00, nullptr, 2), -1);
     EXPECT_EQ(dev.WriteReg(0x00, nullptr, 2), -1);
-    EXPECT_EQ(dev.WriteReg(0x00, buf, 65535), -1);   // one byte too many with the register
+    EXPECT_EQ(dev.WriteReg(0x00, buf, 65535), -1);  // one byte too many with the register
     EXPECT_EQ(dev.Write(buf, -5), -1);
     EXPECT_EQ(sb.read("/dev/i2c-3/0x18"), before);
 

@@ -49,10 +49,10 @@ CDriverBase* MakeStandIn(DriverId id, const char* name)
 
 // The creation order, ids and names of the drivers of this system.
 const std::vector<std::pair<int, std::string>> kOrder = {
-    {10, "RTC Driver"},    {1, "Battery Driver"},  {2, "Gsensor Driver"}, {8, "Temp Driver"},
-    {20, "Log Driver"},    {3, "GPS Driver"},      {4, "Key Driver"},     {5, "Led Driver"},
-    {7, "SDcard Driver"},  {11, "Watchdog Driver"}, {12, "Lcd Driver"},   {13, "Speaker Driver"},
-    {14, "Mic Driver"},    {0, "Audio Driver"},    {15, "RearCam Driver"}, {19, "UserData Driver"},
+    {10, "RTC Driver"},   {1, "Battery Driver"},   {2, "Gsensor Driver"},  {8, "Temp Driver"},
+    {20, "Log Driver"},   {3, "GPS Driver"},       {4, "Key Driver"},      {5, "Led Driver"},
+    {7, "SDcard Driver"}, {11, "Watchdog Driver"}, {12, "Lcd Driver"},     {13, "Speaker Driver"},
+    {14, "Mic Driver"},   {0, "Audio Driver"},     {15, "RearCam Driver"}, {19, "UserData Driver"},
     {17, "Wifi Driver"},
 };
 
@@ -114,8 +114,7 @@ TEST_F(DriverManager, InitWithTheBuiltInClassesOnly)
     std::string out = testing::internal::GetCapturedStdout();
     // The classes this program has are created; every other step stays an
     // empty reference.
-    const std::vector<int> built = {DRIVER_ID_BATTERY, DRIVER_ID_GSENSOR, DRIVER_ID_SDCARD,
-                                    DRIVER_ID_LCD};
+    const std::vector<int> built = {DRIVER_ID_BATTERY, DRIVER_ID_GSENSOR, DRIVER_ID_SDCARD, DRIVER_ID_LCD};
     for (int id : built) {
         ASSERT_NE(GetDriver(id), nullptr) << id;
         EXPECT_EQ(GetDriver(id)->IsEnabled(), 1) << id;
@@ -225,15 +224,15 @@ TEST(SoundPath, BlockByLanguageAndTheTablesExceptions)
     } cases[] = {
         {1, 0, wav + "eng/start_system.wav"},
         {2, 8, wav + "chi/no_sd.wav"},
-        {3, 125, ""},                                      // Korean only
+        {3, 125, ""},  // Korean only
         {0, 125, wav + "kor/pd_effect.wav"},
         {0, 1, wav + "kor/turn_off.wav"},
         {1, 106, "/mnt/blackbox/upgrade/eng/start_system.wav"},
         {0, 111, "/mnt/blackbox/upgrade/kor/system_reset.wav"},
-        {0, 117, wav + "on_autopark.wav"},                 // no language folder
+        {0, 117, wav + "on_autopark.wav"},  // no language folder
         {1, 118, wav + "eng/off_autopark.wav"},
         {1, 121, ""},
-        {1, 126, ""},                                      // outside the table
+        {1, 126, ""},  // outside the table
         {1, -1, ""},
     };
     for (const Case& c : cases) {
@@ -261,12 +260,16 @@ TEST(ReadyWait, ReadyOrTimedOut)
     EXPECT_THAT(out, Not(HasSubstr("time out")));
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(DeviceDrvWaitReady("RearCam", [] { return false; }, 300), 0);
+    EXPECT_EQ(DeviceDrvWaitReady(
+                  "RearCam", [] { return false; }, 300),
+              0);
     out = testing::internal::GetCapturedStdout();
     EXPECT_THAT(out, HasSubstr("[RearCam] Wait Ready...time out.[RearCam] Wait Ready Complete(0).\n"));
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(DeviceDrvWaitReady("Temp", [] { return true; }, 300, false), 1);
+    EXPECT_EQ(DeviceDrvWaitReady(
+                  "Temp", [] { return true; }, 300, false),
+              1);
     out = testing::internal::GetCapturedStdout();
     EXPECT_THAT(out, Not(HasSubstr("Complete")));
 }

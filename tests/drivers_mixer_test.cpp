@@ -56,13 +56,13 @@ TEST(AlsaMixer, UnknownDeviceTouchesNothing)
     EXPECT_EQ(AlsaSetVolume(3, 50), 1);
     EXPECT_EQ(AlsaSetVolume(-1, 50), 1);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "");   // not even an open and close
+    EXPECT_EQ(out, "");  // not even an open and close
     EXPECT_EQ(AlsaSetLineSwitch(nullptr, 1), 1);
 }
 
 TEST(AlsaMixer, WithoutSoundCardEveryCallFailsAndOpensAgain)
 {
-    bbtest::Sandbox sb;   // host mode: the board has no sound card
+    bbtest::Sandbox sb;  // host mode: the board has no sound card
     for (int round = 0; round < 2; ++round) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(AlsaMixerOpen(), 3);
@@ -78,7 +78,7 @@ TEST(AlsaMixer, WithoutSoundCardEveryCallFailsAndOpensAgain)
             ++closes;
         EXPECT_EQ(closes, 5u) << out;
     }
-    AlsaMixerClose();   // closing a closed mixer is harmless
+    AlsaMixerClose();  // closing a closed mixer is harmless
 }
 
 TEST(AlsaMixer, AmixerCommandByKey)
@@ -91,7 +91,7 @@ TEST(AlsaMixer, AmixerCommandByKey)
     EXPECT_EQ(AmixerSet(0, 7), 0);
     EXPECT_EQ(AmixerSet(1, 7), 0);
     EXPECT_EQ(AmixerSet(2, 50), 0);
-    EXPECT_EQ(AmixerSet(5, 50), 0);   // no word for the key: nothing runs
+    EXPECT_EQ(AmixerSet(5, 50), 0);  // no word for the key: nothing runs
     EXPECT_EQ(AmixerSet(-1, 50), 0);
     EXPECT_EQ(sb.read("/sim/calls.log"), "amixer IN 7\namixer IN 7\namixer OUT 50\n");
 }

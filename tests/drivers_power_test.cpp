@@ -34,8 +34,7 @@ int InChild(const std::function<void()>& fn)
         _exit(0);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
+    while (waitpid(pid, &status, 0) < 0) {}
     return status;
 }
 
@@ -53,7 +52,7 @@ std::string Trimmed(const std::string& s)
 
 TEST(PowerHold, HighFromCreationLowAfterHoldOffWhileDcKeepsTheUnit)
 {
-    bbtest::Sandbox sb;   // default board: 12 V, DC present
+    bbtest::Sandbox sb;  // default board: 12 V, DC present
     testing::internal::CaptureStdout();
     {
         CPowerCtrl power(DRIVER_ID_POWERCTRL, "PowerCtrl Driver");
@@ -61,14 +60,14 @@ TEST(PowerHold, HighFromCreationLowAfterHoldOffWhileDcKeepsTheUnit)
         EXPECT_EQ(Trimmed(sb.read(kHoldDirection)), "out");
         power.HoldOff();
         EXPECT_EQ(Trimmed(sb.read(kHoldValue)), "0");
-        power.Disable();   // the flag changes nothing about the line
+        power.Disable();  // the flag changes nothing about the line
         EXPECT_EQ(Trimmed(sb.read(kHoldValue)), "0");
         power.HoldOn();
         EXPECT_EQ(Trimmed(sb.read(kHoldValue)), "1");
         power.Enable();
         EXPECT_EQ(power.IsEnabled(), 1);
         power.Destroy();
-        power.HoldOff();   // without a handle it only logs
+        power.HoldOff();  // without a handle it only logs
         EXPECT_EQ(Trimmed(sb.read(kHoldValue)), "1");
     }
     std::string out = testing::internal::GetCapturedStdout();
@@ -84,7 +83,7 @@ TEST(PowerHold, ManagerCreatesTheDriverOnFirstUseOutsideTheTable)
 {
     bbtest::Sandbox sb;
     ASSERT_EQ(g_driverRefs.powerCtrl, nullptr);
-    DeviceDrvPowerHoldOff();   // first call: created (line high), then low
+    DeviceDrvPowerHoldOff();  // first call: created (line high), then low
     ASSERT_NE(g_driverRefs.powerCtrl, nullptr);
     CPowerCtrl* first = g_driverRefs.powerCtrl;
     EXPECT_EQ(Trimmed(sb.read(kHoldValue)), "0");
@@ -106,7 +105,7 @@ TEST(PowerModel, ReleasingTheHoldLineWithoutDcEndsTheUnit)
     ASSERT_GT(other, 0);
     ASSERT_GT(runner, 0);
     sb.write("/sim/outside.pids", std::to_string(runner) + "\n");
-    sb.write("/sys/devices/platform/gpadc_iio/gp1data", "0\n");   // supply gone
+    sb.write("/sys/devices/platform/gpadc_iio/gp1data", "0\n");  // supply gone
 
     int status = InChild([] {
         CPowerCtrl power(DRIVER_ID_POWERCTRL, "PowerCtrl Driver");
@@ -123,11 +122,17 @@ TEST(PowerModel, HoldLineHighOrDcPresentKeepsTheUnit)
     bbtest::Sandbox sb;
     sb.write("/sys/devices/platform/gpadc_iio/gp1data", "0\n");
     // Driving the line high with no supply is the unit holding itself up.
-    int status = InChild([] { CPowerCtrl power(DRIVER_ID_POWERCTRL, "PowerCtrl Driver"); power.HoldOn(); });
+    int status = InChild([] {
+        CPowerCtrl power(DRIVER_ID_POWERCTRL, "PowerCtrl Driver");
+        power.HoldOn();
+    });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    sb.write("/sys/devices/platform/gpadc_iio/gp1data", "1535\n");   // 12 V
-    status = InChild([] { CPowerCtrl power(DRIVER_ID_POWERCTRL, "PowerCtrl Driver"); power.HoldOff(); });
+    sb.write("/sys/devices/platform/gpadc_iio/gp1data", "1535\n");  // 12 V
+    status = InChild([] {
+        CPowerCtrl power(DRIVER_ID_POWERCTRL, "PowerCtrl Driver");
+        power.HoldOff();
+    });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(sb.read("/sim/power.log"), "");
 }
@@ -180,7 +185,7 @@ TEST(PowerModel, WatchdogRunExtForcesThePmic)
     EXPECT_EQ(DeviceDrvWatchdogRunExt(), 1);
     EXPECT_EQ(sb.read("/sys/devices/platform/pmic-watchdog/force"), "2000");
     unlink(sb.path("/sys/devices/platform/pmic-watchdog/force").c_str());
-    EXPECT_EQ(DeviceDrvWatchdogRunExt(), 1);   // skipped when the file is missing
+    EXPECT_EQ(DeviceDrvWatchdogRunExt(), 1);  // skipped when the file is missing
     EXPECT_FALSE(sb.exists("/sys/devices/platform/pmic-watchdog/force"));
 }
 
@@ -215,10 +220,13 @@ TEST(BbsimBoard, LinesOfTheBoard)
 
     struct Volt {
         const char* arg;
-        int lo, hi;   // millivolts the driver's DC check reads
+        int lo, hi;  // millivolts the driver's DC check reads
         bool dc;
-    } volts[] = {{"24", 23990, 24010, true}, {"11.5", 11490, 11510, true},
-                 {"6.2", 6190, 6210, true}, {"5", 4990, 5010, false}, {"0", 0, 0, false}};
+    } volts[] = {{"24", 23990, 24010, true},
+                 {"11.5", 11490, 11510, true},
+                 {"6.2", 6190, 6210, true},
+                 {"5", 4990, 5010, false},
+                 {"0", 0, 0, false}};
     for (const Volt& v : volts) {
         ASSERT_EQ(sb.run(bbsim, {"volt", v.arg}), 0) << v.arg;
         int mv = -1;
@@ -235,9 +243,14 @@ TEST(BbsimBoard, LinesOfTheBoard)
 
     // Bad input changes nothing.
     const std::string before = sb.read("/sys/devices/platform/gpadc_iio/gp1data");
-    for (auto args : std::vector<std::vector<std::string>>{
-             {"volt"}, {"volt", "abc"}, {"volt", "-1"}, {"volt", "31"}, {"volt", "12V"},
-             {"acc", "maybe"}, {"temp", "hot"}, {"temp", "1e9"}}) {
+    for (auto args : std::vector<std::vector<std::string>>{{"volt"},
+                                                           {"volt", "abc"},
+                                                           {"volt", "-1"},
+                                                           {"volt", "31"},
+                                                           {"volt", "12V"},
+                                                           {"acc", "maybe"},
+                                                           {"temp", "hot"},
+                                                           {"temp", "1e9"}}) {
         EXPECT_EQ(sb.run(bbsim, args), 2) << args[0];
     }
     EXPECT_EQ(sb.read("/sys/devices/platform/gpadc_iio/gp1data"), before);

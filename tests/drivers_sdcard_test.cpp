@@ -37,7 +37,7 @@ constexpr int kWaitMs = 20000;
 struct Message {
     int id = 0;
     int param1 = 0;
-    std::vector<int32_t> words;   // the data block as int32 words
+    std::vector<int32_t> words;  // the data block as int32 words
 };
 
 // A sandbox with the driver's log captured and the system-message queue
@@ -157,7 +157,7 @@ std::string StatusLine(int status, int size, int sd1)
 
 struct VerdictCase {
     const char* name;
-    std::vector<std::string> card;    // bbsim card set ...
+    std::vector<std::string> card;  // bbsim card set ...
     std::function<void(Unit&)> prepare;
     int status;
     int sizeMB;
@@ -169,7 +169,11 @@ TEST(SdcardVerdict, EachKindOfCardGetsItsStatusAndReport)
     const VerdictCase cases[] = {
         {"32 GiB FAT32 with 32 KB clusters, mounted before start", {}, nullptr, 1, 32768, "[EVENT] SD0 INSERT"},
         {"32 GiB FAT32, not yet mounted", {"set", "mounted=0"}, nullptr, 1, 32768, "[EVENT] SD0 INSERT"},
-        {"64 GiB FAT32 with 64 KB clusters", {"set", "size=64G", "cluster=64K"}, nullptr, 1, 65536,
+        {"64 GiB FAT32 with 64 KB clusters",
+         {"set", "size=64G", "cluster=64K"},
+         nullptr,
+         1,
+         65536,
          "[EVENT] SD0 INSERT"},
         {"8 GB card (7600 MB)", {"set", "size=7600M"}, nullptr, 4, 7584, "[EVENT] SD0 NOT SUPPORT"},
         {"32 GiB with 16 KB clusters", {"set", "cluster=16K"}, nullptr, 5, 32768, "[EVENT] SD0 NEED FORMAT"},
@@ -178,8 +182,11 @@ TEST(SdcardVerdict, EachKindOfCardGetsItsStatusAndReport)
         {"mounted read-only by the kernel", {"set", "ro=1"}, nullptr, 5, 0, "[EVENT] SD0 Read-Only ERROR"},
         {"no file system: does not mount", {"set", "fs=none"}, nullptr, 5, 0, "[EVENT] SD0 NEED FORMAT"},
         {"empty slot", {"remove"}, nullptr, 0, 0, "[EVENT] SD0 EMPTY"},
-        {"card detected but no block device", {"remove"},
-         [](Unit& u) { u.sb.write("/sys/devices/platform/soc/sdc0/sunxi_insert", "inserted\n"); }, 2, 0,
+        {"card detected but no block device",
+         {"remove"},
+         [](Unit& u) { u.sb.write("/sys/devices/platform/soc/sdc0/sunxi_insert", "inserted\n"); },
+         2,
+         0,
          "[EVENT] SD0 ERROR"},
     };
     for (const auto& c : cases) {
@@ -212,8 +219,8 @@ TEST(SdcardVerdict, ACardMountedBeforeStartIsNotMountedAgain)
         Unit u({"set", "fs=exfat", "mounted=0"});
         ASSERT_EQ(u.Start().sd0Status, 7);
         const std::string calls = u.Calls();
-        EXPECT_THAT(calls, HasSubstr("mount.exfat -o nonempty " + u.sb.root() + "/dev/mmcblk0p1 " + u.sb.root() +
-                                     "/mnt/mmc"));
+        EXPECT_THAT(calls,
+                    HasSubstr("mount.exfat -o nonempty " + u.sb.root() + "/dev/mmcblk0p1 " + u.sb.root() + "/mnt/mmc"));
         EXPECT_EQ(u.drv->MountState(0), SD_MOUNT_EXFAT);
     }
 }
@@ -227,7 +234,7 @@ TEST(SdcardVerdict, DiskInfoAndFreeSpaceFollowTheCard)
     ASSERT_EQ(u.drv->GetDiskInfo(0, info), 1);
     EXPECT_EQ(info[0], 32768);
     EXPECT_EQ(info[1], 32);
-    EXPECT_LT(info[2], 32768);   // the file and its folder take clusters
+    EXPECT_LT(info[2], 32768);  // the file and its folder take clusters
     EXPECT_GT(info[2], 32700);
     EXPECT_EQ(u.drv->GetFreePercent(0), 99);
     EXPECT_EQ(u.drv->GetClusterSize(0), 32);
@@ -245,7 +252,7 @@ TEST(SdcardText, WriteProtectBitsAreTheLowBitsOfTheFourthDigitFromTheEnd)
         EXPECT_EQ(seen, d);
         EXPECT_EQ(value, v);
     }
-    EXPECT_EQ(SdWriteProtectOf("5ff", nullptr, nullptr), 0);   // too short to hold the bits
+    EXPECT_EQ(SdWriteProtectOf("5ff", nullptr, nullptr), 0);  // too short to hold the bits
     EXPECT_EQ(SdWriteProtectOf("7000", nullptr, nullptr), 1);
 }
 
@@ -332,8 +339,9 @@ TEST(SdcardUevent, MessagesFromAnotherUserAreDropped)
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    static const char forged[] = "remove@/devices/platform/soc/sdc0/mmc_host/mmc0/mmc0:59b4/block/mmcblk0\0"
-                                 "ACTION=remove\0SUBSYSTEM=block\0DEVNAME=mmcblk0";
+    static const char forged[] =
+        "remove@/devices/platform/soc/sdc0/mmc_host/mmc0/mmc0:59b4/block/mmcblk0\0"
+        "ACTION=remove\0SUBSYSTEM=block\0DEVNAME=mmcblk0";
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -347,8 +355,7 @@ TEST(SdcardUevent, MessagesFromAnotherUserAreDropped)
         _exit(rc);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
+    while (waitpid(pid, &status, 0) < 0) {}
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the forged message was not sent";
     ASSERT_TRUE(u.LogHas("uevent from a sender other than the kernel dropped"));
     EXPECT_EQ(u.drv->GetSDStatus(0), 1);
@@ -408,7 +415,7 @@ TEST(SdcardFormat, MakesFat32WithTheModelLabelMarksThePartitionAndMountsAgain)
 struct NoFormatCase {
     const char* name;
     std::vector<std::string> card;
-    int status;          // at start, and still after the failed format
+    int status;  // at start, and still after the failed format
     bool mkfsRuns;
     bool mountedAfter;
 };
@@ -448,11 +455,19 @@ TEST(SdcardSlots, TheSecondSlotIsRefusedWithAnIndexError)
     int32_t info[3] = {7, 7, 7};
     struct Refused {
         const char* text;
-        std::function<bool()> call;   // true when the refusal's result came back
+        std::function<bool()> call;  // true when the refusal's result came back
     };
     const Refused calls[] = {
-        {"SetSDStatus sd index error : 1", [&] { sd.SetSDStatus(1, 1); return true; }},
-        {"SetSDStatus sd index error : -1", [&] { sd.SetSDStatus(-1, 0); return true; }},
+        {"SetSDStatus sd index error : 1",
+         [&] {
+             sd.SetSDStatus(1, 1);
+             return true;
+         }},
+        {"SetSDStatus sd index error : -1",
+         [&] {
+             sd.SetSDStatus(-1, 0);
+             return true;
+         }},
         {"SDReady sd index error : 1", [&] { return sd.SDReady(1) == 0; }},
         {"GetSDStatus sd index error : 1", [&] { return sd.GetSDStatus(1) == -1; }},
         {"GetSDDevName sd index error : 1", [&] { return sd.GetSDDevName(1) == nullptr; }},
@@ -478,7 +493,7 @@ TEST(SdcardWakeup, ACardGoneDuringSleepIsReportedEmpty)
     g_driverRefs.sdcard = u.drv.get();
     AppSetSleepMode(1, 2);
 
-    DeviceDrvWakeup();   // card still in: reported as it is
+    DeviceDrvWakeup();  // card still in: reported as it is
     Message m;
     ASSERT_TRUE(u.Next(APP_MSG_ID_UI_SD_STATUS, &m));
     EXPECT_EQ(m.words, (std::vector<int32_t>{1, 32768, 0, 0}));

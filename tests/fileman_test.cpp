@@ -30,12 +30,14 @@ namespace {
 using bbtest::Sandbox;
 
 std::vector<std::string> removedPaths;
-void OnRemoved(const char* path, const char* owner) {
+void OnRemoved(const char* path, const char* owner)
+{
     removedPaths.push_back(path);
     EXPECT_STREQ(owner, "/mnt/mmc");
 }
 
-std::vector<std::string> Names(const std::string& dir, const std::string& ext = "") {
+std::vector<std::string> Names(const std::string& dir, const std::string& ext = "")
+{
     std::vector<std::string> out;
     if (DIR* d = opendir(dir.c_str())) {
         while (struct dirent* e = readdir(d)) {
@@ -50,7 +52,8 @@ std::vector<std::string> Names(const std::string& dir, const std::string& ext = 
     return out;
 }
 
-struct tm Tm(int y, int mo, int d, int h, int mi, int s) {
+struct tm Tm(int y, int mo, int d, int h, int mi, int s)
+{
     struct tm t = {};
     t.tm_year = y - 1900;
     t.tm_mon = mo - 1;
@@ -64,14 +67,16 @@ struct tm Tm(int y, int mo, int d, int h, int mi, int s) {
 
 // A simulated first card of `bytes` as described (sim/sd0 lines).
 const char* const kReadyCard = "inserted=1\nfs=vfat\nwp=0\nro=0\n";
-void Card(Sandbox& box, uint64_t bytes, const std::string& desc = kReadyCard) {
+void Card(Sandbox& box, uint64_t bytes, const std::string& desc = kReadyCard)
+{
     box.write("/sim/sd0", "size=" + std::to_string(bytes) + "\n" + desc);
     mkdir(box.path("/mnt").c_str(), 0755);
     mkdir(box.path("/mnt/mmc").c_str(), 0755);
 }
 
 QOR_FILEMAN_INFO Entry(const char* folder, int type, int alloc, int ratio, int64_t size, int64_t num, int64_t minFree,
-                       int rename, QOR_FileManRecoveryFn recovery = nullptr) {
+                       int rename, QOR_FileManRecoveryFn recovery = nullptr)
+{
     QOR_FILEMAN_INFO e;
     memset(&e, 0, sizeof(e));
     e.m_mainPath = folder;
@@ -84,7 +89,8 @@ QOR_FILEMAN_INFO Entry(const char* folder, int type, int alloc, int ratio, int64
     e.m_useRename = rename;
     e.m_filePattern = "^[0-9]{8}+_[0-9]{6}+_[A-Z]{3}+_[1-9]{1}\\.[A-Z]{2}[A-Z0-9]{1}$";
     e.m_reservePattern =
-        "^.[K]{1}[R]{1}[Q]{1}+_[R]{1}[E]{1}[C]{1}+_[R]{1}[E]{1}[S]{1}[E]{1}[R]{1}[V]{1}[E]{1}[A-Z0-9]{1}[0-9]{4}\\.[S]{1}[Y]{"
+        "^.[K]{1}[R]{1}[Q]{1}+_[R]{1}[E]{1}[C]{1}+_[R]{1}[E]{1}[S]{1}[E]{1}[R]{1}[V]{1}[E]{1}[A-Z0-9]{1}[0-9]{4}\\.[S]{"
+        "1}[Y]{"
         "1}[S]{1}$";
     e.m_reserveExt = "SYS";
     e.m_reservePrefixLen = 17;
@@ -95,7 +101,8 @@ QOR_FILEMAN_INFO Entry(const char* folder, int type, int alloc, int ratio, int64
     return e;
 }
 
-QOR_FILEMAN_SHARED Shared() {
+QOR_FILEMAN_SHARED Shared()
+{
     QOR_FILEMAN_SHARED s;
     memset(&s, 0, sizeof(s));
     s.m_minFreeSize = int64_t(BB_QUOTA_RESERVE_BYTES);
@@ -104,10 +111,14 @@ QOR_FILEMAN_SHARED Shared() {
 
 // A card whose 60 % share holds `files` continuous files of 1 MiB (and half
 // a file more, so that the card's cluster rounding does not matter).
-uint64_t CardFor(int files) { return BB_QUOTA_RESERVE_BYTES + (2 * uint64_t(files) + 3) * (1 << 20) * 100 / 120; }
+uint64_t CardFor(int files)
+{
+    return BB_QUOTA_RESERVE_BYTES + (2 * uint64_t(files) + 3) * (1 << 20) * 100 / 120;
+}
 
-std::string Name(QOR_FILEMAN_HANDLE* h, int type, const struct tm& t, const char* prefix = "INF", const char* ext = "tmp",
-                 QOR_FileManNameMaker maker = RECORD_PZR_MakeFileName, int* rc = nullptr) {
+std::string Name(QOR_FILEMAN_HANDLE* h, int type, const struct tm& t, const char* prefix = "INF",
+                 const char* ext = "tmp", QOR_FileManNameMaker maker = RECORD_PZR_MakeFileName, int* rc = nullptr)
+{
     char out[QOR_FILEMAN_PATH_MAX];
     const int r = h->GetFileName(h, type, &t, prefix, 1, ext, out, maker);
     if (rc) *rc = r;
@@ -115,14 +126,16 @@ std::string Name(QOR_FILEMAN_HANDLE* h, int type, const struct tm& t, const char
 }
 
 std::string Done(QOR_FILEMAN_HANDLE* h, int type, const std::string& name, int bad = 0, const char* ext = "avi",
-                 int* rc = nullptr) {
+                 int* rc = nullptr)
+{
     char out[QOR_FILEMAN_PATH_MAX];
     const int r = h->RecDone(h, type, name.c_str(), ext, 1, bad, out);
     if (rc) *rc = r;
     return out;
 }
 
-QOR_FILEMAN_ENTRY_STATE State(QOR_FILEMAN_HANDLE* h, int type) {
+QOR_FILEMAN_ENTRY_STATE State(QOR_FILEMAN_HANDLE* h, int type)
+{
     QOR_FILEMAN_ENTRY_STATE s{};
     EXPECT_TRUE(QOR_FileMan_GetEntryState(h, type, &s));
     return s;
@@ -130,7 +143,8 @@ QOR_FILEMAN_ENTRY_STATE State(QOR_FILEMAN_HANDLE* h, int type) {
 
 class FileMan : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         removedPaths.clear();
         QOR_FileMan_SetRecFileRemovedCB(OnRemoved);
     }
@@ -140,7 +154,8 @@ protected:
 // The recorder's split of a card, handed to the manager, keeps as many files
 // per folder as the storage allocation report says, for every bitrate and
 // allocation mode of the settings and a few card sizes.
-TEST_F(FileMan, SharesAgreeWithTheStorageAllocationReport) {
+TEST_F(FileMan, SharesAgreeWithTheStorageAllocationReport)
+{
     Sandbox box(false);
     const uint64_t sizes[] = {4ull << 30, 32ull << 30, 256ull << 30};
     const int saved0 = GetSettingValue(0), saved114 = GetSettingValue(114);
@@ -161,7 +176,7 @@ TEST_F(FileMan, SharesAgreeWithTheStorageAllocationReport) {
 
             FileManParam p;
             memset(&p, 0, sizeof(p));
-            p.fixedEnable = 0;   // the shares alone; no reserve files
+            p.fixedEnable = 0;  // the shares alone; no reserve files
             p.fixedDrv[0] = fixed.fixedDrv[0];
             p.fixedEvt[0] = fixed.fixedEvt[0];
             p.fixedPark[0] = fixed.fixedPark[0];
@@ -205,7 +220,7 @@ TEST_F(FileMan, SharesAgreeWithTheStorageAllocationReport) {
                         // A share too small for one file still keeps the one being written.
                         EXPECT_EQ(s.quota, std::max<int64_t>(row.fileCount, 1)) << pr.row;
                         ++compared;
-                        break;   // the first card's row
+                        break;  // the first card's row
                     }
                 }
                 EXPECT_EQ(compared, n);
@@ -217,7 +232,8 @@ TEST_F(FileMan, SharesAgreeWithTheStorageAllocationReport) {
     SaveSettingValue(114, saved114);
 }
 
-TEST_F(FileMan, NamesMoveOnPastEveryTakenNameAndAreCreatedExclusively) {
+TEST_F(FileMan, NamesMoveOnPastEveryTakenNameAndAreCreatedExclusively)
+{
     Sandbox box(false);
     Card(box, 32ull << 30);
     const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 1 << 20, 0, 1 << 20, 0),
@@ -231,7 +247,7 @@ TEST_F(FileMan, NamesMoveOnPastEveryTakenNameAndAreCreatedExclusively) {
 
     const struct {
         struct tm asked;
-        const char* expected;   // unit path of the name given
+        const char* expected;  // unit path of the name given
     } cases[] = {
         // The finished file's second is taken: one later.
         {Tm(2023, 5, 23, 11, 2, 56), "/mnt/mmc/INF/20230523_110257_INF_1.tmp"},
@@ -244,8 +260,8 @@ TEST_F(FileMan, NamesMoveOnPastEveryTakenNameAndAreCreatedExclusively) {
     for (const auto& c : cases) {
         const std::string got = Name(h, 1, c.asked);
         EXPECT_EQ(got, c.expected);
-        EXPECT_TRUE(box.exists(got)) << got;   // created, not only named
-        box.write(got, "frames");              // and being written
+        EXPECT_TRUE(box.exists(got)) << got;  // created, not only named
+        box.write(got, "frames");             // and being written
     }
 
     // The name maker itself: a ".tmp" of a name is as taken as the finished file.
@@ -284,7 +300,8 @@ TEST_F(FileMan, NamesMoveOnPastEveryTakenNameAndAreCreatedExclusively) {
     QOR_FileMan_DeInit(h);
 }
 
-TEST_F(FileMan, OldestFinishedRecordingsMakeRoomNeverOneBeingWritten) {
+TEST_F(FileMan, OldestFinishedRecordingsMakeRoomNeverOneBeingWritten)
+{
     Sandbox box(false);
     Card(box, CardFor(3));
     const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 1 << 20, 0, 1 << 20, 1),
@@ -343,7 +360,7 @@ TEST_F(FileMan, OldestFinishedRecordingsMakeRoomNeverOneBeingWritten) {
     // file and asks again): its place goes back, nothing finished goes for it.
     removedPaths.clear();
     const std::string unopened = Name(h, 1, Tm(2023, 1, 1, 10, 5, 0));
-    ASSERT_EQ(removedPaths.size(), 1u);   // the share was full: the oldest made room
+    ASSERT_EQ(removedPaths.size(), 1u);  // the share was full: the oldest made room
     const std::string retried = Name(h, 1, Tm(2023, 1, 1, 10, 5, 1));
     EXPECT_FALSE(box.exists(unopened));
     EXPECT_TRUE(box.exists(retried));
@@ -352,7 +369,8 @@ TEST_F(FileMan, OldestFinishedRecordingsMakeRoomNeverOneBeingWritten) {
     QOR_FileMan_DeInit(h);
 }
 
-TEST_F(FileMan, ARemovalThatFailsIsNotReportedAndTheNextOldestGoes) {
+TEST_F(FileMan, ARemovalThatFailsIsNotReportedAndTheNextOldestGoes)
+{
     Sandbox box(false);
     Card(box, CardFor(3));
     const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 1 << 20, 0, 1 << 20, 0)};
@@ -373,13 +391,14 @@ TEST_F(FileMan, ARemovalThatFailsIsNotReportedAndTheNextOldestGoes) {
 
     const std::string next = Name(h, 1, Tm(2023, 1, 1, 10, 3, 0));
     EXPECT_FALSE(next.empty());
-    EXPECT_EQ(removedPaths, std::vector<std::string>{finals[1]});   // only what really went
+    EXPECT_EQ(removedPaths, std::vector<std::string>{finals[1]});  // only what really went
     EXPECT_TRUE(box.exists(finals[0] + "/inside"));
     EXPECT_FALSE(box.exists(finals[1]));
     QOR_FileMan_DeInit(h);
 }
 
-TEST_F(FileMan, RemovalOnRequestTakesOnlyFinishedRecordingsOfItsFolders) {
+TEST_F(FileMan, RemovalOnRequestTakesOnlyFinishedRecordingsOfItsFolders)
+{
     Sandbox box(false);
     Card(box, 32ull << 30);
     const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 64 << 20, 0, 64 << 20, 1),
@@ -389,7 +408,7 @@ TEST_F(FileMan, RemovalOnRequestTakesOnlyFinishedRecordingsOfItsFolders) {
     ASSERT_NE(h, nullptr);
     const std::string evt = Done(h, 2, Name(h, 2, Tm(2023, 1, 1, 9, 0, 0), "EVT"));
     const std::string done = Done(h, 1, Name(h, 1, Tm(2023, 1, 1, 10, 0, 0)));
-    const std::string open = Name(h, 1, Tm(2023, 1, 1, 10, 0, 0));   // the same second again: 10:00:01
+    const std::string open = Name(h, 1, Tm(2023, 1, 1, 10, 0, 0));  // the same second again: 10:00:01
     ASSERT_EQ(open, "/mnt/mmc/INF/20230101_100001_INF_1.tmp");
 
     const struct {
@@ -428,7 +447,8 @@ TEST_F(FileMan, RemovalOnRequestTakesOnlyFinishedRecordingsOfItsFolders) {
 // Leftovers of a recorder that ended without finishing its files: a cut-off
 // recording plays again under its final name, anything else goes; no ".tmp"
 // is ever counted or listed as a recording.
-TEST_F(FileMan, LeftoverTmpFilesAreRecoveredOrRemovedAtStart) {
+TEST_F(FileMan, LeftoverTmpFilesAreRecoveredOrRemovedAtStart)
+{
     for (const bool tool : {true, false}) {
         SCOPED_TRACE(tool ? "recovery tool present" : "no recovery tool");
         Sandbox box(false);
@@ -443,8 +463,8 @@ TEST_F(FileMan, LeftoverTmpFilesAreRecoveredOrRemovedAtStart) {
         mkdir(box.path("/mnt/mmc/JPEG").c_str(), 0755);
         // A real recording cut off before its end (no index, sizes unset).
         const std::string whole = box.path("/whole.avi");
-        ASSERT_EQ(box.run("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x90:rate=10", "-t", "3",
-                                              "-c:v", "libx264", "-g", "10", "-f", "avi", whole}),
+        ASSERT_EQ(box.run("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x90:rate=10", "-t",
+                                              "3", "-c:v", "libx264", "-g", "10", "-f", "avi", whole}),
                   0);
         const std::string data = box.read("/whole.avi");
         box.write("/mnt/mmc/INF/20230101_000000_INF_1.tmp", data.substr(0, data.size() * 6 / 10));
@@ -467,8 +487,9 @@ TEST_F(FileMan, LeftoverTmpFilesAreRecoveredOrRemovedAtStart) {
         EXPECT_EQ(h->m_fileCount, int(expected.size()));
         if (tool) {
             std::string out;
-            ASSERT_EQ(box.run("/usr/bin/ffprobe", {"-v", "error", "-count_packets", "-show_entries", "stream=nb_read_packets",
-                                                   "-of", "csv=p=0", inf + "/20230101_000000_INF_1.avi"},
+            ASSERT_EQ(box.run("/usr/bin/ffprobe",
+                              {"-v", "error", "-count_packets", "-show_entries", "stream=nb_read_packets", "-of",
+                               "csv=p=0", inf + "/20230101_000000_INF_1.avi"},
                               &out),
                       0);
             EXPECT_GT(atoi(out.c_str()), 5) << out;
@@ -483,12 +504,13 @@ TEST_F(FileMan, LeftoverTmpFilesAreRecoveredOrRemovedAtStart) {
     }
 }
 
-TEST_F(FileMan, CardsThatCannotRecordAreToldApart) {
+TEST_F(FileMan, CardsThatCannotRecordAreToldApart)
+{
     const struct {
         const char* what;
-        std::string card;     // sim/sd0 lines after the size
-        bool blockFolder;     // a file where the INF folder belongs
-        int err;              // errno of a refused start, 0 when it starts
+        std::string card;  // sim/sd0 lines after the size
+        bool blockFolder;  // a file where the INF folder belongs
+        int err;           // errno of a refused start, 0 when it starts
         int needFormat;
     } cases[] = {
         {"ready FAT card", kReadyCard, false, 0, 0},

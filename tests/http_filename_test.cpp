@@ -55,10 +55,10 @@ TEST(RecordFileNameGrammar, TheStrictParse)
         {"20230523_110256_USR_9.jpg", true, true},
         {"20230523_110256_JPG_1.jpg", true, true},
         {"20230523_110256_INF_1.tmp", true, false},
-        {"20231323_110256_INF_1.avi", false, false},   // month 13
-        {"20230500_110256_INF_1.avi", false, false},   // day 0
-        {"20230523_240256_INF_1.avi", false, false},   // hour 24
-        {"20230523_110260_INF_1.avi", true, true},     // a leap second is a second
+        {"20231323_110256_INF_1.avi", false, false},  // month 13
+        {"20230500_110256_INF_1.avi", false, false},  // day 0
+        {"20230523_240256_INF_1.avi", false, false},  // hour 24
+        {"20230523_110260_INF_1.avi", true, true},    // a leap second is a second
         {"20230523_110261_INF_1.avi", false, false},
         {"20230523_110256_inf_1.avi", false, false},
         {"20230523_110256_INF_0.avi", false, false},
@@ -95,16 +95,24 @@ TEST(RecordFileNameGrammar, FoldersOfTheCards)
 
     const struct {
         const char* path;
-        const char* canonical;   // null: refused
+        const char* canonical;  // null: refused
     } cases[] = {
-        {"/mnt/mmc/INF", "/mnt/mmc/INF"},   {"/mnt/mmc/INF/", "/mnt/mmc/INF"},
-        {"/mnt/mmc1/EVENT", "/mnt/mmc1/EVENT"}, {"/mnt/mmc/BOOKMARK", "/mnt/mmc/BOOKMARK"},
-        {"/mnt/mmc/PEVENT", "/mnt/mmc/PEVENT"}, {"/mnt/mmc/JPEG", "/mnt/mmc/JPEG"},
-        {"/mnt/mmc", nullptr},              {"/mnt/mmc/", nullptr},
-        {"/mnt/mmc/INF//", nullptr},        {"/mnt/mmc//INF", nullptr},
-        {"/mnt/mmc/INF/..", nullptr},       {"/mnt/mmc/../mmc/INF", nullptr},
-        {"/mnt/mmc2/INF", nullptr},         {"mnt/mmc/INF", nullptr},
-        {"/mnt/mmc/inf", nullptr},          {"/mnt/mmc/INF/sub", nullptr},
+        {"/mnt/mmc/INF", "/mnt/mmc/INF"},
+        {"/mnt/mmc/INF/", "/mnt/mmc/INF"},
+        {"/mnt/mmc1/EVENT", "/mnt/mmc1/EVENT"},
+        {"/mnt/mmc/BOOKMARK", "/mnt/mmc/BOOKMARK"},
+        {"/mnt/mmc/PEVENT", "/mnt/mmc/PEVENT"},
+        {"/mnt/mmc/JPEG", "/mnt/mmc/JPEG"},
+        {"/mnt/mmc", nullptr},
+        {"/mnt/mmc/", nullptr},
+        {"/mnt/mmc/INF//", nullptr},
+        {"/mnt/mmc//INF", nullptr},
+        {"/mnt/mmc/INF/..", nullptr},
+        {"/mnt/mmc/../mmc/INF", nullptr},
+        {"/mnt/mmc2/INF", nullptr},
+        {"mnt/mmc/INF", nullptr},
+        {"/mnt/mmc/inf", nullptr},
+        {"/mnt/mmc/INF/sub", nullptr},
         {"", nullptr},
     };
     for (const auto& c : cases) {

@@ -14,8 +14,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "http_fixture.h"
 #include "history_db.h"
+#include "http_fixture.h"
 #include "record_net.h"
 #include "thumbdb.h"
 
@@ -79,7 +79,7 @@ protected:
     {
         ApiTest::SetUp();
         Login();
-        RECORD_NET_SetState(RECORD_NET_STATE_STOPPED);   // the phone stopped recording
+        RECORD_NET_SetState(RECORD_NET_STATE_STOPPED);  // the phone stopped recording
     }
     json_object* Json(const Reply& r)
     {
@@ -209,7 +209,8 @@ TEST_F(HttpFiles, NamesOutsideTheGrammarReachNoFile)
         "path=/mnt/mmc/INF&name=20231301_120000_INF_1.avi",
         "path=/mnt/mmc/INF&name=20230101_120000_XYZ_1.avi",
         "path=/mnt/mmc/INF&name=20230101_120000_INF_1.avi%00.txt",
-        "path=/mnt/mmc/INF&name=" ".",
+        "path=/mnt/mmc/INF&name="
+        ".",
         "path=/mnt/mmc/INF&name=",
         "path=/mnt/mmc/INF",
         "path=/mnt/mmc/../userdata&name=20230101_120000_INF_1.avi",
@@ -261,9 +262,9 @@ TEST_F(HttpFiles, TheThumbnailIsTheRecordingsFirstPicture)
     // A snapshot's thumbnail is the snapshot made small.
     std::string out;
     box_.run("/bin/mkdir", {"-p", box_.path("/mnt/mmc/JPEG")}, &out);
-    ASSERT_EQ(box_.run("/usr/bin/ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                           "color=c=red:s=640x360:d=0.1", "-frames:v", "1",
-                                           box_.path("/mnt/mmc/JPEG/20230101_120005_USR_1.jpg")},
+    ASSERT_EQ(box_.run("/usr/bin/ffmpeg",
+                       {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=640x360:d=0.1",
+                        "-frames:v", "1", box_.path("/mnt/mmc/JPEG/20230101_120005_USR_1.jpg")},
                        &out),
               0)
         << out;
@@ -377,8 +378,8 @@ TEST_F(HttpFiles, HistoryDatabasesComeGzipped)
     for (int i = 0; i < 20000; ++i) bulk += "2023-01-01 12:00:00 1 0 0 1 " + std::to_string(i % 7) + "\n";
     box_.write(HISTORY_DRIVE_DB, box_.read(HISTORY_DRIVE_DB) + bulk);
 
-    for (const auto& c : {std::make_pair("/getdriverecord", HISTORY_DRIVE_DB),
-                          std::make_pair("/getgpsrecord", HISTORY_GPS_DB)}) {
+    for (const auto& c :
+         {std::make_pair("/getdriverecord", HISTORY_DRIVE_DB), std::make_pair("/getgpsrecord", HISTORY_GPS_DB)}) {
         const Reply r = Get(c.first);
         ASSERT_EQ(r.code, 200) << c.first;
         EXPECT_EQ(r.Header("content-type"), "application/gzip");

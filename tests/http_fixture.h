@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <cctype>
-#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,18 +23,18 @@
 
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "log_capture.h"
 #include "qor_http.h"
 #include "record_net.h"
 #include "sandbox.h"
 #include "trace.h"
-#include "log_capture.h"
 
 namespace httptest {
 
 struct Reply {
     int code = 0;
     std::string body;
-    std::string headers;   // names in lower case
+    std::string headers;  // names in lower case
     std::string Header(const std::string& name) const
     {
         std::istringstream in(headers);
@@ -60,15 +60,14 @@ inline std::string ReadFile(const std::string& hostPath)
 }
 
 // One request with curl: `target` is the path and query ("/getfilelist?type=0").
-inline Reply Curl(bbtest::Sandbox& box, int port, const std::string& target,
-                  const std::vector<std::string>& extra = {})
+inline Reply Curl(bbtest::Sandbox& box, int port, const std::string& target, const std::vector<std::string>& extra = {})
 {
     static std::atomic<int> seq{0};
     const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(++seq);
     const std::string bodyFile = box.root() + "/tmp/curl_body_" + tag;
     const std::string headFile = box.root() + "/tmp/curl_head_" + tag;
-    std::vector<std::string> args = {"-s", "-g", "--max-time", "30", "-o", bodyFile, "-D", headFile,
-                                     "-w", "%{http_code}"};
+    std::vector<std::string> args = {"-s",     "-g", "--max-time", "30", "-o",
+                                     bodyFile, "-D", headFile,     "-w", "%{http_code}"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("http://127.0.0.1:" + std::to_string(port) + target);
     std::string out;
@@ -103,11 +102,13 @@ inline void MakeRecording(bbtest::Sandbox& box, const std::string& unitPath, dou
     const std::string src1 = "color=c=" + first + ":s=160x90:r=10:d=" + std::to_string(firstS);
     const std::string src2 = "color=c=" + rest + ":s=160x90:r=10:d=" + std::to_string(seconds - firstS);
     std::string out;
-    const int rc = box.run("/usr/bin/ffmpeg",
-                           {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", src1, "-f", "lavfi",
-                            "-i", src2, "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-c:v",
-                            "libx264", "-pix_fmt", "yuv420p", "-g", "10", host},
-                           &out);
+    const int rc = box.run(
+        "/usr/bin/ffmpeg",
+        {"-hide_banner", "-loglevel", "error", "-y",      "-f",       "lavfi",           "-i",
+         src1,           "-f",        "lavfi", "-i",      src2,       "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]",
+         "-map",         "[v]",       "-c:v",  "libx264", "-pix_fmt", "yuv420p",         "-g",
+         "10",           host},
+        &out);
     ASSERT_EQ(rc, 0) << out;
 }
 
@@ -162,11 +163,18 @@ private:
             if (!answer) continue;
             int reply = 0;
             switch (msg.id) {
-                case IPC_MSG_ID_TARSK_NETWORK_RECORD_START_REQUEST: reply = IPC_MSG_ID_HTTPD_RECORD_STARTED; break;
-                case IPC_MSG_ID_TARSK_NETWORK_RECORD_STOP_REQUEST: reply = IPC_MSG_ID_HTTPD_RECORD_STOPPED; break;
+                case IPC_MSG_ID_TARSK_NETWORK_RECORD_START_REQUEST:
+                    reply = IPC_MSG_ID_HTTPD_RECORD_STARTED;
+                    break;
+                case IPC_MSG_ID_TARSK_NETWORK_RECORD_STOP_REQUEST:
+                    reply = IPC_MSG_ID_HTTPD_RECORD_STOPPED;
+                    break;
                 case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP:
-                case IPC_MSG_ID_TARSK_NETWORK_VOD_STOP: reply = IPC_MSG_ID_HTTPD_POSTSTATUS; break;
-                default: break;
+                case IPC_MSG_ID_TARSK_NETWORK_VOD_STOP:
+                    reply = IPC_MSG_ID_HTTPD_POSTSTATUS;
+                    break;
+                default:
+                    break;
             }
             if (!reply) continue;
             IPC_MSG a;
@@ -189,7 +197,7 @@ class ApiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::signal(SIGPIPE, SIG_IGN);   // as the recorder does: a client that goes away mid-answer
+        std::signal(SIGPIPE, SIG_IGN);  // as the recorder does: a client that goes away mid-answer
         setenv("BB_HTTP_PORT", "0", 1);
         setenv("BB_DEBUG_RECORD_NET", "2", 1);
         IPCMessageInit(0, "quonta");
@@ -218,10 +226,7 @@ protected:
         return Curl(box_, port_, target, extra);
     }
     // Opens a session for 127.0.0.1 with the default password.
-    void Login()
-    {
-        ASSERT_EQ(Get("/verifypassword?password=" RECORD_NET_PASSWORD_DEFAULT).code, 200);
-    }
+    void Login() { ASSERT_EQ(Get("/verifypassword?password=" RECORD_NET_PASSWORD_DEFAULT).code, 200); }
 
     bbtest::Sandbox box_;
     LogCapture log_;

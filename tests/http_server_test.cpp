@@ -7,8 +7,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
-#include <string>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -34,7 +34,7 @@ TEST(HttpRange, HeadersAsAnyServerReadsThem)
         {nullptr, 100, HttpRange::kWhole, 0, 0},
         {"bytes=0-9", 100, HttpRange::kPartial, 0, 10},
         {"bytes=10-", 100, HttpRange::kPartial, 10, 90},
-        {"bytes=90-500", 100, HttpRange::kPartial, 90, 10},   // the end is cut to the file
+        {"bytes=90-500", 100, HttpRange::kPartial, 90, 10},  // the end is cut to the file
         {"bytes=-5", 100, HttpRange::kPartial, 95, 5},
         {"bytes=-500", 100, HttpRange::kPartial, 0, 100},
         {"bytes = 5 - 6", 100, HttpRange::kPartial, 5, 2},
@@ -42,8 +42,8 @@ TEST(HttpRange, HeadersAsAnyServerReadsThem)
         {"bytes=100-", 100, HttpRange::kUnsatisfiable, 0, 0},
         {"bytes=-0", 100, HttpRange::kUnsatisfiable, 0, 0},
         {"bytes=0-0", 0, HttpRange::kUnsatisfiable, 0, 0},
-        {"bytes=0-1,5-6", 100, HttpRange::kWhole, 0, 0},      // several ranges: the whole file
-        {"bytes=9-3", 100, HttpRange::kWhole, 0, 0},          // invalid: ignored
+        {"bytes=0-1,5-6", 100, HttpRange::kWhole, 0, 0},  // several ranges: the whole file
+        {"bytes=9-3", 100, HttpRange::kWhole, 0, 0},      // invalid: ignored
         {"items=0-1", 100, HttpRange::kWhole, 0, 0},
         {"bytes=x-1", 100, HttpRange::kWhole, 0, 0},
         {"bytes=1-2x", 100, HttpRange::kWhole, 0, 0},
@@ -146,7 +146,10 @@ int Handler(QOR_HTTP_CTX* ctx, const char* path)
     return -1;
 }
 
-void OnTimeout() { ++gTimeouts; }
+void OnTimeout()
+{
+    ++gTimeouts;
+}
 
 class HttpServer : public ::testing::Test {
 protected:
@@ -260,8 +263,8 @@ TEST_F(HttpServer, FilesOnlyFromBelowTheRoot)
 {
     MakeFile("/mnt/userdata/secret", 10);
     MakeFile("/mnt/mmc/INF/ok.bin", 10);
-    for (const char* f : {"/mnt/userdata/secret", "/mnt/mmc/../userdata/secret", "/mnt/mmc", "/mnt/mmc/INF",
-                          "/mnt/mmcx/secret"}) {
+    for (const char* f :
+         {"/mnt/userdata/secret", "/mnt/mmc/../userdata/secret", "/mnt/mmc", "/mnt/mmc/INF", "/mnt/mmcx/secret"}) {
         EXPECT_EQ(Get(std::string("/file?f=") + f).code, 404) << f;
     }
     // Not a symbolic link out of the card either.

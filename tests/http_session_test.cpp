@@ -121,7 +121,7 @@ TEST_F(HttpSession, KeepaliveTakesOnlyABoundedTime)
 TEST_F(HttpSession, TheSessionRunsOutAtItsKeepAndRecordingResumes)
 {
     Login();
-    RECORD_NET_SetState(RECORD_NET_STATE_STOPPED);   // the phone stopped recording
+    RECORD_NET_SetState(RECORD_NET_STATE_STOPPED);  // the phone stopped recording
     supervisor_->Clear();
     // An extension holds the session past a short keep given just before.
     ASSERT_EQ(Get("/keepalive?timeout=1").code, 200);
@@ -131,8 +131,8 @@ TEST_F(HttpSession, TheSessionRunsOutAtItsKeepAndRecordingResumes)
     EXPECT_EQ(Get("/getbookmarkstat").code, 200);
 
     ASSERT_EQ(Get("/keepalive?timeout=1").code, 200);
-    ASSERT_TRUE(bbtest::WaitFor([] { return RECORD_NET_GetState() == RECORD_NET_STATE_RECORDING; },
-                                std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        bbtest::WaitFor([] { return RECORD_NET_GetState() == RECORD_NET_STATE_RECORDING; }, std::chrono::seconds(10)));
     const std::vector<int> expected = {IPC_MSG_ID_TARSK_NETWORK_ALIVE_TIMEOUT, IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP,
                                        IPC_MSG_ID_TARSK_NETWORK_VOD_STOP,
                                        IPC_MSG_ID_TARSK_NETWORK_RECORD_START_REQUEST};
@@ -187,8 +187,8 @@ TEST_F(HttpSession, UnknownAndNotYetServedPaths)
     r = Get("/getstatus");
     EXPECT_EQ(r.code, 501);
     EXPECT_NE(log_.Text().find("[HTTP] /getstatus error!"), std::string::npos);
-    for (const char* stub : {"/ldwslineget", "/ldwslineset", "/adasget", "/adasset", "/adastriggerget",
-                             "/adastriggerset"})
+    for (const char* stub :
+         {"/ldwslineget", "/ldwslineset", "/adasget", "/adasset", "/adastriggerget", "/adastriggerset"})
         EXPECT_EQ(Get(stub).code, 200) << stub;
     EXPECT_EQ(Get("/getfilelist", {"-X", "PUT"}).code, 405);
     EXPECT_TRUE(supervisor_->Ids().empty());
@@ -239,7 +239,7 @@ TEST_F(HttpSession, TheSupervisorDestroysAndRecreatesTheServer)
     SendHttpd(IPC_MSG_ID_HTTPD_DESTROY, nullptr, 0);
     ASSERT_TRUE(bbtest::WaitFor([] { return RECORD_NET_HttpServer() == nullptr; }));
     EXPECT_NE(Get("/verifypassword?password=90417362").code, 200);
-    SendHttpd(IPC_MSG_ID_HTTPD_RELEASE_SESSION, nullptr, 0);   // no server: nothing happens
+    SendHttpd(IPC_MSG_ID_HTTPD_RELEASE_SESSION, nullptr, 0);  // no server: nothing happens
     SendHttpd(IPC_MSG_ID_HTTPD_CREATE, nullptr, 0);
     ASSERT_TRUE(bbtest::WaitFor([] { return RECORD_NET_HttpServer() != nullptr; }));
     port_ = QOR_HttpGetPort(RECORD_NET_HttpServer());

@@ -138,7 +138,7 @@ TEST(Ipc, BbipcPlacesPayloadBytes)
     struct Case {
         std::vector<std::string> args;
         int length;
-        std::string hex;   // the first `length` payload bytes
+        std::string hex;  // the first `length` payload bytes
     };
     const std::vector<Case> cases = {
         {{}, 0, ""},
@@ -320,7 +320,7 @@ TEST(Ipc, QueueRemovedByAnotherProcessIsMadeAgain)
 {
     Sandbox sb(false);
     IPC_MSG m = Make(IPC_MSG_TYPE_QUONTA, 1);
-    ASSERT_EQ(IPCMessageSend(&m), 1);   // this process now knows the queue
+    ASSERT_EQ(IPCMessageSend(&m), 1);  // this process now knows the queue
     std::atomic<int> result{99};
     std::thread waiter([&] {
         IPC_MSG x;
@@ -378,11 +378,11 @@ TEST(Ipc, MalformedRecordsArriveMendedOrNotAtAll)
         std::memset(w.rec.payload, 0xab, sizeof w.rec.payload);
         ASSERT_EQ(msgsnd(q, &w, bytes, IPC_NOWAIT), 0);
     };
-    raw(1, 0, 8);                         // shorter than the header: dropped
-    raw(2, 500, 12 + 10);                 // claims more than came
-    raw(3, -5, sizeof(IPC_MSG));          // negative
-    raw(4, 900, sizeof(IPC_MSG));         // beyond the payload
-    raw(5, 800, sizeof(IPC_MSG));         // the largest valid one
+    raw(1, 0, 8);                  // shorter than the header: dropped
+    raw(2, 500, 12 + 10);          // claims more than came
+    raw(3, -5, sizeof(IPC_MSG));   // negative
+    raw(4, 900, sizeof(IPC_MSG));  // beyond the payload
+    raw(5, 800, sizeof(IPC_MSG));  // the largest valid one
 
     struct Want {
         int id;

@@ -26,7 +26,10 @@ std::string Install(const Sandbox& sb, const std::string& name, const std::strin
     return path;
 }
 
-void Use(const Sandbox& sb) { setenv("BB_ROOT", sb.root().c_str(), 1); }
+void Use(const Sandbox& sb)
+{
+    setenv("BB_ROOT", sb.root().c_str(), 1);
+}
 
 TEST(Process, LookUpAndKillAreScopedToTheSandbox)
 {

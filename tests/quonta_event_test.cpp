@@ -20,22 +20,22 @@
 
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "log_capture.h"
 #include "quonta_info.h"
 #include "record.h"
 #include "record_event.h"
 #include "record_file_name.h"
 #include "record_pzr.h"
 #include "record_report.h"
+#include "recordings.h"
 #include "sandbox.h"
 #include "system_msg.h"
 #include "trace.h"
-#include "log_capture.h"
-#include "recordings.h"
 
 namespace {
 
-using bbtest::Names;
 using bbtest::Base;
+using bbtest::Names;
 using bbtest::Seconds;
 
 using bbtest::Sandbox;
@@ -43,24 +43,26 @@ using bbtest::WaitFor;
 
 struct Report {
     int id;
-    std::string text;   // the payload as a name
-    QUONTA_INFO info;   // the payload as the information block (zero when shorter)
+    std::string text;  // the payload as a name
+    QUONTA_INFO info;  // the payload as the information block (zero when shorter)
 };
 
 // What the recorder told the supervisor, in order.
 struct Supervisor {
     std::vector<Report> seen;
 
-    void Take(const IPC_MSG& msg) {
-        Report r{static_cast<int>(msg.id), std::string(reinterpret_cast<const char*>(msg.payload),
-                                                        strnlen(reinterpret_cast<const char*>(msg.payload),
-                                                                msg.length > 0 ? msg.length : 0)),
+    void Take(const IPC_MSG& msg)
+    {
+        Report r{static_cast<int>(msg.id),
+                 std::string(reinterpret_cast<const char*>(msg.payload),
+                             strnlen(reinterpret_cast<const char*>(msg.payload), msg.length > 0 ? msg.length : 0)),
                  QUONTA_INFO{}};
         if (msg.length >= static_cast<int>(sizeof(QUONTA_INFO))) memcpy(&r.info, msg.payload, sizeof(QUONTA_INFO));
         seen.push_back(r);
     }
     // Receives until a report `id` for which `accept` holds arrives (true) or the time runs out.
-    bool Await(int id, int timeoutMs = 20000, const std::function<bool(const Report&)>& accept = nullptr) {
+    bool Await(int id, int timeoutMs = 20000, const std::function<bool(const Report&)>& accept = nullptr)
+    {
         for (const Report& r : seen)
             if (r.id == id && (!accept || accept(r)) && Unclaimed(&r)) return Claim(&r);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -73,17 +75,20 @@ struct Supervisor {
         }
         return false;
     }
-    void Drain(int ms = 300) {
+    void Drain(int ms = 300)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             IPC_MSG msg;
             if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 50) > 0) Take(msg);
         }
     }
-    int Count(int id) const {
+    int Count(int id) const
+    {
         return static_cast<int>(std::count_if(seen.begin(), seen.end(), [id](const Report& r) { return r.id == id; }));
     }
-    std::vector<std::string> Names(int id) const {
+    std::vector<std::string> Names(int id) const
+    {
         std::vector<std::string> out;
         for (const Report& r : seen)
             if (r.id == id && !r.text.empty()) out.push_back(r.text);
@@ -93,22 +98,28 @@ struct Supervisor {
 private:
     std::vector<const Report*> claimed_;
     bool Unclaimed(const Report* r) const { return std::find(claimed_.begin(), claimed_.end(), r) == claimed_.end(); }
-    bool Claim(const Report* r) {
+    bool Claim(const Report* r)
+    {
         claimed_.push_back(r);
         return true;
     }
 };
 
-void Send(int id, const void* payload = nullptr, int length = 0) {
+void Send(int id, const void* payload = nullptr, int length = 0)
+{
     IPC_MSG msg;
     IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
     ASSERT_EQ(IPCMessageSend(&msg), 1);
 }
 
-bool LogHas(Sandbox& box, const std::string& what) { return box.log("quonta").find(what) != std::string::npos; }
+bool LogHas(Sandbox& box, const std::string& what)
+{
+    return box.log("quonta").find(what) != std::string::npos;
+}
 
 // The programs ran clean under the sanitizers.
-void ExpectClean(Sandbox& box, const std::string& program) {
+void ExpectClean(Sandbox& box, const std::string& program)
+{
     const std::string log = box.log(program);
     EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error:"), std::string::npos) << log;
@@ -116,7 +127,8 @@ void ExpectClean(Sandbox& box, const std::string& program) {
 
 // Drive recording on the first card: continuous files of fileMs; events with
 // preMs before the trigger and durMs after it.
-QUONTA_INFO DriveInfo(int fileMs, int preMs, int durMs) {
+QUONTA_INFO DriveInfo(int fileMs, int preMs, int durMs)
+{
     QUONTA_INFO q{};
     q.recordMode = 0;
     for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
@@ -149,9 +161,11 @@ QUONTA_INFO DriveInfo(int fileMs, int preMs, int durMs) {
     return q;
 }
 
-double Duration(Sandbox& box, const std::string& hostPath) {
+double Duration(Sandbox& box, const std::string& hostPath)
+{
     std::string out;
-    if (box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", hostPath}, &out) != 0)
+    if (box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", hostPath},
+                &out) != 0)
         return -1;
     return atof(out.c_str());
 }
@@ -166,7 +180,8 @@ protected:
 constexpr int kSpeed = 5;
 constexpr int kFileMs = 20000, kPreMs = 5000, kDurMs = 20000;
 
-TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordingGoesOn) {
+TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordingGoesOn)
+{
     Sandbox box;
     box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
     const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
@@ -212,10 +227,13 @@ TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordi
 
     // Continuous recording went on: two more continuous files, each starting
     // where the one before ended, the event's time among them.
-    ASSERT_TRUE(WaitFor([&] {
-        sup.Drain(100);
-        return sup.Names(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE).size() >= 3;
-    }, std::chrono::seconds(30))) << box.log("quonta");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            sup.Drain(100);
+            return sup.Names(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE).size() >= 3;
+        },
+        std::chrono::seconds(30)))
+        << box.log("quonta");
     Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
     const std::vector<std::string> inf = sup.Names(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE);
@@ -228,7 +246,8 @@ TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordi
     ExpectClean(box, "quonta");
 }
 
-TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported) {
+TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported)
+{
     Sandbox box;
     box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
     const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
@@ -242,9 +261,9 @@ TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported) {
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STARTED)) << box.log("quonta");
     EXPECT_EQ(sup.seen.back().info.snapshotStatus, 4);
     // The JPEG's close reports it by name.
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STOPPED, 20000,
-                          [](const Report& r) { return r.text.compare(0, 14, "/mnt/mmc/JPEG/") == 0; }))
-        << box.log("quonta");
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STOPPED, 20000, [](const Report& r) {
+        return r.text.compare(0, 14, "/mnt/mmc/JPEG/") == 0;
+    })) << box.log("quonta");
     const std::string jpeg = sup.seen.back().text;
     EXPECT_EQ(jpeg.substr(jpeg.size() - 4), ".jpg") << jpeg;
     const std::string data = box.read(jpeg);
@@ -255,9 +274,9 @@ TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported) {
     Send(IPC_MSG_ID_QUONTA_ENCODING_MANUAL);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STARTED)) << box.log("quonta");
     EXPECT_EQ(sup.seen.back().info.eventStatus, 3);
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STOPPED, 20000,
-                          [](const Report& r) { return !r.text.empty(); }))
-        << box.log("quonta");
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STOPPED, 20000, [](const Report& r) {
+        return !r.text.empty();
+    })) << box.log("quonta");
     const std::string user = sup.seen.back().text;
     EXPECT_NE(user.find("_USR_1.avi"), std::string::npos) << user;
     EXPECT_TRUE(box.exists(user)) << user;
@@ -267,7 +286,8 @@ TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported) {
     ExpectClean(box, "quonta");
 }
 
-TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKeepTheRecorderStatus) {
+TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKeepTheRecorderStatus)
+{
     Sandbox box;
     box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
     const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
@@ -287,8 +307,9 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
 
     // A motion event needs park recording.
     Send(IPC_MSG_ID_QUONTA_ENCODING_MOTION);
-    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Event Motion Start Error. Recording status is not park. (mode:0)"); }))
-        << box.log("quonta");
+    ASSERT_TRUE(WaitFor([&] {
+        return LogHas(box, "Event Motion Start Error. Recording status is not park. (mode:0)");
+    })) << box.log("quonta");
 
     // A region command carries a whole block whose status words are the
     // supervisor's stale copy (here all zero): it changes the ADAS part only,
@@ -325,7 +346,8 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
 // the supervisor for a motion event (at most once a second), one below it
 // does not; the motion event command then records a park file reported by
 // name; motion while parked in time-lapse or during an event is not asked for.
-TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReported) {
+TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReported)
+{
     Sandbox box;
     box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
     const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
@@ -354,8 +376,9 @@ TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReporte
     // During the event motion is not asked for again.
     const int requests = sup.Count(IPC_MSG_ID_TARSK_ENCODING_MOTION_REQUEST);
     box.write("/sim/media/motion", "0 90\n");
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MOTION_STOPPED, 20000, [](const Report& r) { return !r.text.empty(); }))
-        << box.log("quonta");
+    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MOTION_STOPPED, 20000, [](const Report& r) {
+        return !r.text.empty();
+    })) << box.log("quonta");
     const std::string name = sup.seen.back().text;
     EXPECT_EQ(name.compare(0, 14, "/mnt/mmc/PARK/"), 0) << name;
     EXPECT_TRUE(box.exists(name)) << name;
@@ -372,7 +395,8 @@ using bbtest::LogCapture;
 
 class RecordReports : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RecordLogInit();
         RECORD_PZR_LogInit();
         IPCMessageInit(0, "quonta");
@@ -381,14 +405,16 @@ protected:
         memset(&recordVRParam, 0, sizeof(recordVRParam));
         Sent();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SystemMessageClear(0);
         IPCMessageDeinit();
         RECORD_PZR_LogDeinit();
         RecordLogDeinit();
     }
     // What went to the supervisor since the last call: id and payload as a name.
-    std::vector<std::pair<int, std::string>> Sent() {
+    std::vector<std::pair<int, std::string>> Sent()
+    {
         std::vector<std::pair<int, std::string>> out;
         IPC_MSG msg;
         while (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 20) > 0)
@@ -400,7 +426,8 @@ protected:
     Sandbox box_{false};
 };
 
-TEST_F(RecordReports, FileClosesReportOnlyWhatMatchesTheStatus) {
+TEST_F(RecordReports, FileClosesReportOnlyWhatMatchesTheStatus)
+{
     using Sends = std::vector<std::pair<int, std::string>>;
     struct Case {
         int fileType, channel, eventStatus, snapshotStatus, timelapsePark;
@@ -411,14 +438,14 @@ TEST_F(RecordReports, FileClosesReportOnlyWhatMatchesTheStatus) {
     const int upd = IPC_MSG_ID_TARSK_ENCODING_UPDATE;
     const Case cases[] = {
         {2, 1, 1, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STOPPED, n}, {upd, ""}}, 0, 0},
-        {2, 1, 0, 0, 0, {}, 0, 0},                      // no event: logged, nothing sent
-        {2, 1, 3, 0, 0, {}, 3, 0},                      // a manual event runs: it is not ended
+        {2, 1, 0, 0, 0, {}, 0, 0},  // no event: logged, nothing sent
+        {2, 1, 3, 0, 0, {}, 3, 0},  // a manual event runs: it is not ended
         {32, 1, 1, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STOPPED, n}, {upd, ""}}, 0, 0},
         {8, 1, 3, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_MANUAL_STOPPED, n}, {upd, ""}}, 0, 0},
         {4, 1, 2, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_MOTION_STOPPED, n}, {upd, ""}}, 0, 0},
         {4, 1, 0, 0, 1, {{IPC_MSG_ID_TARSK_ENCODING_PARK_TIMELAPSE_STOPPED, n}, {upd, ""}}, 0, 0},
         {16, 1, 0, 4, 0, {{IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STOPPED, n}, {upd, ""}}, 0, 0},
-        {16, 2, 0, 4, 0, {}, 0, 4},                     // the rear camera's picture: no report
+        {16, 2, 0, 4, 0, {}, 0, 4},  // the rear camera's picture: no report
         {16, 1, 0, 0, 0, {}, 0, 0},
         {1, 1, 0, 0, 0, {{IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE, n}, {upd, ""}}, 0, 0},
         {0, 1, 1, 0, 0, {}, 1, 0},
@@ -433,14 +460,15 @@ TEST_F(RecordReports, FileClosesReportOnlyWhatMatchesTheStatus) {
         EXPECT_EQ(RecordFileClose(c.fileType, c.channel, n.c_str()), 1);
         Sends got = Sent();
         for (auto& g : got)
-            if (g.first == upd) g.second.clear();   // the block, not a name
+            if (g.first == upd) g.second.clear();  // the block, not a name
         EXPECT_EQ(got, c.sends);
         EXPECT_EQ(q->eventStatus, c.eventAfter);
         EXPECT_EQ(q->snapshotStatus, c.snapshotAfter);
     }
 }
 
-TEST_F(RecordReports, MotionIsAskedForOncePerSecondOnlyInParkWithoutEventAndOnConfiguredChannels) {
+TEST_F(RecordReports, MotionIsAskedForOncePerSecondOnlyInParkWithoutEventAndOnConfiguredChannels)
+{
     QUONTA_INFO* q = RecordGetInfo();
     q->recordStatus = 1;
     q->recordMode = 1;
@@ -457,12 +485,12 @@ TEST_F(RecordReports, MotionIsAskedForOncePerSecondOnlyInParkWithoutEventAndOnCo
     };
     RECORD_PZR_MotionCallback(nullptr, 0, 39);
     EXPECT_EQ(requests(), 0);
-    RECORD_PZR_MotionCallback(nullptr, 1, 90);    // a channel that is not configured
+    RECORD_PZR_MotionCallback(nullptr, 1, 90);  // a channel that is not configured
     RECORD_PZR_MotionCallback(nullptr, -1, 90);
     RECORD_PZR_MotionCallback(nullptr, 4, 90);
     EXPECT_EQ(requests(), 0);
-    RECORD_PZR_MotionCallback(nullptr, 0, 40);   // at the threshold
-    RECORD_PZR_MotionCallback(nullptr, 0, 41);   // the same second
+    RECORD_PZR_MotionCallback(nullptr, 0, 40);  // at the threshold
+    RECORD_PZR_MotionCallback(nullptr, 0, 41);  // the same second
     EXPECT_EQ(requests(), 1);
     RecordSetMotionTime(0);
     q->eventStatus = 2;
@@ -471,14 +499,15 @@ TEST_F(RecordReports, MotionIsAskedForOncePerSecondOnlyInParkWithoutEventAndOnCo
     q->recordMode = 0;
     RECORD_PZR_MotionCallback(nullptr, 0, 90);
     EXPECT_EQ(requests(), 0);
-    m.frontMotionParam[0] = 0;                   // threshold 0: motion detection is off
+    m.frontMotionParam[0] = 0;  // threshold 0: motion detection is off
     Set_MD_Param(m);
     q->recordMode = 1;
     RECORD_PZR_MotionCallback(nullptr, 0, 90);
     EXPECT_EQ(requests(), 0);
 }
 
-TEST_F(RecordReports, StopNoticeAdasRulesAndRefusedEvents) {
+TEST_F(RecordReports, StopNoticeAdasRulesAndRefusedEvents)
+{
     QUONTA_INFO* q = RecordGetInfo();
     q->offReason = 3;
     EXPECT_EQ(RecordStopCallBack(0x169, "card"), 1);
@@ -515,14 +544,16 @@ TEST_F(RecordReports, StopNoticeAdasRulesAndRefusedEvents) {
 // The whole road in a sandbox: the supervisor starts the recorder on the
 // card, a shock on the simulated G-sensor becomes one event file, and the
 // supervisor hears of its start and of its end with the file's name.
-int LoggedValue(const std::string& log, const std::string& key) {
+int LoggedValue(const std::string& log, const std::string& key)
+{
     const size_t p = log.find(key);
     if (p == std::string::npos) return -1;
     const size_t dash = log.find("- ", p + key.size());
     return dash == std::string::npos ? -1 : atoi(log.c_str() + dash + 2);
 }
 
-TEST(UnitEvent, ShockDuringDriveRecordingGivesOneEventFileReportedToTheSupervisor) {
+TEST(UnitEvent, ShockDuringDriveRecordingGivesOneEventFileReportedToTheSupervisor)
+{
     Sandbox box;
     box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\nring=40\n");
     const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {},
@@ -555,8 +586,9 @@ TEST(UnitEvent, ShockDuringDriveRecordingGivesOneEventFileReportedToTheSuperviso
 
     // Continuous recording went on around it without a gap.
     const std::string inf = box.path("/mnt/mmc/INF");
-    ASSERT_TRUE(WaitFor([&] { return Names(inf, ".avi").size() >= 1 && Seconds(Names(inf, ".avi").back()) > Seconds(files[0]); },
-                        std::chrono::seconds(40)))
+    ASSERT_TRUE(WaitFor(
+        [&] { return Names(inf, ".avi").size() >= 1 && Seconds(Names(inf, ".avi").back()) > Seconds(files[0]); },
+        std::chrono::seconds(40)))
         << box.log("tarsk");
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
     const std::vector<std::string> all = Names(inf, ".avi");

@@ -23,14 +23,14 @@
 #include "ipc_service.h"
 #include "quonta_info.h"
 #include "record_file_name.h"
+#include "recordings.h"
 #include "sandbox.h"
 #include "storage_quota.h"
-#include "recordings.h"
 
 namespace {
 
-using bbtest::Names;
 using bbtest::Base;
+using bbtest::Names;
 using bbtest::Seconds;
 
 using bbtest::Sandbox;
@@ -39,10 +39,11 @@ using bbtest::WaitFor;
 // What the recorder told the supervisor.
 struct Supervisor {
     std::vector<IPC_MSG> seen;
-    std::vector<std::string> infDone;   // names of 1128, in order
+    std::vector<std::string> infDone;  // names of 1128, in order
 
     // Receives until `id` arrives (true) or the time runs out.
-    bool Await(int id, int timeoutMs = 20000) {
+    bool Await(int id, int timeoutMs = 20000)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
             IPC_MSG msg;
@@ -53,7 +54,8 @@ struct Supervisor {
         return false;
     }
     // Receives until `n` file-closed reports have arrived in all.
-    bool AwaitInfDone(size_t n, int timeoutMs = 60000) {
+    bool AwaitInfDone(size_t n, int timeoutMs = 60000)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (infDone.size() < n && std::chrono::steady_clock::now() < end) {
             IPC_MSG msg;
@@ -61,16 +63,19 @@ struct Supervisor {
         }
         return infDone.size() >= n;
     }
-    void Drain() {
+    void Drain()
+    {
         IPC_MSG msg;
         while (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 50) > 0) Take(msg);
     }
-    void Take(const IPC_MSG& msg) {
+    void Take(const IPC_MSG& msg)
+    {
         seen.push_back(msg);
         if (msg.id == IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE)
             infDone.emplace_back(reinterpret_cast<const char*>(msg.payload), msg.length);
     }
-    int32_t LastInt(int id) const {
+    int32_t LastInt(int id) const
+    {
         for (auto it = seen.rbegin(); it != seen.rend(); ++it)
             if (it->id == id) {
                 int32_t v;
@@ -81,15 +86,20 @@ struct Supervisor {
     }
 };
 
-void Send(int id, const void* payload = nullptr, int length = 0) {
+void Send(int id, const void* payload = nullptr, int length = 0)
+{
     IPC_MSG msg;
     IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
     ASSERT_EQ(IPCMessageSend(&msg), 1);
 }
 
-bool LogHas(Sandbox& box, const std::string& what) { return box.log("quonta").find(what) != std::string::npos; }
+bool LogHas(Sandbox& box, const std::string& what)
+{
+    return box.log("quonta").find(what) != std::string::npos;
+}
 
-QUONTA_INFO Echo(const Supervisor& sup, int id) {
+QUONTA_INFO Echo(const Supervisor& sup, int id)
+{
     QUONTA_INFO q{};
     for (auto it = sup.seen.rbegin(); it != sup.seen.rend(); ++it)
         if (it->id == id) {
@@ -99,7 +109,8 @@ QUONTA_INFO Echo(const Supervisor& sup, int id) {
     return q;
 }
 
-bool Saw(const Supervisor& sup, int id) {
+bool Saw(const Supervisor& sup, int id)
+{
     for (const IPC_MSG& m : sup.seen)
         if (m.id == id) return true;
     return false;
@@ -107,7 +118,8 @@ bool Saw(const Supervisor& sup, int id) {
 
 // Drive recording on the first card: continuous files of fileMs, sizes and
 // shares as given.
-QUONTA_INFO DriveInfo(int fileMs, int32_t drvBytes = 103219200, int32_t evtBytes = 51609600) {
+QUONTA_INFO DriveInfo(int fileMs, int32_t drvBytes = 103219200, int32_t evtBytes = 51609600)
+{
     QUONTA_INFO q{};
     q.recordMode = 0;
     for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
@@ -135,9 +147,11 @@ QUONTA_INFO DriveInfo(int fileMs, int32_t drvBytes = 103219200, int32_t evtBytes
 }
 
 // Media duration by ffprobe, in seconds (-1 when it does not play).
-double Duration(Sandbox& box, const std::string& hostPath) {
+double Duration(Sandbox& box, const std::string& hostPath)
+{
     std::string out;
-    if (box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", hostPath}, &out) != 0)
+    if (box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", hostPath},
+                &out) != 0)
         return -1;
     return atof(out.c_str());
 }
@@ -148,7 +162,8 @@ protected:
     void TearDown() override { IPCMessageDeinit(); }
 };
 
-TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName) {
+TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName)
+{
     Sandbox box;
     // A minute of media in two seconds; the files are named by the media clock.
     box.write("/sim/media/config", "fps=10\nspeed=30\n");
@@ -199,13 +214,14 @@ TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName
     box.stop(pid, SIGTERM);
 }
 
-TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles) {
+TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles)
+{
     Sandbox box;
     box.write("/sim/media/config", "fps=10\nspeed=30\n");
     // Continuous files of 1 MiB; a card whose share holds three of them
     // (the one being written included), by the storage arithmetic.
     const uint64_t fileBytes = 1 << 20;
-    const uint64_t freeBytes = fileBytes * 15 / 2;   // 60 % of it: 4.5 files
+    const uint64_t freeBytes = fileBytes * 15 / 2;  // 60 % of it: 4.5 files
     const uint64_t cardBytes = BB_QUOTA_RESERVE_BYTES + freeBytes;
     ASSERT_EQ(BBQuotaRatioCount(60, BBQuotaFreeBytes(cardBytes, BB_QUOTA_RESERVE_BYTES), fileBytes), 3);
     box.write("/sim/sd0", "inserted=1\nsize=" + std::to_string(cardBytes) + "\nfs=vfat\nwp=0\nro=0\n");
@@ -262,11 +278,12 @@ TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles) 
     box.stop(pid, SIGTERM);
 }
 
-TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntact) {
+TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntact)
+{
     Sandbox box;
     // Files of 10 s, a second each.
     box.write("/sim/media/config", "fps=10\nspeed=10\n");
-    ASSERT_TRUE(box.exists("/mnt/blackbox/bin/avirepair"));   // the recovery tool is installed
+    ASSERT_TRUE(box.exists("/mnt/blackbox/bin/avirepair"));  // the recovery tool is installed
     pid_t pid = box.start("quonta");
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(10000);
@@ -323,8 +340,8 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
         BB_TM t;
         memcpy(&t, m.payload, sizeof(t));
         char stamp[32];
-        snprintf(stamp, sizeof(stamp), "%04d%02d%02d_%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                 t.tm_min, t.tm_sec);
+        snprintf(stamp, sizeof(stamp), "%04d%02d%02d_%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                 t.tm_hour, t.tm_min, t.tm_sec);
         EXPECT_EQ(std::string(stamp), newest.substr(0, 15));
         rtc = true;
     }
@@ -345,7 +362,8 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
 
 // The record state machine answers each of the supervisor's commands with
 // the report it waits for, and keeps its status block in step.
-TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus) {
+TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
+{
     Sandbox box;
     const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
     ASSERT_GT(pid, 0);
@@ -403,7 +421,8 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus) {
 
     // The display commands need a running pipeline: refused, unanswered.
     Send(IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
-    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "LiveDisplayStop Error. Recording status is not record.(status:0)"); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return LogHas(box, "LiveDisplayStop Error. Recording status is not record.(status:0)"); }));
 
     // Live view: the pipeline runs without recording, then stops.
     Send(IPC_MSG_ID_QUONTA_ENCODING_LIVE_START, &info, sizeof(info));
@@ -423,7 +442,8 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus) {
     box.stop(pid, SIGTERM);
 }
 
-TEST_F(QuontaFiles, StartReportsTheCardThatNeedsFormattingOrTheErrorRestart) {
+TEST_F(QuontaFiles, StartReportsTheCardThatNeedsFormattingOrTheErrorRestart)
+{
     {
         SCOPED_TRACE("card needs formatting");
         Sandbox box;
@@ -433,7 +453,7 @@ TEST_F(QuontaFiles, StartReportsTheCardThatNeedsFormattingOrTheErrorRestart) {
         Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
         Supervisor sup;
         ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SIGNAL_ERROR + 1)) << box.log("quonta");
-        sup.Await(-2, 500);   // whatever else comes soon after
+        sup.Await(-2, 500);  // whatever else comes soon after
         EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_FILECOUNT));
         EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_STARTED));
         EXPECT_TRUE(LogHas(box, "Record Start Encoder Error. SD1 need format."));

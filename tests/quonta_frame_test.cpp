@@ -21,7 +21,8 @@ using bbtest::Sandbox;
 
 // Receives on the supervisor's type until `id` arrives; every message on the
 // way is kept. False when it does not come within the time.
-bool Await(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 10000) {
+bool Await(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 10000)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         IPC_MSG msg;
@@ -39,7 +40,8 @@ protected:
     Sandbox box_;
 };
 
-TEST_F(QuontaFrame, HelpPrintsTheUsage) {
+TEST_F(QuontaFrame, HelpPrintsTheUsage)
+{
     std::string out;
     EXPECT_EQ(box_.run("quonta", {"-h"}, &out), 0);
     for (const char* line : {"Usage: ./quonta [OPTION]", "-h       : help", "-r [0~2] : 0-drive,1-park,2-live",
@@ -49,31 +51,33 @@ TEST_F(QuontaFrame, HelpPrintsTheUsage) {
     EXPECT_EQ(out.find("record wait mode."), std::string::npos);
 }
 
-TEST_F(QuontaFrame, WaitModeSendsTheHeartbeatAndStartsNothing) {
+TEST_F(QuontaFrame, WaitModeSendsTheHeartbeatAndStartsNothing)
+{
     const pid_t pid = box_.start("quonta");
     ASSERT_GT(pid, 0);
     for (int beat = 0; beat < 3; ++beat) {
         std::vector<IPC_MSG> seen;
         ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_ALIVE, &seen, 5000)) << "heartbeat " << beat;
         const IPC_MSG& alive = seen.back();
-        EXPECT_EQ(alive.length, 16);   // the four capture-error words
+        EXPECT_EQ(alive.length, 16);  // the four capture-error words
         for (const IPC_MSG& m : seen) EXPECT_EQ(m.id, IPC_MSG_ID_TARSK_ENCODING_ALIVE) << "unexpected report " << m.id;
     }
     const std::string log = box_.log("quonta");
     EXPECT_NE(log.find("record wait mode."), std::string::npos);
     EXPECT_NE(log.find("run IPC Record Thread"), std::string::npos);
     EXPECT_NE(log.find("run Record Ui Thread"), std::string::npos);
-    EXPECT_FALSE(box_.exists("/mnt/mmc/INF"));   // no pipeline, no storage set-up
+    EXPECT_FALSE(box_.exists("/mnt/mmc/INF"));  // no pipeline, no storage set-up
     const int status = box_.stop(pid, SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_NE(box_.log("quonta").find("record stoppped"), std::string::npos);
 }
 
-TEST_F(QuontaFrame, ExitReportLeavesItIdleAndTheKillStillEndsItInOrder) {
+TEST_F(QuontaFrame, ExitReportLeavesItIdleAndTheKillStillEndsItInOrder)
+{
     const pid_t pid = box_.start("quonta");
     ASSERT_GT(pid, 0);
     std::vector<IPC_MSG> seen;
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_ALIVE, &seen));   // up and listening
+    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_ALIVE, &seen));  // up and listening
 
     IPC_MSG cmd;
     IPCMessageFill(&cmd, IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP, nullptr, 0);
@@ -97,7 +101,8 @@ TEST_F(QuontaFrame, ExitReportLeavesItIdleAndTheKillStillEndsItInOrder) {
     EXPECT_NE(log.find("record stoppped"), std::string::npos);
 }
 
-TEST_F(QuontaFrame, LiveStartFromTheCommandLine) {
+TEST_F(QuontaFrame, LiveStartFromTheCommandLine)
+{
     const pid_t pid = box_.start("quonta", {"-r2", "-c2", "-f1"});
     ASSERT_GT(pid, 0);
     std::vector<IPC_MSG> seen;

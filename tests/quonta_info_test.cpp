@@ -51,7 +51,8 @@ std::string Diff(const std::vector<uint8_t>& want, const std::vector<uint8_t>& g
 {
     std::string out;
     for (size_t i = 0; i < want.size() && i < got.size(); ++i)
-        if (want[i] != got[i]) out += " @" + std::to_string(i) + ":" + std::to_string(got[i]) + "!=" + std::to_string(want[i]);
+        if (want[i] != got[i])
+            out += " @" + std::to_string(i) + ":" + std::to_string(got[i]) + "!=" + std::to_string(want[i]);
     return out;
 }
 
@@ -85,21 +86,21 @@ protected:
 TEST_F(QuontaInfoTest, KnownSettingsFileGivesTheBlockByteForByte)
 {
     WriteSettings(
-        "0=1\n"      // normal definition: 5 Mbit/s front, 3 rear
-        "114=1\n"    // event first
-        "216=1\n"    // front 1280 x 720
-        "210=1\n"    // drive time-lapse
+        "0=1\n"    // normal definition: 5 Mbit/s front, 3 rear
+        "114=1\n"  // event first
+        "216=1\n"  // front 1280 x 720
+        "210=1\n"  // drive time-lapse
         "211=0\n"
-        "212=0\n"    // park records on motion
-        "40=3\n"     // front motion high
-        "41=1\n"     // rear motion low
-        "218=2\n"    // PIP bottom left
-        "219=1\n"    // mph
-        "220=1\n"    // WDR
-        "221=1\n"    // night vision
-        "222=55\n"   // mic volume
-        "118=0\n");  // no audio: microphone muted
-    g_tarskInfo.recordMode = 1;   // PARK
+        "212=0\n"                // park records on motion
+        "40=3\n"                 // front motion high
+        "41=1\n"                 // rear motion low
+        "218=2\n"                // PIP bottom left
+        "219=1\n"                // mph
+        "220=1\n"                // WDR
+        "221=1\n"                // night vision
+        "222=55\n"               // mic volume
+        "118=0\n");              // no audio: microphone muted
+    g_tarskInfo.recordMode = 1;  // PARK
     g_tarskInfo.tempDisplay = 1;
     g_tarskInfo.sdReady = 1;
     struct tm set {};
@@ -111,14 +112,14 @@ TEST_F(QuontaInfoTest, KnownSettingsFileGivesTheBlockByteForByte)
     const QUONTA_INFO q = AppQuontaInfoCopy();
 
     Block want;
-    want.I32(12, 1);                                   // recordMode PARK
-    want.I32(20, -1);                                  // recordStatus as the cycle start left it
-    want.I32s(44, {-1, -1, -1});                       // no rear camera
-    want.U8s(56, {1, 0});                              // time-lapse drive, park
-    want.U8s(58, {1, 1, 1, 1, 1, 1, 1, 1});            // time-lapse capture fps drive, park
-    want.U8s(66, {1, 1, 1, 1, 1, 1, 1, 1});            // time-lapse encode fps
-    want.U8s(74, {30, 30, 30, 30, 30, 30, 30, 30});    // time-lapse play fps
-    want.I32s(100, {1800, 900});                       // time-lapse durations, s
+    want.I32(12, 1);                                 // recordMode PARK
+    want.I32(20, -1);                                // recordStatus as the cycle start left it
+    want.I32s(44, {-1, -1, -1});                     // no rear camera
+    want.U8s(56, {1, 0});                            // time-lapse drive, park
+    want.U8s(58, {1, 1, 1, 1, 1, 1, 1, 1});          // time-lapse capture fps drive, park
+    want.U8s(66, {1, 1, 1, 1, 1, 1, 1, 1});          // time-lapse encode fps
+    want.U8s(74, {30, 30, 30, 30, 30, 30, 30, 30});  // time-lapse play fps
+    want.I32s(100, {1800, 900});                     // time-lapse durations, s
     want.U8(108, 3);
     want.I32s(112, {3, 6});
     want.U8s(120, {1, 1, 1, 1});
@@ -135,14 +136,14 @@ TEST_F(QuontaInfoTest, KnownSettingsFileGivesTheBlockByteForByte)
     want.I32(344, 524288);
     want.I32(360, half);
     want.I32s(376, {60000, 1800000, 10000, 30000, 900000, 10000, 30000, 10000, 30000, 10000, 30000});
-    want.U8s(425, {1, 1});                             // mph, fixedEnable
-    want.I32s(428, {40, 20, 40, 0, 10, 0, 100, 0});    // card 0: drive, park, event, manual, counts
-    want.U8s(460, {1, 1, 1, 1, 0, 1});                 // enables; card 1 stays zero
-    want.U8(516, 1);                                   // tempOn
-    want.U8s(520, {0, 2});                             // pipType, pipPosition
+    want.U8s(425, {1, 1});                           // mph, fixedEnable
+    want.I32s(428, {40, 20, 40, 0, 10, 0, 100, 0});  // card 0: drive, park, event, manual, counts
+    want.U8s(460, {1, 1, 1, 1, 0, 1});               // enables; card 1 stays zero
+    want.U8(516, 1);                                 // tempOn
+    want.U8s(520, {0, 2});                           // pipType, pipPosition
     want.Window(524, 0, 0, 480, 320, 1);
-    want.U8s(704, {55, 1});                            // mic volume, mute
-    want.U8s(720, {0, 1, 0, 1});                       // returnMute, nightVision, option, wdr
+    want.U8s(704, {55, 1});       // mic volume, mute
+    want.U8s(720, {0, 1, 0, 1});  // returnMute, nightVision, option, wdr
 
     std::vector<uint8_t> got = Raw(q);
     std::vector<uint8_t> expect = want.bytes();
@@ -150,10 +151,10 @@ TEST_F(QuontaInfoTest, KnownSettingsFileGivesTheBlockByteForByte)
     std::fill(got.begin() + 724, got.end(), 0);
     EXPECT_EQ(got, expect) << Diff(expect, got);
 
-    EXPECT_EQ(I32At(q, 724 + 20), 124);   // tm_year
-    EXPECT_EQ(I32At(q, 724 + 16), 5);     // tm_mon
-    EXPECT_EQ(I32At(q, 724 + 12), 15);    // tm_mday
-    EXPECT_EQ(I32At(q, 724 + 8), 12);     // tm_hour
+    EXPECT_EQ(I32At(q, 724 + 20), 124);  // tm_year
+    EXPECT_EQ(I32At(q, 724 + 16), 5);    // tm_mon
+    EXPECT_EQ(I32At(q, 724 + 12), 15);   // tm_mday
+    EXPECT_EQ(I32At(q, 724 + 8), 12);    // tm_hour
     EXPECT_EQ(I32At(q, 724 + 40), 0) << "no pointer on the wire";
 }
 
@@ -220,7 +221,7 @@ TEST_F(QuontaInfoTest, LiveOnlyAndInitFlags)
 TEST_F(QuontaInfoTest, GsensorEventSwitchFollowsTheFirstCardsEventShare)
 {
     QUONTA_INFO q{};
-    ASSERT_EQ(SaveSettingValue(SETTING_ID_SD_ALLOCATION, 3), 1);   // drive only: no event share
+    ASSERT_EQ(SaveSettingValue(SETTING_ID_SD_ALLOCATION, 3), 1);  // drive only: no event share
     QuontaInfoFill(&q, 0, 0);
     EXPECT_EQ(q.sdRatio[0].evtEnable, 0);
     EXPECT_EQ(AppIsGsensorEventEnable(), 0);

@@ -11,13 +11,13 @@
 
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "log_capture.h"
 #include "record.h"
 #include "record_ipc.h"
 #include "record_report.h"
 #include "sandbox.h"
 #include "system_msg.h"
 #include "trace.h"
-#include "log_capture.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ using bbtest::LogCapture;
 
 class QuontaIpc : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("BB_DEBUG_RECORD", "4", 1);
         RecordLogInit();
         IPCMessageInit(0, "quonta");
@@ -34,7 +35,8 @@ protected:
         memset(RecordGetInfo(), 0, sizeof(QUONTA_INFO));
         memset(RecordGetPendingInfo(), 0, sizeof(QUONTA_INFO));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RecordTestThreadJoin();
         SystemMessageClear(0);
         IPCMessageDeinit();
@@ -43,7 +45,8 @@ protected:
     }
 
     // Handles one command; returns the record ids posted (-100 when none).
-    int Handle(int id, const void* payload = nullptr, int length = 0) {
+    int Handle(int id, const void* payload = nullptr, int length = 0)
+    {
         IPC_MSG msg;
         IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
         RecordIpcHandle(&msg);
@@ -66,24 +69,26 @@ const struct {
     int ipc;
     int record;
 } kMap[] = {
-    {4001, 201}, {4002, 202}, {4003, 203}, {4004, 204}, {4005, 205}, {4006, 206}, {4007, 207}, {4008, 208},
-    {4009, 209}, {4010, 210}, {4011, 211}, {4012, 212}, {4013, 213}, {4014, 214}, {4015, 215}, {4016, 216},
-    {4017, 217}, {4018, 218}, {4019, 219}, {4020, 220}, {4021, 221}, {4022, 222}, {4023, 223}, {4024, 224},
-    {4025, 225}, {4026, 226}, {4027, 227}, {4028, 228}, {4029, 229}, {4030, 230}, {4031, 231}, {4032, 232},
-    {4033, 233}, {4034, 235}, {4035, 236}, {4036, 237}, {4037, 238}, {4038, 240}, {4039, 241}, {4040, 242},
-    {4041, 243}, {4042, 244}, {4043, -100}, {4044, -100}, {4045, -100}, {4046, -100}, {4047, 248}, {4048, 249},
-    {4049, 250}, {4050, 251}, {4051, 252}, {4052, 253}, {4053, 254}, {4054, -100}, {4055, -100}, {4056, 255},
-    {4057, 260}, {4058, -100}, {4059, -100}, {4060, -100}, {4061, -100}, {4062, 261}, {4063, -100},
-    {4064, 245},   // timer tick of timer 2 (the automatic start/stop test)
-    {4065, -100}, {4066, -100}, {4067, -100}, {4068, 262}, {4069, 263}, {4070, 258}, {4071, 259},
+    {4001, 201},  {4002, 202},  {4003, 203},  {4004, 204},  {4005, 205},  {4006, 206},  {4007, 207},
+    {4008, 208},  {4009, 209},  {4010, 210},  {4011, 211},  {4012, 212},  {4013, 213},  {4014, 214},
+    {4015, 215},  {4016, 216},  {4017, 217},  {4018, 218},  {4019, 219},  {4020, 220},  {4021, 221},
+    {4022, 222},  {4023, 223},  {4024, 224},  {4025, 225},  {4026, 226},  {4027, 227},  {4028, 228},
+    {4029, 229},  {4030, 230},  {4031, 231},  {4032, 232},  {4033, 233},  {4034, 235},  {4035, 236},
+    {4036, 237},  {4037, 238},  {4038, 240},  {4039, 241},  {4040, 242},  {4041, 243},  {4042, 244},
+    {4043, -100}, {4044, -100}, {4045, -100}, {4046, -100}, {4047, 248},  {4048, 249},  {4049, 250},
+    {4050, 251},  {4051, 252},  {4052, 253},  {4053, 254},  {4054, -100}, {4055, -100}, {4056, 255},
+    {4057, 260},  {4058, -100}, {4059, -100}, {4060, -100}, {4061, -100}, {4062, 261},  {4063, -100},
+    {4064, 245},  // timer tick of timer 2 (the automatic start/stop test)
+    {4065, -100}, {4066, -100}, {4067, -100}, {4068, 262},  {4069, 263},  {4070, 258},  {4071, 259},
 };
 
-TEST_F(QuontaIpc, EveryCommandMapsToItsRecordMessage) {
+TEST_F(QuontaIpc, EveryCommandMapsToItsRecordMessage)
+{
     ASSERT_EQ(sizeof(kMap) / sizeof(kMap[0]), 71u);
     uint8_t payload[QUONTA_INFO_SIZE] = {0};
     int32_t timer = RECORD_TIMER_ID_AUTO_START_STOP;
-    memcpy(payload, &timer, 4);                       // 4064: the timer id
-    snprintf(reinterpret_cast<char*>(payload) + 8, 64, "/mnt/mmc/INF/x.avi");   // 4056: the path at offset 8
+    memcpy(payload, &timer, 4);                                                // 4064: the timer id
+    snprintf(reinterpret_cast<char*>(payload) + 8, 64, "/mnt/mmc/INF/x.avi");  // 4056: the path at offset 8
     for (const auto& c : kMap) {
         int length = sizeof(payload);
         if (c.ipc == IPC_MSG_ID_QUONTA_TEST_AUDIO_DUMP || c.ipc == IPC_MSG_ID_QUONTA_TEST_RECORD) length = 0;
@@ -102,7 +107,8 @@ TEST_F(QuontaIpc, EveryCommandMapsToItsRecordMessage) {
     }
 }
 
-TEST_F(QuontaIpc, ConfigurationCommandsStoreThePendingBlock) {
+TEST_F(QuontaIpc, ConfigurationCommandsStoreThePendingBlock)
+{
     QUONTA_INFO in{};
     snprintf(in.version, sizeof(in.version), "9.99xyz");
     in.recordMode = 1;
@@ -111,7 +117,7 @@ TEST_F(QuontaIpc, ConfigurationCommandsStoreThePendingBlock) {
     EXPECT_STREQ(RecordGetPendingInfo()->version, "0.20");
     EXPECT_EQ(RecordGetPendingInfo()->recordMode, 1);
     EXPECT_EQ(RecordGetPendingInfo()->fixedDuration[0], 12345);
-    EXPECT_EQ(RecordGetInfo()->recordMode, 0);   // the active block waits for the record thread
+    EXPECT_EQ(RecordGetInfo()->recordMode, 0);  // the active block waits for the record thread
 
     // The restarts take the block unchanged.
     EXPECT_EQ(Handle(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART, &in, sizeof(in)), 213);
@@ -146,7 +152,8 @@ TEST_F(QuontaIpc, ConfigurationCommandsStoreThePendingBlock) {
     EXPECT_NE(log_.Take().find("(volume:40,mute:1)"), std::string::npos);
 }
 
-TEST_F(QuontaIpc, MalformedPayloadsAreRefusedWhole) {
+TEST_F(QuontaIpc, MalformedPayloadsAreRefusedWhole)
+{
     // Too short to hold the field they carry: nothing stored, nothing posted.
     RecordGetInfo()->offReason = 2;
     uint8_t shortPayload[16] = {0};
@@ -173,7 +180,8 @@ TEST_F(QuontaIpc, MalformedPayloadsAreRefusedWhole) {
     EXPECT_NE(log_.Take().find("User Data received. but it's disable."), std::string::npos);
 }
 
-TEST_F(QuontaIpc, FileRemovalCarriesItsRecordAndWakeUpEndsBothThreads) {
+TEST_F(QuontaIpc, FileRemovalCarriesItsRecordAndWakeUpEndsBothThreads)
+{
     uint8_t record[RECORD_FILE_RECORD_SIZE] = {0};
     snprintf(reinterpret_cast<char*>(record) + 8, 100, "/mnt/mmc/EVENT/20230523_110256_EVT_1.avi");
     IPC_MSG msg;
@@ -188,7 +196,7 @@ TEST_F(QuontaIpc, FileRemovalCarriesItsRecordAndWakeUpEndsBothThreads) {
     bbMemFree(m.data);
 
     RecordSetIpcRun(1);
-    EXPECT_EQ(Handle(IPC_MSG_ID_QUONTA_WAKEUP), -1);   // forwarded to the record thread
+    EXPECT_EQ(Handle(IPC_MSG_ID_QUONTA_WAKEUP), -1);  // forwarded to the record thread
     EXPECT_EQ(RecordIpcRunning(), 0);
 }
 

@@ -34,7 +34,7 @@ struct Done {
 
 struct Calls {
     std::mutex m;
-    std::vector<std::pair<int, std::string>> names;   // type, name
+    std::vector<std::pair<int, std::string>> names;  // type, name
     std::vector<Done> done;
     std::vector<std::pair<int, int>> capErrors;
     std::vector<std::pair<int, std::string>> stops;
@@ -42,9 +42,10 @@ struct Calls {
     int counter = 0;
 } calls;
 
-int fileman = 7;   // any address: the pipeline only hands it back
+int fileman = 7;  // any address: the pipeline only hands it back
 
-void NameCb(void* fm, int channel, int type, const struct tm*, char* out) {
+void NameCb(void* fm, int channel, int type, const struct tm*, char* out)
+{
     std::lock_guard<std::mutex> lock(calls.m);
     EXPECT_EQ(fm, &fileman);
     snprintf(out, ZEVBB_NAME_MAX, "/mnt/mmc/T%d_%d_%d.tmp", type, channel, ++calls.counter);
@@ -52,7 +53,8 @@ void NameCb(void* fm, int channel, int type, const struct tm*, char* out) {
     calls.threads.push_back(std::this_thread::get_id());
 }
 
-int DoneCb(void* fm, int mode, const char* name, int channel, int bad) {
+int DoneCb(void* fm, int mode, const char* name, int channel, int bad)
+{
     std::lock_guard<std::mutex> lock(calls.m);
     EXPECT_EQ(fm, &fileman);
     calls.done.push_back(Done{mode, name, channel, bad});
@@ -60,19 +62,22 @@ int DoneCb(void* fm, int mode, const char* name, int channel, int bad) {
     return 0;
 }
 
-void CapErrCb(int channel, int error) {
+void CapErrCb(int channel, int error)
+{
     std::lock_guard<std::mutex> lock(calls.m);
     calls.capErrors.emplace_back(channel, error);
 }
 
-int StopCb(void*, int error, const char* text) {
+int StopCb(void*, int error, const char* text)
+{
     std::lock_guard<std::mutex> lock(calls.m);
     calls.stops.emplace_back(error, text ? text : "");
     return 1;
 }
 
 // Frames (video packets) of a file, read back with libavformat.
-int CountFrames(const std::string& path, int* width = nullptr, int* height = nullptr) {
+int CountFrames(const std::string& path, int* width = nullptr, int* height = nullptr)
+{
     AVFormatContext* ic = nullptr;
     if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0) return -1;
     int frames = -1;
@@ -94,7 +99,8 @@ int CountFrames(const std::string& path, int* width = nullptr, int* height = nul
 
 class QuontaMedia : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         {
             std::lock_guard<std::mutex> lock(calls.m);
             calls.names.clear();
@@ -109,7 +115,7 @@ protected:
         mkdir(box_.path("/sim/media").c_str(), 0755);
         ZEVBB_HOST_OPTIONS o;
         ZEVBB_HostDefaultOptions(&o);
-        o.realtime = 0;   // media time runs as fast as the host encodes
+        o.realtime = 0;  // media time runs as fast as the host encodes
         o.width = 160;
         o.height = 90;
         ZEVBB_HostSetOptions(&o);
@@ -129,14 +135,16 @@ protected:
         media.vparam[0].capErrContext = &capErrWord_;
         ASSERT_EQ(ZEVBB_SetMedia(h_, &media), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (h_) {
             EXPECT_EQ(ZEVBB_Deinit(h_), 0);
         }
         ZEVBB_HostSetOptions(nullptr);
     }
 
-    ZEVBB_RECORD_PARAM Param(int rtype, int startrtype) {
+    ZEVBB_RECORD_PARAM Param(int rtype, int startrtype)
+    {
         ZEVBB_RECORD_PARAM p{};
         ZEVBB_STORAGE& s = p.storage[0];
         s.enable = 1;
@@ -159,7 +167,8 @@ protected:
     int32_t capErrWord_ = 0;
 };
 
-TEST_F(QuontaMedia, ContinuousFilesRotateAndStopReportsEveryOpenFile) {
+TEST_F(QuontaMedia, ContinuousFilesRotateAndStopReportsEveryOpenFile)
+{
     ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF, ZEVBB_RTYPE_INF);
     ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
     ASSERT_EQ(ZEVBB_HostWaitMedia(h_, 5000, 60000), 0);
@@ -173,14 +182,14 @@ TEST_F(QuontaMedia, ContinuousFilesRotateAndStopReportsEveryOpenFile) {
         EXPECT_EQ(calls.names[i].first, ZEVBB_RTYPE_INF);
         EXPECT_EQ(calls.done[i].mode, ZEVBB_RTYPE_INF);
         EXPECT_EQ(calls.done[i].name, calls.names[i].second);
-        EXPECT_EQ(calls.done[i].channel, 1);   // channels count from 1
+        EXPECT_EQ(calls.done[i].channel, 1);  // channels count from 1
         EXPECT_EQ(calls.done[i].bad, 0);
         int w = 0, hgt = 0;
         const int frames = CountFrames(box_.path(calls.done[i].name), &w, &hgt);
         EXPECT_EQ(w, 160);
         EXPECT_EQ(hgt, 90);
         if (i + 1 < calls.done.size()) {
-            EXPECT_EQ(frames, 20) << calls.done[i].name;   // 2 s at 10 fps
+            EXPECT_EQ(frames, 20) << calls.done[i].name;  // 2 s at 10 fps
         } else {
             EXPECT_GT(frames, 0);
         }
@@ -188,7 +197,8 @@ TEST_F(QuontaMedia, ContinuousFilesRotateAndStopReportsEveryOpenFile) {
     for (const auto& t : calls.threads) EXPECT_NE(t, std::this_thread::get_id());
 }
 
-TEST_F(QuontaMedia, EventFileBeginsBeforeItsTriggerAndEndsByItself) {
+TEST_F(QuontaMedia, EventFileBeginsBeforeItsTriggerAndEndsByItself)
+{
     ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF | ZEVBB_RTYPE_EVENT, ZEVBB_RTYPE_INF);
     p.storage[0].infdur = 60000;
     ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
@@ -217,7 +227,8 @@ TEST_F(QuontaMedia, EventFileBeginsBeforeItsTriggerAndEndsByItself) {
     EXPECT_EQ(calls.done[1].mode, ZEVBB_RTYPE_INF);
 }
 
-TEST_F(QuontaMedia, InjectedFaultsReachTheCallbacks) {
+TEST_F(QuontaMedia, InjectedFaultsReachTheCallbacks)
+{
     ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF, ZEVBB_RTYPE_READY);
     ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
     ASSERT_EQ(ZEVBB_HostInjectCapError(h_, 0, 9), 0);
@@ -235,12 +246,13 @@ TEST_F(QuontaMedia, InjectedFaultsReachTheCallbacks) {
     ASSERT_EQ(calls.stops.size(), 2u);
     EXPECT_EQ(calls.stops[0], std::make_pair(3, std::string("CAM")));
     EXPECT_EQ(calls.stops[1], std::make_pair(4, std::string("FILE NOTICE")));
-    EXPECT_FALSE(box_.exists("/sim/media/stop_notice"));   // consumed
+    EXPECT_FALSE(box_.exists("/sim/media/stop_notice"));  // consumed
     // Ready: running without recording, so no file was asked for.
     EXPECT_TRUE(calls.names.empty());
 }
 
-TEST_F(QuontaMedia, RefusedCallsAndStartFaults) {
+TEST_F(QuontaMedia, RefusedCallsAndStartFaults)
+{
     ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF, ZEVBB_RTYPE_INF);
     EXPECT_NE(ZEVBB_Start(h_, &p, 0, "MJPG"), 0);
     ZEVBB_HostFailNextStart(-7);
@@ -250,11 +262,11 @@ TEST_F(QuontaMedia, RefusedCallsAndStartFaults) {
     unlink(box_.path("/sim/media/start_fail").c_str());
     int other = 0;
     EXPECT_EQ(ZEVBB_Stop(&other, 0), ZEVBB_ERR_HANDLE);
-    EXPECT_EQ(ZEVBB_SetStatus(h_, ZEVBB_STATUS_DRIVE), ZEVBB_ERR_STATE);   // not running
+    EXPECT_EQ(ZEVBB_SetStatus(h_, ZEVBB_STATUS_DRIVE), ZEVBB_ERR_STATE);  // not running
     ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
-    EXPECT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), ZEVBB_ERR_STATE);           // already running
+    EXPECT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), ZEVBB_ERR_STATE);  // already running
     EXPECT_EQ(ZEVBB_Stop(h_, 0), 0);
-    EXPECT_EQ(ZEVBB_Stop(h_, 0), 0);   // stopping a stopped pipeline is harmless
+    EXPECT_EQ(ZEVBB_Stop(h_, 0), 0);  // stopping a stopped pipeline is harmless
     std::lock_guard<std::mutex> lock(calls.m);
     EXPECT_EQ(calls.done.size(), calls.names.size());
 
@@ -265,24 +277,27 @@ TEST_F(QuontaMedia, RefusedCallsAndStartFaults) {
 
 struct Jpegs {
     std::mutex m;
-    std::vector<std::pair<int, std::string>> snaps;   // mode, name
+    std::vector<std::pair<int, std::string>> snaps;  // mode, name
     std::string thumbPath;
     int thumbW = 0, thumbH = 0;
     std::vector<uint8_t> thumb;
 } jpegs;
 
-void SnapNameCb(void*, int channel, int type, const struct tm*, char* out) {
+void SnapNameCb(void*, int channel, int type, const struct tm*, char* out)
+{
     snprintf(out, ZEVBB_NAME_MAX, "/mnt/mmc/S%d_%d.jpg", type, channel);
 }
 
-int SnapDoneCb(void*, int mode, const char* name, int, int bad) {
+int SnapDoneCb(void*, int mode, const char* name, int, int bad)
+{
     std::lock_guard<std::mutex> lock(jpegs.m);
     EXPECT_EQ(bad, 0);
     jpegs.snaps.emplace_back(mode, name);
     return 0;
 }
 
-int ThumbDoneCb(const char* path, int width, int height, const uint8_t* data) {
+int ThumbDoneCb(const char* path, int width, int height, const uint8_t* data)
+{
     std::lock_guard<std::mutex> lock(jpegs.m);
     jpegs.thumbPath = path;
     jpegs.thumbW = width;
@@ -293,7 +308,8 @@ int ThumbDoneCb(const char* path, int width, int height, const uint8_t* data) {
     return 0;
 }
 
-TEST_F(QuontaMedia, SnapshotsAndThumbnailsAreJpegFiles) {
+TEST_F(QuontaMedia, SnapshotsAndThumbnailsAreJpegFiles)
+{
     ZEVBB_RECORD_PARAM p = Param(ZEVBB_RTYPE_INF, ZEVBB_RTYPE_INF);
     p.storage[0].getSnapName[0] = p.storage[0].getSnapName[1] = SnapNameCb;
     p.storage[0].snapDone[0] = p.storage[0].snapDone[1] = SnapDoneCb;
@@ -328,7 +344,8 @@ TEST_F(QuontaMedia, SnapshotsAndThumbnailsAreJpegFiles) {
 }
 
 // The history keeps whole GOPs and hands out from the keyframe at or before a time.
-TEST(QuontaPacketRing, KeepsWholeGopsWithinTheWindow) {
+TEST(QuontaPacketRing, KeepsWholeGopsWithinTheWindow)
+{
     media::PacketRing ring;
     ring.SetWindow(25);
     for (int64_t pts = 0; pts < 100; ++pts) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "ipc_service.h"
+#include "log_capture.h"
 #include "record.h"
 #include "record_pzr.h"
 #include "record_standins.h"
@@ -21,13 +22,13 @@
 #include "system_msg.h"
 #include "trace.h"
 #include "zevbb_host.h"
-#include "log_capture.h"
 
 namespace {
 
 using bbtest::LogCapture;
 
-void MakeDirs(const std::string& path) {
+void MakeDirs(const std::string& path)
+{
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
     }
@@ -35,7 +36,8 @@ void MakeDirs(const std::string& path) {
 
 class QuontaPzr : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         MakeDirs(box_.path("/mnt/mmc"));
         RecordLogInit();
         RECORD_PZR_LogInit();
@@ -44,7 +46,8 @@ protected:
         memset(RecordGetInfo(), 0, sizeof(QUONTA_INFO));
         memset(&recordVRParam, 0, sizeof(recordVRParam));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SystemMessageClear(0);
         IPCMessageDeinit();
         RECORD_PZR_LogDeinit();
@@ -53,7 +56,8 @@ protected:
     bbtest::Sandbox box_{false};
 };
 
-TEST_F(QuontaPzr, FileTableFollowsTheCardEnables) {
+TEST_F(QuontaPzr, FileTableFollowsTheCardEnables)
+{
     QUONTA_INFO* q = RecordGetInfo();
     q->fixedDuration[0] = 60000;
     q->fixedDuration[2] = 10000;
@@ -72,12 +76,12 @@ TEST_F(QuontaPzr, FileTableFollowsTheCardEnables) {
     EXPECT_NE(f[0].recDone, nullptr);
     EXPECT_EQ(f[1].duration, 20000);
     EXPECT_EQ(f[1].preDuration, 10000);
-    EXPECT_EQ(f[2].enable, 0);   // park not enabled
+    EXPECT_EQ(f[2].enable, 0);  // park not enabled
     EXPECT_STREQ(f[2].folderName, "PARK");
-    EXPECT_STREQ(f[4].folderName, "USER");   // the manual row is row 4
+    EXPECT_STREQ(f[4].folderName, "USER");  // the manual row is row 4
     EXPECT_EQ(f[4].fileNum, 10);
-    EXPECT_STREQ(f[3].folderName, "");       // row 3 stays empty
-    EXPECT_EQ(f[6].enable, 0);               // the event snapshot row is never enabled
+    EXPECT_STREQ(f[3].folderName, "");  // row 3 stays empty
+    EXPECT_EQ(f[6].enable, 0);          // the event snapshot row is never enabled
     EXPECT_STREQ(f[6].prefix, "JPG");
     EXPECT_EQ(recordVRParam.storage[0].reserveSize, 209715200);
     EXPECT_EQ(recordVRParam.storage[1].enable, 0);
@@ -94,7 +98,8 @@ TEST_F(QuontaPzr, FileTableFollowsTheCardEnables) {
     }
 }
 
-TEST_F(QuontaPzr, ResolutionLookup) {
+TEST_F(QuontaPzr, ResolutionLookup)
+{
     int w = -5, h = -5;
     EXPECT_EQ(RECORD_PZR_GetResolution(0, &w, &h), 3);
     EXPECT_EQ(w, 1920);
@@ -102,12 +107,13 @@ TEST_F(QuontaPzr, ResolutionLookup) {
     for (int index : {1, 2, 3, 9, -1}) {
         w = h = -5;
         EXPECT_EQ(RECORD_PZR_GetResolution(index, &w, &h), 3) << index;
-        EXPECT_EQ(w, -5) << index;   // left untouched
+        EXPECT_EQ(w, -5) << index;  // left untouched
         EXPECT_EQ(h, -5) << index;
     }
 }
 
-TEST_F(QuontaPzr, MediaSetUpGopAndBufferRules) {
+TEST_F(QuontaPzr, MediaSetUpGopAndBufferRules)
+{
     QUONTA_INFO* q = RecordGetInfo();
     q->resolution.captureWidth[0] = q->resolution.driveEncWidth[0] = 1920;
     q->resolution.captureHeight[0] = q->resolution.driveEncHeight[0] = 1080;
@@ -130,7 +136,7 @@ TEST_F(QuontaPzr, MediaSetUpGopAndBufferRules) {
         EXPECT_EQ(recordVRParam.video[0].gopOverride, c.wantOverride);
     }
     EXPECT_EQ(recordVRParam.audio.volume, 0x64);
-    EXPECT_EQ(recordVRParam.audio.bitrate, 1);   // the mute flag
+    EXPECT_EQ(recordVRParam.audio.bitrate, 1);  // the mute flag
     EXPECT_EQ(recordMediaParam.audio.bitrate, 256000);
     EXPECT_EQ(recordMediaParam.vparam[0].customclk, 510);
     // No front window: fewer display buffers and no preview.
@@ -154,7 +160,8 @@ TEST_F(QuontaPzr, MediaSetUpGopAndBufferRules) {
 }
 
 // A real start through the host pipeline (media clock only), then its stop.
-TEST_F(QuontaPzr, DriveStartFillsTheStorageRecordsAndStopCompletesTheFile) {
+TEST_F(QuontaPzr, DriveStartFillsTheStorageRecordsAndStopCompletesTheFile)
+{
     // The card's file manager needs a card in the slot.
     box_.write("/sim/sd0", "inserted=1\nsize=34359738368\nfs=vfat\nwp=0\nro=0\n");
     ZEVBB_HOST_OPTIONS o;
@@ -167,7 +174,7 @@ TEST_F(QuontaPzr, DriveStartFillsTheStorageRecordsAndStopCompletesTheFile) {
     q->resolution.captureWidth[0] = q->resolution.driveEncWidth[0] = 1920;
     q->resolution.captureHeight[0] = q->resolution.driveEncHeight[0] = 1080;
     q->fps.driveCapFPS[0] = 30;
-    q->fixedDuration[0] = 0;   // becomes 60 s on the first card
+    q->fixedDuration[0] = 0;  // becomes 60 s on the first card
     q->fixedDuration[2] = 10000;
     q->sdRatio[0].infEnable = q->sdRatio[0].evtEnable = 1;
     // A folder with no share of the card gets no room at all.
@@ -193,7 +200,7 @@ TEST_F(QuontaPzr, DriveStartFillsTheStorageRecordsAndStopCompletesTheFile) {
     EXPECT_EQ(memcmp(Recordparam.tail, tail, 7), 0);
     EXPECT_EQ(RecordGetInfo()->recordStatus, 1);
     ASSERT_EQ(ZEVBB_HostWaitMedia(RECORD_PZR_Handle(), 1000, 30000), 0);
-    RecordDeInit();   // stops the recording and releases the pipeline
+    RecordDeInit();  // stops the recording and releases the pipeline
     EXPECT_EQ(RecordGetInfo()->recordStatus, 0);
     EXPECT_EQ(RECORD_PZR_Handle(), nullptr);
     ZEVBB_HostSetOptions(nullptr);
@@ -203,13 +210,14 @@ TEST_F(QuontaPzr, DriveStartFillsTheStorageRecordsAndStopCompletesTheFile) {
     EXPECT_EQ(out.find(".tmp"), std::string::npos) << out;
 }
 
-TEST_F(QuontaPzr, StopNoticesCaptureErrorsAndCardChecks) {
+TEST_F(QuontaPzr, StopNoticesCaptureErrorsAndCardChecks)
+{
     const std::string node = "/sys/devices/platform/soc/vind0/vinc0/vin_pipeline_rst_de";
     MakeDirs(box_.path("/sys/devices/platform/soc/vind0/vinc0"));
     box_.write(node, "");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(RECORD_PZR_StopCallback(nullptr, 67, "x"), 0) << i;
-    EXPECT_EQ(RECORD_PZR_StopCallback(nullptr, 67, "x"), 1);   // the fifth goes on
-    EXPECT_EQ(RECORD_PZR_StopCallback(nullptr, 1, "ok"), 0);   // resets the count and the pipeline node
+    EXPECT_EQ(RECORD_PZR_StopCallback(nullptr, 67, "x"), 1);  // the fifth goes on
+    EXPECT_EQ(RECORD_PZR_StopCallback(nullptr, 1, "ok"), 0);  // resets the count and the pipeline node
     EXPECT_EQ(box_.read(node), "0\n");
     EXPECT_EQ(RECORD_PZR_StopCallback(nullptr, 67, "x"), 0);
     EXPECT_EQ(RECORD_PZR_StopCallback(nullptr, 12, "other"), 1);
@@ -219,7 +227,7 @@ TEST_F(QuontaPzr, StopNoticesCaptureErrorsAndCardChecks) {
 
     const std::string sd0 = "/sys/devices/platform/soc/sdc0/sunxi_identify_sd_status";
     MakeDirs(box_.path("/sys/devices/platform/soc/sdc0"));
-    EXPECT_EQ(RECORD_PZR_StorageCheckCallback(), 0);   // no node: nothing to say
+    EXPECT_EQ(RECORD_PZR_StorageCheckCallback(), 0);  // no node: nothing to say
     const int32_t ok = 1, bad = 130;
     box_.write(sd0, std::string(reinterpret_cast<const char*>(&ok), 4));
     EXPECT_EQ(RECORD_PZR_StorageCheckCallback(), 0);
@@ -227,10 +235,11 @@ TEST_F(QuontaPzr, StopNoticesCaptureErrorsAndCardChecks) {
     EXPECT_EQ(RECORD_PZR_StorageCheckCallback(), -1);
 }
 
-TEST_F(QuontaPzr, ApiFileSearchTreatsNamesAsNames) {
+TEST_F(QuontaPzr, ApiFileSearchTreatsNamesAsNames)
+{
     char found[96];
     RECORD_PZR_FindApiFile("/mnt/mmc/apifile", found, sizeof(found));
-    EXPECT_STREQ(found, "");   // no folder
+    EXPECT_STREQ(found, "");  // no folder
     MakeDirs(box_.path("/mnt/mmc/apifile/b dir"));
     MakeDirs(box_.path("/mnt/mmc/apifile/a;$(touch x)"));
     box_.write("/mnt/mmc/apifile/readme.txt", "");
@@ -252,7 +261,8 @@ TEST_F(QuontaPzr, ApiFileSearchTreatsNamesAsNames) {
     EXPECT_NE(log.Text().find("Data : /mnt/mmc/isp_config/v5_wq_normal_isp_data.ini (night)"), std::string::npos);
 }
 
-TEST_F(QuontaPzr, AudioDumpStaysOnTheCard) {
+TEST_F(QuontaPzr, AudioDumpStaysOnTheCard)
+{
     const char pcm[4] = {1, 2, 3, 4};
     RECORD_PZR_AudioDump("dump.pcm", nullptr);
     RECORD_PZR_AudioDumpCallBack(pcm, 4);

@@ -22,7 +22,8 @@ namespace {
 
 using bbtest::Sandbox;
 
-bool Await(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 15000) {
+bool Await(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 15000)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         IPC_MSG msg;
@@ -33,19 +34,22 @@ bool Await(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 15000) {
     return false;
 }
 
-bool Has(const std::vector<IPC_MSG>& seen, int id) {
+bool Has(const std::vector<IPC_MSG>& seen, int id)
+{
     for (const IPC_MSG& m : seen)
         if (m.id == id) return true;
     return false;
 }
 
-int32_t Int(const IPC_MSG& m) {
+int32_t Int(const IPC_MSG& m)
+{
     int32_t v = 0;
     memcpy(&v, m.payload, 4);
     return v;
 }
 
-std::vector<std::string> Files(const std::string& dir, const std::string& ext) {
+std::vector<std::string> Files(const std::string& dir, const std::string& ext)
+{
     std::vector<std::string> out;
     DIR* d = opendir(dir.c_str());
     if (!d) return out;
@@ -58,7 +62,8 @@ std::vector<std::string> Files(const std::string& dir, const std::string& ext) {
 }
 
 // What the supervisor sends for drive recording on the first card.
-QUONTA_INFO DriveInfo(int fileMs) {
+QUONTA_INFO DriveInfo(int fileMs)
+{
     QUONTA_INFO q{};
     q.recordMode = 0;
     for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
@@ -80,7 +85,8 @@ QUONTA_INFO DriveInfo(int fileMs) {
     return q;
 }
 
-void Send(int id, const void* payload = nullptr, int length = 0) {
+void Send(int id, const void* payload = nullptr, int length = 0)
+{
     IPC_MSG msg;
     IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
     ASSERT_EQ(IPCMessageSend(&msg), 1);
@@ -92,7 +98,8 @@ protected:
     void TearDown() override { IPCMessageDeinit(); }
 };
 
-TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles) {
+TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles)
+{
     Sandbox box;
     box.write("/sim/media/config", "width=256\nheight=144\nfps=10\n");
     const pid_t pid = box.start("quonta");
@@ -132,10 +139,12 @@ TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles) {
 
     for (const std::string& name : avis) {
         std::string out;
-        ASSERT_EQ(box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=format_name:stream=codec_type,codec_name,width,height",
-                                              "-of", "default=noprint_wrappers=1", inf + "/" + name},
-                          &out),
-                  0)
+        ASSERT_EQ(
+            box.run("/usr/bin/ffprobe",
+                    {"-v", "error", "-show_entries", "format=format_name:stream=codec_type,codec_name,width,height",
+                     "-of", "default=noprint_wrappers=1", inf + "/" + name},
+                    &out),
+            0)
             << name;
         EXPECT_NE(out.find("format_name=avi"), std::string::npos) << out;
         EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
@@ -150,7 +159,8 @@ TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor) {
+TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor)
+{
     Sandbox box;
     const pid_t pid = box.start("quonta");
     ASSERT_GT(pid, 0);
@@ -185,11 +195,14 @@ TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor) {
 
 // A start that cannot record reports the failure (and the recorder goes idle
 // for the supervisor to restart it); it never reports "started".
-TEST_F(QuontaRecord, StartThatCannotRecordIsReportedAsAFailure) {
+TEST_F(QuontaRecord, StartThatCannotRecordIsReportedAsAFailure)
+{
     const struct {
         const char* what;
         int errorType;
-    } cases[] = {{"no card", -1}, {"no enabled storage", -1}, {"pipeline does not initialise", -2},
+    } cases[] = {{"no card", -1},
+                 {"no enabled storage", -1},
+                 {"pipeline does not initialise", -2},
                  {"pipeline does not start", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

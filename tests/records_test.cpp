@@ -40,24 +40,30 @@ struct Field {
     Kind kind;
 };
 
-size_t Width(Kind k) {
+size_t Width(Kind k)
+{
     switch (k) {
-    case Kind::I32:
-    case Kind::F32: return 4;
-    case Kind::U8: return 1;
-    case Kind::Text: return 4;  // "K47" and its NUL
+        case Kind::I32:
+        case Kind::F32:
+            return 4;
+        case Kind::U8:
+            return 1;
+        case Kind::Text:
+            return 4;  // "K47" and its NUL
     }
     return 0;
 }
 
-void PutLe32(uint8_t* p, uint32_t v) {
+void PutLe32(uint8_t* p, uint32_t v)
+{
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
 
-std::string Show(double v) {
+std::string Show(double v)
+{
     char b[32];
     std::snprintf(b, sizeof b, "%g", v);
     return b;
@@ -65,24 +71,25 @@ std::string Show(double v) {
 
 // Writes a value a peer could send at `offset`, little-endian, and returns
 // how the field must read it. The values catch a wrong width or signedness.
-std::string PutSample(uint8_t* raw, size_t offset, Kind kind) {
+std::string PutSample(uint8_t* raw, size_t offset, Kind kind)
+{
     switch (kind) {
-    case Kind::I32:
-        PutLe32(raw + offset, 0xFEDCBA98u);
-        return std::to_string(int32_t(0xFEDCBA98u));
-    case Kind::U8:
-        raw[offset] = 0xC8;
-        return "200";
-    case Kind::F32: {
-        float f = -12.5f;
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        PutLe32(raw + offset, bits);
-        return Show(f);
-    }
-    case Kind::Text:
-        std::memcpy(raw + offset, "K47", 4);
-        return "K47";
+        case Kind::I32:
+            PutLe32(raw + offset, 0xFEDCBA98u);
+            return std::to_string(int32_t(0xFEDCBA98u));
+        case Kind::U8:
+            raw[offset] = 0xC8;
+            return "200";
+        case Kind::F32: {
+            float f = -12.5f;
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            PutLe32(raw + offset, bits);
+            return Show(f);
+        }
+        case Kind::Text:
+            std::memcpy(raw + offset, "K47", 4);
+            return "K47";
     }
     return {};
 }
@@ -97,7 +104,8 @@ struct Case {
 };
 
 template <typename V>
-std::string Str(const V& v) {
+std::string Str(const V& v)
+{
     if constexpr (std::is_array_v<V>)
         return std::string(v, strnlen(v, sizeof v));
     else if constexpr (std::is_floating_point_v<V>)
@@ -106,11 +114,15 @@ std::string Str(const V& v) {
         return std::to_string(int64_t(v));
 }
 
-#define CASE(T, off, kind, expr) \
-    Case<T> { Field{#expr, off, kind}, [](const T& r) { return Str(r.expr); } }
+#define CASE(T, off, kind, expr)                                        \
+    Case<T>                                                             \
+    {                                                                   \
+        Field{#expr, off, kind}, [](const T& r) { return Str(r.expr); } \
+    }
 
 template <typename T>
-void CheckFields(const std::vector<Case<T>>& cases) {
+void CheckFields(const std::vector<Case<T>>& cases)
+{
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field.name);
         ASSERT_LE(c.field.offset + Width(c.field.kind), sizeof(T));
@@ -128,7 +140,8 @@ void CheckFields(const std::vector<Case<T>>& cases) {
 
 }  // namespace
 
-TEST(RecordLayout, SupervisorStatusBlock) {
+TEST(RecordLayout, SupervisorStatusBlock)
+{
     CheckFields<TARSK_INFO>({
         CASE(TARSK_INFO, 0, Kind::Text, modelName),
         CASE(TARSK_INFO, 32, Kind::Text, version),
@@ -154,7 +167,8 @@ TEST(RecordLayout, SupervisorStatusBlock) {
     });
 }
 
-TEST(RecordLayout, RecorderInformationBlock) {
+TEST(RecordLayout, RecorderInformationBlock)
+{
     CheckFields<QUONTA_INFO>({
         CASE(QUONTA_INFO, 0, Kind::Text, version),
         CASE(QUONTA_INFO, 20, Kind::I32, recordStatus),
@@ -185,7 +199,8 @@ TEST(RecordLayout, RecorderInformationBlock) {
     });
 }
 
-TEST(RecordLayout, NetworkRecords) {
+TEST(RecordLayout, NetworkRecords)
+{
     CheckFields<NETWORK_INFO>({
         CASE(NETWORK_INFO, 0, Kind::Text, streamIp),
         CASE(NETWORK_INFO, 32, Kind::I32, streamPort),
@@ -203,7 +218,8 @@ TEST(RecordLayout, NetworkRecords) {
     });
 }
 
-TEST(RecordLayout, PlayerRecords) {
+TEST(RecordLayout, PlayerRecords)
+{
     CheckFields<FENWIK_INFO>({
         CASE(FENWIK_INFO, 0, Kind::Text, version),
         CASE(FENWIK_INFO, 202, Kind::Text, filePath[3]),
@@ -215,7 +231,8 @@ TEST(RecordLayout, PlayerRecords) {
     });
 }
 
-TEST(RecordLayout, DebugModeAndApiRecords) {
+TEST(RecordLayout, DebugModeAndApiRecords)
+{
     CheckFields<DEBUG_MODE_PARAM>({
         CASE(DEBUG_MODE_PARAM, 4, Kind::U8, autoevent),
         CASE(DEBUG_MODE_PARAM, 8, Kind::I32, autoduration),
@@ -251,7 +268,8 @@ TEST(RecordLayout, DebugModeAndApiRecords) {
     });
 }
 
-TEST(WireTime, RoundTripsHostTime) {
+TEST(WireTime, RoundTripsHostTime)
+{
     const time_t stamps[] = {0, 951782400 /* 2000-02-29 */, 1718454321, 1924991999 /* 2030-12-31 23:59:59 */};
     for (time_t s : stamps) {
         SCOPED_TRACE(s);
@@ -271,7 +289,8 @@ TEST(WireTime, RoundTripsHostTime) {
     }
 }
 
-TEST(WireTime, CarriesZoneOffsetButNeverAPointer) {
+TEST(WireTime, CarriesZoneOffsetButNeverAPointer)
+{
     static const char zone[] = "KST";
     struct tm t {};
     t.tm_year = 124;
@@ -289,7 +308,8 @@ TEST(WireTime, CarriesZoneOffsetButNeverAPointer) {
     EXPECT_EQ(back.tm_zone, nullptr);
 }
 
-TEST(WireTime, ReadsPeerPayload) {
+TEST(WireTime, ReadsPeerPayload)
+{
     // Eleven little-endian int32 as the recorder sends its newest file's time;
     // the last word is the peer's own pointer and must not come through.
     const uint32_t words[11] = {5, 4, 3, 2, 1, 124, 5, 32, 0, 0, 0xDEADBEEFu};

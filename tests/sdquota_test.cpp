@@ -44,9 +44,9 @@ struct HandSizes {
     uint64_t drive, event, park, user;
 };
 const HandSizes kHandSizes[3] = {
-    {25804800, 12902400, 12902400, 12902400},   // low: 60 s and 30 s at 3 Mbit/s
-    {43008000, 21504000, 21504000, 21504000},   // middle: 5 Mbit/s
-    {60211200, 30105600, 30105600, 30105600},   // high: 7 Mbit/s
+    {25804800, 12902400, 12902400, 12902400},  // low: 60 s and 30 s at 3 Mbit/s
+    {43008000, 21504000, 21504000, 21504000},  // middle: 5 Mbit/s
+    {60211200, 30105600, 30105600, 30105600},  // high: 7 Mbit/s
 };
 const uint64_t kJpeg = 524288;
 // Shares in percent of drive, event, park, by allocation mode; every mode keeps
@@ -73,8 +73,9 @@ std::string ExpectedReport(uint64_t card)
         const HandSizes& z = kHandSizes[b];
         for (int m = 0; m < 4; ++m) {
             text += std::string("TypeName(") + modes[m] + ")\n";
-            text += "RecName,ratio,fileSize,fileCount,fileDuration,totalFileDuration,timelapsfileDuration,"
-                    "totalTimelapsFileDuration\n";
+            text +=
+                "RecName,ratio,fileSize,fileCount,fileDuration,totalFileDuration,timelapsfileDuration,"
+                "totalTimelapsFileDuration\n";
             uint64_t reserve = 209715200 + (10 * z.user + z.user) + (100 * kJpeg + 5242880);
             uint64_t freeBytes = card > reserve ? card - reserve : 0;
             auto share = [&](int percent, uint64_t size) {
@@ -83,8 +84,8 @@ std::string ExpectedReport(uint64_t card)
             };
             auto row = [&](const char* name, int ratio, uint64_t size, long long count, unsigned dur, unsigned tl) {
                 std::snprintf(line, sizeof line, "%s,%d,%llu (%.2f MB),%lld,%u,%llu,%u,%llu\n", name, ratio,
-                              (unsigned long long)size, size / 1048576.0, count, dur,
-                              (unsigned long long)(count * dur), tl, (unsigned long long)(count * tl));
+                              (unsigned long long)size, size / 1048576.0, count, dur, (unsigned long long)(count * dur),
+                              tl, (unsigned long long)(count * tl));
                 text += line;
             };
             const HandShares& s = kHandShares[m];
@@ -207,8 +208,8 @@ TEST(SdQuota, SettingsComeBackAfterLoadingAlsoWhenAnErrorEndsIt)
     // The loaded values are each bitrate's and each mode's, not the last one's.
     EXPECT_EQ(in.classes[0][CLASS_DRIVE].size[0], 25804800);
     EXPECT_EQ(in.classes[2][CLASS_DRIVE].size[0], 60211200);
-    EXPECT_EQ(in.types[0][0].value[0], 60);    // DriveFirst INF
-    EXPECT_EQ(in.types[3][1].value[0], 0);     // DriveOnly EVENT
+    EXPECT_EQ(in.types[0][0].value[0], 60);  // DriveFirst INF
+    EXPECT_EQ(in.types[3][1].value[0], 0);   // DriveOnly EVENT
     SettingResetForTest();
 }
 
@@ -222,7 +223,8 @@ QuotaInputs SmallInputs(const RatioSet sets[2])
     sizes.fixedDrv[0] = 100000000;
     sizes.fixedEvt[0] = sizes.fixedPark[0] = sizes.fixedUser[0] = sizes.fixedParkEvt[0] = 50000000;
     sizes.fixedJpeg[0] = 3000000;
-    int32_t d[QUONTA_FIXED_DURATIONS] = {60000, 1800000, 10000, 30000, 900000, 10000, 30000, 10000, 30000, 10000, 30000};
+    int32_t d[QUONTA_FIXED_DURATIONS] = {60000, 1800000, 10000, 30000, 900000, 10000,
+                                         30000, 10000,   30000, 10000, 30000};
     QuotaInputs in;
     for (auto& c : in.classes) SizeClassesFrom(sizes, d, c);
     for (auto& t : in.types) TypeEntriesFrom(sets, t);
@@ -249,7 +251,7 @@ struct QuotaCase {
     const char* what;
     uint64_t card;
     RatioSet sets[2];
-    const char* rows;   // "name:ratio/count/total " for set 0's rows then set 1's
+    const char* rows;  // "name:ratio/count/total " for set 0's rows then set 1's
 };
 
 TEST(QuotaArithmetic, EdgeCases)
@@ -259,18 +261,22 @@ TEST(QuotaArithmetic, EdgeCases)
     const QuotaCase cases[] = {
         // Set 0: reserve + 2 x 50 MB + 50 MB = 359715200; free 9640284800; 50 % -> 4820142400 / 1e8 = 48 - 1.
         // Set 1: EVENT_JPG 100 adds 100 x 3 MB + 5 MiB: free 9485041920; 50 % -> 47 - 1. Set 0 is unaffected.
-        {"snapshot count reserves its files and 5 MiB in its own set", 10 * GB,
+        {"snapshot count reserves its files and 5 MiB in its own set",
+         10 * GB,
          {Set({50, 0, 0, 0, 2}), Set({50, 0, 0, 0, 0, 100})},
          "INF:50/47/2820 MANUAL:2/2/60 INF:50/46/2760 EVENT_JPG:100/100/0 "},
         // A value of 0 gives no row: no EVENT, no PARK, no MANUAL. Free 9790284800 -> 97 - 1.
         {"zero shares leave their types out", 10 * GB, {Set({100}), Set({})}, "INF:100/96/5760 "},
         // Manual count 0 in set 0: manual is a share in both sets, each its own [3].
         // Free 10e9 - 209715200 = 9790284800; 10 % -> 979028480 / 5e7 = 19 - 1; 20 % -> 39 - 1.
-        {"manual as a share in both sets", 10 * GB,
+        {"manual as a share in both sets",
+         10 * GB,
          {Set({0, 0, 0, 10, 0}), Set({0, 0, 0, 20, 7})},
          "MANUAL:10/18/540 MANUAL:20/38/1140 "},
         // Smaller than the reserve: counts 0, counted types keep their number.
-        {"card below the reserve", 100000000, {Set({60, 20, 20, 0, 3}), Set({})},
+        {"card below the reserve",
+         100000000,
+         {Set({60, 20, 20, 0, 3}), Set({})},
          "INF:60/0/0 EVENT:20/0/0 PARK:20/0/0 MANUAL:3/3/90 "},
         // A share that holds exactly one file is 0 after keeping one back, not -1.
         {"a share of one file", 209715200 + 100000000 + 1, {Set({100}), Set({})}, "INF:100/0/0 "},
@@ -288,8 +294,8 @@ TEST(QuotaArithmetic, NoFileSizeAndHugeCardsGiveSoundNumbers)
 {
     RatioSet sets[2] = {Set({100, 0, 50}), Set({})};
     QuotaInputs in = SmallInputs(sets);
-    in.classes[0][CLASS_EVENT].size[0] = 0;   // no size: no count rather than a division by zero
-    in.classes[0][CLASS_DRIVE].size[0] = 1;   // a 1-byte file on a 16 EiB card: far above int32
+    in.classes[0][CLASS_EVENT].size[0] = 0;  // no size: no count rather than a division by zero
+    in.classes[0][CLASS_DRIVE].size[0] = 1;  // a 1-byte file on a 16 EiB card: far above int32
     QuotaResult r = ComputeQuota(~0ull, in);
     const std::vector<QuotaRow>& rows = r.bitrates[0].modes[0].rows;
     ASSERT_EQ(rows.size(), 2u);
@@ -354,7 +360,7 @@ TEST(SettingsDerived, FixedSizesFollowTheBitrateAndTheChannels)
         EXPECT_EQ(s.fixedJpeg[0], c.jpeg);
         EXPECT_EQ(s.fixedDrv[1] | s.fixedDrv[2] | s.fixedDrv[3], 0);
         const int32_t durations[QUONTA_FIXED_DURATIONS] = {60000, 1800000, 10000, 30000, 900000, 10000,
-                                                           30000, 10000, 30000, 10000, 30000};
+                                                           30000, 10000,   30000, 10000, 30000};
         for (int i = 0; i < QUONTA_FIXED_DURATIONS; ++i) EXPECT_EQ(d[i], durations[i]) << i;
     }
     QUONTA_FIXED_SIZE s;
@@ -427,7 +433,8 @@ TEST(CardFs, SimulatedCardPresenceSizeAndUse)
     };
     const Case cases[] = {
         {"default 32 GiB FAT32", box.read("/sim/sd0"), 0, true, 32768, 1048576, "vfat"},
-        {"exFAT, size not a whole cluster", SimCard("1", 8589934592ull + 1000, "exfat"), 0, true, 131072, 65536, "exfat"},
+        {"exFAT, size not a whole cluster", SimCard("1", 8589934592ull + 1000, "exfat"), 0, true, 131072, 65536,
+         "exfat"},
         {"removed", SimCard("0", 8589934592ull, "vfat"), 0, false, 0, 0, ""},
         {"unformatted", SimCard("1", 8589934592ull, "none"), 0, false, 0, 0, ""},
         {"not mounted", SimCard("1", 8589934592ull, "vfat") + "mounted=0\n", 0, false, 0, 0, ""},
@@ -453,7 +460,7 @@ TEST(CardFs, SimulatedCardPresenceSizeAndUse)
     box.write("/sim/sd0", SimCard("1", 34359738368ull, "vfat"));
     BBCardFsInfo before, after;
     ASSERT_EQ(BBCardStatfsInfo("/mnt/mmc", &before), 0);
-    box.write("/mnt/mmc/INF/a.avi", std::string(40000, 'a'));   // two clusters, plus one for INF
+    box.write("/mnt/mmc/INF/a.avi", std::string(40000, 'a'));  // two clusters, plus one for INF
     ASSERT_EQ(BBCardStatfsInfo("/mnt/mmc", &after), 0);
     EXPECT_EQ(before.freeBlocks - after.freeBlocks, 3u);
     EXPECT_EQ(after.blocks, before.blocks);

@@ -50,12 +50,18 @@ int UnusedId()
 }
 
 // A value of the row other than its default, or the default when it has no other.
-int OtherValue(const Row& r) { return r.def != r.max ? r.max : r.min; }
+int OtherValue(const Row& r)
+{
+    return r.def != r.max ? r.max : r.min;
+}
 
 const char* kFile = "/mnt/userdata/setting.cfg";
 const char* kBackup = "/mnt/userdata/setting.cfg.bak";
 
-std::string FileWith(const std::string& body) { return "BBSETTING 1\n" + body + "end\n"; }
+std::string FileWith(const std::string& body)
+{
+    return "BBSETTING 1\n" + body + "end\n";
+}
 
 // Runs `child` in a forked process; returns its exit status (or -1).
 template <typename F>
@@ -95,7 +101,7 @@ TEST_F(SettingsTest, TableRowsAreServedById)
     for (const Row& r : Rows()) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(GetSettingDefaultValue(r.id), r.def);
-        EXPECT_EQ(GetSettingValue(r.id), r.def);   // no file: defaults
+        EXPECT_EQ(GetSettingValue(r.id), r.def);  // no file: defaults
     }
     EXPECT_EQ(SETTING_ID_REC_DEFINITION, 0);
     EXPECT_EQ(SETTING_ID_SD_ALLOCATION, 114);
@@ -156,14 +162,17 @@ TEST_F(SettingsTest, BadFilesLoadDefaultsAndSaySo)
 {
     struct Case {
         const char* what;
-        std::string content;   // "" = no file
+        std::string content;  // "" = no file
         int result;
-        const char* logged;    // expected in the log
-        int rec, alloc;        // expected values of settings 0 and 114
+        const char* logged;  // expected in the log
+        int rec, alloc;      // expected values of settings 0 and 114
     };
     const Case cases[] = {
         {"missing", "", SETTING_LOAD_NO_FILE, "no settings file, using defaults", 2, 0},
-        {"garbage", "\x7f" "ELF\x01\x02 not a settings file", SETTING_LOAD_CORRUPT, "corrupt settings file", 2, 0},
+        {"garbage",
+         "\x7f"
+         "ELF\x01\x02 not a settings file",
+         SETTING_LOAD_CORRUPT, "corrupt settings file", 2, 0},
         {"empty", "\n", SETTING_LOAD_CORRUPT, "corrupt settings file", 2, 0},
         {"unknown version", "BBSETTING 7\n0=1\nend\n", SETTING_LOAD_CORRUPT, "unknown version 7", 2, 0},
         {"bad line", FileWith("0=1\n114=\n"), SETTING_LOAD_CORRUPT, "bad line 3", 2, 0},
@@ -203,19 +212,19 @@ TEST_F(SettingsTest, BadFilesLoadDefaultsAndSaySo)
 
 TEST_F(SettingsTest, BackupLoadFallsBackToThePreviousGoodFile)
 {
-    EXPECT_EQ(SettingBackupLoad(), SETTING_BACKUP_DEFAULTS);   // first start
+    EXPECT_EQ(SettingBackupLoad(), SETTING_BACKUP_DEFAULTS);  // first start
 
     ASSERT_EQ(SaveSettingValue(0, 0), 1);
-    ASSERT_EQ(SettingSave(1), 1);   // generation A
+    ASSERT_EQ(SettingSave(1), 1);  // generation A
     EXPECT_FALSE(sb.exists(kBackup));
     ASSERT_EQ(SaveSettingValue(0, 1), 1);
-    ASSERT_EQ(SettingSave(1), 1);   // generation B; A becomes the backup
+    ASSERT_EQ(SettingSave(1), 1);  // generation B; A becomes the backup
 
     SettingResetForTest();
     EXPECT_EQ(SettingBackupLoad(), SETTING_BACKUP_MAIN);
     EXPECT_EQ(GetSettingValue(0), 1);
 
-    sb.write(kFile, "BBSETTING 1\n0=");   // damaged
+    sb.write(kFile, "BBSETTING 1\n0=");  // damaged
     SettingResetForTest();
     testing::internal::CaptureStdout();
     EXPECT_EQ(SettingBackupLoad(), SETTING_BACKUP_COPY);
@@ -256,9 +265,8 @@ TEST_F(SettingsTest, SaveSettingValueRefusesUnknownIdsAndOutOfRangeValues)
         bool stored;
     };
     const Case cases[] = {
-        {0, 0, true},   {0, 2, true},    {0, 3, false},  {0, -1, false},
-        {114, 3, true}, {114, 4, false}, {114, -1, false},
-        {UnusedId(), 0, false}, {-1, 0, false}, {UnusedId() + 1000, 1, false},
+        {0, 0, true},    {0, 2, true},     {0, 3, false},          {0, -1, false}, {114, 3, true},
+        {114, 4, false}, {114, -1, false}, {UnusedId(), 0, false}, {-1, 0, false}, {UnusedId() + 1000, 1, false},
     };
     testing::internal::CaptureStdout();
     for (const Case& c : cases) {
@@ -289,7 +297,7 @@ TEST_F(SettingsTest, TypedAccessorsSeeEveryChange)
     TestSetRecDefinition(1);
     EXPECT_EQ(TestGetRecDefinition(), 1);
     EXPECT_EQ(GetSettingValue(0), 1);
-    TestSetRecDefinition(9);   // refused
+    TestSetRecDefinition(9);  // refused
     EXPECT_EQ(TestGetRecDefinition(), 1);
     ASSERT_EQ(SaveSettingValue(0, 0), 1);
     EXPECT_EQ(TestGetRecDefinition(), 0);

@@ -121,7 +121,7 @@ TEST_F(SystemMsg, RemoveReleasesBlockedReceiversAndRefusesSends)
     receiver.join();
     EXPECT_LT(result.load(), 0);
     SYSTEM_MSG late = Msg(100, 1, bbMemAlloc(8), 8);
-    EXPECT_LT(SystemMessageSend(&late), 0);   // its data is freed, not leaked
+    EXPECT_LT(SystemMessageSend(&late), 0);  // its data is freed, not leaked
     ASSERT_EQ(SystemMessageInit(43214321, "Again"), 0);
     SYSTEM_MSG m = Msg(100, 2);
     ASSERT_GT(SystemMessageSend(&m), 0);

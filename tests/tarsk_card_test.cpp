@@ -161,16 +161,11 @@ TEST_F(CardStates, StatusReportLeadsToTheMessageOfTheStatus)
         int posted;
     };
     const Case cases[] = {
-        {1, APP_MSG_ID_SYSTEM_SD_INSERT},
-        {0, APP_MSG_ID_UI_SD_EMPTY},
-        {2, APP_MSG_ID_UI_SD_ERROR},
-        {3, APP_MSG_ID_UI_SD_MOUNT_ERROR},
-        {4, APP_MSG_ID_UI_SD_NOT_SUPPORT},
-        {5, APP_MSG_ID_UI_SD_NEED_FORMAT_UPGRADE_CHECK},
-        {7, APP_MSG_ID_UI_SD_EXFAT},
-        {8, APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR},
-        {-1, APP_MSG_ID_UI_SD_ERROR},
-        {6, APP_MSG_ID_UI_SD_ERROR},
+        {1, APP_MSG_ID_SYSTEM_SD_INSERT},  {0, APP_MSG_ID_UI_SD_EMPTY},
+        {2, APP_MSG_ID_UI_SD_ERROR},       {3, APP_MSG_ID_UI_SD_MOUNT_ERROR},
+        {4, APP_MSG_ID_UI_SD_NOT_SUPPORT}, {5, APP_MSG_ID_UI_SD_NEED_FORMAT_UPGRADE_CHECK},
+        {7, APP_MSG_ID_UI_SD_EXFAT},       {8, APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR},
+        {-1, APP_MSG_ID_UI_SD_ERROR},      {6, APP_MSG_ID_UI_SD_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -213,7 +208,7 @@ TEST_F(CardStates, CardErrorsSetTheStateStopRecordingAndRepeatTheAnnouncement)
 {
     struct Case {
         int id;
-        int sdStatus;   // kNone: unchanged
+        int sdStatus;  // kNone: unchanged
         const char* line;
     };
     const Case cases[] = {
@@ -381,7 +376,7 @@ TEST_F(CardStates, FolderEmptyingTable)
     const std::vector<std::string> folders = {"INF", "EVENT", "USER", "PARK", "JPEG", "CONFIG"};
     struct Case {
         int index;
-        const char* removed;   // null: nothing removed
+        const char* removed;  // null: nothing removed
         const char* line;
     };
     const Case cases[] = {
@@ -432,8 +427,8 @@ TEST_F(CardStates, FolderEmptyingStaysOnTheCard)
     Touch("/mnt/userdata/alone.cfg", "keep");
     Touch("/mnt/mmc/EVENT/a.avi");
     ASSERT_EQ(symlink(sandbox_.path("/mnt/userdata/keep").c_str(), sandbox_.path("/mnt/mmc/EVENT/linkdir").c_str()), 0);
-    ASSERT_EQ(symlink(sandbox_.path("/mnt/userdata/alone.cfg").c_str(), sandbox_.path("/mnt/mmc/EVENT/linkfile").c_str()),
-              0);
+    ASSERT_EQ(
+        symlink(sandbox_.path("/mnt/userdata/alone.cfg").c_str(), sandbox_.path("/mnt/mmc/EVENT/linkfile").c_str()), 0);
     // A folder whose name is itself a link: the link goes, not its target.
     ASSERT_EQ(symlink(sandbox_.path("/mnt/userdata/keep").c_str(), sandbox_.path("/mnt/mmc/PARK").c_str()), 0);
     // Names a shell would act on.
@@ -462,10 +457,10 @@ TEST_F(CardStates, CardReadyRecordsOrAsksForTheFormat)
 {
     struct Case {
         const char* name;
-        const char* settings;   // settings file, null: none (load code 2)
-        int usedClusters;       // of 10240 one-MiB clusters
+        const char* settings;  // settings file, null: none (load code 2)
+        int usedClusters;      // of 10240 one-MiB clusters
         bool cardFormatFile, binFormatFile, noFormatFile;
-        bool format;            // true: the format request, false: recording
+        bool format;  // true: the format request, false: recording
     };
     const char* ours = "BBSETTING 1\nmodel=K47-R9M_1CH\nend\n";
     const char* other = "BBSETTING 1\nmodel=K31-R1S_2CH\nend\n";
@@ -563,9 +558,9 @@ TEST_F(CardStates, PopUpAnswersAndUpgradeReports)
     struct Case {
         int id;
         int param;
-        int command;    // kNone: the loop goes on
+        int command;  // kNone: the loop goes on
         int subtype;
-        int posted;     // kNone: nothing
+        int posted;  // kNone: nothing
     };
     const Case cases[] = {
         {APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 1, kNone, 0, APP_MSG_ID_UI_SD_FORMAT_BY_GUI},
@@ -650,7 +645,8 @@ protected:
         pid_ = -1;
         // The simulated reboot ends every process of the unit; the next
         // start must not be taken down with them.
-        EXPECT_TRUE(bbtest::WaitFor([&] { return bbtest::UnitProcesses(sb_.root()).empty(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(
+            bbtest::WaitFor([&] { return bbtest::UnitProcesses(sb_.root()).empty(); }, std::chrono::seconds(20)));
     }
     void Bbsim(std::vector<std::string> args)
     {
@@ -753,8 +749,9 @@ TEST_F(CardUnit, FailingFormatKeepsTheRecordingsAndIsReported)
 
     SendFormat(0);
     ASSERT_TRUE(WaitLogged("app Ui msg : APP_MSG_ID_UI_SD0_MOUNT_ERROR")) << Log();
-    EXPECT_TRUE(InOrder(Log(), {"app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(11)", "mkfs.fat: failed whilst writing FAT",
-                                "Format Fail", "app Ui msg : APP_MSG_ID_UI_SD0_MOUNT_ERROR"}))
+    EXPECT_TRUE(
+        InOrder(Log(), {"app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(11)", "mkfs.fat: failed whilst writing FAT",
+                        "Format Fail", "app Ui msg : APP_MSG_ID_UI_SD0_MOUNT_ERROR"}))
         << Log();
     EXPECT_EQ(Logged("Format OK"), 0u);
     EXPECT_EQ(sb_.read("/mnt/mmc/EVENT/20200101_000000_EVT_1.avi"), "old recording");

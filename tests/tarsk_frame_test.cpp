@@ -22,12 +22,12 @@
 #include "app_state.h"
 #include "app_threads.h"
 #include "app_ui.h"
+#include "log_capture.h"
 #include "process.h"
 #include "sandbox.h"
 #include "settings.h"
 #include "system_msg.h"
 #include "trace.h"
-#include "log_capture.h"
 
 namespace {
 
@@ -67,8 +67,10 @@ void WriteFile(const std::string& path, const std::string& text)
 
 void InitLog(const char* level)
 {
-    if (level) setenv("BB_DEBUG_APP", level, 1);
-    else unsetenv("BB_DEBUG_APP");
+    if (level)
+        setenv("BB_DEBUG_APP", level, 1);
+    else
+        unsetenv("BB_DEBUG_APP");
     AppLogInit();
 }
 
@@ -202,7 +204,7 @@ TEST(TarskFrame, DispatchHandlesDropsAndLogsUnknownIds)
         int id;
         bool withData;
         int result;
-        const char* line;      // expected in the log, or null for silence
+        const char* line;  // expected in the log, or null for silence
     };
     const std::vector<Case> cases = {
         {999, true, APP_UI_CONTINUE, "app Ui msg : Unknown msg - 999"},
@@ -218,15 +220,17 @@ TEST(TarskFrame, DispatchHandlesDropsAndLogsUnknownIds)
         LogCapture log;
         SYSTEM_MSG msg = {APP_MSG_TYPE_UI, c.id, 0, 0, nullptr};
         if (c.withData) {
-            msg.data = bbMemAlloc(32);   // freed by the dispatch (LeakSanitizer checks)
+            msg.data = bbMemAlloc(32);  // freed by the dispatch (LeakSanitizer checks)
             msg.param2 = 32;
         }
         AppPowerCommand out = {-5, -5};
         EXPECT_EQ(AppUiDispatch(&msg, &out), c.result);
         EXPECT_EQ(msg.data, nullptr);
         const std::string text = log.Text();
-        if (c.line) EXPECT_NE(text.find(c.line), std::string::npos) << text;
-        else EXPECT_EQ(text, "");
+        if (c.line)
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        else
+            EXPECT_EQ(text, "");
         if (c.result == APP_UI_RETURN) {
             EXPECT_EQ(out.command, 0);
             EXPECT_EQ(out.subtype, 0);
@@ -241,7 +245,7 @@ TEST(TarskFrame, MemoryFigures)
     const std::string path = sb.root() + "/meminfo";
     struct Case {
         const char* name;
-        std::string text;   // empty: no file
+        std::string text;  // empty: no file
         const char* line;
         int used, total;
     };

@@ -18,12 +18,12 @@
 #include "app_state.h"
 #include "history_db.h"
 #include "ipc_service.h"
+#include "log_capture.h"
 #include "sandbox.h"
 #include "settings.h"
 #include "system_msg.h"
 #include "timer_service.h"
 #include "trace.h"
-#include "log_capture.h"
 
 namespace tarsktest {
 
@@ -33,7 +33,7 @@ struct Posted {
     int id;
     int param1;
     int param2;
-    std::string data;   // the data block's bytes (param2 of them)
+    std::string data;  // the data block's bytes (param2 of them)
 };
 
 class SupervisorCore : public ::testing::Test {

@@ -39,10 +39,7 @@ protected:
         IPC_MSG m = Message(id, data, length);
         AppIpcDispatch(&m);
     }
-    void Dispatch(int id, std::vector<int32_t> ints = {})
-    {
-        Dispatch(id, ints.data(), int(ints.size() * 4));
-    }
+    void Dispatch(int id, std::vector<int32_t> ints = {}) { Dispatch(id, ints.data(), int(ints.size() * 4)); }
     // One answer on type 7000.
     IPC_MSG Answer()
     {
@@ -70,8 +67,8 @@ void Put(char (&field)[N], const std::string& s)
 struct Translation {
     int id;
     std::vector<int32_t> payload;
-    int length;   // -1: the payload's size
-    int event;    // 0: nothing posted
+    int length;  // -1: the payload's size
+    int event;   // 0: nothing posted
     int param1;
     int param2;
 };
@@ -318,7 +315,7 @@ TEST_F(IpcThread, InformationAnswerIsByteExact)
     Put(want.company, "WQ&");
     Put(want.model, "K47-R9M_1CH");
     Put(want.version, "1.12");
-    Put(want.osversion, "Linux 4.9.118");   // the simulated board's kernel
+    Put(want.osversion, "Linux 4.9.118");  // the simulated board's kernel
     Put(want.protocol, "RTP/RTSP");
     Put(want.vchannels, "1");
     Put(want.macaddress, "00:e0:4c:81:79:3a");
@@ -359,7 +356,7 @@ TEST_F(IpcThread, StatusAnswerIsByteExact)
     g_tarskInfo.gsensorY = -1.25f;
     g_tarskInfo.gsensorZ = 0.75f;
     g_tarskInfo.recordMode = 1;
-    AppPublishStatus();   // as the state machine does after each event
+    AppPublishStatus();  // as the state machine does after each event
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_GET_STATUS);
     const IPC_MSG a = Answer();
     EXPECT_EQ(a.id, IPC_MSG_ID_HTTPD_STATUS);
@@ -391,8 +388,8 @@ TEST_F(IpcThread, LdwsAnswersAndOutOfRangeLines)
         int wantHorizon, wantBonnet, wantCenter;
     } cases[] = {
         {500, 900, 960, 500, 900, 960},
-        {1081, 1080, 1921, 500, 1080, 960},   // above the picture: kept as it was
-        {-1, -20, -5, 500, 1080, 960},        // and below it
+        {1081, 1080, 1921, 500, 1080, 960},  // above the picture: kept as it was
+        {-1, -20, -5, 500, 1080, 960},       // and below it
     };
     for (const Case& c : cases) {
         LDWS_INFO in{1920, 1080, c.horizon, c.bonnet, c.center};
@@ -430,9 +427,9 @@ TEST_F(IpcThread, AdasAnswersScaleBetweenDisplayAndCapture)
 
     ADAS_INFO set = g;
     set.ldSense = 3;
-    set.ldSense2 = 0;      // raised to 1, stored as 0
+    set.ldSense2 = 0;  // raised to 1, stored as 0
     set.horizonY = 270;
-    set.bonnetY = 1200;    // below the picture: refused
+    set.bonnetY = 1200;  // below the picture: refused
     set.centerX = 1440;
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_SET_ADAS, &set, int(sizeof set));
     a = Answer();
@@ -470,14 +467,13 @@ TEST_F(IpcThread, AdasAnswersScaleBetweenDisplayAndCapture)
 TEST_F(IpcThread, PhoneClockOnlyWithAWholePlausibleTime)
 {
     struct Case {
-        const char* text;   // the 16-byte field (may be full)
+        const char* text;  // the 16-byte field (may be full)
         bool accepted;
     } cases[] = {
-        {"20240101120000", true},    {"20300615235959", true},  {"20240229080000", true},
-        {"", false},                 {"\xff", false},            {"20191231235959", false},
-        {"20310101000000", false},   {"20230229120000", false},  {"20241301120000", false},
-        {"20240101246000", false},   {"20240101125960", false},  {"2024010112000", false},
-        {"2024010112000x", false},   {"2024010112000000", false}, {"2024-01-01 12:00", false},
+        {"20240101120000", true},  {"20300615235959", true},    {"20240229080000", true},    {"", false},
+        {"\xff", false},           {"20191231235959", false},   {"20310101000000", false},   {"20230229120000", false},
+        {"20241301120000", false}, {"20240101246000", false},   {"20240101125960", false},   {"2024010112000", false},
+        {"2024010112000x", false}, {"2024010112000000", false}, {"2024-01-01 12:00", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

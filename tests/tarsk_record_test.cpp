@@ -65,12 +65,12 @@ protected:
 
 struct FollowUp {
     int type;
-    int mode;        // 0 DRIVE, 1 PARK
-    int autoPark;    // setting 213
-    int parkMode;    // setting 212
-    int command;     // power command the cycle ends with, kNone: it goes on
+    int mode;      // 0 DRIVE, 1 PARK
+    int autoPark;  // setting 213
+    int parkMode;  // setting 212
+    int command;   // power command the cycle ends with, kNone: it goes on
     int subtype;
-    int posted;      // event posted to the own queue, kNone: none
+    int posted;  // event posted to the own queue, kNone: none
     int param;
 };
 
@@ -242,8 +242,8 @@ TEST_F(RecordControl, StopTypeChangeKeepsPendingPowerAndResetStops)
 {
     struct Case {
         int pending, type, after;
-    } cases[] = {{-1, 9, 9}, {0, 9, 9},  {7, 3, 3},  {17, 9, 9}, {23, 9, 9}, {24, 9, 9}, {25, 9, 9},
-                 {31, 9, 9}, {33, 9, 9}, {8, 3, 8},  {16, 9, 16}, {20, 7, 20}, {32, 1, 32}, {29, 3, 29}};
+    } cases[] = {{-1, 9, 9}, {0, 9, 9},  {7, 3, 3}, {17, 9, 9},  {23, 9, 9},  {24, 9, 9},  {25, 9, 9},
+                 {31, 9, 9}, {33, 9, 9}, {8, 3, 8}, {16, 9, 16}, {20, 7, 20}, {32, 1, 32}, {29, 3, 29}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.pending) + " -> " + std::to_string(c.type));
         g_app.stopRequestType = c.pending;
@@ -352,8 +352,8 @@ TEST_F(RecordControl, RecorderErrors)
     g_tarskInfo.recordStatus = 1;
     g_app.stopRequestType = APP_STOP_NONE;
     EXPECT_EQ(Dispatch(APP_MSG_ID_UI_ENCODING_CALLBACK_ERROR, 2), APP_UI_CONTINUE);
-    EXPECT_EQ(Ids(TakeIpc(IPC_MSG_TYPE_QUONTA)),
-              (std::vector<int>{IPC_MSG_ID_QUONTA_ENCODING_OFFREASON_UPDATE, IPC_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP}));
+    EXPECT_EQ(Ids(TakeIpc(IPC_MSG_TYPE_QUONTA)), (std::vector<int>{IPC_MSG_ID_QUONTA_ENCODING_OFFREASON_UPDATE,
+                                                                   IPC_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP}));
     EXPECT_EQ(g_app.stopRequestType, APP_STOP_CALLBACK_ERROR);
     EXPECT_EQ(AppQuontaInfoCopy().offReason, 11);
     EXPECT_EQ(Dispatch(APP_MSG_ID_UI_ENCODING_STOPPED), APP_UI_RETURN);
@@ -412,7 +412,7 @@ TEST_F(RecordControl, SupervisionTimersEndTheCycle)
 TEST_F(RecordControl, ParkTimeOutAndSleepDecision)
 {
     LogCapture log;
-    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF, 1), 1);   // 1 hour
+    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF, 1), 1);  // 1 hour
     AppParkTimeOutSet(1);
     EXPECT_EQ(IsTimerStart(APP_TIMER_ID_PARK_TIMEOUT), 1);
     EXPECT_EQ(g_app.parkTimeoutValue, 3600000);
@@ -465,8 +465,11 @@ TEST_F(RecordControl, OnlyOneRecorderIsEverStarted)
     const pid_t pid = AppChildPid("quonta");
     ASSERT_GT(pid, 0);
     kill(pid, SIGKILL);
-    ASSERT_TRUE(bbtest::WaitFor([] { AppReapChildren(); return AppChildPid("quonta") < 0; }));
-    AppSetBinPath(("/" + std::string(200, 'x') + "/tarsk").c_str());   // too long: no program directory again
+    ASSERT_TRUE(bbtest::WaitFor([] {
+        AppReapChildren();
+        return AppChildPid("quonta") < 0;
+    }));
+    AppSetBinPath(("/" + std::string(200, 'x') + "/tarsk").c_str());  // too long: no program directory again
 }
 
 // ------------------------------------------------------------ the real supervisor
@@ -513,8 +516,9 @@ protected:
     // report is handled, the event it leads to comes from the tester.
     void CardReady()
     {
-        bool handled = bbtest::WaitFor([&] { return Logged("APP_MSG_ID_SYSTEM_SD0_INSERT") || Logged("Unknown msg - 205"); },
-                                       std::chrono::seconds(5));
+        bool handled =
+            bbtest::WaitFor([&] { return Logged("APP_MSG_ID_SYSTEM_SD0_INSERT") || Logged("Unknown msg - 205"); },
+                            std::chrono::seconds(5));
         if (!handled || !Logged("APP_MSG_ID_SYSTEM_SD0_INSERT")) Send(IPC_MSG_ID_TARSK_IPC_TESTER, {200, 0});
     }
     void Send(int id, const std::vector<int32_t>& ints)
@@ -655,8 +659,8 @@ TEST_F(TarskWithStandInRecorder, WithTheRealRecorderRecordingStarts)
         sb_.run("/bin/ls", {sb_.path("/mnt/mmc/INF")}, &out);
         return out;
     };
-    ASSERT_TRUE(bbtest::WaitFor([&] { return infFiles().find("_INF_") != std::string::npos; },
-                                std::chrono::seconds(20)))
+    ASSERT_TRUE(
+        bbtest::WaitFor([&] { return infFiles().find("_INF_") != std::string::npos; }, std::chrono::seconds(20)))
         << Log();
     sb_.stop(pid_, SIGTERM);
     pid_ = -1;

@@ -40,7 +40,10 @@ Bytes Cat(Bytes a, const Bytes& b)
     return a;
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 struct IpcCase {
     const char* name;
@@ -48,7 +51,7 @@ struct IpcCase {
     int type;
     int id;
     int length;
-    std::function<Bytes()> payload;   // expected leading payload bytes
+    std::function<Bytes()> payload;  // expected leading payload bytes
 };
 
 class SendTest : public ::testing::Test {
@@ -74,7 +77,7 @@ TEST_F(SendTest, IpcWrappersProduceTheirRecords)
     static const Bytes big = Pattern(900, 11);
     static const Bytes status = Pattern(104, 13);
     static const Bytes netConfig = Pattern(96, 17);
-    static const std::string twenty = "20200101_120000_INF0";   // 20 characters
+    static const std::string twenty = "20200101_120000_INF0";  // 20 characters
     DEBUG_MODE_PARAM debug;
     std::memset(&debug, 0, sizeof debug);
     debug.enable = 1;
@@ -93,9 +96,8 @@ TEST_F(SendTest, IpcWrappersProduceTheirRecords)
         {"recorder data command",
          [] { AppQuontaDataCommand(IPC_MSG_ID_QUONTA_ENCODING_USERDATA_UPDATE, sample.data(), 74); },
          IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_ENCODING_USERDATA_UPDATE, 74, [] { return sample; }},
-        {"recorder data command over 800 bytes is cut to 800",
-         [] { AppQuontaDataCommand(4065, big.data(), 900); }, IPC_MSG_TYPE_QUONTA, 4065, 800,
-         [] { return Bytes(big.begin(), big.begin() + 800); }},
+        {"recorder data command over 800 bytes is cut to 800", [] { AppQuontaDataCommand(4065, big.data(), 900); },
+         IPC_MSG_TYPE_QUONTA, 4065, 800, [] { return Bytes(big.begin(), big.begin() + 800); }},
         {"stream information carries NETWORK_INFO",
          [] {
              std::memcpy(&g_networkInfo, network.data(), network.size());
@@ -104,28 +106,26 @@ TEST_F(SendTest, IpcWrappersProduceTheirRecords)
          IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_NETWORK_STREAM_INFO, 480, [] { return network; }},
         {"generic send with data", [] { AppIpcSend(7000, 7003, 104, status.data()); }, 7000, 7003, 104,
          [] { return status; }},
-        {"generic send with a length but no data is empty",
-         [] { AppIpcSend(7000, 7005, 4, nullptr); }, 7000, 7005, 0, [] { return Bytes(); }},
-        {"file send: file type, then the name without its NUL",
-         [] { AppWifiFileSend(5001, 3, twenty.c_str()); }, IPC_MSG_TYPE_WIFI, 5001, 24,
-         [] { return Cat(Int32(3), Text(twenty)); }},
-        {"Wi-Fi command with data", [] { AppWifiCommand(5001, 8, status.data()); }, IPC_MSG_TYPE_WIFI,
-         5001, 8, [] { return Bytes(status.begin(), status.begin() + 8); }},
-        {"Wi-Fi command without data", [] { AppWifiCommand(5001, 8, nullptr); }, IPC_MSG_TYPE_WIFI, 5001,
+        {"generic send with a length but no data is empty", [] { AppIpcSend(7000, 7005, 4, nullptr); }, 7000, 7005, 0,
+         [] { return Bytes(); }},
+        {"file send: file type, then the name without its NUL", [] { AppWifiFileSend(5001, 3, twenty.c_str()); },
+         IPC_MSG_TYPE_WIFI, 5001, 24, [] { return Cat(Int32(3), Text(twenty)); }},
+        {"Wi-Fi command with data", [] { AppWifiCommand(5001, 8, status.data()); }, IPC_MSG_TYPE_WIFI, 5001, 8,
+         [] { return Bytes(status.begin(), status.begin() + 8); }},
+        {"Wi-Fi command without data", [] { AppWifiCommand(5001, 8, nullptr); }, IPC_MSG_TYPE_WIFI, 5001, 0,
+         [] { return Bytes(); }},
+        {"Wi-Fi command with a negative size", [] { AppWifiCommand(5001, -1, status.data()); }, IPC_MSG_TYPE_WIFI, 5001,
          0, [] { return Bytes(); }},
-        {"Wi-Fi command with a negative size", [] { AppWifiCommand(5001, -1, status.data()); },
-         IPC_MSG_TYPE_WIFI, 5001, 0, [] { return Bytes(); }},
         {"link manager reconfiguration carries NET_CONFIG",
-         [] { AppConnectCommand(IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, 96, netConfig.data()); },
-         IPC_MSG_TYPE_CONNECT, IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, 96, [] { return netConfig; }},
-        {"link manager start has no payload",
-         [] { AppConnectCommand(IPC_MSG_ID_ZORAIL_CONNECT_START, 0, nullptr); }, IPC_MSG_TYPE_CONNECT,
-         IPC_MSG_ID_ZORAIL_CONNECT_START, 0, [] { return Bytes(); }},
-        {"player command has no payload", [] { AppFenwikCommand(IPC_MSG_ID_FENWIK_RESET); },
-         IPC_MSG_TYPE_FENWIK, IPC_MSG_ID_FENWIK_RESET, 0, [] { return Bytes(); }},
+         [] { AppConnectCommand(IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, 96, netConfig.data()); }, IPC_MSG_TYPE_CONNECT,
+         IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, 96, [] { return netConfig; }},
+        {"link manager start has no payload", [] { AppConnectCommand(IPC_MSG_ID_ZORAIL_CONNECT_START, 0, nullptr); },
+         IPC_MSG_TYPE_CONNECT, IPC_MSG_ID_ZORAIL_CONNECT_START, 0, [] { return Bytes(); }},
+        {"player command has no payload", [] { AppFenwikCommand(IPC_MSG_ID_FENWIK_RESET); }, IPC_MSG_TYPE_FENWIK,
+         IPC_MSG_ID_FENWIK_RESET, 0, [] { return Bytes(); }},
         {"GUI debug mode carries DEBUG_MODE_PARAM",
-         [&debug] { AppVelmoDebugModeCommand(IPC_MSG_ID_VELMO_INIT_DEBUG_MODE, &debug); },
-         IPC_MSG_TYPE_VELMO, IPC_MSG_ID_VELMO_INIT_DEBUG_MODE, 24, [debugBytes] { return debugBytes; }},
+         [&debug] { AppVelmoDebugModeCommand(IPC_MSG_ID_VELMO_INIT_DEBUG_MODE, &debug); }, IPC_MSG_TYPE_VELMO,
+         IPC_MSG_ID_VELMO_INIT_DEBUG_MODE, 24, [debugBytes] { return debugBytes; }},
     };
 
     for (const auto& c : cases) {
@@ -152,7 +152,7 @@ struct SysCase {
     int id;
     int param1;
     int param2;
-    Bytes data;   // empty: no block
+    Bytes data;  // empty: no block
 };
 
 TEST_F(SendTest, SystemWrappersPostTheirMessages)
@@ -170,32 +170,59 @@ TEST_F(SendTest, SystemWrappersPostTheirMessages)
     fileBytes.push_back(0);
 
     const std::vector<SysCase> cases = {
-        {"no parameter", [] { AppSendUiMsg(APP_MSG_ID_UI_RECORD_START_BY_GUI); }, APP_MSG_TYPE_UI,
-         APP_MSG_ID_UI_RECORD_START_BY_GUI, 0, 0, {}},
-        {"one parameter", [] { AppSendUiMsgParam(APP_MSG_ID_UI_KEY_DOWN, 5); }, APP_MSG_TYPE_UI,
-         APP_MSG_ID_UI_KEY_DOWN, 5, 0, {}},
-        {"two parameters", [] { AppSendUiMsgParam2(APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION, 3, 4); },
-         APP_MSG_TYPE_UI, APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION, 3, 4, {}},
-        {"16-byte block", [&] { AppSendTboxInfo(APP_MSG_ID_UI_PARKTYPE_CHANGE, block16.data()); },
-         APP_MSG_TYPE_UI, APP_MSG_ID_UI_PARKTYPE_CHANGE, 0, 16, block16},
-        {"card status", [&] { AppSendSdStatus(APP_MSG_ID_UI_SD_STATUS, block16.data()); },
-         APP_MSG_TYPE_UI, APP_MSG_ID_UI_SD_STATUS, 0, 16, block16},
-        {"GPS RMC record", [&] { AppSendGpsRmc(APP_MSG_ID_UI_GPS_TIME_SYNC, rmc.data()); },
-         APP_MSG_TYPE_UI, APP_MSG_ID_UI_GPS_TIME_SYNC, 0, 65, rmc},
-        {"recording done with a name",
-         [&] { AppSendRecDone(APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED, file.c_str()); }, APP_MSG_TYPE_UI,
-         APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED, 0, int(file.size()), fileBytes},
-        {"recording done without a name",
-         [] { AppSendRecDone(APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED, nullptr); }, APP_MSG_TYPE_UI,
-         APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED, 0, 0, {}},
-        {"debug mode", [&] { AppSendDebugMode(APP_MSG_ID_UI_SYSTEM_RESET_DEBUG_MODE, &debug); },
-         APP_MSG_TYPE_UI, APP_MSG_ID_UI_SYSTEM_RESET_DEBUG_MODE, 0, 24, debugBytes},
-        {"ADAS", [] { AppSendAdasMsg(APP_MSG_ID_UI_FCWS); }, APP_MSG_TYPE_ADAS, APP_MSG_ID_UI_FCWS, 0, 0,
+        {"no parameter",
+         [] { AppSendUiMsg(APP_MSG_ID_UI_RECORD_START_BY_GUI); },
+         APP_MSG_TYPE_UI,
+         APP_MSG_ID_UI_RECORD_START_BY_GUI,
+         0,
+         0,
          {}},
-        {"ADAS with a parameter", [] { AppSendAdasMsgParam(APP_MSG_ID_UI_FCWS, 7); }, APP_MSG_TYPE_ADAS,
-         APP_MSG_ID_UI_FCWS, 7, 0, {}},
-        {"ADAS with two parameters", [] { AppSendAdasMsgParam2(APP_MSG_ID_UI_FCWS, 7, 8); },
-         APP_MSG_TYPE_ADAS, APP_MSG_ID_UI_FCWS, 7, 8, {}},
+        {"one parameter",
+         [] { AppSendUiMsgParam(APP_MSG_ID_UI_KEY_DOWN, 5); },
+         APP_MSG_TYPE_UI,
+         APP_MSG_ID_UI_KEY_DOWN,
+         5,
+         0,
+         {}},
+        {"two parameters",
+         [] { AppSendUiMsgParam2(APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION, 3, 4); },
+         APP_MSG_TYPE_UI,
+         APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION,
+         3,
+         4,
+         {}},
+        {"16-byte block", [&] { AppSendTboxInfo(APP_MSG_ID_UI_PARKTYPE_CHANGE, block16.data()); }, APP_MSG_TYPE_UI,
+         APP_MSG_ID_UI_PARKTYPE_CHANGE, 0, 16, block16},
+        {"card status", [&] { AppSendSdStatus(APP_MSG_ID_UI_SD_STATUS, block16.data()); }, APP_MSG_TYPE_UI,
+         APP_MSG_ID_UI_SD_STATUS, 0, 16, block16},
+        {"GPS RMC record", [&] { AppSendGpsRmc(APP_MSG_ID_UI_GPS_TIME_SYNC, rmc.data()); }, APP_MSG_TYPE_UI,
+         APP_MSG_ID_UI_GPS_TIME_SYNC, 0, 65, rmc},
+        {"recording done with a name", [&] { AppSendRecDone(APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED, file.c_str()); },
+         APP_MSG_TYPE_UI, APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED, 0, int(file.size()), fileBytes},
+        {"recording done without a name",
+         [] { AppSendRecDone(APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED, nullptr); },
+         APP_MSG_TYPE_UI,
+         APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED,
+         0,
+         0,
+         {}},
+        {"debug mode", [&] { AppSendDebugMode(APP_MSG_ID_UI_SYSTEM_RESET_DEBUG_MODE, &debug); }, APP_MSG_TYPE_UI,
+         APP_MSG_ID_UI_SYSTEM_RESET_DEBUG_MODE, 0, 24, debugBytes},
+        {"ADAS", [] { AppSendAdasMsg(APP_MSG_ID_UI_FCWS); }, APP_MSG_TYPE_ADAS, APP_MSG_ID_UI_FCWS, 0, 0, {}},
+        {"ADAS with a parameter",
+         [] { AppSendAdasMsgParam(APP_MSG_ID_UI_FCWS, 7); },
+         APP_MSG_TYPE_ADAS,
+         APP_MSG_ID_UI_FCWS,
+         7,
+         0,
+         {}},
+        {"ADAS with two parameters",
+         [] { AppSendAdasMsgParam2(APP_MSG_ID_UI_FCWS, 7, 8); },
+         APP_MSG_TYPE_ADAS,
+         APP_MSG_ID_UI_FCWS,
+         7,
+         8,
+         {}},
         {"timer expiry", [] { AppTimerCallback(42); }, APP_MSG_TYPE_UI, APP_MSG_ID_UI_TIMER, 42, 0, {}},
     };
 

@@ -136,8 +136,7 @@ protected:
     {
         pid_t pid = sb_.start(tarsk_, args);
         EXPECT_GT(pid, 0);
-        EXPECT_TRUE(bbtest::WaitFor([&] { return Log().find("run App Ui Thread") != std::string::npos; }))
-            << Log();
+        EXPECT_TRUE(bbtest::WaitFor([&] { return Log().find("run App Ui Thread") != std::string::npos; })) << Log();
         return pid;
     }
     // The end of a unit that has gone down: nothing of it runs, no queue.
@@ -151,8 +150,8 @@ protected:
     int WaitEnd(pid_t pid, int seconds = 15)
     {
         int status = 0;
-        bool ended = bbtest::WaitFor(
-            [&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(seconds));
+        bool ended =
+            bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(seconds));
         EXPECT_TRUE(ended) << Log();
         if (!ended) {
             kill(pid, SIGKILL);
@@ -187,9 +186,9 @@ TEST_F(TarskUnit, StartModes)
 {
     struct Case {
         std::vector<std::string> args;
-        const char* printed;   // null: no mode line
-        bool recorder;         // the recorder is started at once
-        int stop;              // the signal that stops it
+        const char* printed;  // null: no mode line
+        bool recorder;        // the recorder is started at once
+        int stop;             // the signal that stops it
     };
     const std::vector<Case> cases = {
         {{}, "blackbox normal mode.", false, SIGTERM},
@@ -236,8 +235,8 @@ TEST_F(TarskUnit, StartsItsProgramsAndStopsInOrderOnSigterm)
     pid_t pid = StartTarsk();
     const std::string banner = Log();
     EXPECT_TRUE(InOrder(banner, {"===================================================", " WQ& Zurirevo ",
-                                 " WQ& - K47-R9M_1CH(Version - 1.12) ", " DDR 256M ",
-                                 " Zurirevo Application Info", " Build   - ", " Version - 0.20"}))
+                                 " WQ& - K47-R9M_1CH(Version - 1.12) ", " DDR 256M ", " Zurirevo Application Info",
+                                 " Build   - ", " Version - 0.20"}))
         << banner;
     EXPECT_NE(banner.find("App Curr Path:" + bin_ + "("), std::string::npos);
 
@@ -249,9 +248,8 @@ TEST_F(TarskUnit, StartsItsProgramsAndStopsInOrderOnSigterm)
     int status = sb_.stop(pid, SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string log = Log();
-    EXPECT_TRUE(InOrder(log, {"Tarsk Aborted by signal Terminated (15)..", "Tarsk SIGTERM..",
-                              "IPC App Destroy", "TARSK kill FENWIK.", "TARSK kill ZORAIL.",
-                              "app stoppped in handler"}))
+    EXPECT_TRUE(InOrder(log, {"Tarsk Aborted by signal Terminated (15)..", "Tarsk SIGTERM..", "IPC App Destroy",
+                              "TARSK kill FENWIK.", "TARSK kill ZORAIL.", "app stoppped in handler"}))
         << log;
     EXPECT_EQ(log.find("Call stack"), std::string::npos);
     EXPECT_EQ(sb_.read("/sim/power.log"), "") << "a stop is no power-off";
@@ -262,15 +260,15 @@ TEST_F(TarskUnit, CycleEndWithoutPowerCommandPowersOffThroughTheHoldLine)
 {
     pid_t pid = StartTarsk({"-s", "PLAY"});
     ASSERT_TRUE(bbtest::WaitFor([&] { return !Started().empty(); }));
-    sb_.write("/sys/devices/platform/gpadc_iio/gp1data", "0\n");   // DC absent
+    sb_.write("/sys/devices/platform/gpadc_iio/gp1data", "0\n");  // DC absent
     SendToTarsk(IPC_MSG_ID_TARSK_RESET, {});
     int status = WaitEnd(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the power cut ends it";
     const std::string log = Log();
-    EXPECT_TRUE(InOrder(log, {"app Ui msg : APP_MSG_ID_SYSTEM_RESET", "stop App Ui Thread",
-                              "tarsk DeviceDrvWatchdogOff", "tarsk AppDestroy", "IPC App Destroy",
-                              "tarsk unregister_signal", "tarsk DeInit", "TARSK kill ZORAIL.",
-                              "End Of Zurirevo Application(1)", "System power off(0)"}))
+    EXPECT_TRUE(
+        InOrder(log, {"app Ui msg : APP_MSG_ID_SYSTEM_RESET", "stop App Ui Thread", "tarsk DeviceDrvWatchdogOff",
+                      "tarsk AppDestroy", "IPC App Destroy", "tarsk unregister_signal", "tarsk DeInit",
+                      "TARSK kill ZORAIL.", "End Of Zurirevo Application(1)", "System power off(0)"}))
         << log;
     EXPECT_EQ(log.find("System power off(1)"), std::string::npos);
     EXPECT_EQ(log.find("System reboot"), std::string::npos);
@@ -284,10 +282,10 @@ TEST_F(TarskUnit, WithDcPresentTheTailRequestsReboot)
     SendToTarsk(IPC_MSG_ID_TARSK_RESET, {});
     WaitEnd(pid);
     const std::string log = Log();
-    EXPECT_TRUE(InOrder(log, {"End Of Zurirevo Application(1)", "System power off(0)", "System power off(1)",
-                              "System power off(2)", "System power off(3)", "System power off(4)",
-                              "System power off(5)",
-                              "System reboot(Tried power off. but system alive because of DC in)"}))
+    EXPECT_TRUE(
+        InOrder(log, {"End Of Zurirevo Application(1)", "System power off(0)", "System power off(1)",
+                      "System power off(2)", "System power off(3)", "System power off(4)", "System power off(5)",
+                      "System reboot(Tried power off. but system alive because of DC in)"}))
         << log;
     EXPECT_EQ(Count(log, "System reboot(Tried"), 1u) << "the reboot request ends the unit";
     const std::string power = sb_.read("/sim/power.log");
@@ -347,22 +345,19 @@ TEST_F(TarskUnit, RebootStartsTheUnitAgainUnderRunUnit)
     pid_t pid = StartRunUnit(sb_.root(), logPath);
     ASSERT_GT(pid, 0);
     auto log = [&] { return ReadAll(logPath); };
-    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 1; },
-                                std::chrono::seconds(120)))
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 1; }, std::chrono::seconds(120)))
         << log();
     SendToTarsk(IPC_MSG_ID_TARSK_RESET, {});
-    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 2; },
-                                std::chrono::seconds(30)))
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 2; }, std::chrono::seconds(30)))
         << log();
-    EXPECT_TRUE(InOrder(log(), {"System reboot(Tried power off.", "run-unit: simulated reboot, starting tarsk again",
-                                "WQ& Zurirevo"}))
+    EXPECT_TRUE(InOrder(
+        log(), {"System reboot(Tried power off.", "run-unit: simulated reboot, starting tarsk again", "WQ& Zurirevo"}))
         << log();
     EXPECT_NE(sb_.read("/sim/power.log").find("reboot -nf"), std::string::npos);
 
     kill(pid, SIGTERM);
     int status = 0;
-    bool ended = bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                 std::chrono::seconds(20));
+    bool ended = bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20));
     EXPECT_TRUE(ended) << log();
     if (!ended) {
         kill(-pid, SIGKILL);

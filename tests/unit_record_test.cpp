@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "record_file_name.h"
-#include "sandbox.h"
 #include "recordings.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -24,9 +24,13 @@ using bbtest::Seconds;
 using bbtest::Sandbox;
 using bbtest::WaitFor;
 
-bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+bool Has(const std::string& text, const std::string& what)
+{
+    return text.find(what) != std::string::npos;
+}
 
-TEST(UnitRecord, SupervisorStartsTheRecorderOnTheCardAndDriveRecordingRunsUntilStopped) {
+TEST(UnitRecord, SupervisorStartsTheRecorderOnTheCardAndDriveRecordingRunsUntilStopped)
+{
     Sandbox box;
     // A minute of media in three seconds; files are named by the media clock.
     box.write("/sim/media/config", "fps=10\nspeed=20\n");

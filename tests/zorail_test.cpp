@@ -129,20 +129,20 @@ std::string Field(const std::string& text, const std::string& key)
 struct ParseCase {
     const char* name;
     std::string text;
-    std::string ssidSlot;     // quoted form
+    std::string ssidSlot;  // quoted form
     std::string infoSsid;
     std::string mount;
     std::string mountSlot;
     int32_t port;
     int32_t width;
-    std::string iface;        // interface name
-    std::string infoIface;    // NETWORK_INFO interface
+    std::string iface;      // interface name
+    std::string infoIface;  // NETWORK_INFO interface
     std::string streamIp;
 };
 
 TEST(NetworkConfigParse, KeysGoToSlotsAndBlockAsTheTableSays)
 {
-    const std::string longUuid = "UUID=" + std::string(250, 'a');   // 255 characters
+    const std::string longUuid = "UUID=" + std::string(250, 'a');  // 255 characters
     const std::vector<ParseCase> cases = {
         {"marker, unquoted", "SSID=Cam##_##MODEL_NAME\n", "\"Cam_K47-R9M_1CH\"", "\"Cam_K47-R9M_1CH\"", "live", "",
          9010, 640, "ra0", "", "224.1.1.1"},
@@ -208,8 +208,7 @@ TEST(NetworkConfigUserCopy, ComposedInTheFixedKeyOrder)
     };
     const std::vector<Case> cases = {
         {"both given", Request("Phone", "newpass99"), "SSID=\"Unit_Phone\"\nWPAPSK=\"newpass99\"\n"},
-        {"both empty keep the current values", Request("", ""),
-         "SSID=\"Cam_K47-R9M_1CH\"\nWPAPSK=\"oldpass12\"\n"},
+        {"both empty keep the current values", Request("", ""), "SSID=\"Cam_K47-R9M_1CH\"\nWPAPSK=\"oldpass12\"\n"},
         {"pass phrase only", Request("", "another1"), "SSID=\"Cam_K47-R9M_1CH\"\nWPAPSK=\"another1\"\n"},
     };
     for (const auto& c : cases) {
@@ -222,7 +221,7 @@ TEST(NetworkConfigUserCopy, ComposedInTheFixedKeyOrder)
 
 TEST(NetworkConfigUserCopy, RequestsAreCheckedBeforeWriting)
 {
-    const std::string base = "BBCAM";   // 5 + "_" + phone part + 7 for the MAC suffix <= 32
+    const std::string base = "BBCAM";  // 5 + "_" + phone part + 7 for the MAC suffix <= 32
     NET_CONFIG unterminated = Request("", "goodpass");
     std::memset(unterminated.ssid, 'A', sizeof unterminated.ssid);
     NET_CONFIG unterminatedPw = Request("Phone", "");
@@ -264,11 +263,8 @@ TEST(NetworkConfigQuoting, QuoteAndStrip)
         std::string in, quoted, stripped;
     };
     const std::vector<Case> cases = {
-        {"abc", "\"abc\"", "abc"},
-        {"\"abc\"", "\"abc\"", "abc"},
-        {"\"abc", "\"abc", "abc"},
-        {"", "\"\"", ""},
-        {"a\"b", "\"a\"b\"", "a"},
+        {"abc", "\"abc\"", "abc"}, {"\"abc\"", "\"abc\"", "abc"}, {"\"abc", "\"abc", "abc"},
+        {"", "\"\"", ""},          {"a\"b", "\"a\"b\"", "a"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NetQuoteValue(c.in), c.quoted) << c.in;
@@ -332,10 +328,10 @@ TEST(NetworkConfigLoad, FirstOfThreePlacesAndWhatTheCardMayNotSay)
     const std::vector<Case> cases = {
         {"internal only", false, false, true, 1, "\"Unit\"", "/lib/modules/unit.ko", "ra0", false, 9010},
         {"user before internal", false, true, true, 1, "\"User\"", "/lib/modules/user.ko p=1", "wlan1", false, 9010},
-        {"card first, modules from the user copy", true, true, true, 1, "\"Card\"", "/lib/modules/user.ko p=1",
-         "wlan1", true, 7000},
-        {"card first, modules from the internal copy", true, false, true, 1, "\"Card\"", "/lib/modules/unit.ko",
-         "ra0", true, 7000},
+        {"card first, modules from the user copy", true, true, true, 1, "\"Card\"", "/lib/modules/user.ko p=1", "wlan1",
+         true, 7000},
+        {"card first, modules from the internal copy", true, false, true, 1, "\"Card\"", "/lib/modules/unit.ko", "ra0",
+         true, 7000},
         {"card alone loads no modules", true, false, false, 1, "\"Card\"", "", "ra0", true, 7000},
         {"none", false, false, false, 0, "", "", "ra0", false, 9010},
     };
@@ -478,8 +474,7 @@ TEST(Zorail, StopAndStartSwitchTheAccessPointAndPowerAndUnplugReportsRemoval)
     BringUp(sb, sup);
 
     sup.Send(IPC_MSG_ID_ZORAIL_CONNECT_STOP);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return sb.read("/sys/class/gpio/gpio195/value") == "0\n"; }))
-        << sb.log("zorail");
+    ASSERT_TRUE(bbtest::WaitFor([&] { return sb.read("/sys/class/gpio/gpio195/value") == "0\n"; })) << sb.log("zorail");
     EXPECT_EQ(sb.read("/sys/class/gpio/gpio195/direction"), "out\n");
     EXPECT_EQ(Field(sb.read("/sim/ap"), "running"), "0");
     EXPECT_EQ(Calls(sb, {"control_ap"}).back(), "control_ap stop");
@@ -537,8 +532,9 @@ TEST(Zorail, ReconfigurationWritesTheUserCopyOnlyFromASoundRequest)
     ASSERT_EQ(mkdir(sb.path("/mnt/userdata/network_ap.cfg.tmp").c_str(), 0755), 0);
     NET_CONFIG good = Request("Phone", "newpass99");
     sup.Send(IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, &good, sizeof good);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return sb.log("zorail").find("can't create new config file") != std::string::npos; }))
-        << sb.log("zorail");
+    ASSERT_TRUE(bbtest::WaitFor([&] {
+        return sb.log("zorail").find("can't create new config file") != std::string::npos;
+    })) << sb.log("zorail");
     EXPECT_EQ(sb.read("/mnt/userdata/network_ap.cfg"), old);
     ASSERT_EQ(rmdir(sb.path("/mnt/userdata/network_ap.cfg.tmp").c_str()), 0);
 
@@ -604,7 +600,7 @@ TEST(Zorail, CardConfigurationNeverChoosesModulesOrInterface)
     const std::vector<std::string> expected = {
         "insmod " + sb.root() + "/lib/modules/8188eu.ko rtw_power_mgnt=0 rtw_ips_mode=0",
         "ifconfig ra0 10.1.2.1 netmask 255.255.255.0 up",
-        "control_ap start 10.1.2 CardCam cardpass1 6 6",   // the card's SSID as written, no MAC suffix
+        "control_ap start 10.1.2 CardCam cardpass1 6 6",  // the card's SSID as written, no MAC suffix
     };
     EXPECT_EQ(Calls(sb, {"insmod", "ifconfig", "control_ap"}), expected);
     EXPECT_EQ(sb.log("zorail").find("cardpass1"), std::string::npos);

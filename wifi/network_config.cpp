@@ -19,25 +19,22 @@
 namespace {
 
 const char* const kKeyNames[NET_KEY_COUNT] = {
-    "INTERFACE",    "DRIVER",       "AP DRIVER",   "IP",           "PORT",
-    "STREAM IP",    "STREAM PORT",  "STREAM MNT",  "STREAM VIDEO", "STREAM ENC",
-    "STREAM WIDTH", "STREAM HEIGHT", "STREAM BITRATE", "STREAM FPS", "UUID",
-    "APIP",         "AuthMode",     "EncrypType",  "SSID",         "WPAPSK",
+    "INTERFACE",  "DRIVER",       "AP DRIVER",  "IP",           "PORT",          "STREAM IP",      "STREAM PORT",
+    "STREAM MNT", "STREAM VIDEO", "STREAM ENC", "STREAM WIDTH", "STREAM HEIGHT", "STREAM BITRATE", "STREAM FPS",
+    "UUID",       "APIP",         "AuthMode",   "EncrypType",   "SSID",          "WPAPSK",
 };
 
 // Order of the keys in a user copy, before its SSID and WPAPSK lines.
 const int kUserCopyOrder[] = {
-    NET_KEY_INTERFACE,     NET_KEY_DRIVER,       NET_KEY_AP_DRIVER,    NET_KEY_IP,
-    NET_KEY_PORT,          NET_KEY_STREAM_IP,    NET_KEY_STREAM_MNT,   NET_KEY_STREAM_PORT,
-    NET_KEY_STREAM_VIDEO,  NET_KEY_STREAM_ENC,   NET_KEY_STREAM_WIDTH, NET_KEY_STREAM_HEIGHT,
-    NET_KEY_STREAM_BITRATE, NET_KEY_STREAM_FPS,  NET_KEY_UUID,         NET_KEY_APIP,
-    NET_KEY_AUTHMODE,      NET_KEY_ENCRYPTYPE,
+    NET_KEY_INTERFACE,    NET_KEY_DRIVER,        NET_KEY_AP_DRIVER,      NET_KEY_IP,           NET_KEY_PORT,
+    NET_KEY_STREAM_IP,    NET_KEY_STREAM_MNT,    NET_KEY_STREAM_PORT,    NET_KEY_STREAM_VIDEO, NET_KEY_STREAM_ENC,
+    NET_KEY_STREAM_WIDTH, NET_KEY_STREAM_HEIGHT, NET_KEY_STREAM_BITRATE, NET_KEY_STREAM_FPS,   NET_KEY_UUID,
+    NET_KEY_APIP,         NET_KEY_AUTHMODE,      NET_KEY_ENCRYPTYPE,
 };
 
 // The card is outside input: what it may say stops short of which kernel
 // modules are loaded and which interface is driven.
-constexpr unsigned kUnitOnlyKeys =
-    (1u << NET_KEY_INTERFACE) | (1u << NET_KEY_DRIVER) | (1u << NET_KEY_AP_DRIVER);
+constexpr unsigned kUnitOnlyKeys = (1u << NET_KEY_INTERFACE) | (1u << NET_KEY_DRIVER) | (1u << NET_KEY_AP_DRIVER);
 constexpr unsigned kAllKeys = (1u << NET_KEY_COUNT) - 1;
 
 NetworkConfig g_config;
@@ -71,8 +68,7 @@ bool ValidInterfaceName(const std::string& n)
 
 // Calls fn for each line of the text; lines longer than the limit are dropped
 // whole (their rest is never taken for a line of its own).
-void ForEachTextLine(const std::string& text, size_t maxLen,
-                     const std::function<void(const std::string&)>& fn)
+void ForEachTextLine(const std::string& text, size_t maxLen, const std::function<void(const std::string&)>& fn)
 {
     size_t pos = 0;
     while (pos < text.size()) {
@@ -86,8 +82,7 @@ void ForEachTextLine(const std::string& text, size_t maxLen,
 }
 
 // Same over a file without reading more than one line's worth at a time.
-bool ForEachFileLine(const std::string& unitPath, size_t maxLen,
-                     const std::function<bool(const std::string&)>& fn)
+bool ForEachFileLine(const std::string& unitPath, size_t maxLen, const std::function<bool(const std::string&)>& fn)
 {
     FILE* f = std::fopen(BBPath(unitPath).c_str(), "r");
     if (!f) return false;
@@ -98,8 +93,10 @@ bool ForEachFileLine(const std::string& unitPath, size_t maxLen,
     while (go && (ch = std::fgetc(f)) != EOF) {
         if (ch == '\n') {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!tooLong && line.size() <= maxLen) go = fn(line);
-            else WifiLog(-1, "%s: over-long line skipped\n", unitPath.c_str());
+            if (!tooLong && line.size() <= maxLen)
+                go = fn(line);
+            else
+                WifiLog(-1, "%s: over-long line skipped\n", unitPath.c_str());
             line.clear();
             tooLong = false;
         } else if (!tooLong) {
@@ -112,8 +109,10 @@ bool ForEachFileLine(const std::string& unitPath, size_t maxLen,
     }
     if (go && (tooLong || !line.empty())) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!tooLong && line.size() <= maxLen) fn(line);
-        else WifiLog(-1, "%s: over-long line skipped\n", unitPath.c_str());
+        if (!tooLong && line.size() <= maxLen)
+            fn(line);
+        else
+            WifiLog(-1, "%s: over-long line skipped\n", unitPath.c_str());
     }
     std::fclose(f);
     return true;
@@ -141,67 +140,67 @@ int ApplyLine(NetworkConfig* c, const std::string& line, unsigned keyMask, bool 
     char* slot = c->values[k];
     NETWORK_INFO& info = c->info;
     switch (k) {
-    case NET_KEY_INTERFACE:
-        if (!ValidInterfaceName(value)) {
-            WifiLog(-1, "INTERFACE value is not an interface name, kept %s\n", c->interfaceName);
-            return k;
+        case NET_KEY_INTERFACE:
+            if (!ValidInterfaceName(value)) {
+                WifiLog(-1, "INTERFACE value is not an interface name, kept %s\n", c->interfaceName);
+                return k;
+            }
+            CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
+            CopyField(c->interfaceName, sizeof c->interfaceName, value);
+            CopyField(info.interfaceName, sizeof info.interfaceName, value);
+            if (logIt) WifiLog(3, "INTERFACE:%s\n", c->interfaceName);
+            break;
+        case NET_KEY_STREAM_IP:
+            CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
+            CopyField(info.streamIp, sizeof info.streamIp, value);
+            if (logIt) WifiLog(3, "STREAM IP:%s\n", info.streamIp);
+            break;
+        case NET_KEY_STREAM_MNT:
+            CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
+            CopyField(info.mountName, sizeof info.mountName, "/" + value);
+            if (logIt) WifiLog(3, "STREAM MNT:%s\n", info.mountName);
+            break;
+        case NET_KEY_STREAM_ENC:
+            CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
+            CopyField(info.encoder, sizeof info.encoder, value);
+            if (logIt) WifiLog(3, "STREAM ENC:%s\n", info.encoder);
+            break;
+        case NET_KEY_STREAM_PORT:
+        case NET_KEY_STREAM_VIDEO:
+        case NET_KEY_STREAM_WIDTH:
+        case NET_KEY_STREAM_HEIGHT:
+        case NET_KEY_STREAM_BITRATE:
+        case NET_KEY_STREAM_FPS: {
+            CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
+            int32_t v = ToInt(slot);
+            int32_t* field = k == NET_KEY_STREAM_PORT      ? &info.streamPort
+                             : k == NET_KEY_STREAM_VIDEO   ? &info.videoChannel
+                             : k == NET_KEY_STREAM_WIDTH   ? &info.width
+                             : k == NET_KEY_STREAM_HEIGHT  ? &info.height
+                             : k == NET_KEY_STREAM_BITRATE ? &info.bitrate
+                                                           : &info.frameRate;
+            *field = v;
+            if (logIt) WifiLog(3, "%s:%d\n", kKeyNames[k], v);
+            break;
         }
-        CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
-        CopyField(c->interfaceName, sizeof c->interfaceName, value);
-        CopyField(info.interfaceName, sizeof info.interfaceName, value);
-        if (logIt) WifiLog(3, "INTERFACE:%s\n", c->interfaceName);
-        break;
-    case NET_KEY_STREAM_IP:
-        CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
-        CopyField(info.streamIp, sizeof info.streamIp, value);
-        if (logIt) WifiLog(3, "STREAM IP:%s\n", info.streamIp);
-        break;
-    case NET_KEY_STREAM_MNT:
-        CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
-        CopyField(info.mountName, sizeof info.mountName, "/" + value);
-        if (logIt) WifiLog(3, "STREAM MNT:%s\n", info.mountName);
-        break;
-    case NET_KEY_STREAM_ENC:
-        CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
-        CopyField(info.encoder, sizeof info.encoder, value);
-        if (logIt) WifiLog(3, "STREAM ENC:%s\n", info.encoder);
-        break;
-    case NET_KEY_STREAM_PORT:
-    case NET_KEY_STREAM_VIDEO:
-    case NET_KEY_STREAM_WIDTH:
-    case NET_KEY_STREAM_HEIGHT:
-    case NET_KEY_STREAM_BITRATE:
-    case NET_KEY_STREAM_FPS: {
-        CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
-        int32_t v = ToInt(slot);
-        int32_t* field = k == NET_KEY_STREAM_PORT     ? &info.streamPort
-                         : k == NET_KEY_STREAM_VIDEO  ? &info.videoChannel
-                         : k == NET_KEY_STREAM_WIDTH  ? &info.width
-                         : k == NET_KEY_STREAM_HEIGHT ? &info.height
-                         : k == NET_KEY_STREAM_BITRATE ? &info.bitrate
-                                                      : &info.frameRate;
-        *field = v;
-        if (logIt) WifiLog(3, "%s:%d\n", kKeyNames[k], v);
-        break;
-    }
-    case NET_KEY_SSID: {
-        std::string q = NetQuoteValue(NetApplyModelMarker(value));
-        CopyField(slot, NET_CONFIG_SLOT_SIZE, q);
-        CopyField(info.ssid, sizeof info.ssid, slot);
-        if (logIt) WifiLog(3, "SSID:%s\n", slot);
-        break;
-    }
-    case NET_KEY_WPAPSK: {
-        // Never logged.
-        std::string q = NetQuoteValue(value);
-        CopyField(slot, NET_CONFIG_SLOT_SIZE, q);
-        CopyField(info.wpaPsk, sizeof info.wpaPsk, slot);
-        break;
-    }
-    default:
-        CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
-        if (logIt) WifiLog(3, "%s:%s\n", kKeyNames[k], slot);
-        break;
+        case NET_KEY_SSID: {
+            std::string q = NetQuoteValue(NetApplyModelMarker(value));
+            CopyField(slot, NET_CONFIG_SLOT_SIZE, q);
+            CopyField(info.ssid, sizeof info.ssid, slot);
+            if (logIt) WifiLog(3, "SSID:%s\n", slot);
+            break;
+        }
+        case NET_KEY_WPAPSK: {
+            // Never logged.
+            std::string q = NetQuoteValue(value);
+            CopyField(slot, NET_CONFIG_SLOT_SIZE, q);
+            CopyField(info.wpaPsk, sizeof info.wpaPsk, slot);
+            break;
+        }
+        default:
+            CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
+            if (logIt) WifiLog(3, "%s:%s\n", kKeyNames[k], slot);
+            break;
     }
     return k;
 }
@@ -389,7 +388,10 @@ std::string NetComposeUserConfig(const NetworkConfig& c, const std::string& base
     return text;
 }
 
-NetworkConfig& NetConfig(void) { return g_config; }
+NetworkConfig& NetConfig(void)
+{
+    return g_config;
+}
 
 int NetworkConfigLoad(void)
 {
@@ -491,9 +493,27 @@ bool ReadApChannelFile(int* channel)
     return true;
 }
 
-const char* NetInterfaceName(void) { return g_config.interfaceName; }
-const char* NetApDriverList(void) { return g_config.values[NET_KEY_AP_DRIVER]; }
-const char* NetApIp(void) { return g_config.values[NET_KEY_APIP]; }
-const char* NetSsidSlot(void) { return g_config.values[NET_KEY_SSID]; }
-const char* NetWpaPskSlot(void) { return g_config.values[NET_KEY_WPAPSK]; }
-bool NetIsCardConfig(void) { return g_config.cardConfig; }
+const char* NetInterfaceName(void)
+{
+    return g_config.interfaceName;
+}
+const char* NetApDriverList(void)
+{
+    return g_config.values[NET_KEY_AP_DRIVER];
+}
+const char* NetApIp(void)
+{
+    return g_config.values[NET_KEY_APIP];
+}
+const char* NetSsidSlot(void)
+{
+    return g_config.values[NET_KEY_SSID];
+}
+const char* NetWpaPskSlot(void)
+{
+    return g_config.values[NET_KEY_WPAPSK];
+}
+bool NetIsCardConfig(void)
+{
+    return g_config.cardConfig;
+}

@@ -47,7 +47,7 @@ enum NetConfigKey {
 #define NET_MODEL_NAME "K47-R9M_1CH"
 
 struct NetworkConfig {
-    char values[NET_KEY_COUNT][NET_CONFIG_SLOT_SIZE];   // as read; SSID/WPAPSK quoted
+    char values[NET_KEY_COUNT][NET_CONFIG_SLOT_SIZE];  // as read; SSID/WPAPSK quoted
     char interfaceName[NET_CONFIG_IFNAME_SIZE];
     bool cardConfig;
     NETWORK_INFO info;
@@ -63,7 +63,7 @@ void NetworkConfigReset(NetworkConfig* c);
 void NetworkConfigParse(NetworkConfig* c, const std::string& text, unsigned keyMask, bool logIt);
 // Quoting rules of the SSID and WPAPSK slots.
 std::string NetQuoteValue(const std::string& value);
-std::string NetStripQuotes(const std::string& value);   // drops a leading quote, cuts at the next
+std::string NetStripQuotes(const std::string& value);  // drops a leading quote, cuts at the next
 std::string NetApplyModelMarker(const std::string& value);
 // The base SSID of the internal copy's text ("" when it has none).
 std::string NetBaseSsid(const std::string& internalText);
@@ -71,8 +71,7 @@ std::string NetBaseSsid(const std::string& internalText);
 // the reason when it is refused. `baseSsid` is NetBaseSsid of the internal copy.
 bool NetValidateRequest(const NET_CONFIG& req, const std::string& baseSsid, std::string* why);
 // The text of the user copy for a request (already validated).
-std::string NetComposeUserConfig(const NetworkConfig& c, const std::string& baseSsid,
-                                 const NET_CONFIG& req);
+std::string NetComposeUserConfig(const NetworkConfig& c, const std::string& baseSsid, const NET_CONFIG& req);
 // Length of the suffix "_" + six hex digits added to a non-card SSID.
 constexpr size_t kNetMacSuffixLength = 7;
 // Longest SSID an access point can carry.

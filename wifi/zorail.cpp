@@ -7,8 +7,8 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "bbroot.h"
 #include "bbgpio.h"
+#include "bbroot.h"
 #include "board_io.h"
 #include "cmd_runner.h"
 #include "ipc_ids.h"
@@ -16,8 +16,8 @@
 #include "netif.h"
 #include "network_config.h"
 #include "settings.h"
-#include "wifi_log.h"
 #include "settings_access.h"
+#include "wifi_log.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ int g_linkState = LINK_DETECT;
 bool g_apRunning = false;
 BBGpio* g_powerHandle = nullptr;
 int g_lastLinkResult = 0;
-std::string g_lastStationId;   // last "iwgetid -r" line in double quotes
-std::string g_apName;          // the SSID the access point was started with
+std::string g_lastStationId;  // last "iwgetid -r" line in double quotes
+std::string g_apName;         // the SSID the access point was started with
 
 const int kCaughtSignals[] = {SIGKILL, SIGINT, SIGTERM, SIGABRT, SIGSEGV};
 // Descriptions taken before the handler is installed; strsignal is not
@@ -129,7 +129,7 @@ void InstallSignals()
         std::memset(&sa, 0, sizeof sa);
         sa.sa_handler = SignalHandler;
         sigemptyset(&sa.sa_mask);
-        sigaction(s, &sa, nullptr);   // SIGKILL cannot be caught; the call fails harmlessly
+        sigaction(s, &sa, nullptr);  // SIGKILL cannot be caught; the call fails harmlessly
     }
 }
 
@@ -252,16 +252,26 @@ void SignalHandler(int sig)
     WriteSafe(num);
     WriteSafe(")..\n");
     switch (sig) {
-    case SIGINT: WriteSafe("Tarsk SIGINT..\n"); break;
-    case SIGABRT: WriteSafe("Tarsk SIGABRT..\n"); break;
-    case SIGKILL: WriteSafe("Tarsk SIGKILL..\n"); break;
-    case SIGSEGV: WriteSafe("Tarsk SIGSEGV..\n"); break;
-    case SIGTERM: WriteSafe("Tarsk SIGTERM..\n"); break;
-    default:
-        WriteSafe("Tarsk unknown signal(");
-        WriteSafe(num);
-        WriteSafe(")..\n");
-        break;
+        case SIGINT:
+            WriteSafe("Tarsk SIGINT..\n");
+            break;
+        case SIGABRT:
+            WriteSafe("Tarsk SIGABRT..\n");
+            break;
+        case SIGKILL:
+            WriteSafe("Tarsk SIGKILL..\n");
+            break;
+        case SIGSEGV:
+            WriteSafe("Tarsk SIGSEGV..\n");
+            break;
+        case SIGTERM:
+            WriteSafe("Tarsk SIGTERM..\n");
+            break;
+        default:
+            WriteSafe("Tarsk unknown signal(");
+            WriteSafe(num);
+            WriteSafe(")..\n");
+            break;
     }
     g_monitorRun = 0;
     // The process ends: the main path stops the access point and releases
@@ -386,8 +396,8 @@ int StartAccessPoint(void)
         }
         ssid += suffix;
     }
-    const std::vector<std::string> argv{"control_ap", "start", prefix, ssid, pass,
-                                        std::to_string(lowest), std::to_string(highest)};
+    const std::vector<std::string> argv{"control_ap",           "start", prefix, ssid, pass, std::to_string(lowest),
+                                        std::to_string(highest)};
     WifiLog(0, "start ap:control_ap start %s %s %d %d\n", prefix.c_str(), ssid.c_str(), lowest, highest);
     BBRunArgv(argv, nullptr, {4});
     g_apRunning = true;
@@ -413,7 +423,7 @@ int SetupApInterface(void)
         BBRunArgv({"ifconfig", "eth0", "down"});
     }
     const std::vector<std::string> argv{"ifconfig", NetInterfaceName(), AddressPrefix() + ".1",
-                                        "netmask", "255.255.255.0", "up"};
+                                        "netmask",  "255.255.255.0",    "up"};
     WifiLog(0, "ifconfig:%s\n", JoinArgv(argv).c_str());
     BBRunArgv(argv);
     PauseMs(1000);
@@ -452,44 +462,44 @@ int MonitorLoop(void)
         IPC_MSG msg;
         if (IPCMessageReceive(&msg, IPC_MSG_TYPE_CONNECT, 1) > 0) {
             switch (msg.id) {
-            case IPC_MSG_ID_ZORAIL_CONNECT_START:
-                WifiLog(0, "zorail ipc msg : IPC_MSG_ID_ZORAIL_CONNECT_START\n");
-                paused = false;
-                periodMs = 1000;
-                g_linkState = LINK_DETECT;
-                SetWifiPower(1);
-                break;
-            case IPC_MSG_ID_ZORAIL_CONNECT_STOP:
-                WifiLog(0, "zorail ipc msg : IPC_MSG_ID_ZORAIL_CONNECT_STOP\n");
-                paused = true;
-                periodMs = 1000;
-                StopAccessPoint();
-                g_linkState = LINK_DETECT;
-                SetWifiPower(0);
-                break;
-            case IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG: {
-                WifiLog(0, "zorail ipc msg : IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG\n");
-                if (msg.length < int(sizeof(NET_CONFIG))) {
-                    WifiLog(-1, "reconfiguration request of %d bytes is too short, ignored\n", msg.length);
+                case IPC_MSG_ID_ZORAIL_CONNECT_START:
+                    WifiLog(0, "zorail ipc msg : IPC_MSG_ID_ZORAIL_CONNECT_START\n");
+                    paused = false;
+                    periodMs = 1000;
+                    g_linkState = LINK_DETECT;
+                    SetWifiPower(1);
+                    break;
+                case IPC_MSG_ID_ZORAIL_CONNECT_STOP:
+                    WifiLog(0, "zorail ipc msg : IPC_MSG_ID_ZORAIL_CONNECT_STOP\n");
+                    paused = true;
+                    periodMs = 1000;
+                    StopAccessPoint();
+                    g_linkState = LINK_DETECT;
+                    SetWifiPower(0);
+                    break;
+                case IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG: {
+                    WifiLog(0, "zorail ipc msg : IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG\n");
+                    if (msg.length < int(sizeof(NET_CONFIG))) {
+                        WifiLog(-1, "reconfiguration request of %d bytes is too short, ignored\n", msg.length);
+                        break;
+                    }
+                    NET_CONFIG req;
+                    std::memcpy(&req, msg.payload, sizeof req);
+                    WifiLog(0, "new ssid : %s\n", Printable(req.ssid, sizeof req.ssid).c_str());
+                    // Only a written copy is announced: the supervisor restarts
+                    // the unit on the update.
+                    if (SaveUserNetworkConfig(&req) > 0)
+                        SendTarskMessage(IPC_MSG_ID_TARSK_NETWORK_WIFI_CONFIG_UPDATE);
+                    else
+                        WifiLog(-1, "user config not changed\n");
                     break;
                 }
-                NET_CONFIG req;
-                std::memcpy(&req, msg.payload, sizeof req);
-                WifiLog(0, "new ssid : %s\n", Printable(req.ssid, sizeof req.ssid).c_str());
-                // Only a written copy is announced: the supervisor restarts
-                // the unit on the update.
-                if (SaveUserNetworkConfig(&req) > 0)
-                    SendTarskMessage(IPC_MSG_ID_TARSK_NETWORK_WIFI_CONFIG_UPDATE);
-                else
-                    WifiLog(-1, "user config not changed\n");
-                break;
-            }
-            case IPC_MSG_ID_ZORAIL_EXIT:
-                WifiLog(0, "zorail ipc msg : IPC_MSG_ID_ZORAIL_EXIT\n");
-                WifiLog(0, "exit monitor\n");
-                return 1;
-            default:
-                break;
+                case IPC_MSG_ID_ZORAIL_EXIT:
+                    WifiLog(0, "zorail ipc msg : IPC_MSG_ID_ZORAIL_EXIT\n");
+                    WifiLog(0, "exit monitor\n");
+                    return 1;
+                default:
+                    break;
             }
             continue;
         }

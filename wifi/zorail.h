@@ -6,10 +6,10 @@
 #include <vector>
 
 enum LinkState {
-    LINK_DETECT = 0,       // waiting for the dongle
-    LINK_DONGLE = 1,       // dongle found, access point to be started
-    LINK_AP_STARTED = 3,   // access point started, address awaited (2 alike)
-    LINK_UP = 5,           // address set, link watched (every value above 3 alike)
+    LINK_DETECT = 0,      // waiting for the dongle
+    LINK_DONGLE = 1,      // dongle found, access point to be started
+    LINK_AP_STARTED = 3,  // access point started, address awaited (2 alike)
+    LINK_UP = 5,          // address set, link watched (every value above 3 alike)
 };
 
 #define WIFI_POWER_GPIO 195

@@ -51,7 +51,10 @@ int64_t NameKey(const RecordFileName& f)
     return days * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
 }
 
-std::string Host(const std::string& unitPath) { return BBPath(unitPath); }
+std::string Host(const std::string& unitPath)
+{
+    return BBPath(unitPath);
+}
 
 bool Exists(const std::string& unitPath)
 {
@@ -100,9 +103,9 @@ struct Folder;
 
 struct Entry {
     int type = 0;
-    std::string dir;        // unit path of the folder
-    std::string prefix;     // of its recordings' names
-    std::string finalExt;   // "avi" or "jpg"
+    std::string dir;       // unit path of the folder
+    std::string prefix;    // of its recordings' names
+    std::string finalExt;  // "avi" or "jpg"
     int allocType = QOR_FILEMAN_ALLOC_RATIO;
     int32_t ratio = 0;
     int64_t fileNum = 0;
@@ -112,7 +115,7 @@ struct Entry {
     Regex pattern;
     int64_t quota = 1;
     std::set<Rec> finished;
-    std::map<std::string, int64_t> open;   // name being written -> key
+    std::map<std::string, int64_t> open;  // name being written -> key
     Folder* folder = nullptr;
 
     uint64_t SizeForShare() const { return fileSize ? fileSize : minFree; }
@@ -121,7 +124,7 @@ struct Entry {
 
 struct Folder {
     std::string name;
-    std::string dir;   // unit path
+    std::string dir;  // unit path
     bool prealloc = false;
     std::string reservePrefix = ".KRQ_REC_RESERVED";
     std::string reserveExt = "SYS";
@@ -273,17 +276,19 @@ bool CreateReserve(Folder& f, int n)
     const std::string rp = f.ReservePath(n);
     const int fd = ::open(Host(rp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == EEXIST) return true;   // a name the scan did not take for a reserve file
+        if (errno == EEXIST) return true;  // a name the scan did not take for a reserve file
         QOR_Trace(kModule, -1, "cannot create %s: %s\n", rp.c_str(), strerror(errno));
         return false;
     }
     int rc;
     if (BBHostMode()) {
-        rc = ::ftruncate(fd, off_t(f.reserveSize));   // a sparse file: the size without the blocks
+        rc = ::ftruncate(fd, off_t(f.reserveSize));  // a sparse file: the size without the blocks
     } else {
         rc = ::posix_fallocate(fd, 0, off_t(f.reserveSize));
-        if (rc == EOPNOTSUPP || rc == EINVAL) rc = ::ftruncate(fd, off_t(f.reserveSize));
-        else if (rc != 0) errno = rc, rc = -1;
+        if (rc == EOPNOTSUPP || rc == EINVAL)
+            rc = ::ftruncate(fd, off_t(f.reserveSize));
+        else if (rc != 0)
+            errno = rc, rc = -1;
     }
     ::close(fd);
     if (rc != 0) {
@@ -369,10 +374,12 @@ void ScanFolder(Folder& f, std::vector<Leftover>* leftovers)
         }
         RecordFileName rf;
         Entry* e = Owner(f, n, &rf);
-        if (!e) continue;   // not ours: left alone
+        if (!e) continue;  // not ours: left alone
         if (e->open.count(n)) continue;
-        if (strcmp(rf.ext, "tmp") == 0) leftovers->push_back({e, n});
-        else e->finished.insert({NameKey(rf), n});
+        if (strcmp(rf.ext, "tmp") == 0)
+            leftovers->push_back({e, n});
+        else
+            e->finished.insert({NameKey(rf), n});
     }
     ::closedir(d);
 }
@@ -401,8 +408,10 @@ void Recover(Leftover& l)
         }
         QOR_Trace(kModule, 0, "%s cannot be recovered (%d)\n", path.c_str(), r);
     }
-    if (::unlink(Host(path).c_str()) == 0 || errno == ENOENT) QOR_Trace(kModule, 0, "removed unfinished %s\n", path.c_str());
-    else QOR_Trace(kModule, -1, "cannot remove unfinished %s: %s\n", path.c_str(), strerror(errno));
+    if (::unlink(Host(path).c_str()) == 0 || errno == ENOENT)
+        QOR_Trace(kModule, 0, "removed unfinished %s\n", path.c_str());
+    else
+        QOR_Trace(kModule, -1, "cannot remove unfinished %s: %s\n", path.c_str(), strerror(errno));
 }
 
 uint64_t CardSize(const BBCardFsInfo& fs)
@@ -415,13 +424,16 @@ void ComputeQuotas(QorFileMan& m, uint64_t cardSize)
 {
     uint64_t reserve = m.reserveBase;
     for (auto& e : m.entries)
-        if (e->allocType == QOR_FILEMAN_ALLOC_COUNT) reserve = BBQuotaAddCounted(reserve, e->fileNum, e->SizeForShare(), e->minFree);
+        if (e->allocType == QOR_FILEMAN_ALLOC_COUNT)
+            reserve = BBQuotaAddCounted(reserve, e->fileNum, e->SizeForShare(), e->minFree);
     const uint64_t freeBytes = BBQuotaFreeBytes(cardSize, reserve);
     for (auto& e : m.entries) {
-        int64_t q = e->allocType == QOR_FILEMAN_ALLOC_COUNT ? e->fileNum : BBQuotaRatioCount(e->ratio, freeBytes, e->SizeForShare());
+        int64_t q = e->allocType == QOR_FILEMAN_ALLOC_COUNT ? e->fileNum
+                                                            : BBQuotaRatioCount(e->ratio, freeBytes, e->SizeForShare());
         if (q < 1) {
             // Every enabled folder keeps at least the recording being written.
-            QOR_Trace(kModule, -1, "%s (type %d): its share holds no whole file; it keeps one\n", e->dir.c_str(), e->type);
+            QOR_Trace(kModule, -1, "%s (type %d): its share holds no whole file; it keeps one\n", e->dir.c_str(),
+                      e->type);
             q = 1;
         }
         e->quota = q;
@@ -510,10 +522,11 @@ int Claim(Folder& f, const std::string& path)
         }
         if (errno == EEXIST) return EEXIST;
         if (errno != ENOENT) {
-            QOR_Trace(kModule, -1, "cannot take %s for %s: %s\n", f.ReservePath(n).c_str(), path.c_str(), strerror(errno));
+            QOR_Trace(kModule, -1, "cannot take %s for %s: %s\n", f.ReservePath(n).c_str(), path.c_str(),
+                      strerror(errno));
             break;
         }
-        f.reserves.erase(n);   // gone: try the next one
+        f.reserves.erase(n);  // gone: try the next one
     }
     const int fd = ::open(Host(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
@@ -553,8 +566,10 @@ int GetFileName(QOR_FILEMAN_HANDLE* h, int type, const struct tm* time, const ch
         }
         if (result == QOR_FILEMAN_OK) {
             struct tm t;
-            if (time) t = *time;
-            else Clock_GetSystemTimeTM(&t);
+            if (time)
+                t = *time;
+            else
+                Clock_GetSystemTimeTM(&t);
             result = QOR_FILEMAN_ERROR;
             for (int tries = 0; tries < kMaxNameTries; ++tries) {
                 char name[QOR_FILEMAN_PATH_MAX] = "";
@@ -636,8 +651,9 @@ int RecDone(QOR_FILEMAN_HANDLE* h, int type, const char* name, const char* exten
                 QOR_Trace(kModule, -1, "cannot remove %s: %s\n", path.c_str(), strerror(err));
             }
         } else {
-            const char* ext = extension && RecordFileExtValid(extension) && strcmp(extension, "tmp") != 0 ? extension
-                                                                                                        : e->finalExt.c_str();
+            const char* ext = extension && RecordFileExtValid(extension) && strcmp(extension, "tmp") != 0
+                                  ? extension
+                                  : e->finalExt.c_str();
             std::string target = stem + "." + ext;
             int rc = 0;
             if (target != base) {
@@ -722,7 +738,8 @@ QOR_FILEMAN_HANDLE* QOR_FileMan_Init(const char* mount, const QOR_FILEMAN_INFO* 
         if (!ValidFolderName(in.m_mainPath) || !prefix ||
             (in.m_sizeAllocType != QOR_FILEMAN_ALLOC_RATIO && in.m_sizeAllocType != QOR_FILEMAN_ALLOC_COUNT) ||
             in.m_fileSize < 0 || in.m_fileNum < 0 || in.m_minFreeSize < 0) {
-            QOR_Trace(kModule, -1, "entry %d (%s, type %d) is not valid\n", i, in.m_mainPath ? in.m_mainPath : "-", in.m_recMode);
+            QOR_Trace(kModule, -1, "entry %d (%s, type %d) is not valid\n", i, in.m_mainPath ? in.m_mainPath : "-",
+                      in.m_recMode);
             errno = EINVAL;
             return nullptr;
         }
@@ -815,7 +832,10 @@ bool QOR_FileMan_GetLatestFilePath(QOR_FILEMAN_HANDLE* handle, char* out, size_t
     return true;
 }
 
-void QOR_FileMan_SetRecFileRemovedCB(QOR_FileManRemovedCB callback) { gRemovedCallback = callback; }
+void QOR_FileMan_SetRecFileRemovedCB(QOR_FileManRemovedCB callback)
+{
+    gRemovedCallback = callback;
+}
 
 int QOR_FileMan_Refresh(QOR_FILEMAN_HANDLE* handle)
 {

@@ -34,14 +34,14 @@
 #define QOR_FILEMAN_PATH_MAX 256
 
 // m_sizeAllocType
-#define QOR_FILEMAN_ALLOC_RATIO 1   // m_ratio percent of the space the shares divide
-#define QOR_FILEMAN_ALLOC_COUNT 2   // m_fileNum files
+#define QOR_FILEMAN_ALLOC_RATIO 1  // m_ratio percent of the space the shares divide
+#define QOR_FILEMAN_ALLOC_COUNT 2  // m_fileNum files
 
 // Results of the naming and record-done services.
 #define QOR_FILEMAN_OK 0
-#define QOR_FILEMAN_ERROR (-1)        // the card refused (see the log)
-#define QOR_FILEMAN_NO_FOLDER (-2)    // no entry records this type
-#define QOR_FILEMAN_NO_OVERWRITE (-3) // the folder is full and nothing in it can be removed
+#define QOR_FILEMAN_ERROR (-1)         // the card refused (see the log)
+#define QOR_FILEMAN_NO_FOLDER (-2)     // no entry records this type
+#define QOR_FILEMAN_NO_OVERWRITE (-3)  // the folder is full and nothing in it can be removed
 
 // Recovery of a recording left as ".tmp" (the recorder was stopped without
 // finishing it): path is a buffer of QOR_FILEMAN_PATH_MAX bytes holding the
@@ -59,28 +59,28 @@ typedef void (*QOR_FileManRemovedCB)(const char* path, const char* owner);
 
 // One folder entry (the recorder zeroes it before filling it).
 typedef struct QOR_FILEMAN_INFO {
-    const char* m_mainPath;          // folder name under the mount point ("INF")
-    int32_t m_useNewfolder;          // 0: no sub-folders (the only kind kept here)
-    int32_t m_ratio;                 // percent, QOR_FILEMAN_ALLOC_RATIO
-    int32_t m_sizeAllocType;         // QOR_FILEMAN_ALLOC_RATIO or QOR_FILEMAN_ALLOC_COUNT
+    const char* m_mainPath;   // folder name under the mount point ("INF")
+    int32_t m_useNewfolder;   // 0: no sub-folders (the only kind kept here)
+    int32_t m_ratio;          // percent, QOR_FILEMAN_ALLOC_RATIO
+    int32_t m_sizeAllocType;  // QOR_FILEMAN_ALLOC_RATIO or QOR_FILEMAN_ALLOC_COUNT
     int32_t m_reserved0;
     int32_t m_reserved1;
-    int64_t m_fileSize;              // bytes per file
-    int64_t m_fileNum;               // files, QOR_FILEMAN_ALLOC_COUNT
-    int64_t m_minFreeSize;           // margin of a counted entry; the size of a file when m_fileSize is 0
+    int64_t m_fileSize;     // bytes per file
+    int64_t m_fileNum;      // files, QOR_FILEMAN_ALLOC_COUNT
+    int64_t m_minFreeSize;  // margin of a counted entry; the size of a file when m_fileSize is 0
     int32_t m_fileNumPerFolder;
-    int32_t m_useRename;             // preallocate reserve files and recycle removed recordings into them
-    int32_t m_recMode;               // recording type: 1, 2, 4, 8, 16, 32
-    const char* m_folderPattern;     // sub-folder names (not used: m_useNewfolder is 0)
-    const char* m_filePattern;       // recordings (POSIX extended, case-insensitive); null: the grammar alone
-    const char* m_reservePattern;    // reserve files (POSIX extended); null: prefix, digits and extension
-    const char* m_reserveExt;        // "SYS"
-    int32_t m_reservePrefixLen;      // 17
-    int32_t m_reserveDigits;         // 4
-    const char* m_reservePrefix;     // ".KRQ_REC_RESERVED"
-    int64_t m_fixedSize;             // the file size again
-    int32_t m_enableFileLoggin;      // 0
-    QOR_FileManRecoveryFn m_recovery;   // null: a leftover ".tmp" is removed
+    int32_t m_useRename;               // preallocate reserve files and recycle removed recordings into them
+    int32_t m_recMode;                 // recording type: 1, 2, 4, 8, 16, 32
+    const char* m_folderPattern;       // sub-folder names (not used: m_useNewfolder is 0)
+    const char* m_filePattern;         // recordings (POSIX extended, case-insensitive); null: the grammar alone
+    const char* m_reservePattern;      // reserve files (POSIX extended); null: prefix, digits and extension
+    const char* m_reserveExt;          // "SYS"
+    int32_t m_reservePrefixLen;        // 17
+    int32_t m_reserveDigits;           // 4
+    const char* m_reservePrefix;       // ".KRQ_REC_RESERVED"
+    int64_t m_fixedSize;               // the file size again
+    int32_t m_enableFileLoggin;        // 0
+    QOR_FileManRecoveryFn m_recovery;  // null: a leftover ".tmp" is removed
     uint8_t m_useTempExt;
     uint8_t m_NoNameFeatureCheck;
     uint8_t m_reserved2;
@@ -147,10 +147,10 @@ int QOR_FileMan_GetTotalFileNum(QOR_FILEMAN_HANDLE* handle, int typeMask);
 
 // What the manager keeps for one entry (for reports and tests).
 typedef struct QOR_FILEMAN_ENTRY_STATE {
-    int64_t quota;        // recordings the folder keeps, the one being written included
-    int32_t finished;     // finished recordings
-    int32_t open;         // recordings being written
-    int32_t reserves;     // reserve files in its folder (shared by the entries of one folder)
+    int64_t quota;     // recordings the folder keeps, the one being written included
+    int32_t finished;  // finished recordings
+    int32_t open;      // recordings being written
+    int32_t reserves;  // reserve files in its folder (shared by the entries of one folder)
 } QOR_FILEMAN_ENTRY_STATE;
 // false when no entry records `type`.
 bool QOR_FileMan_GetEntryState(QOR_FILEMAN_HANDLE* handle, int type, QOR_FILEMAN_ENTRY_STATE* out);

@@ -31,10 +31,10 @@
 namespace {
 
 constexpr const char* kModule = "bbhttp";
-constexpr size_t kFieldMax = 4096;                   // one form field
-constexpr size_t kFormMax = 64 * 1024;               // all fields of one form body
-constexpr uint64_t kUploadMax = 512ull << 20;        // one uploaded file
-constexpr uint64_t kOutsideSessionBodyMax = 4096;    // a body sent without a session ("/verifypassword")
+constexpr size_t kFieldMax = 4096;                 // one form field
+constexpr size_t kFormMax = 64 * 1024;             // all fields of one form body
+constexpr uint64_t kUploadMax = 512ull << 20;      // one uploaded file
+constexpr uint64_t kOutsideSessionBodyMax = 4096;  // a body sent without a session ("/verifypassword")
 constexpr unsigned kConnectionLimit = 32;
 constexpr unsigned kIdleTimeoutS = 60;
 constexpr int kDefaultHostPort = 8080;
@@ -47,11 +47,11 @@ using Clock = std::chrono::steady_clock;
 
 struct QOR_HTTP {
     QOR_HTTP_CONFIG cfg{};
-    std::string root;   // unit path, no trailing slash
+    std::string root;  // unit path, no trailing slash
     MHD_Daemon* daemon = nullptr;
     int port = 0;
 
-    std::mutex sm;   // the session
+    std::mutex sm;  // the session
     std::condition_variable scv;
     bool active = false;
     std::string owner;
@@ -80,12 +80,12 @@ struct QOR_HTTP_CTX {
     size_t formBytes = 0;
     uint64_t bodyBytes = 0;
     uint64_t bodyLimit = 0;
-    int bodyError = 0;   // HTTP status of a body that could not be taken
-    bool queued = false; // an answer went out before the body
+    int bodyError = 0;    // HTTP status of a body that could not be taken
+    bool queued = false;  // an answer went out before the body
     int uploadFd = -1;
     bool uploadSeen = false;
-    std::string uploadUnitPath;   // final name
-    std::string uploadHostPart;   // being written
+    std::string uploadUnitPath;  // final name
+    std::string uploadHostPart;  // being written
     bool uploadDone = false;
 
     // Answer.
@@ -225,7 +225,7 @@ std::string UploadName(const char* filename)
 
 bool OpenUpload(QOR_HTTP_CTX* r, const char* filename)
 {
-    if (r->uploadSeen) return false;   // one file per request
+    if (r->uploadSeen) return false;  // one file per request
     r->uploadSeen = true;
     const std::string dir = r->http->root + kUploadFolder;
     const std::string hostDir = BBPath(dir);
@@ -322,12 +322,12 @@ MHD_Result QueueResult(MHD_Connection* conn, int code)
 
 MHD_Result QueueFile(QOR_HTTP_CTX* r)
 {
-    const std::string etag = "\"" + std::to_string(r->size) + "-" + std::to_string(static_cast<long long>(r->mtime)) +
-                             "\"";
+    const std::string etag =
+        "\"" + std::to_string(r->size) + "-" + std::to_string(static_cast<long long>(r->mtime)) + "\"";
     const std::string lastModified = HttpDate(r->mtime);
     const char* range = MHD_lookup_connection_value(r->conn, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
     const char* ifRange = MHD_lookup_connection_value(r->conn, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_RANGE);
-    if (range && ifRange && etag != ifRange && lastModified != ifRange) range = nullptr;   // changed since
+    if (range && ifRange && etag != ifRange && lastModified != ifRange) range = nullptr;  // changed since
 
     uint64_t start = 0, length = r->size;
     const HttpRange rr = HttpParseRange(range, r->size, &start, &length);
@@ -373,8 +373,8 @@ MHD_Result QueueAnswer(QOR_HTTP_CTX* r, int result)
     if (result != 0) return QueueResult(r->conn, r->status >= 400 && r->status < 600 ? r->status : 400);
     if (r->kind == AnswerKind::kFile) return QueueFile(r);
     if (r->kind == AnswerKind::kNone) return QueueResult(r->conn, MHD_HTTP_OK);
-    MHD_Response* resp = MHD_create_response_from_buffer(r->body.size(), const_cast<char*>(r->body.data()),
-                                                         MHD_RESPMEM_MUST_COPY);
+    MHD_Response* resp =
+        MHD_create_response_from_buffer(r->body.size(), const_cast<char*>(r->body.data()), MHD_RESPMEM_MUST_COPY);
     if (!resp) return MHD_NO;
     MHD_add_response_header(resp, MHD_HTTP_HEADER_CONTENT_TYPE, r->contentType.c_str());
     MHD_add_response_header(resp, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
@@ -425,7 +425,7 @@ bool Feed(QOR_HTTP_CTX* r, const char* data, size_t size)
                   r->path.c_str(), r->client.c_str(), static_cast<unsigned long long>(r->bodyLimit));
         return false;
     }
-    if (r->bodyError) return true;   // swallow the rest, answer the error at the end
+    if (r->bodyError) return true;  // swallow the rest, answer the error at the end
     if (r->pp) {
         if (MHD_post_process(r->pp, data, size) != MHD_YES && !r->bodyError) r->bodyError = 400;
         return true;
@@ -481,7 +481,7 @@ void OnCompleted(void*, MHD_Connection*, void** conCls, MHD_RequestTerminationCo
     auto* r = static_cast<QOR_HTTP_CTX*>(*conCls);
     if (!r) return;
     if (r->pp) MHD_destroy_post_processor(r->pp);
-    CloseUpload(r, false);   // an upload cut off before its end
+    CloseUpload(r, false);  // an upload cut off before its end
     if (r->fd >= 0) ::close(r->fd);
     delete r;
     *conCls = nullptr;
@@ -515,7 +515,7 @@ QOR_HTTP* QOR_HttpCreate(const QOR_HTTP_CONFIG* config)
     sa.sin_family = AF_INET;
     int port = config->port;
     if (BBHostMode()) {
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);   // never reachable from the host's network
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never reachable from the host's network
         port = HostPort();
     } else {
         sa.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -523,13 +523,11 @@ QOR_HTTP* QOR_HttpCreate(const QOR_HTTP_CONFIG* config)
     sa.sin_port = htons(static_cast<uint16_t>(port));
 
     const unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
-    h->daemon = MHD_start_daemon(flags, static_cast<uint16_t>(port), nullptr, nullptr, OnAccess, h,
-                                 MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&sa),
-                                 MHD_OPTION_NOTIFY_COMPLETED, OnCompleted, h,
-                                 MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
-                                 MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutS,
-                                 MHD_OPTION_EXTERNAL_LOGGER, OnMhdLog, h,
-                                 MHD_OPTION_END);
+    h->daemon =
+        MHD_start_daemon(flags, static_cast<uint16_t>(port), nullptr, nullptr, OnAccess, h, MHD_OPTION_SOCK_ADDR,
+                         reinterpret_cast<sockaddr*>(&sa), MHD_OPTION_NOTIFY_COMPLETED, OnCompleted, h,
+                         MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutS,
+                         MHD_OPTION_EXTERNAL_LOGGER, OnMhdLog, h, MHD_OPTION_END);
     if (!h->daemon) {
         QOR_Trace(kModule, 1, "cannot listen on port %d: %s\n", port, std::strerror(errno));
         delete h;
@@ -563,7 +561,10 @@ void QOR_HttpDestroy(QOR_HTTP* http)
     delete http;
 }
 
-int QOR_HttpGetPort(const QOR_HTTP* http) { return http ? http->port : -1; }
+int QOR_HttpGetPort(const QOR_HTTP* http)
+{
+    return http ? http->port : -1;
+}
 
 int QOR_HttpKeepSession(QOR_HTTP* http, int seconds)
 {
@@ -600,7 +601,7 @@ int QOR_HttpCtxKeyValueStr(QOR_HTTP_CTX* ctx, const char* key, char* buf, int si
         value = it->second.data();
         length = it->second.size();
     }
-    if (std::memchr(value, 0, length)) return 0;   // an embedded NUL would cut the value short
+    if (std::memchr(value, 0, length)) return 0;  // an embedded NUL would cut the value short
     if (length >= static_cast<size_t>(size)) {
         QOR_Trace(kModule, 1, "value of '%s' longer than %d characters, ignored\n", key, size - 1);
         return 0;
@@ -622,7 +623,10 @@ int QOR_HttpCtxKeyValueInt(QOR_HTTP_CTX* ctx, const char* key, int32_t* value)
     return 1;
 }
 
-int QOR_HttpCtxInSession(QOR_HTTP_CTX* ctx) { return ctx && InSession(ctx->http, ctx->client) ? 1 : 0; }
+int QOR_HttpCtxInSession(QOR_HTTP_CTX* ctx)
+{
+    return ctx && InSession(ctx->http, ctx->client) ? 1 : 0;
+}
 
 int QOR_HttpCtxKeepSession(QOR_HTTP_CTX* ctx, int seconds)
 {
@@ -646,7 +650,10 @@ int QOR_HttpCtxKeepSession(QOR_HTTP_CTX* ctx, int seconds)
     return 0;
 }
 
-const char* QOR_HttpCtxClientAddress(QOR_HTTP_CTX* ctx) { return ctx ? ctx->client.c_str() : ""; }
+const char* QOR_HttpCtxClientAddress(QOR_HTTP_CTX* ctx)
+{
+    return ctx ? ctx->client.c_str() : "";
+}
 
 const char* QOR_HttpCtxGetDownloadPath(QOR_HTTP_CTX* ctx)
 {

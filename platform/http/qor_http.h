@@ -20,8 +20,8 @@
 #pragma once
 #include <cstdint>
 
-typedef struct QOR_HTTP QOR_HTTP;           // the server
-typedef struct QOR_HTTP_CTX QOR_HTTP_CTX;   // one request, valid during the request callback
+typedef struct QOR_HTTP QOR_HTTP;          // the server
+typedef struct QOR_HTTP_CTX QOR_HTTP_CTX;  // one request, valid during the request callback
 
 // Returns 0 when the request was served; anything else is a failure, answered
 // with the status the callback set (QOR_HttpCtxSetStatus), else 400.
@@ -29,12 +29,12 @@ typedef int (*QOR_HttpRequestCallback)(QOR_HTTP_CTX* ctx, const char* path);
 typedef void (*QOR_HttpSessionTimeoutCallback)(void);
 
 typedef struct QOR_HTTP_CONFIG {
-    int32_t port;                                  // 80 on the unit
+    int32_t port;  // 80 on the unit
     int32_t reserved4;
-    int32_t sessionTimeoutMs;                      // length of a keep given a negative time
-    const char* root;                              // unit path of the served tree ("/mnt/mmc")
+    int32_t sessionTimeoutMs;  // length of a keep given a negative time
+    const char* root;          // unit path of the served tree ("/mnt/mmc")
     QOR_HttpRequestCallback request;
-    QOR_HttpSessionTimeoutCallback sessionTimeout; // may be null
+    QOR_HttpSessionTimeoutCallback sessionTimeout;  // may be null
 } QOR_HTTP_CONFIG;
 
 // Starts the server (the configuration is copied). Null on failure (logged).

@@ -39,10 +39,10 @@ HttpRange HttpParseRange(const char* header, uint64_t size, uint64_t* start, uin
     p = SkipSpace(p + 5);
     if (*p != '=') return HttpRange::kWhole;
     p = SkipSpace(p + 1);
-    if (std::strchr(p, ',')) return HttpRange::kWhole;   // several ranges: send it all
+    if (std::strchr(p, ',')) return HttpRange::kWhole;  // several ranges: send it all
 
     uint64_t first = 0, last = 0;
-    if (*p == '-') {   // suffix: the last N bytes
+    if (*p == '-') {  // suffix: the last N bytes
         ++p;
         uint64_t n = 0;
         if (!ReadNumber(&p, &n)) return HttpRange::kWhole;
@@ -61,7 +61,7 @@ HttpRange HttpParseRange(const char* header, uint64_t size, uint64_t* start, uin
     if (*p) {
         if (!ReadNumber(&p, &last)) return HttpRange::kWhole;
         if (*SkipSpace(p) != 0) return HttpRange::kWhole;
-        if (last < first) return HttpRange::kWhole;   // invalid: ignored
+        if (last < first) return HttpRange::kWhole;  // invalid: ignored
         open = false;
     }
     if (first >= size) return HttpRange::kUnsatisfiable;

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 enum class HttpRange {
-    kWhole,           // no usable Range header: 200 with the whole file
-    kPartial,         // 206 with *start, *length
-    kUnsatisfiable,   // 416 with "Content-Range: bytes */size"
+    kWhole,          // no usable Range header: 200 with the whole file
+    kPartial,        // 206 with *start, *length
+    kUnsatisfiable,  // 416 with "Content-Range: bytes */size"
 };
 
 HttpRange HttpParseRange(const char* header, uint64_t size, uint64_t* start, uint64_t* length);

@@ -28,7 +28,7 @@ void QOR_HttpSyncReady(void)
     Rendezvous& r = R();
     std::lock_guard<std::mutex> lock(r.m);
     r.armed = true;
-    r.posted = false;   // whatever came before belongs to an earlier request
+    r.posted = false;  // whatever came before belongs to an earlier request
     r.value = 0;
 }
 
@@ -49,7 +49,7 @@ void QOR_HttpSyncPost(int status)
     Rendezvous& r = R();
     {
         std::lock_guard<std::mutex> lock(r.m);
-        if (!r.armed || r.posted) return;   // nobody waits, or the first answer already counts
+        if (!r.armed || r.posted) return;  // nobody waits, or the first answer already counts
         r.posted = true;
         r.value = status;
     }

@@ -10,7 +10,8 @@ extern "C" {
 
 namespace media {
 
-FramePtr AllocFrame(int width, int height) {
+FramePtr AllocFrame(int width, int height)
+{
     FramePtr f(av_frame_alloc());
     if (!f) return nullptr;
     f->format = AV_PIX_FMT_YUV420P;
@@ -20,20 +21,26 @@ FramePtr AllocFrame(int width, int height) {
     return f;
 }
 
-void QuietFfmpegLog() {
+void QuietFfmpegLog()
+{
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
 }
 
-std::string FindH264Encoder() {
+std::string FindH264Encoder()
+{
     if (avcodec_find_encoder_by_name("libx264")) return "libx264";
     const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_H264);
     return c ? c->name : "";
 }
 
-H264Encoder::~H264Encoder() { Close(); }
+H264Encoder::~H264Encoder()
+{
+    Close();
+}
 
-bool H264Encoder::Open(int width, int height, int fps, int gop, int bitrate) {
+bool H264Encoder::Open(int width, int height, int fps, int gop, int bitrate)
+{
     Close();
     QuietFfmpegLog();
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -47,9 +54,9 @@ bool H264Encoder::Open(int width, int height, int fps, int gop, int bitrate) {
     ctx_->time_base = AVRational{1, fps};
     ctx_->framerate = AVRational{fps, 1};
     ctx_->gop_size = gop > 0 ? gop : fps;
-    ctx_->max_b_frames = 0;   // every packet leaves at once: files can cut at any keyframe
+    ctx_->max_b_frames = 0;  // every packet leaves at once: files can cut at any keyframe
     ctx_->bit_rate = bitrate;
-    ctx_->thread_count = 1;   // the pipeline runs one encoder per channel on its own thread
+    ctx_->thread_count = 1;  // the pipeline runs one encoder per channel on its own thread
     if (std::string(codec->name) == "libx264") {
         av_opt_set(ctx_->priv_data, "preset", "ultrafast", 0);
         av_opt_set(ctx_->priv_data, "tune", "zerolatency", 0);
@@ -64,11 +71,13 @@ bool H264Encoder::Open(int width, int height, int fps, int gop, int bitrate) {
     return true;
 }
 
-void H264Encoder::Close() {
+void H264Encoder::Close()
+{
     if (ctx_) avcodec_free_context(&ctx_);
 }
 
-bool H264Encoder::Encode(AVFrame* frame, bool forceKey, std::vector<PacketPtr>* out) {
+bool H264Encoder::Encode(AVFrame* frame, bool forceKey, std::vector<PacketPtr>* out)
+{
     if (!ctx_) return false;
     frame->pict_type = forceKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(ctx_, frame) < 0) return false;
@@ -83,16 +92,19 @@ bool H264Encoder::Encode(AVFrame* frame, bool forceKey, std::vector<PacketPtr>* 
     return true;
 }
 
-void H264Encoder::SetBitrate(int bitrate) {
+void H264Encoder::SetBitrate(int bitrate)
+{
     // libx264 picks up a changed bit_rate at the next frame.
     if (ctx_ && bitrate > 0) ctx_->bit_rate = bitrate;
 }
 
-AviWriter::~AviWriter() {
+AviWriter::~AviWriter()
+{
     if (oc_) Close();
 }
 
-bool AviWriter::Open(const std::string& hostPath, const AVCodecContext* encoder) {
+bool AviWriter::Open(const std::string& hostPath, const AVCodecContext* encoder)
+{
     if (oc_) return false;
     QuietFfmpegLog();
     AVFormatContext* oc = nullptr;
@@ -122,7 +134,8 @@ bool AviWriter::Open(const std::string& hostPath, const AVCodecContext* encoder)
     return true;
 }
 
-bool AviWriter::Write(const AVPacket* pkt, int64_t basePts) {
+bool AviWriter::Write(const AVPacket* pkt, int64_t basePts)
+{
     if (!oc_ || failed_) return false;
     AVPacket* p = av_packet_clone(pkt);
     if (!p) return false;
@@ -143,7 +156,8 @@ bool AviWriter::Write(const AVPacket* pkt, int64_t basePts) {
     return true;
 }
 
-bool AviWriter::Close() {
+bool AviWriter::Close()
+{
     if (!oc_) return false;
     bool ok = !failed_;
     if (av_write_trailer(oc_) < 0) ok = false;
@@ -154,7 +168,8 @@ bool AviWriter::Close() {
     return ok;
 }
 
-bool EncodeJpeg(const AVFrame* src, int width, int height, int quality, std::vector<uint8_t>* out) {
+bool EncodeJpeg(const AVFrame* src, int width, int height, int quality, std::vector<uint8_t>* out)
+{
     QuietFfmpegLog();
     if (width <= 0 || height <= 0) {
         width = src->width;

@@ -20,19 +20,26 @@ namespace {
 const char* const kModule = "ZEVBB";
 constexpr double kPi = 3.14159265358979323846;
 
-int KindIndex(int kind) {
+int KindIndex(int kind)
+{
     switch (kind) {
-        case ZEVBB_RTYPE_INF: return 0;
-        case ZEVBB_RTYPE_EVENT: return 1;
-        case ZEVBB_RTYPE_PARK: return 2;
-        case ZEVBB_RTYPE_USER: return 3;
-        default: return -1;
+        case ZEVBB_RTYPE_INF:
+            return 0;
+        case ZEVBB_RTYPE_EVENT:
+            return 1;
+        case ZEVBB_RTYPE_PARK:
+            return 2;
+        case ZEVBB_RTYPE_USER:
+            return 3;
+        default:
+            return -1;
     }
 }
 
 // Reads and removes a fault file; false when there is none.
-bool TakeFaultFile(const std::string& name, std::string* content) {
-    if (!BBHostMode()) return false;   // faults exist only in a sandbox
+bool TakeFaultFile(const std::string& name, std::string* content)
+{
+    if (!BBHostMode()) return false;  // faults exist only in a sandbox
     const std::string path = BBPath("/sim/media/" + name);
     std::ifstream in(path);
     if (!in) return false;
@@ -53,13 +60,13 @@ struct Pipeline::Writer {
     int storage = 0;
     int channel = 0;
     bool base = false;
-    int64_t triggerPts = 0;   // when it was asked for
-    int64_t preFrames = 0;    // history to include before the trigger
-    int64_t durFrames = 0;    // base: file length; event: time after the trigger
-    int64_t basePts = -1;     // first packet written
+    int64_t triggerPts = 0;  // when it was asked for
+    int64_t preFrames = 0;   // history to include before the trigger
+    int64_t durFrames = 0;   // base: file length; event: time after the trigger
+    int64_t basePts = -1;    // first packet written
     int64_t lastPts = -1;
-    int64_t retryPts = -1;    // a failed open is tried again from here
-    bool rotate = false;      // base: the next keyframe starts the next file
+    int64_t retryPts = -1;  // a failed open is tried again from here
+    bool rotate = false;    // base: the next keyframe starts the next file
     std::string name;
     AviWriter avi;
 };
@@ -76,12 +83,17 @@ struct Pipeline::Channel {
     bool wantKey = true;
 };
 
-Pipeline::Pipeline(const ZEVBB_CONFIG& config, const ZEVBB_HOST_OPTIONS& options)
-    : config_(config), options_(options) {}
+Pipeline::Pipeline(const ZEVBB_CONFIG& config, const ZEVBB_HOST_OPTIONS& options) : config_(config), options_(options)
+{
+}
 
-Pipeline::~Pipeline() { Stop(0); }
+Pipeline::~Pipeline()
+{
+    Stop(0);
+}
 
-int Pipeline::SetIsp(const ZEVBB_ISP_PARAM* isp) {
+int Pipeline::SetIsp(const ZEVBB_ISP_PARAM* isp)
+{
     if (!isp) return ZEVBB_ERR_PARAM;
     std::lock_guard<std::mutex> lock(settingsMutex_);
     ispData_ = isp->dataPath ? isp->dataPath : "";
@@ -89,7 +101,8 @@ int Pipeline::SetIsp(const ZEVBB_ISP_PARAM* isp) {
     return 0;
 }
 
-int Pipeline::SetMedia(const ZEVBB_MEDIA_PARAM* media) {
+int Pipeline::SetMedia(const ZEVBB_MEDIA_PARAM* media)
+{
     if (!media || media->channels < 0 || media->channels > ZEVBB_MAX_CHANNELS) return ZEVBB_ERR_PARAM;
     std::lock_guard<std::mutex> lock(settingsMutex_);
     // While running the new record serves the next start (the recorder
@@ -99,14 +112,19 @@ int Pipeline::SetMedia(const ZEVBB_MEDIA_PARAM* media) {
     return 0;
 }
 
-int Pipeline::SetDisplay(const ZEVBB_DISPLAY_PARAM* display, int channels) {
+int Pipeline::SetDisplay(const ZEVBB_DISPLAY_PARAM* display, int channels)
+{
     if (!display || channels < 0 || channels > ZEVBB_MAX_CHANNELS) return ZEVBB_ERR_PARAM;
-    return 0;   // no screen on a host
+    return 0;  // no screen on a host
 }
 
-int Pipeline::SetDisplayReverse(int, int) { return 0; }
+int Pipeline::SetDisplayReverse(int, int)
+{
+    return 0;
+}
 
-int Pipeline::Start(const ZEVBB_RECORD_PARAM* param, int wifi, const char* fourcc) {
+int Pipeline::Start(const ZEVBB_RECORD_PARAM* param, int wifi, const char* fourcc)
+{
     if (!param) return ZEVBB_ERR_PARAM;
     if (fourcc && std::strncmp(fourcc, "H264", 4) != 0) {
         QOR_Trace(kModule, -1, "Start: codec %.4s is not supported\n", fourcc);
@@ -119,14 +137,16 @@ int Pipeline::Start(const ZEVBB_RECORD_PARAM* param, int wifi, const char* fourc
     return StartCapture(true);
 }
 
-int Pipeline::PreviewStart() {
+int Pipeline::PreviewStart()
+{
     std::lock_guard<std::mutex> control(controlMutex_);
     if (running_) return ZEVBB_ERR_STATE;
     param_ = ZEVBB_RECORD_PARAM{};
     return StartCapture(false);
 }
 
-int Pipeline::StartCapture(bool record) {
+int Pipeline::StartCapture(bool record)
+{
     if (record && BBHostMode()) {
         const std::string path = BBPath("/sim/media/start_fail");
         if (access(path.c_str(), F_OK) == 0) {
@@ -185,7 +205,8 @@ int Pipeline::StartCapture(bool record) {
             if (size < 8) size = 8;
             if (ch->text.Load(BBPath(osd.font), size)) {
                 ch->textSize = size;
-                int top = osd.ypos > 0 ? static_cast<int>(1LL * osd.ypos * options_.height / capH) : options_.height - size - 4;
+                int top = osd.ypos > 0 ? static_cast<int>(1LL * osd.ypos * options_.height / capH)
+                                       : options_.height - size - 4;
                 ch->textBaseline = top + size;
                 if (ch->textBaseline > options_.height - 2) ch->textBaseline = options_.height - 2;
             } else {
@@ -221,12 +242,16 @@ int Pipeline::StartCapture(bool record) {
     running_ = true;
     thread_ = std::thread(&Pipeline::Run, this);
     QOR_Trace(kModule, 0, "Start: %d channel(s) %dx%d@%d, %s\n", count, options_.width, options_.height, options_.fps,
-              !record ? "preview" : baseKind_ == ZEVBB_RTYPE_INF ? "drive" : baseKind_ == ZEVBB_RTYPE_PARK ? "park" : "ready");
+              !record                         ? "preview"
+              : baseKind_ == ZEVBB_RTYPE_INF  ? "drive"
+              : baseKind_ == ZEVBB_RTYPE_PARK ? "park"
+                                              : "ready");
     return 0;
 }
 
-int Pipeline::Stop(int mode) {
-    if (std::this_thread::get_id() == captureId_.load()) return ZEVBB_ERR_STATE;   // never from a callback
+int Pipeline::Stop(int mode)
+{
+    if (std::this_thread::get_id() == captureId_.load()) return ZEVBB_ERR_STATE;  // never from a callback
     std::lock_guard<std::mutex> control(controlMutex_);
     if (!running_) return 0;
     stopRequested_ = true;
@@ -240,26 +265,30 @@ int Pipeline::Stop(int mode) {
     return 0;
 }
 
-int Pipeline::SetSeamless(int on) {
+int Pipeline::SetSeamless(int on)
+{
     seamless_ = on;
     return 0;
 }
 
-int Pipeline::SetStatus(int bits) {
+int Pipeline::SetStatus(int bits)
+{
     if (!running_) return ZEVBB_ERR_STATE;
     std::lock_guard<std::mutex> lock(requestMutex_);
     requests_.status.push_back(bits);
     return 0;
 }
 
-int Pipeline::SetVBitRate(int channel, int bitrate) {
+int Pipeline::SetVBitRate(int channel, int bitrate)
+{
     if (channel < 0 || channel >= ZEVBB_MAX_CHANNELS || bitrate <= 0) return ZEVBB_ERR_PARAM;
     std::lock_guard<std::mutex> lock(requestMutex_);
     requests_.bitrates.emplace_back(channel, bitrate);
     return 0;
 }
 
-int Pipeline::CaptureJpeg(int type) {
+int Pipeline::CaptureJpeg(int type)
+{
     if (!running_) return ZEVBB_ERR_STATE;
     if (type != 2 && type != 4 && type != 8) return ZEVBB_ERR_PARAM;
     std::lock_guard<std::mutex> lock(requestMutex_);
@@ -267,7 +296,8 @@ int Pipeline::CaptureJpeg(int type) {
     return 0;
 }
 
-int Pipeline::CaptureJpegCustom(int channel, const ZEVBB_JPEG_REQUEST* request) {
+int Pipeline::CaptureJpegCustom(int channel, const ZEVBB_JPEG_REQUEST* request)
+{
     if (!running_) return ZEVBB_ERR_STATE;
     if (!request || request->width <= 0 || request->height <= 0 || !request->done) return ZEVBB_ERR_PARAM;
     std::lock_guard<std::mutex> lock(requestMutex_);
@@ -277,7 +307,8 @@ int Pipeline::CaptureJpegCustom(int channel, const ZEVBB_JPEG_REQUEST* request) 
     return 0;
 }
 
-int Pipeline::AdasControl(const ZEVBB_ADAS_CONTROL* control) {
+int Pipeline::AdasControl(const ZEVBB_ADAS_CONTROL* control)
+{
     if (!control) return ZEVBB_ERR_PARAM;
     std::lock_guard<std::mutex> lock(requestMutex_);
     requests_.adas = *control;
@@ -285,49 +316,58 @@ int Pipeline::AdasControl(const ZEVBB_ADAS_CONTROL* control) {
     return 0;
 }
 
-int Pipeline::PutData(int track, const void* data, int length) {
+int Pipeline::PutData(int track, const void* data, int length)
+{
     if (!data || length < 0 || length > ZEVBB_USERDATA_SIZE) return ZEVBB_ERR_PARAM;
     (void)track;
-    return 0;   // the host files carry no user-data track
+    return 0;  // the host files carry no user-data track
 }
 
-int Pipeline::PeekAudio(int on) {
+int Pipeline::PeekAudio(int on)
+{
     peekAudio_ = on ? 1 : 0;
     return 0;
 }
 
-int Pipeline::StreamingControl(const void* command) {
+int Pipeline::StreamingControl(const void* command)
+{
     if (!command) return ZEVBB_ERR_PARAM;
     return 0;
 }
 
-int Pipeline::StreamingGetInfo(void* info) {
+int Pipeline::StreamingGetInfo(void* info)
+{
     if (!info) return ZEVBB_ERR_PARAM;
-    std::memset(info, 0, 16);   // no streaming protocol on a host yet
+    std::memset(info, 0, 16);  // no streaming protocol on a host yet
     return 0;
 }
 
-int Pipeline::Pause(bool paused) {
+int Pipeline::Pause(bool paused)
+{
     paused_ = paused;
     return 0;
 }
 
-void Pipeline::InjectCapError(int channel, int error) {
+void Pipeline::InjectCapError(int channel, int error)
+{
     std::lock_guard<std::mutex> lock(requestMutex_);
     requests_.faults.push_back(Fault{0, channel, error, ""});
 }
 
-void Pipeline::InjectStopNotice(int error, const char* text) {
+void Pipeline::InjectStopNotice(int error, const char* text)
+{
     std::lock_guard<std::mutex> lock(requestMutex_);
     requests_.faults.push_back(Fault{1, error, 0, text ? text : ""});
 }
 
-void Pipeline::InjectMotion(int channel, int level) {
+void Pipeline::InjectMotion(int channel, int level)
+{
     std::lock_guard<std::mutex> lock(requestMutex_);
     requests_.faults.push_back(Fault{2, channel, level, ""});
 }
 
-void Pipeline::Stats(ZEVBB_HOST_STATS* out) {
+void Pipeline::Stats(ZEVBB_HOST_STATS* out)
+{
     out->frames = frames_;
     out->mediaMs = mediaMs_;
     out->packetsWritten = packetsWritten_;
@@ -338,16 +378,21 @@ void Pipeline::Stats(ZEVBB_HOST_STATS* out) {
     out->running = running_ ? 1 : 0;
 }
 
-int Pipeline::WaitMedia(int64_t ms, int timeoutMs) {
+int Pipeline::WaitMedia(int64_t ms, int timeoutMs)
+{
     std::unique_lock<std::mutex> lock(waitMutex_);
     bool ok = waitCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                [&] { return mediaMs_ >= ms || !running_ || stopRequested_; });
     return ok && mediaMs_ >= ms ? 0 : -1;
 }
 
-int64_t Pipeline::Frames(int64_t ms) const { return (ms * options_.fps + 999) / 1000; }
+int64_t Pipeline::Frames(int64_t ms) const
+{
+    return (ms * options_.fps + 999) / 1000;
+}
 
-int Pipeline::HostBitrate(int channel, int bitrate) const {
+int Pipeline::HostBitrate(int channel, int bitrate) const
+{
     // The requested rate is for the configured picture; keep bits per pixel.
     const ZEVBB_VIDEO_PARAM& v = runMedia_.vparam[channel];
     const int64_t want = 1LL * (v.encWidth > 0 ? v.encWidth : 1920) * (v.encHeight > 0 ? v.encHeight : 1080);
@@ -357,13 +402,15 @@ int Pipeline::HostBitrate(int channel, int bitrate) const {
     return static_cast<int>(r);
 }
 
-int Pipeline::StorageFor(int kind) const {
+int Pipeline::StorageFor(int kind) const
+{
     for (int s = 0; s < ZEVBB_MAX_STORAGES; ++s)
         if (param_.storage[s].enable && (param_.storage[s].rtype & kind)) return s;
     return -1;
 }
 
-void Pipeline::NameTime(int64_t pts, struct tm* out) const {
+void Pipeline::NameTime(int64_t pts, struct tm* out) const
+{
     if (options_.realtime && options_.speed <= 1) {
         Clock_GetSystemTimeTM(out);
         return;
@@ -372,13 +419,15 @@ void Pipeline::NameTime(int64_t pts, struct tm* out) const {
     localtime_r(&t, out);
 }
 
-void Pipeline::UpdateCpu() {
+void Pipeline::UpdateCpu()
+{
     struct timespec ts;
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0)
         threadCpuNs_ = static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-void Pipeline::Run() {
+void Pipeline::Run()
+{
     captureId_ = std::this_thread::get_id();
     const auto start = std::chrono::steady_clock::now();
     nextFaultPoll_ = start;
@@ -391,8 +440,8 @@ void Pipeline::Run() {
             if (waitCv_.wait_until(lock, due, [&] { return stopRequested_.load(); })) break;
             // A thread that fell behind skips frames rather than drifting from the clock.
             const auto now = std::chrono::steady_clock::now();
-            const int64_t late = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count() * rate /
-                                 1000000;
+            const int64_t late =
+                std::chrono::duration_cast<std::chrono::microseconds>(now - start).count() * rate / 1000000;
             if (late > n + 1) n = late;
         }
         Tick(n);
@@ -409,7 +458,8 @@ void Pipeline::Run() {
     captureId_ = std::thread::id();
 }
 
-void Pipeline::Tick(int64_t pts) {
+void Pipeline::Tick(int64_t pts)
+{
     if (std::chrono::steady_clock::now() >= nextFaultPoll_) {
         nextFaultPoll_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
         PollFaultFiles();
@@ -429,7 +479,8 @@ void Pipeline::Tick(int64_t pts) {
         for (auto& ch : channels_) ReportMotion(ch->index, 0);
 }
 
-void Pipeline::PollFaultFiles() {
+void Pipeline::PollFaultFiles()
+{
     std::string text;
     if (TakeFaultFile("cap_error", &text)) {
         int ch = 0, err = 1;
@@ -449,7 +500,8 @@ void Pipeline::PollFaultFiles() {
     }
 }
 
-void Pipeline::HandleFault(const Fault& f) {
+void Pipeline::HandleFault(const Fault& f)
+{
     if (f.kind == 0) {
         if (f.a < 0 || f.a >= static_cast<int>(channels_.size())) return;
         const ZEVBB_VIDEO_PARAM& v = channels_[f.a]->v;
@@ -465,14 +517,16 @@ void Pipeline::HandleFault(const Fault& f) {
     }
 }
 
-void Pipeline::ReportMotion(int channel, int level) {
+void Pipeline::ReportMotion(int channel, int level)
+{
     if (channel < 0 || channel >= static_cast<int>(channels_.size())) return;
     const uint8_t* e = adas_.bytes + ZEVBB_ADAS_MOTION_OFFSET + channel * ZEVBB_ADAS_MOTION_ENTRY;
     const ZEVBB_VIDEO_PARAM& v = channels_[channel]->v;
     if (e[0] && v.motionCallback) v.motionCallback(nullptr, channel, level);
 }
 
-void Pipeline::ApplyRequests(int64_t pts) {
+void Pipeline::ApplyRequests(int64_t pts)
+{
     Requests r;
     {
         std::lock_guard<std::mutex> lock(requestMutex_);
@@ -487,12 +541,14 @@ void Pipeline::ApplyRequests(int64_t pts) {
     }
     if (r.adasChanged) adas_ = r.adas;
     for (auto& b : r.bitrates)
-        if (b.first < static_cast<int>(channels_.size())) channels_[b.first]->encoder.SetBitrate(HostBitrate(b.first, b.second));
+        if (b.first < static_cast<int>(channels_.size()))
+            channels_[b.first]->encoder.SetBitrate(HostBitrate(b.first, b.second));
     for (int bits : r.status) ApplyStatus(bits, pts);
     for (const Fault& f : r.faults) HandleFault(f);
 }
 
-void Pipeline::ApplyStatus(int bits, int64_t pts) {
+void Pipeline::ApplyStatus(int bits, int64_t pts)
+{
     if (!recording_) return;
     // Base modes first: drive, ready, or park (which from ready is a motion
     // event and in park the start of the next park file).
@@ -514,7 +570,8 @@ void Pipeline::ApplyStatus(int bits, int64_t pts) {
     status_ = bits;
 }
 
-void Pipeline::SetBase(int kind, int64_t pts) {
+void Pipeline::SetBase(int kind, int64_t pts)
+{
     if (kind == baseKind_ && kind != 0) return;
     for (auto it = writers_.begin(); it != writers_.end();) {
         if ((*it)->base) {
@@ -548,9 +605,10 @@ void Pipeline::SetBase(int kind, int64_t pts) {
     }
 }
 
-void Pipeline::StartEvent(int kind, int64_t pts) {
+void Pipeline::StartEvent(int kind, int64_t pts)
+{
     for (auto& w : writers_)
-        if (!w->base && w->kind == kind) return;   // already running: it ends on its own time
+        if (!w->base && w->kind == kind) return;  // already running: it ends on its own time
     const int s = StorageFor(kind);
     if (s < 0) {
         QOR_Trace(kModule, -1, "no storage records event type %d\n", kind);
@@ -587,7 +645,8 @@ void Pipeline::StartEvent(int kind, int64_t pts) {
     }
 }
 
-void Pipeline::EncodeChannel(Channel& ch, int64_t pts) {
+void Pipeline::EncodeChannel(Channel& ch, int64_t pts)
+{
     AVFrame* f = ch.frame.get();
     if (av_frame_make_writable(f) < 0) return;
     RenderScene(f, pts, ch.index);
@@ -647,11 +706,12 @@ void Pipeline::EncodeChannel(Channel& ch, int64_t pts) {
     }
 }
 
-bool Pipeline::OpenWriter(Writer& w, const AVPacket* first, int64_t pts) {
+bool Pipeline::OpenWriter(Writer& w, const AVPacket* first, int64_t pts)
+{
     const ZEVBB_STORAGE& st = param_.storage[w.storage];
     const int idx = KindIndex(w.kind);
-    w.retryPts = pts + options_.fps;   // a refusal is tried again a second later
-    if (st.storageCheck && st.storageCheck() != 0) return false;   // it has reported the card itself
+    w.retryPts = pts + options_.fps;                              // a refusal is tried again a second later
+    if (st.storageCheck && st.storageCheck() != 0) return false;  // it has reported the card itself
     ZEVBB_NameCallback nameCb = idx >= 0 ? st.getVideoName[idx] : nullptr;
     if (!nameCb) return false;
     char name[ZEVBB_NAME_MAX] = "";
@@ -681,13 +741,16 @@ bool Pipeline::OpenWriter(Writer& w, const AVPacket* first, int64_t pts) {
     return true;
 }
 
-void Pipeline::FinishWriter(Writer& w) {
+void Pipeline::FinishWriter(Writer& w)
+{
     if (w.basePts < 0 || !w.avi.IsOpen()) return;
     const bool ok = w.avi.Close();
     const int64_t frames = w.lastPts - w.basePts + 1;
     int bad = 0;
-    if (w.avi.Packets() == 0) bad = 1;                                  // nothing in it
-    else if (!w.base && frames < w.preFrames) bad = 2;                   // shorter than its pre-event time
+    if (w.avi.Packets() == 0)
+        bad = 1;  // nothing in it
+    else if (!w.base && frames < w.preFrames)
+        bad = 2;  // shorter than its pre-event time
     if (!ok) QOR_Trace(kModule, -1, "ch%d: %s was not finished cleanly\n", w.channel, w.name.c_str());
     QOR_Trace(kModule, 1, "ch%d: done %s (%lld frames, bad %d)\n", w.channel, w.name.c_str(),
               static_cast<long long>(frames), bad);
@@ -699,13 +762,15 @@ void Pipeline::FinishWriter(Writer& w) {
     w.basePts = -1;
 }
 
-void Pipeline::FinishAll() {
+void Pipeline::FinishAll()
+{
     for (auto& w : writers_) FinishWriter(*w);
     writers_.clear();
     baseKind_ = 0;
 }
 
-void Pipeline::TakeJpegs(const std::vector<int>& types, const std::vector<std::pair<int, ZEVBB_JPEG_REQUEST>>& custom) {
+void Pipeline::TakeJpegs(const std::vector<int>& types, const std::vector<std::pair<int, ZEVBB_JPEG_REQUEST>>& custom)
+{
     for (int type : types) {
         const int s = [&] {
             for (int i = 0; i < ZEVBB_MAX_STORAGES; ++i)
@@ -748,7 +813,8 @@ void Pipeline::TakeJpegs(const std::vector<int>& types, const std::vector<std::p
     }
 }
 
-void Pipeline::FeedAudio() {
+void Pipeline::FeedAudio()
+{
     const ZEVBB_AUDIO_PARAM& a = runMedia_.audio;
     if (!a.dumpCallback) return;
     const int rate = a.samplerate > 0 ? a.samplerate : 16000;

@@ -59,7 +59,7 @@ private:
     struct Writer;
     struct Channel;
     struct Fault {
-        int kind;   // 0 capture error, 1 stop notice, 2 motion
+        int kind;  // 0 capture error, 1 stop notice, 2 motion
         int a, b;
         std::string text;
     };
@@ -105,7 +105,7 @@ private:
     std::mutex settingsMutex_;
     ZEVBB_MEDIA_PARAM media_{};
     bool mediaSet_ = false;
-    ZEVBB_RECORD_PARAM param_{};   // written only while stopped
+    ZEVBB_RECORD_PARAM param_{};  // written only while stopped
     bool recording_ = false;
     std::string ispData_;
 
@@ -116,7 +116,7 @@ private:
     std::atomic<bool> paused_{false};
 
     // Capture thread.
-    std::mutex controlMutex_;   // start and stop, one at a time
+    std::mutex controlMutex_;  // start and stop, one at a time
     std::thread thread_;
     std::atomic<std::thread::id> captureId_{};
     std::atomic<bool> running_{false};
@@ -128,13 +128,13 @@ private:
     ZEVBB_MEDIA_PARAM runMedia_{};
     std::vector<std::unique_ptr<Channel>> channels_;
     std::vector<std::unique_ptr<Writer>> writers_;
-    int baseKind_ = 0;   // ZEVBB_RTYPE_INF, ZEVBB_RTYPE_PARK or 0 (ready)
+    int baseKind_ = 0;  // ZEVBB_RTYPE_INF, ZEVBB_RTYPE_PARK or 0 (ready)
     ZEVBB_ADAS_CONTROL adas_{};
     bool sdErrorReported_ = false;
     std::chrono::steady_clock::time_point nextFaultPoll_{};
     double audioPhase_ = 0;
 
-    time_t startWall_ = 0;   // wall clock at the capture's start
+    time_t startWall_ = 0;  // wall clock at the capture's start
     std::atomic<int64_t> mediaMs_{0};
     std::atomic<int64_t> frames_{0};
     std::atomic<int64_t> packetsWritten_{0};

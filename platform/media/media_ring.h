@@ -15,7 +15,11 @@ public:
     // is kept so that the window always starts at a keyframe).
     void SetWindow(int64_t windowFrames) { window_ = windowFrames > 0 ? windowFrames : 0; }
     int64_t Window() const { return window_; }
-    void Clear() { packets_.clear(); bytes_ = 0; }
+    void Clear()
+    {
+        packets_.clear();
+        bytes_ = 0;
+    }
 
     // Keeps a reference to pkt (the caller keeps its own).
     void Push(const AVPacket* pkt);
@@ -37,7 +41,8 @@ private:
     int64_t bytes_ = 0;
 };
 
-inline void PacketRing::Push(const AVPacket* pkt) {
+inline void PacketRing::Push(const AVPacket* pkt)
+{
     if (window_ <= 0) return;
     AVPacket* ref = av_packet_clone(pkt);
     if (!ref) return;
@@ -46,7 +51,8 @@ inline void PacketRing::Push(const AVPacket* pkt) {
     Trim();
 }
 
-inline void PacketRing::Trim() {
+inline void PacketRing::Trim()
+{
     // Drop the oldest GOP while the next keyframe still covers the window.
     const int64_t newest = packets_.back()->pts;
     for (;;) {
@@ -65,7 +71,8 @@ inline void PacketRing::Trim() {
     }
 }
 
-inline std::vector<PacketPtr> PacketRing::From(int64_t fromPts) const {
+inline std::vector<PacketPtr> PacketRing::From(int64_t fromPts) const
+{
     std::vector<PacketPtr> out;
     size_t start = packets_.size();
     for (size_t i = 0; i < packets_.size(); ++i) {

@@ -13,7 +13,8 @@ namespace media {
 namespace {
 
 // Position of the bouncing box at frame index: a triangle wave over the span.
-int Bounce(int64_t index, int speed, int span) {
+int Bounce(int64_t index, int speed, int span)
+{
     if (span <= 0) return 0;
     int64_t p = (index * speed) % (2 * span);
     return static_cast<int>(p < span ? p : 2 * span - p);
@@ -21,7 +22,8 @@ int Bounce(int64_t index, int speed, int span) {
 
 }  // namespace
 
-void RenderScene(AVFrame* frame, int64_t index, int channel) {
+void RenderScene(AVFrame* frame, int64_t index, int channel)
+{
     const int w = frame->width, h = frame->height;
     const int shift = static_cast<int>((index * 2) % 256);
     for (int y = 0; y < h; ++y) {
@@ -44,7 +46,8 @@ void RenderScene(AVFrame* frame, int64_t index, int channel) {
     }
 }
 
-int SceneMotionLevel(int64_t index) {
+int SceneMotionLevel(int64_t index)
+{
     // The box never stops; its share of the picture is the level.
     return 10 + static_cast<int>(index % 5);
 }
@@ -61,12 +64,14 @@ struct TextRenderer::Impl {
     };
     Glyph glyphs[128];
 
-    ~Impl() {
+    ~Impl()
+    {
         if (face) FT_Done_Face(face);
         if (lib) FT_Done_FreeType(lib);
     }
 
-    const Glyph& Get(unsigned char c) {
+    const Glyph& Get(unsigned char c)
+    {
         if (c >= 128) c = '?';
         Glyph& g = glyphs[c];
         if (g.ready) return g;
@@ -88,7 +93,8 @@ struct TextRenderer::Impl {
 TextRenderer::TextRenderer() = default;
 TextRenderer::~TextRenderer() = default;
 
-bool TextRenderer::Load(const std::string& fontPath, int pixelSize) {
+bool TextRenderer::Load(const std::string& fontPath, int pixelSize)
+{
     impl_.reset();
     auto impl = std::make_unique<Impl>();
     if (FT_Init_FreeType(&impl->lib) != 0) return false;
@@ -98,9 +104,13 @@ bool TextRenderer::Load(const std::string& fontPath, int pixelSize) {
     return true;
 }
 
-bool TextRenderer::Loaded() const { return impl_ != nullptr; }
+bool TextRenderer::Loaded() const
+{
+    return impl_ != nullptr;
+}
 
-void TextRenderer::Draw(AVFrame* frame, int x, int y, const char* text) {
+void TextRenderer::Draw(AVFrame* frame, int x, int y, const char* text)
+{
     if (!impl_ || !text) return;
     const int w = frame->width, h = frame->height;
     int penX = x;
@@ -132,8 +142,14 @@ void TextRenderer::Draw(AVFrame* frame, int x, int y, const char* text) {
 struct TextRenderer::Impl {};
 TextRenderer::TextRenderer() = default;
 TextRenderer::~TextRenderer() = default;
-bool TextRenderer::Load(const std::string&, int) { return false; }
-bool TextRenderer::Loaded() const { return false; }
+bool TextRenderer::Load(const std::string&, int)
+{
+    return false;
+}
+bool TextRenderer::Loaded() const
+{
+    return false;
+}
 void TextRenderer::Draw(AVFrame*, int, int, const char*) {}
 
 #endif

@@ -23,13 +23,15 @@ ZEVBB_HOST_OPTIONS gOptions{};
 bool gFailNextInit = false;
 int gFailNextStart = 0;
 
-std::shared_ptr<media::Pipeline> Find(ZEVBB_HANDLE h) {
+std::shared_ptr<media::Pipeline> Find(ZEVBB_HANDLE h)
+{
     std::lock_guard<std::mutex> lock(gMutex);
     auto it = gPipelines.find(h);
     return it == gPipelines.end() ? nullptr : it->second;
 }
 
-void Sanitise(ZEVBB_HOST_OPTIONS* o) {
+void Sanitise(ZEVBB_HOST_OPTIONS* o)
+{
     // Even sizes for 4:2:0; keep the host cheap whatever the file says.
     auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
     o->width = clamp(o->width, 32, 1920) & ~1;
@@ -40,7 +42,8 @@ void Sanitise(ZEVBB_HOST_OPTIONS* o) {
     o->speed = clamp(o->speed, 1, 100);
 }
 
-ZEVBB_HOST_OPTIONS LoadOptions() {
+ZEVBB_HOST_OPTIONS LoadOptions()
+{
     ZEVBB_HOST_OPTIONS o;
     ZEVBB_HostDefaultOptions(&o);
     {
@@ -55,27 +58,34 @@ ZEVBB_HOST_OPTIONS LoadOptions() {
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq);
         const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "width") o.width = value;
-        else if (key == "height") o.height = value;
-        else if (key == "fps") o.fps = value;
-        else if (key == "realtime") o.realtime = value;
-        else if (key == "ring") o.ringSeconds = value;
-        else if (key == "speed") o.speed = value;
+        if (key == "width")
+            o.width = value;
+        else if (key == "height")
+            o.height = value;
+        else if (key == "fps")
+            o.fps = value;
+        else if (key == "realtime")
+            o.realtime = value;
+        else if (key == "ring")
+            o.ringSeconds = value;
+        else if (key == "speed")
+            o.speed = value;
     }
     Sanitise(&o);
     return o;
 }
 
-#define WITH_PIPELINE(h, call)                  \
-    do {                                        \
-        auto p = Find(h);                       \
-        if (!p) return ZEVBB_ERR_HANDLE;        \
-        return p->call;                         \
+#define WITH_PIPELINE(h, call)           \
+    do {                                 \
+        auto p = Find(h);                \
+        if (!p) return ZEVBB_ERR_HANDLE; \
+        return p->call;                  \
     } while (0)
 
 }  // namespace
 
-void ZEVBB_HostDefaultOptions(ZEVBB_HOST_OPTIONS* out) {
+void ZEVBB_HostDefaultOptions(ZEVBB_HOST_OPTIONS* out)
+{
     out->width = 320;
     out->height = 180;
     out->fps = 10;
@@ -84,7 +94,8 @@ void ZEVBB_HostDefaultOptions(ZEVBB_HOST_OPTIONS* out) {
     out->speed = 1;
 }
 
-void ZEVBB_HostSetOptions(const ZEVBB_HOST_OPTIONS* options) {
+void ZEVBB_HostSetOptions(const ZEVBB_HOST_OPTIONS* options)
+{
     std::lock_guard<std::mutex> lock(gMutex);
     gOverride = options != nullptr;
     if (options) {
@@ -93,61 +104,76 @@ void ZEVBB_HostSetOptions(const ZEVBB_HOST_OPTIONS* options) {
     }
 }
 
-int ZEVBB_HostGetOptions(ZEVBB_HANDLE handle, ZEVBB_HOST_OPTIONS* out) {
+int ZEVBB_HostGetOptions(ZEVBB_HANDLE handle, ZEVBB_HOST_OPTIONS* out)
+{
     auto p = Find(handle);
     if (!p || !out) return ZEVBB_ERR_HANDLE;
     *out = p->Options();
     return 0;
 }
 
-int ZEVBB_HostInjectCapError(ZEVBB_HANDLE handle, int channel, int error) {
+int ZEVBB_HostInjectCapError(ZEVBB_HANDLE handle, int channel, int error)
+{
     auto p = Find(handle);
     if (!p) return ZEVBB_ERR_HANDLE;
     p->InjectCapError(channel, error);
     return 0;
 }
 
-int ZEVBB_HostInjectStopNotice(ZEVBB_HANDLE handle, int error, const char* text) {
+int ZEVBB_HostInjectStopNotice(ZEVBB_HANDLE handle, int error, const char* text)
+{
     auto p = Find(handle);
     if (!p) return ZEVBB_ERR_HANDLE;
     p->InjectStopNotice(error, text);
     return 0;
 }
 
-int ZEVBB_HostInjectMotion(ZEVBB_HANDLE handle, int channel, int level) {
+int ZEVBB_HostInjectMotion(ZEVBB_HANDLE handle, int channel, int level)
+{
     auto p = Find(handle);
     if (!p) return ZEVBB_ERR_HANDLE;
     p->InjectMotion(channel, level);
     return 0;
 }
 
-void ZEVBB_HostFailNextInit(void) {
+void ZEVBB_HostFailNextInit(void)
+{
     std::lock_guard<std::mutex> lock(gMutex);
     gFailNextInit = true;
 }
 
-void ZEVBB_HostFailNextStart(int error) {
+void ZEVBB_HostFailNextStart(int error)
+{
     std::lock_guard<std::mutex> lock(gMutex);
     gFailNextStart = error ? error : -1;
 }
 
-int ZEVBB_HostGetStats(ZEVBB_HANDLE handle, ZEVBB_HOST_STATS* out) {
+int ZEVBB_HostGetStats(ZEVBB_HANDLE handle, ZEVBB_HOST_STATS* out)
+{
     auto p = Find(handle);
     if (!p || !out) return ZEVBB_ERR_HANDLE;
     p->Stats(out);
     return 0;
 }
 
-int ZEVBB_HostWaitMedia(ZEVBB_HANDLE handle, int64_t ms, int timeoutMs) {
+int ZEVBB_HostWaitMedia(ZEVBB_HANDLE handle, int64_t ms, int timeoutMs)
+{
     auto p = Find(handle);
     if (!p) return ZEVBB_ERR_HANDLE;
     return p->WaitMedia(ms, timeoutMs);
 }
 
-int zev_init(const char*) { return 0; }
-int zev_deinit(void) { return 0; }
+int zev_init(const char*)
+{
+    return 0;
+}
+int zev_deinit(void)
+{
+    return 0;
+}
 
-ZEVBB_HANDLE ZEVBB_Init(const ZEVBB_CONFIG* config) {
+ZEVBB_HANDLE ZEVBB_Init(const ZEVBB_CONFIG* config)
+{
     if (!config) return nullptr;
     {
         std::lock_guard<std::mutex> lock(gMutex);
@@ -172,7 +198,8 @@ ZEVBB_HANDLE ZEVBB_Init(const ZEVBB_CONFIG* config) {
     return h;
 }
 
-int ZEVBB_Deinit(ZEVBB_HANDLE handle) {
+int ZEVBB_Deinit(ZEVBB_HANDLE handle)
+{
     std::shared_ptr<media::Pipeline> p;
     {
         std::lock_guard<std::mutex> lock(gMutex);
@@ -185,16 +212,25 @@ int ZEVBB_Deinit(ZEVBB_HANDLE handle) {
     return 0;
 }
 
-int ZEVBB_SetISP(ZEVBB_HANDLE h, const ZEVBB_ISP_PARAM* isp) { WITH_PIPELINE(h, SetIsp(isp)); }
-int ZEVBB_SetMedia(ZEVBB_HANDLE h, const ZEVBB_MEDIA_PARAM* media) { WITH_PIPELINE(h, SetMedia(media)); }
-int ZEVBB_SetDisplay(ZEVBB_HANDLE h, const ZEVBB_DISPLAY_PARAM* d, int channels) {
+int ZEVBB_SetISP(ZEVBB_HANDLE h, const ZEVBB_ISP_PARAM* isp)
+{
+    WITH_PIPELINE(h, SetIsp(isp));
+}
+int ZEVBB_SetMedia(ZEVBB_HANDLE h, const ZEVBB_MEDIA_PARAM* media)
+{
+    WITH_PIPELINE(h, SetMedia(media));
+}
+int ZEVBB_SetDisplay(ZEVBB_HANDLE h, const ZEVBB_DISPLAY_PARAM* d, int channels)
+{
     WITH_PIPELINE(h, SetDisplay(d, channels));
 }
-int ZEVBB_SetDisplayReverse(ZEVBB_HANDLE h, int channel, int value) {
+int ZEVBB_SetDisplayReverse(ZEVBB_HANDLE h, int channel, int value)
+{
     WITH_PIPELINE(h, SetDisplayReverse(channel, value));
 }
 
-int ZEVBB_Start(ZEVBB_HANDLE h, const ZEVBB_RECORD_PARAM* param, int wifi, const char* fourcc) {
+int ZEVBB_Start(ZEVBB_HANDLE h, const ZEVBB_RECORD_PARAM* param, int wifi, const char* fourcc)
+{
     auto p = Find(h);
     if (!p) return ZEVBB_ERR_HANDLE;
     {
@@ -209,21 +245,59 @@ int ZEVBB_Start(ZEVBB_HANDLE h, const ZEVBB_RECORD_PARAM* param, int wifi, const
     return p->Start(param, wifi, fourcc);
 }
 
-int ZEVBB_PreviewStart(ZEVBB_HANDLE h) { WITH_PIPELINE(h, PreviewStart()); }
-int ZEVBB_SetSeamless(ZEVBB_HANDLE h, int on) { WITH_PIPELINE(h, SetSeamless(on)); }
-int ZEVBB_SetStatus(ZEVBB_HANDLE h, int bits) { WITH_PIPELINE(h, SetStatus(bits)); }
-int ZEVBB_SetVBitRate(ZEVBB_HANDLE h, int channel, int bitrate) { WITH_PIPELINE(h, SetVBitRate(channel, bitrate)); }
-int ZEVBB_CaptureJpeg(ZEVBB_HANDLE h, int type, int) { WITH_PIPELINE(h, CaptureJpeg(type)); }
-int ZEVBB_CaptureJpegCustom(ZEVBB_HANDLE h, int channel, const ZEVBB_JPEG_REQUEST* r) {
+int ZEVBB_PreviewStart(ZEVBB_HANDLE h)
+{
+    WITH_PIPELINE(h, PreviewStart());
+}
+int ZEVBB_SetSeamless(ZEVBB_HANDLE h, int on)
+{
+    WITH_PIPELINE(h, SetSeamless(on));
+}
+int ZEVBB_SetStatus(ZEVBB_HANDLE h, int bits)
+{
+    WITH_PIPELINE(h, SetStatus(bits));
+}
+int ZEVBB_SetVBitRate(ZEVBB_HANDLE h, int channel, int bitrate)
+{
+    WITH_PIPELINE(h, SetVBitRate(channel, bitrate));
+}
+int ZEVBB_CaptureJpeg(ZEVBB_HANDLE h, int type, int)
+{
+    WITH_PIPELINE(h, CaptureJpeg(type));
+}
+int ZEVBB_CaptureJpegCustom(ZEVBB_HANDLE h, int channel, const ZEVBB_JPEG_REQUEST* r)
+{
     WITH_PIPELINE(h, CaptureJpegCustom(channel, r));
 }
-int ZEVBB_AdasControl(ZEVBB_HANDLE h, const ZEVBB_ADAS_CONTROL* c) { WITH_PIPELINE(h, AdasControl(c)); }
-int ZEVBB_PutData(ZEVBB_HANDLE h, int track, const void* data, int length) {
+int ZEVBB_AdasControl(ZEVBB_HANDLE h, const ZEVBB_ADAS_CONTROL* c)
+{
+    WITH_PIPELINE(h, AdasControl(c));
+}
+int ZEVBB_PutData(ZEVBB_HANDLE h, int track, const void* data, int length)
+{
     WITH_PIPELINE(h, PutData(track, data, length));
 }
-int ZEVBB_PeekAudio(ZEVBB_HANDLE h, int on) { WITH_PIPELINE(h, PeekAudio(on)); }
-int ZEVBB_StreamingControl(ZEVBB_HANDLE h, const void* command) { WITH_PIPELINE(h, StreamingControl(command)); }
-int ZEVBB_StreamingGetInfo(ZEVBB_HANDLE h, void* info) { WITH_PIPELINE(h, StreamingGetInfo(info)); }
-int ZEVBB_Pause(ZEVBB_HANDLE h, int, int) { WITH_PIPELINE(h, Pause(true)); }
-int ZEVBB_Resume(ZEVBB_HANDLE h, int, int) { WITH_PIPELINE(h, Pause(false)); }
-int ZEVBB_Stop(ZEVBB_HANDLE h, int mode) { WITH_PIPELINE(h, Stop(mode)); }
+int ZEVBB_PeekAudio(ZEVBB_HANDLE h, int on)
+{
+    WITH_PIPELINE(h, PeekAudio(on));
+}
+int ZEVBB_StreamingControl(ZEVBB_HANDLE h, const void* command)
+{
+    WITH_PIPELINE(h, StreamingControl(command));
+}
+int ZEVBB_StreamingGetInfo(ZEVBB_HANDLE h, void* info)
+{
+    WITH_PIPELINE(h, StreamingGetInfo(info));
+}
+int ZEVBB_Pause(ZEVBB_HANDLE h, int, int)
+{
+    WITH_PIPELINE(h, Pause(true));
+}
+int ZEVBB_Resume(ZEVBB_HANDLE h, int, int)
+{
+    WITH_PIPELINE(h, Pause(false));
+}
+int ZEVBB_Stop(ZEVBB_HANDLE h, int mode)
+{
+    WITH_PIPELINE(h, Stop(mode));
+}

@@ -18,28 +18,28 @@ typedef void* ZEVBB_HANDLE;
 
 #define ZEVBB_MAX_CHANNELS 4
 #define ZEVBB_MAX_STORAGES 3
-#define ZEVBB_NAME_MAX 256   // size of every name buffer the pipeline hands to a name callback
+#define ZEVBB_NAME_MAX 256  // size of every name buffer the pipeline hands to a name callback
 
 // Errors of the host pipeline (negative; callers only test for non-zero).
-#define ZEVBB_ERR_HANDLE  (-1)   // no or unknown handle
-#define ZEVBB_ERR_STATE   (-2)   // call out of order (e.g. start while running)
-#define ZEVBB_ERR_PARAM   (-3)   // malformed record
-#define ZEVBB_ERR_CODEC   (-4)   // no H.264 encoder or it refused the set-up
-#define ZEVBB_ERR_IO      (-5)   // a file could not be written
+#define ZEVBB_ERR_HANDLE (-1)  // no or unknown handle
+#define ZEVBB_ERR_STATE (-2)   // call out of order (e.g. start while running)
+#define ZEVBB_ERR_PARAM (-3)   // malformed record
+#define ZEVBB_ERR_CODEC (-4)   // no H.264 encoder or it refused the set-up
+#define ZEVBB_ERR_IO (-5)      // a file could not be written
 
 // Status bits of ZEVBB_SetStatus.
-#define ZEVBB_STATUS_DRIVE   0x01   // continuous recording
-#define ZEVBB_STATUS_GSENSOR 0x02   // G-sensor event
-#define ZEVBB_STATUS_PARK    0x04   // park recording, or a motion event while ready
-#define ZEVBB_STATUS_MANUAL  0x08   // manual event
-#define ZEVBB_STATUS_READY   0x10   // running, not recording
+#define ZEVBB_STATUS_DRIVE 0x01    // continuous recording
+#define ZEVBB_STATUS_GSENSOR 0x02  // G-sensor event
+#define ZEVBB_STATUS_PARK 0x04     // park recording, or a motion event while ready
+#define ZEVBB_STATUS_MANUAL 0x08   // manual event
+#define ZEVBB_STATUS_READY 0x10    // running, not recording
 
 // Recording types (rtype bits and the type argument of the name callbacks).
-#define ZEVBB_RTYPE_INF    1
-#define ZEVBB_RTYPE_EVENT  2
-#define ZEVBB_RTYPE_PARK   4
-#define ZEVBB_RTYPE_USER   8
-#define ZEVBB_RTYPE_READY  16   // start type: running without recording
+#define ZEVBB_RTYPE_INF 1
+#define ZEVBB_RTYPE_EVENT 2
+#define ZEVBB_RTYPE_PARK 4
+#define ZEVBB_RTYPE_USER 8
+#define ZEVBB_RTYPE_READY 16  // start type: running without recording
 
 // ---------------------------------------------------------------------------
 // Initialisation.
@@ -88,8 +88,8 @@ typedef int (*ZEVBB_JpegDoneCallback)(const char* path, int width, int height, c
 // Media record (ZEVBB_SetMedia).
 
 typedef struct ZEVBB_VIDEO_PARAM {
-    const char* capdev;          // capture device, or null
-    const char* dispdev;         // display device, or null
+    const char* capdev;   // capture device, or null
+    const char* dispdev;  // display device, or null
     int32_t capencbufs;
     int32_t capdispbufs;
     int32_t previewEnable;
@@ -97,25 +97,25 @@ typedef struct ZEVBB_VIDEO_PARAM {
     int32_t devIndex;
     int32_t capWidth, capHeight;
     int32_t encWidth, encHeight;
-    int32_t previewWidth, previewHeight;   // 800 x 480
-    int32_t encTuning[4];                  // 30, 45, 3, 50: passed through
-    char pixfmt[4];                        // "NV21"
-    char codec[4];                         // "H264"
-    int32_t bitrate;                       // bits per second
+    int32_t previewWidth, previewHeight;  // 800 x 480
+    int32_t encTuning[4];                 // 30, 45, 3, 50: passed through
+    char pixfmt[4];                       // "NV21"
+    char codec[4];                        // "H264"
+    int32_t bitrate;                      // bits per second
     int32_t capFps, encFps;
     int32_t gop, pcnt, gopOverride;
     int32_t customclk;
     int32_t codecTrick;
     int32_t codecProfile;
     int32_t wdr;
-    int32_t md;                            // motion detection wanted on this channel
-    int32_t mdTuning[2];                   // 70, 80: passed through
+    int32_t md;           // motion detection wanted on this channel
+    int32_t mdTuning[2];  // 70, 80: passed through
     int32_t textoverlay, jpeg, eventjpeg, userjpeg;
     ZEVBB_MotionCallback motionCallback;
     ZEVBB_OverlayCallback overlayCallback;
     ZEVBB_CapErrCallback capErrCallback;
-    int32_t* capErrContext;                // the channel's word of the recorder's capture block
-    int32_t capErrParam;                   // 2
+    int32_t* capErrContext;  // the channel's word of the recorder's capture block
+    int32_t capErrParam;     // 2
     ZEVBB_NopCallback nopCallbackA, nopCallbackB;
     int32_t ispDebugMode;
     ZEVBB_DebugTextCallback debugTextCallback;
@@ -128,15 +128,15 @@ typedef struct ZEVBB_AUDIO_PARAM {
     int32_t samplerate;
     char device[16];
     int32_t bitrate;
-    int32_t tuning[3];                     // 2400, 20, 11520: passed through
+    int32_t tuning[3];  // 2400, 20, 11520: passed through
     ZEVBB_AudioDumpCallback dumpCallback;
 } ZEVBB_AUDIO_PARAM;
 
 typedef struct ZEVBB_OSD_PARAM {
     char font[128];
     int32_t size;
-    int32_t outline;                       // 4
-    int32_t ypos;                          // in capture pixels
+    int32_t outline;  // 4
+    int32_t ypos;     // in capture pixels
     int32_t enable;
 } ZEVBB_OSD_PARAM;
 
@@ -179,15 +179,15 @@ typedef struct ZEVBB_STORAGE {
     int32_t prvusr, usrdur;
     int32_t margin;
     int32_t fileformat;
-    ZEVBB_NameCallback getVideoName[4];      // continuous, event, park, manual
-    ZEVBB_NameCallback getSnapName[2];       // event snapshot, user snapshot
+    ZEVBB_NameCallback getVideoName[4];  // continuous, event, park, manual
+    ZEVBB_NameCallback getSnapName[2];   // event snapshot, user snapshot
     ZEVBB_ThumbnailCallback thumbnailCapture;
-    ZEVBB_RecDoneCallback recDone[4];        // continuous, event, park, manual
-    ZEVBB_RecDoneCallback snapDone[2];       // event snapshot, user snapshot
+    ZEVBB_RecDoneCallback recDone[4];   // continuous, event, park, manual
+    ZEVBB_RecDoneCallback snapDone[2];  // event snapshot, user snapshot
     uint8_t reserved0;
     void* fileman;
-    int32_t rtype;                           // ZEVBB_RTYPE_* bits this card records
-    int32_t startrtype;                      // 1 drive, 4 park time-lapse, 16 ready
+    int32_t rtype;       // ZEVBB_RTYPE_* bits this card records
+    int32_t startrtype;  // 1 drive, 4 park time-lapse, 16 ready
     uint8_t active;
     int32_t timelapse, timelapse_fps, timelapse_pcnt, timelapse_dur;
     int32_t inf_timelapse, inf_timelapse_fps, inf_timelapse_pcnt, timeinfdur;
@@ -208,7 +208,7 @@ typedef struct ZEVBB_RECORD_PARAM {
     int32_t integrity;
     int32_t reserved[2];
     int32_t initdropms;
-    uint8_t tail[7];                         // 0, record mode, 0, 1, 0, 1, 1
+    uint8_t tail[7];  // 0, record mode, 0, 1, 0, 1, 1
 } ZEVBB_RECORD_PARAM;
 
 // ---------------------------------------------------------------------------
@@ -217,8 +217,8 @@ typedef struct ZEVBB_RECORD_PARAM {
 // Custom JPEG request (thumbnails).
 typedef struct ZEVBB_JPEG_REQUEST {
     int32_t width, height;
-    int32_t quality;                         // 50
-    int32_t maxSize;                         // 16384
+    int32_t quality;  // 50
+    int32_t maxSize;  // 16384
     char path[136];
     ZEVBB_JpegDoneCallback done;
 } ZEVBB_JPEG_REQUEST;
@@ -244,7 +244,7 @@ typedef struct ZEVBB_ADAS_CONTROL {
 int zev_init(const char* pluginCachePath);
 int zev_deinit(void);
 
-ZEVBB_HANDLE ZEVBB_Init(const ZEVBB_CONFIG* config);   // 0 on failure
+ZEVBB_HANDLE ZEVBB_Init(const ZEVBB_CONFIG* config);  // 0 on failure
 int ZEVBB_Deinit(ZEVBB_HANDLE handle);
 
 int ZEVBB_SetISP(ZEVBB_HANDLE handle, const ZEVBB_ISP_PARAM* isp);

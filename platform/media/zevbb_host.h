@@ -25,7 +25,7 @@
 #include "zevbb.h"
 
 typedef struct ZEVBB_HOST_OPTIONS {
-    int32_t width;        // encoded picture size
+    int32_t width;  // encoded picture size
     int32_t height;
     int32_t fps;
     int32_t realtime;     // 1: frames at the wall-clock rate; 0: as fast as possible (media clock only)
@@ -47,13 +47,13 @@ void ZEVBB_HostFailNextInit(void);
 void ZEVBB_HostFailNextStart(int error);
 
 typedef struct ZEVBB_HOST_STATS {
-    int64_t frames;          // frames generated and encoded (all channels)
-    int64_t mediaMs;         // media time of the last run
+    int64_t frames;   // frames generated and encoded (all channels)
+    int64_t mediaMs;  // media time of the last run
     int64_t packetsWritten;
     int64_t bytesWritten;
     int64_t filesFinished;
-    int64_t threadCpuNs;     // CPU time of the capture thread of the last run
-    int32_t status;          // current status bits
+    int64_t threadCpuNs;  // CPU time of the capture thread of the last run
+    int32_t status;       // current status bits
     int32_t running;
 } ZEVBB_HOST_STATS;
 

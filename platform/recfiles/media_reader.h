@@ -6,10 +6,10 @@
 typedef struct QOR_READER QOR_READER;
 
 typedef struct QOR_READER_INFO {
-    int32_t vtracks;      // video streams
-    int32_t atracks;      // audio streams
-    int64_t durationMs;   // -1 when the file does not say
-    int32_t width;        // of the first video stream, 0 when none
+    int32_t vtracks;     // video streams
+    int32_t atracks;     // audio streams
+    int64_t durationMs;  // -1 when the file does not say
+    int32_t width;       // of the first video stream, 0 when none
     int32_t height;
 } QOR_READER_INFO;
 

@@ -22,14 +22,14 @@ extern "C" {
 #include "trace.h"
 
 struct THUMB_DB {
-    const char* card;   // mount point
+    const char* card;  // mount point
 };
 
 namespace {
 
 constexpr const char* kModule = "thumbdb";
-constexpr int kMaxPackets = 600;            // a first picture further in than this is not looked for
-constexpr long kMaxEntryBytes = 1 << 20;    // a cached thumbnail larger than this is not one of ours
+constexpr int kMaxPackets = 600;          // a first picture further in than this is not looked for
+constexpr long kMaxEntryBytes = 1 << 20;  // a cached thumbnail larger than this is not one of ours
 
 THUMB_DB g_card0{RECORD_CARD0_ROOT};
 THUMB_DB g_card1{RECORD_CARD1_ROOT};
@@ -77,7 +77,8 @@ bool ReadEntry(const std::string& unitPath, std::vector<uint8_t>* out)
         if (static_cast<long>(d.size()) > kMaxEntryBytes) break;
     }
     std::fclose(f);
-    if (static_cast<long>(d.size()) > kMaxEntryBytes || !LooksLikeJpeg(d)) return false;   // torn or foreign: make it again
+    if (static_cast<long>(d.size()) > kMaxEntryBytes || !LooksLikeJpeg(d))
+        return false;  // torn or foreign: make it again
     out->swap(d);
     return true;
 }
@@ -97,8 +98,10 @@ bool WriteEntry(const THUMB_DB* db, const std::string& unitPath, const uint8_t* 
     while (ok && done < size) {
         const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
@@ -132,7 +135,10 @@ std::string FindRecording(const char* folder, const std::string& name)
 
 }  // namespace
 
-THUMB_DB* thumb_db_open(const char* path) { return UnderCard1(path) ? &g_card1 : &g_card0; }
+THUMB_DB* thumb_db_open(const char* path)
+{
+    return UnderCard1(path) ? &g_card1 : &g_card0;
+}
 
 int thumb_db_insert(THUMB_DB* db, const THUMB_DB_ENTRY* entry)
 {
@@ -171,8 +177,8 @@ uint8_t* thumb_fetch_whatever(const char* folder, const char* name, int channel,
 
     std::vector<uint8_t> jpeg;
     time_t entryTime = 0, recTime = 0;
-    const bool fresh = ModTime(entry, &entryTime) &&
-                       (recording.empty() || !ModTime(recording, &recTime) || recTime <= entryTime);
+    const bool fresh =
+        ModTime(entry, &entryTime) && (recording.empty() || !ModTime(recording, &recTime) || recTime <= entryTime);
     if (!fresh || !ReadEntry(entry, &jpeg)) {
         jpeg.clear();
         if (recording.empty() || !ThumbFromRecording(recording, &jpeg)) return nullptr;
@@ -208,7 +214,7 @@ bool ThumbFromRecording(const std::string& unitPath, std::vector<uint8_t>* jpeg)
         for (int i = 0; i < kMaxPackets && !got; ++i) {
             const int r = av_read_frame(ic, pkt.get());
             if (r < 0) {
-                avcodec_send_packet(dec, nullptr);   // drain what the decoder holds
+                avcodec_send_packet(dec, nullptr);  // drain what the decoder holds
                 got = avcodec_receive_frame(dec, frame.get()) == 0;
                 break;
             }

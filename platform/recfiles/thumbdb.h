@@ -18,11 +18,11 @@
 typedef struct THUMB_DB THUMB_DB;
 
 typedef struct THUMB_DB_ENTRY {
-    const uint8_t* data;   // JPEG
+    const uint8_t* data;  // JPEG
     int size;
-    const char* path;      // the recording (unit path, or its bare name)
+    const char* path;  // the recording (unit path, or its bare name)
     int channel;
-    int a, b;              // picture size as the pipeline reports it (not kept)
+    int a, b;  // picture size as the pipeline reports it (not kept)
 } THUMB_DB_ENTRY;
 
 // The database of the card holding `path` (a unit path under "/mnt/mmc1"

@@ -20,20 +20,19 @@ struct Registrar {
 
 // Sandbox helpers for the commands: unit path -> host path under BB_ROOT.
 std::string Path(const std::string& unitPath);
-bool WriteText(const std::string& unitPath, const std::string& text);   // replaces content
-std::string ReadText(const std::string& unitPath);                      // "" when missing
-int Usage(const char* name);                                            // prints usage, returns 2
+bool WriteText(const std::string& unitPath, const std::string& text);  // replaces content
+std::string ReadText(const std::string& unitPath);                     // "" when missing
+int Usage(const char* name);                                           // prints usage, returns 2
 
 }  // namespace bbsim
 
 #define BBSIM_CAT2(a, b) a##b
 #define BBSIM_CAT(a, b) BBSIM_CAT2(a, b)
-#define BBSIM_COMMAND(name, usage, help)                                                  \
-    static int BBSIM_CAT(bbsim_cmd_, name)(const bbsim::Args& args);                      \
-    static bbsim::Registrar BBSIM_CAT(bbsim_reg_, name)(#name, usage, help,               \
-                                                        &BBSIM_CAT(bbsim_cmd_, name));    \
+#define BBSIM_COMMAND(name, usage, help)                                                                   \
+    static int BBSIM_CAT(bbsim_cmd_, name)(const bbsim::Args& args);                                       \
+    static bbsim::Registrar BBSIM_CAT(bbsim_reg_, name)(#name, usage, help, &BBSIM_CAT(bbsim_cmd_, name)); \
     static int BBSIM_CAT(bbsim_cmd_, name)(const bbsim::Args& args)
-#define BBSIM_STATE(name)                                                                 \
-    static void BBSIM_CAT(bbsim_state_, name)(std::ostream& out);                         \
+#define BBSIM_STATE(name)                                                                        \
+    static void BBSIM_CAT(bbsim_state_, name)(std::ostream & out);                               \
     static bbsim::Registrar BBSIM_CAT(bbsim_sreg_, name)(#name, &BBSIM_CAT(bbsim_state_, name)); \
-    static void BBSIM_CAT(bbsim_state_, name)(std::ostream& out)
+    static void BBSIM_CAT(bbsim_state_, name)(std::ostream & out)

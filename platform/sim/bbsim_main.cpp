@@ -46,7 +46,10 @@ Registrar::Registrar(const char* name, StateFn fn)
     States().emplace_back(name, fn);
 }
 
-std::string Path(const std::string& unitPath) { return BBPath(unitPath); }
+std::string Path(const std::string& unitPath)
+{
+    return BBPath(unitPath);
+}
 
 bool WriteText(const std::string& unitPath, const std::string& text)
 {
@@ -63,8 +66,7 @@ std::string ReadText(const std::string& unitPath)
 int Usage(const char* name)
 {
     auto it = Commands().find(name);
-    if (it != Commands().end())
-        std::fprintf(stderr, "usage: bbsim %s %s\n", name, it->second.usage);
+    if (it != Commands().end()) std::fprintf(stderr, "usage: bbsim %s %s\n", name, it->second.usage);
     return 2;
 }
 

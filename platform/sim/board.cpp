@@ -1,5 +1,6 @@
 // bbsim commands for the board's lines: ignition (ACC), supply voltage and
 // the SoC temperature, and their lines in "bbsim state".
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <dirent.h>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "bbsim.h"
 #include "board_io.h"
@@ -117,7 +117,10 @@ BBSIM_STATE(lines)
 
     std::string hold = Trim(bbsim::ReadText("/sys/class/gpio/gpio" + std::to_string(kPowerHoldGpio) + "/value"));
     out << "power hold (gpio " << kPowerHoldGpio << "): "
-        << (hold.empty() ? "not driven" : hold == "0" ? "low" : "high") << "\n";
+        << (hold.empty()  ? "not driven"
+            : hold == "0" ? "low"
+                          : "high")
+        << "\n";
 
     std::string pmic = Trim(bbsim::ReadText(kPmicEnablePath));
     out << "pmic watchdog enable: " << (pmic.empty() ? "-" : pmic) << "\n";

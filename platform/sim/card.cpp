@@ -25,7 +25,7 @@ namespace {
 
 const char kDisk[] = "/dev/mmcblk0";
 const char kPart[] = "/dev/mmcblk0p1";
-const char kSavedSector[] = "/sim/sd0.mbr";   // the first sector while the card is out
+const char kSavedSector[] = "/sim/sd0.mbr";  // the first sector while the card is out
 const char kDetect[] = "/sys/devices/platform/soc/sdc0/sunxi_insert";
 const char kCsd[] = "/sys/block/mmcblk0/device/csd";
 const char kSeq[] = "/sim/uevent.seq";
@@ -117,11 +117,11 @@ std::vector<std::string> CardUevents(bool add)
     const std::string disk = std::string(kMmcPath) + "/block/mmcblk0";
     std::vector<std::string> v;
     std::string mmc = Uevent(action, kMmcPath, {"SUBSYSTEM=mmc", "MMC_TYPE=SD", "MMC_NAME=SD32G"});
-    std::string d = Uevent(action, disk,
-                           {"SUBSYSTEM=block", "MAJOR=179", "MINOR=0", "DEVNAME=mmcblk0", "DEVTYPE=disk"});
-    std::string p = Uevent(action, disk + "/mmcblk0p1",
-                           {"SUBSYSTEM=block", "MAJOR=179", "MINOR=1", "DEVNAME=mmcblk0p1", "DEVTYPE=partition",
-                            "PARTN=1"});
+    std::string d =
+        Uevent(action, disk, {"SUBSYSTEM=block", "MAJOR=179", "MINOR=0", "DEVNAME=mmcblk0", "DEVTYPE=disk"});
+    std::string p =
+        Uevent(action, disk + "/mmcblk0p1",
+               {"SUBSYSTEM=block", "MAJOR=179", "MINOR=1", "DEVNAME=mmcblk0p1", "DEVTYPE=partition", "PARTN=1"});
     if (add) {
         v = {mmc, d, p};
     } else {
@@ -155,7 +155,7 @@ int Insert()
     BBSimCard card;
     if (!BBSimCardUpdate(0, [&](BBSimCard* c) {
             c->inserted = true;
-            c->mounted = 0;   // the kernel does not mount it; the SD driver does
+            c->mounted = 0;  // the kernel does not mount it; the SD driver does
             c->dev.clear();
             card = *c;
             return true;
@@ -163,7 +163,8 @@ int Insert()
         return Fail("update sim/sd0");
     std::vector<uint8_t> sector;
     if (!ReadSector(kSavedSector, &sector)) sector = NewSector(card);
-    if (!BBMakeDirs("/dev") || !WriteSector(kDisk, sector) || !BBWriteFile(kPart, "")) return Fail("make the card's device");
+    if (!BBMakeDirs("/dev") || !WriteSector(kDisk, sector) || !BBWriteFile(kPart, ""))
+        return Fail("make the card's device");
     ::unlink(BBPath(kSavedSector).c_str());
     if (!WriteDeviceSide(card)) return Fail("write the card detect line");
     return SendUevents(true);
@@ -210,7 +211,11 @@ bool ParseSize(const std::string& v, uint64_t* out)
     unsigned long long n = std::strtoull(v.c_str(), &end, 10);
     if (errno || end == v.c_str()) return false;
     std::string unit(end);
-    uint64_t mul = unit.empty() ? 1 : unit == "K" ? 1024ull : unit == "M" ? 1024ull * 1024 : unit == "G" ? 1024ull * 1024 * 1024 : 0;
+    uint64_t mul = unit.empty()  ? 1
+                   : unit == "K" ? 1024ull
+                   : unit == "M" ? 1024ull * 1024
+                   : unit == "G" ? 1024ull * 1024 * 1024
+                                 : 0;
     if (!mul) return false;
     *out = uint64_t(n) * mul;
     return true;
@@ -311,7 +316,8 @@ BBSIM_STATE(card)
     }
     std::vector<uint8_t> sector;
     char type[8] = "-";
-    if (ReadSector(c.inserted ? kDisk : kSavedSector, &sector)) std::snprintf(type, sizeof type, "0x%02X", sector[kTypeOffset]);
+    if (ReadSector(c.inserted ? kDisk : kSavedSector, &sector))
+        std::snprintf(type, sizeof type, "0x%02X", sector[kTypeOffset]);
     out << "card: " << (c.inserted ? "inserted" : "empty") << " size=" << c.size / (1024 * 1024) << "M fs=" << c.fs
         << " cluster=" << BBSimCardCluster(c) / 1024 << "K wp=" << c.wp << " ro=" << c.ro
         << " mounted=" << (BBSimCardMounted(c) ? 1 : 0) << " type=" << type << "\n";

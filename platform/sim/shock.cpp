@@ -47,7 +47,10 @@ const SimChip kChips[] = {
 
 volatile sig_atomic_t g_stop = 0;
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int)
+{
+    g_stop = 1;
+}
 
 std::string ChipPath(int address)
 {
@@ -79,10 +82,18 @@ int Decode(Packing p, uint8_t low, uint8_t high)
 {
     unsigned u = 0;
     switch (p) {
-    case kPackLeft14: u = ((unsigned(low) >> 2) | (unsigned(high) << 6)) >> 4; break;
-    case kPackBma: u = (unsigned(low) >> 6) | (unsigned(high) << 2); break;
-    case kPackMc: u = (unsigned(low) | (unsigned(high) << 8)) >> 6; break;
-    case kPackAdxl: u = unsigned(low) | ((unsigned(high) << 8) & 0x300); break;
+        case kPackLeft14:
+            u = ((unsigned(low) >> 2) | (unsigned(high) << 6)) >> 4;
+            break;
+        case kPackBma:
+            u = (unsigned(low) >> 6) | (unsigned(high) << 2);
+            break;
+        case kPackMc:
+            u = (unsigned(low) | (unsigned(high) << 8)) >> 6;
+            break;
+        case kPackAdxl:
+            u = unsigned(low) | ((unsigned(high) << 8) & 0x300);
+            break;
     }
     u &= 0x3FF;
     return (u & 0x200) ? int(u) - 1024 : int(u);
@@ -92,23 +103,23 @@ void Encode(Packing p, int value, uint8_t* low, uint8_t* high)
 {
     unsigned u = unsigned(value) & 0x3FF;
     switch (p) {
-    case kPackLeft14:
-    case kPackBma:
-        *low = uint8_t((u & 3) << 6);
-        *high = uint8_t(u >> 2);
-        break;
-    case kPackMc: {
-        uint16_t w = uint16_t(int16_t(value * 64));
-        *low = uint8_t(w & 0xFF);
-        *high = uint8_t(w >> 8);
-        break;
-    }
-    case kPackAdxl: {
-        uint16_t w = uint16_t(int16_t(value));
-        *low = uint8_t(w & 0xFF);
-        *high = uint8_t(w >> 8);
-        break;
-    }
+        case kPackLeft14:
+        case kPackBma:
+            *low = uint8_t((u & 3) << 6);
+            *high = uint8_t(u >> 2);
+            break;
+        case kPackMc: {
+            uint16_t w = uint16_t(int16_t(value * 64));
+            *low = uint8_t(w & 0xFF);
+            *high = uint8_t(w >> 8);
+            break;
+        }
+        case kPackAdxl: {
+            uint16_t w = uint16_t(int16_t(value));
+            *low = uint8_t(w & 0xFF);
+            *high = uint8_t(w >> 8);
+            break;
+        }
     }
 }
 
@@ -234,8 +245,8 @@ BBSIM_STATE(gsensor)
         return;
     }
     char buf[128];
-    std::snprintf(buf, sizeof buf, "gsensor: %s at 0x%02x, chip X %+.2f Y %+.2f Z %+.2f g\n", chip->name,
-                  chip->address, Decode(chip->packing, b[0], b[1]) / 256.0, Decode(chip->packing, b[2], b[3]) / 256.0,
+    std::snprintf(buf, sizeof buf, "gsensor: %s at 0x%02x, chip X %+.2f Y %+.2f Z %+.2f g\n", chip->name, chip->address,
+                  Decode(chip->packing, b[0], b[1]) / 256.0, Decode(chip->packing, b[2], b[3]) / 256.0,
                   Decode(chip->packing, b[4], b[5]) / 256.0);
     out << buf;
 }

@@ -113,8 +113,7 @@ int Send(int argc, char** argv)
             const size_t colon = val.find(':');
             if (colon == std::string::npos) return Fail("expected OFFSET:VALUE", val);
             Place p{opt == "--int", 0, 0, std::string()};
-            if (!ParseInt(val.substr(0, colon), 0, IPC_MSG_PAYLOAD_SIZE, &p.offset))
-                return Fail("bad offset", val);
+            if (!ParseInt(val.substr(0, colon), 0, IPC_MSG_PAYLOAD_SIZE, &p.offset)) return Fail("bad offset", val);
             const std::string rest = val.substr(colon + 1);
             if (p.isInt) {
                 if (!ParseInt(rest, INT32_MIN, UINT32_MAX, &p.value)) return Fail("bad int32", val);
@@ -188,8 +187,7 @@ int Recv(int argc, char** argv)
     static const char digits[] = "0123456789abcdef";
     for (;;) {
         if (count > 0 && printed >= count) break;
-        const long long leftMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const long long leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         IPC_MSG msg;
         const int r = leftMs > 0 ? IPCMessageReceiveTimed(&msg, int(type), int(std::min<long long>(leftMs, INT_MAX)))
                                  : IPCMessageReceive(&msg, int(type), 1);
@@ -223,8 +221,10 @@ int main(int argc, char** argv)
     const std::string cmd = argv[1];
     IPCMessageInit(0, "bbipc");
     int rc;
-    if (cmd == "send") rc = Send(argc - 2, argv + 2);
-    else if (cmd == "recv") rc = Recv(argc - 2, argv + 2);
+    if (cmd == "send")
+        rc = Send(argc - 2, argv + 2);
+    else if (cmd == "recv")
+        rc = Recv(argc - 2, argv + 2);
     else if (cmd == "clear" && argc == 2) {
         IPCMessageClear(0);
         rc = 0;

@@ -26,8 +26,8 @@
 #include "record_standins.h"
 #include "record_thread.h"
 #include "system_msg.h"
-#include "trace.h"
 #include "timer_service.h"
+#include "trace.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ RecordModuleLog recordLog("[RECORD] ", "BB_DEBUG_RECORD");
 
 const char* const kDashes = "----------------------------------------";
 
-void Usage() {
+void Usage()
+{
     const char* lines[] = {kDashes,
                            "Usage: ./quonta [OPTION]",
                            kDashes,
@@ -64,9 +65,13 @@ void Usage() {
     for (const char* l : lines) printf("%s\n", l);
 }
 
-void TimerTick(int id) { RecordTimerCallback(id); }
+void TimerTick(int id)
+{
+    RecordTimerCallback(id);
+}
 
-void SetWindow(QUONTA_PIP_WINDOW* w, int x, int y, int width, int height, int top) {
+void SetWindow(QUONTA_PIP_WINDOW* w, int x, int y, int width, int height, int top)
+{
     w->startx = x;
     w->starty = y;
     w->width = width;
@@ -76,7 +81,8 @@ void SetWindow(QUONTA_PIP_WINDOW* w, int x, int y, int width, int height, int to
     w->lr = 0;
 }
 
-void WriteDefaults(QUONTA_INFO* q, const int channels[4], int factory) {
+void WriteDefaults(QUONTA_INFO* q, const int channels[4], int factory)
+{
     snprintf(q->version, sizeof(q->version), "%d.%d%d", 0, 2, 0);
     for (int i = 0; i < 3; ++i) q->rearResolution[i] = -1;
     for (int i = 1; i < 4; ++i) {
@@ -109,15 +115,18 @@ void WriteDefaults(QUONTA_INFO* q, const int channels[4], int factory) {
     q->pip.pipPosition = 1;
     SetWindow(&q->pip.front, 0, 0, 480, 320, 1);
     for (int i = 0; i < 3; ++i) {
-        if (factory > 0) SetWindow(&q->pip.rear[i], i == 0 ? 160 : 320, 0, 160, 100, 2);
-        else SetWindow(&q->pip.rear[i], 240, 0, 240, 160, 2);
+        if (factory > 0)
+            SetWindow(&q->pip.rear[i], i == 0 ? 160 : 320, 0, 160, 100, 2);
+        else
+            SetWindow(&q->pip.rear[i], 240, 0, 240, 160, 2);
     }
     q->micVolume = 100;
     q->micMute = 0;
 }
 
 // Option mode: the block filled from the command line instead of the supervisor.
-void WriteOptions(QUONTA_INFO* q, int recordMode, const int channels[4], int timelapse) {
+void WriteOptions(QUONTA_INFO* q, int recordMode, const int channels[4], int timelapse)
+{
     q->rearConnect[0] = static_cast<uint8_t>(channels[0]);
     q->rearConnect[1] = static_cast<uint8_t>(channels[1]);
     q->rearConnect[2] = static_cast<uint8_t>(channels[2]);
@@ -145,13 +154,14 @@ void WriteOptions(QUONTA_INFO* q, int recordMode, const int channels[4], int tim
     for (int i = 0; i < 3; ++i) {
         if (!q->rearConnect[i]) continue;
         q->rearTotal++;
-        q->rearResolution[i] = 0;   // the lookup yields no size above index 0
+        q->rearResolution[i] = 0;  // the lookup yields no size above index 0
         if (i == 0) q->rearIndex[0] = 0;
     }
 }
 
 // Option mode, first start (the supervisor's start command does the same later).
-int OptionStart(int recordMode) {
+int OptionStart(int recordMode)
+{
     QUONTA_INFO* q = &quontaInfo;
     int fileCount = 0;
     const int result = RecordPipelineInit(q->recordMode, RecordRearStatus(q), &fileCount);
@@ -181,8 +191,10 @@ int OptionStart(int recordMode) {
     RecordSendTarskParam(IPC_MSG_ID_TARSK_ENCODING_FILECOUNT, fileCount);
     uint16_t audio = static_cast<uint16_t>(q->micVolume | (q->micMute << 8));
     if (!RecordStart(q->recordMode, q->timelapse, audio)) return 0;
-    if (q->userDataEnable && q->userDataRate > 0) StartTimer(RECORD_TIMER_ID_USERDATA, 1000 / q->userDataRate);
-    else q->userDataEnable = 0;
+    if (q->userDataEnable && q->userDataRate > 0)
+        StartTimer(RECORD_TIMER_ID_USERDATA, 1000 / q->userDataRate);
+    else
+        q->userDataEnable = 0;
     RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STARTED);
     return 0;
 }
@@ -192,53 +204,104 @@ int OptionStart(int recordMode) {
 // ---------------------------------------------------------------------------
 // Log.
 
-void RecordLogInit(void) { recordLog.Init(); }
+void RecordLogInit(void)
+{
+    recordLog.Init();
+}
 
-void RecordLogDeinit(void) { recordLog.Deinit(); }
+void RecordLogDeinit(void)
+{
+    recordLog.Deinit();
+}
 
-void RecordLog(int level, const char* fmt, ...) {
+void RecordLog(int level, const char* fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
     recordLog.Write(level, fmt, ap);
     va_end(ap);
 }
 
-int RecordLogLevel(void) { return recordLog.Level(); }
-bool RecordLogReady(void) { return recordLog.Ready(); }
+int RecordLogLevel(void)
+{
+    return recordLog.Level();
+}
+bool RecordLogReady(void)
+{
+    return recordLog.Ready();
+}
 
 // ---------------------------------------------------------------------------
 // Accessors.
 
-RecordInfoGuard::RecordInfoGuard() { infoMutex.lock(); }
-RecordInfoGuard::~RecordInfoGuard() { infoMutex.unlock(); }
+RecordInfoGuard::RecordInfoGuard()
+{
+    infoMutex.lock();
+}
+RecordInfoGuard::~RecordInfoGuard()
+{
+    infoMutex.unlock();
+}
 
-QUONTA_INFO* RecordGetInfo(void) { return &quontaInfo; }
-QUONTA_INFO* RecordGetPendingInfo(void) { return &pendingInfo; }
-uint8_t* RecordGetUserData(void) { return userData; }
+QUONTA_INFO* RecordGetInfo(void)
+{
+    return &quontaInfo;
+}
+QUONTA_INFO* RecordGetPendingInfo(void)
+{
+    return &pendingInfo;
+}
+uint8_t* RecordGetUserData(void)
+{
+    return userData;
+}
 
-void RecordCopyUserData(uint8_t out[RECORD_USERDATA_SIZE]) {
+void RecordCopyUserData(uint8_t out[RECORD_USERDATA_SIZE])
+{
     std::lock_guard<std::mutex> lock(userDataMutex);
     memcpy(out, userData, RECORD_USERDATA_SIZE);
 }
 
-void RecordSetUserData(const void* data, int length) {
+void RecordSetUserData(const void* data, int length)
+{
     std::lock_guard<std::mutex> lock(userDataMutex);
     memset(userData, 0, sizeof(userData));
     if (data && length > 0) memcpy(userData, data, length < RECORD_USERDATA_SIZE ? length : RECORD_USERDATA_SIZE);
 }
 
-uint8_t* RecordGetStreamInfo(void) { return streamInfo; }
-int32_t* RecordGetCapErrContext(void) { return capErrContext; }
-uint8_t RecordGetOffReason(void) { return quontaInfo.offReason; }
-void RecordSetUserDataRate(int rate) { quontaInfo.userDataRate = rate; }
-int RecordIsDriveMode(void) { return quontaInfo.recordMode == 0 ? 1 : 0; }
-int RecordIsRecording(void) { return quontaInfo.recordStatus > 0 ? 1 : 0; }
-
-int RecordIsTimelapse(void) {
-    return (quontaInfo.recordMode == 0 ? quontaInfo.timelapse.timelapseDrive : quontaInfo.timelapse.timelapsePark) ? 1 : 0;
+uint8_t* RecordGetStreamInfo(void)
+{
+    return streamInfo;
+}
+int32_t* RecordGetCapErrContext(void)
+{
+    return capErrContext;
+}
+uint8_t RecordGetOffReason(void)
+{
+    return quontaInfo.offReason;
+}
+void RecordSetUserDataRate(int rate)
+{
+    quontaInfo.userDataRate = rate;
+}
+int RecordIsDriveMode(void)
+{
+    return quontaInfo.recordMode == 0 ? 1 : 0;
+}
+int RecordIsRecording(void)
+{
+    return quontaInfo.recordStatus > 0 ? 1 : 0;
 }
 
-int RecordGetBitrates(int32_t drive[4], int32_t park[4]) {
+int RecordIsTimelapse(void)
+{
+    return (quontaInfo.recordMode == 0 ? quontaInfo.timelapse.timelapseDrive : quontaInfo.timelapse.timelapsePark) ? 1
+                                                                                                                   : 0;
+}
+
+int RecordGetBitrates(int32_t drive[4], int32_t park[4])
+{
     drive[0] = quontaInfo.bitrate.driveFrontBitrate;
     park[0] = quontaInfo.bitrate.parkFrontBitrate;
     for (int i = 1; i < 4; ++i) {
@@ -248,44 +311,96 @@ int RecordGetBitrates(int32_t drive[4], int32_t park[4]) {
     return 1;
 }
 
-int RecordGetBitrate(int rear, int park) {
+int RecordGetBitrate(int rear, int park)
+{
     if (!rear) return park ? quontaInfo.bitrate.parkFrontBitrate : quontaInfo.bitrate.driveFrontBitrate;
     return park ? quontaInfo.bitrate.parkRearBitrate : quontaInfo.bitrate.driveRearBitrate;
 }
 
-int RecordGetPipelineMode(int status) {
+int RecordGetPipelineMode(int status)
+{
     switch (status) {
-        case 1: return 0;
-        case 2: return 1;
-        case 4: return 2;
-        case 8: return 3;
-        case 32: return 1;
-        case 64: return 0;
-        default: return status;
+        case 1:
+            return 0;
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        case 8:
+            return 3;
+        case 32:
+            return 1;
+        case 64:
+            return 0;
+        default:
+            return status;
     }
 }
 
-int RecordCodecProfile(void) { return 2; }
-const uint8_t* RecordGetIdentity(void) { return identity; }
+int RecordCodecProfile(void)
+{
+    return 2;
+}
+const uint8_t* RecordGetIdentity(void)
+{
+    return identity;
+}
 
-struct timeval RecordGetStartTime(void) { return recordStartTime; }
-void RecordSetStartTime(const struct timeval& tv) { recordStartTime = tv; }
-time_t RecordGetMotionTime(void) { return motionTime; }
-void RecordSetMotionTime(time_t t) { motionTime = t; }
-int RecordIsPipelineInit(void) { return pipelineInit; }
-void RecordSetPipelineInit(int on) { pipelineInit = on; }
+struct timeval RecordGetStartTime(void)
+{
+    return recordStartTime;
+}
+void RecordSetStartTime(const struct timeval& tv)
+{
+    recordStartTime = tv;
+}
+time_t RecordGetMotionTime(void)
+{
+    return motionTime;
+}
+void RecordSetMotionTime(time_t t)
+{
+    motionTime = t;
+}
+int RecordIsPipelineInit(void)
+{
+    return pipelineInit;
+}
+void RecordSetPipelineInit(int on)
+{
+    pipelineInit = on;
+}
 
-int RecordMainRunning(void) { return mainRun; }
-void RecordStopMain(void) { mainRun = 0; }
-int RecordThreadRunning(void) { return recordThreadRun; }
-void RecordSetThreadRun(int on) { recordThreadRun = on; }
-int RecordIpcRunning(void) { return ipcThreadRun; }
-void RecordSetIpcRun(int on) { ipcThreadRun = on; }
+int RecordMainRunning(void)
+{
+    return mainRun;
+}
+void RecordStopMain(void)
+{
+    mainRun = 0;
+}
+int RecordThreadRunning(void)
+{
+    return recordThreadRun;
+}
+void RecordSetThreadRun(int on)
+{
+    recordThreadRun = on;
+}
+int RecordIpcRunning(void)
+{
+    return ipcThreadRun;
+}
+void RecordSetIpcRun(int on)
+{
+    ipcThreadRun = on;
+}
 
 // ---------------------------------------------------------------------------
 // Send wrappers.
 
-int RecordTimerCallback(int timerId) {
+int RecordTimerCallback(int timerId)
+{
     IPC_MSG msg;
     int32_t id = timerId;
     IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_TIMER, &id, sizeof(id));
@@ -294,7 +409,8 @@ int RecordTimerCallback(int timerId) {
     return 1;
 }
 
-void RecordSendTarskRtc(const struct tm* tm) {
+void RecordSendTarskRtc(const struct tm* tm)
+{
     const BB_TM wire = BBTmFromTm(*tm);
     IPC_MSG msg;
     IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE, &wire, sizeof(wire));
@@ -303,7 +419,8 @@ void RecordSendTarskRtc(const struct tm* tm) {
               tm->tm_year + 1900, tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec);
 }
 
-void RecordSendTarskInfo(int id) {
+void RecordSendTarskInfo(int id)
+{
     IPC_MSG msg;
     {
         RecordInfoGuard guard;
@@ -313,14 +430,16 @@ void RecordSendTarskInfo(int id) {
     RecordLog(4, "IPC_MSG_TYPE_TARSK : %d\n", id);
 }
 
-void RecordSendIpc(int type, int id) {
+void RecordSendIpc(int type, int id)
+{
     IPC_MSG msg;
     IPCMessageFill(&msg, type, id, nullptr, 0);
     IPCMessageSend(&msg);
     RecordLog(4, "IPC_MSG_TYPE_TARSK : %d\n", id);
 }
 
-void RecordSendTarskParam(int id, int value) {
+void RecordSendTarskParam(int id, int value)
+{
     IPC_MSG msg;
     int32_t v = value;
     IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, &v, sizeof(v));
@@ -328,17 +447,20 @@ void RecordSendTarskParam(int id, int value) {
     RecordLog(3, "IPC_MSG_TYPE_TARSK : command:%d, param:%d\n", id, value);
 }
 
-void RecordSendTarskData(int id, const void* data, int len) {
+void RecordSendTarskData(int id, const void* data, int len)
+{
     RecordSendIpcData(IPC_MSG_TYPE_TARSK, id, len, data);
 }
 
-void RecordSendIpcData(int type, int id, int len, const void* data) {
+void RecordSendIpcData(int type, int id, int len, const void* data)
+{
     IPC_MSG msg;
     IPCMessageFill(&msg, type, id, data, data && len > 0 ? len : 0);
     IPCMessageSend(&msg);
 }
 
-void RecordSendTarskParam2(int id, int a, int b) {
+void RecordSendTarskParam2(int id, int a, int b)
+{
     IPC_MSG msg;
     const int32_t v[2] = {a, b};
     IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, v, sizeof(v));
@@ -346,7 +468,8 @@ void RecordSendTarskParam2(int id, int a, int b) {
     RecordLog(4, "IPC_MSG_TYPE_TARSK : command:%d, param1:%d, param2:%d\n", id, a, b);
 }
 
-void RecordSendTarskFile(int id, const char* name) {
+void RecordSendTarskFile(int id, const char* name)
+{
     IPC_MSG msg;
     int len = 0;
     if (name) {
@@ -358,32 +481,37 @@ void RecordSendTarskFile(int id, const char* name) {
     RecordLog(-1, "IPC_MSG_TYPE_TARSK : RecDone:%d, filename:%s\n", id, name ? name : "");
 }
 
-void RecordSendIpcBuffer(int type, int id, const void* data, int len) {
+void RecordSendIpcBuffer(int type, int id, const void* data, int len)
+{
     IPC_MSG msg;
     if (len > IPC_MSG_PAYLOAD_SIZE - 1) len = IPC_MSG_PAYLOAD_SIZE - 1;
     IPCMessageFill(&msg, type, id, data, data && len > 0 ? len : 0);
     IPCMessageSend(&msg);
 }
 
-void RecordPostSystem(int id) {
+void RecordPostSystem(int id)
+{
     SYSTEM_MSG m{RECORD_MSG_TYPE_SYSTEM, id, 0, 0, nullptr};
     SystemMessageSend(&m);
     RecordLog(3, "RECORD_MSG_TYPE_SYSTEM : %d\n", id);
 }
 
-void RecordPostSystemParam(int id, int param) {
+void RecordPostSystemParam(int id, int param)
+{
     SYSTEM_MSG m{RECORD_MSG_TYPE_SYSTEM, id, param, 0, nullptr};
     SystemMessageSend(&m);
     RecordLog(3, "RECORD_MSG_TYPE_SYSTEM : %d, %d\n", id, param);
 }
 
-void RecordPost(int id) {
+void RecordPost(int id)
+{
     SYSTEM_MSG m{RECORD_MSG_TYPE_RECORD, id, 0, 0, nullptr};
     SystemMessageSend(&m);
     RecordLog(3, "RECORD_MSG_TYPE_RECORD : %d\n", id);
 }
 
-void RecordFileRemoveCommand(int id, const void* record) {
+void RecordFileRemoveCommand(int id, const void* record)
+{
     void* copy = bbMemAlloc(RECORD_FILE_RECORD_SIZE);
     if (!copy) return;
     memcpy(copy, record, RECORD_FILE_RECORD_SIZE);
@@ -394,22 +522,28 @@ void RecordFileRemoveCommand(int id, const void* record) {
     if (SystemMessageSend(&m) <= 0) bbMemFree(copy);
 }
 
-void RecordIpcClear(void) {
+void RecordIpcClear(void)
+{
     IPC_MSG msg;
     while (IPCMessageReceive(&msg, IPC_MSG_TYPE_QUONTA, 1) > 0)
         RecordLog(-1, "[IPC MSG Clear] type:%d, id:%d, size:%d\n", msg.type, msg.id, msg.length);
 }
 
-void RecordDumpAudioCallback(const char* name) {
+void RecordDumpAudioCallback(const char* name)
+{
     RecordLog(0, "\33[33m%s (done: %s)\33[0m\n", "RecordDumpAudioCallback", name ? name : "");
 }
 
-void RecordTestAudioDump(const char* name) { RECORD_PZR_AudioDump(name, RecordDumpAudioCallback); }
+void RecordTestAudioDump(const char* name)
+{
+    RECORD_PZR_AudioDump(name, RecordDumpAudioCallback);
+}
 
 // ---------------------------------------------------------------------------
 // Start-up and shutdown.
 
-int RecordInit(int waitMode, int recordMode, const int channels[4], int timelapse, int factory) {
+int RecordInit(int waitMode, int recordMode, const int channels[4], int timelapse, int factory)
+{
     memset(identity, 0, sizeof(identity));
     snprintf(reinterpret_cast<char*>(identity), 32, "%s", "K47-R9M_1CH");
     snprintf(reinterpret_cast<char*>(identity) + 32, 10, "%01d.%01d%01d", 1, 1, 2);
@@ -455,7 +589,8 @@ int RecordInit(int waitMode, int recordMode, const int channels[4], int timelaps
     return 0;
 }
 
-void RecordDestroy(void) {
+void RecordDestroy(void)
+{
     KillTimer(RECORD_TIMER_ID_USERDATA);
     KillTimer(RECORD_TIMER_ID_ALIVE);
     // The threads end before the pipeline is taken down, so that no command
@@ -476,8 +611,9 @@ void RecordDestroy(void) {
     RECORD_PZR_LogDeinit();
 }
 
-int RecordMain(int argc, char** argv) {
-    setvbuf(stdout, nullptr, _IOLBF, 0);   // log lines reach a redirected log file at once
+int RecordMain(int argc, char** argv)
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);  // log lines reach a redirected log file at once
     RecordLogInit();
 
     printf("%s\n", kDashes);
@@ -516,7 +652,7 @@ int RecordMain(int argc, char** argv) {
                 RecordLogDeinit();
                 return 0;
             default:
-                break;   // unknown options are ignored
+                break;  // unknown options are ignored
         }
     }
     if (waitMode) printf("record wait mode.\n");

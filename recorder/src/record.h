@@ -66,7 +66,7 @@ void RecordSetPipelineInit(int on);
 
 // Run flags.
 int RecordMainRunning(void);
-void RecordStopMain(void);              // also from the signal handler
+void RecordStopMain(void);  // also from the signal handler
 int RecordThreadRunning(void);
 void RecordSetThreadRun(int on);
 int RecordIpcRunning(void);
@@ -80,7 +80,7 @@ void RecordDestroy(void);
 // Drains every waiting message of type 4000 without blocking.
 void RecordIpcClear(void);
 void RecordTestAudioDump(const char* name);
-void RecordDumpAudioCallback(const char* name);   // the audio dump's completion: logs the name
+void RecordDumpAudioCallback(const char* name);  // the audio dump's completion: logs the name
 
 // ---------------------------------------------------------------------------
 // Send wrappers.

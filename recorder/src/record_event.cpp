@@ -15,16 +15,23 @@
 
 namespace {
 
-void LogMsg(const char* name) { RecordLog(1, "record msg : %s\n", name); }
+void LogMsg(const char* name)
+{
+    RecordLog(1, "record msg : %s\n", name);
+}
 
-bool InParkTimelapse(const QUONTA_INFO* q) { return q->recordMode == 1 && q->timelapse.timelapsePark; }
+bool InParkTimelapse(const QUONTA_INFO* q)
+{
+    return q->recordMode == 1 && q->timelapse.timelapsePark;
+}
 
 struct EventKind {
-    const char* name;        // of the log lines
-    int started, stopped;    // reports to the supervisor
+    const char* name;      // of the log lines
+    int started, stopped;  // reports to the supervisor
 };
 
-const EventKind* KindOf(int type) {
+const EventKind* KindOf(int type)
+{
     static const EventKind kinds[] = {
         {"GSENSOR", IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STARTED, IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STOPPED},
         {"MOTION", IPC_MSG_ID_TARSK_ENCODING_MOTION_STARTED, IPC_MSG_ID_TARSK_ENCODING_MOTION_STOPPED},
@@ -35,7 +42,8 @@ const EventKind* KindOf(int type) {
 
 // Checks an event start and, when it may go ahead, takes the event status for
 // it in the same step, so that no other start or file close comes between.
-bool ClaimEvent(int type, int force) {
+bool ClaimEvent(int type, int force)
+{
     RecordInfoGuard guard;
     QUONTA_INFO* q = RecordGetInfo();
     if (q->recordStatus != 1) {
@@ -56,7 +64,8 @@ bool ClaimEvent(int type, int force) {
                 return false;
             }
             if (q->timelapse.timelapsePark) {
-                RecordLog(0, "Event Motion Start Error. Timelapse don't support motion(%d).\n", q->timelapse.timelapsePark);
+                RecordLog(0, "Event Motion Start Error. Timelapse don't support motion(%d).\n",
+                          q->timelapse.timelapsePark);
                 return false;
             }
             if (!force && q->eventStatus != 0) {
@@ -82,7 +91,8 @@ bool ClaimEvent(int type, int force) {
 
 // 232 and 233: a G-sensor or manual event that takes the place of whatever
 // event runs.
-void HighPriority(int type) {
+void HighPriority(int type)
+{
     const char* running[] = {"", "Stop - Gsensor Event is not finished. Gsensor Event is Stopped.\n",
                              "Stop - Motion Event is not finished. Motion Event is Stopped.\n",
                              "Stop - Manual Event is not finished. Manual Event is Stopped.\n"};
@@ -111,9 +121,10 @@ void HighPriority(int type) {
     RecordEventStart(type, 1);
 }
 
-int autoEventCounter = 0;   // the record thread's own
+int autoEventCounter = 0;  // the record thread's own
 
-void AutoEvent() {
+void AutoEvent()
+{
     RecordLog(0, "++++++++++++++\n");
     RecordLog(0, "Auto Event(%d)\n", autoEventCounter);
     RecordLog(0, "++++++++++++++\n");
@@ -139,7 +150,8 @@ void AutoEvent() {
 
 }  // namespace
 
-int RecordEventStart(int type, int force) {
+int RecordEventStart(int type, int force)
+{
     if (!ClaimEvent(type, force)) return 0;
     const EventKind* k = KindOf(type);
     if (EventStart(type) != 0) {
@@ -158,7 +170,8 @@ int RecordEventStart(int type, int force) {
     return 1;
 }
 
-int RecordSnapshot(void) {
+int RecordSnapshot(void)
+{
     QUONTA_INFO* q = RecordGetInfo();
     int eventStatus;
     {
@@ -186,17 +199,20 @@ int RecordSnapshot(void) {
     return 1;
 }
 
-int RecordFileOpen(const char* name) {
+int RecordFileOpen(const char* name)
+{
     RecordSendTarskFile(IPC_MSG_ID_TARSK_ENCODING_FILE_OPEN, name ? name : "");
     return 1;
 }
 
-int RecordTimelapseNextFileRequest(void) {
+int RecordTimelapseNextFileRequest(void)
+{
     RecordPost(RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_NEXT_FILE);
     return 1;
 }
 
-int RecordTimelapseNextFile(void) {
+int RecordTimelapseNextFile(void)
+{
     {
         RecordInfoGuard guard;
         const QUONTA_INFO* q = RecordGetInfo();
@@ -219,17 +235,19 @@ int RecordTimelapseNextFile(void) {
     return 1;
 }
 
-int RecordSetAdasScale(int id) {
+int RecordSetAdasScale(int id)
+{
     const QUONTA_INFO* q = RecordGetInfo();
     if (q->recordStatus > 0 && q->recordMode == 0)
         RecordLog(4, id == RECORD_MSG_ID_QUONTA_ENCODING_LDWS_SCALE ? "RecordSetAdasScale : LDWS\n"
-                                                                     : "RecordSetAdasScale : Stop&Go\n");
+                                                                    : "RecordSetAdasScale : Stop&Go\n");
     else
         RecordLog(-1, "RecordSetAdasScale : To change ADAS scaler size is possible in DRIVE mode.\n");
     return 1;
 }
 
-int RecordSetAdasStartStop(int id) {
+int RecordSetAdasStartStop(int id)
+{
     const QUONTA_INFO* q = RecordGetInfo();
     if (!(q->recordStatus > 0 && q->recordMode == 0)) {
         RecordLog(-1, "RecordSetAdasStartStop : To change ADAS start/stop is possible in DRIVE mode. type:%d\n", id);
@@ -263,7 +281,8 @@ int RecordSetAdasStartStop(int id) {
     return 1;
 }
 
-void RecordEventMessage(const SYSTEM_MSG* msg) {
+void RecordEventMessage(const SYSTEM_MSG* msg)
+{
     QUONTA_INFO* q = RecordGetInfo();
     switch (msg->id) {
         case RECORD_MSG_ID_QUONTA_ENCODING_GSENSOR:
@@ -378,11 +397,17 @@ void RecordEventMessage(const SYSTEM_MSG* msg) {
     }
 }
 
-void RecordTestStepAction(const char* name) {
+void RecordTestStepAction(const char* name)
+{
     // Calls the pipeline directly: the test changes no status field.
-    if (!strcmp(name, "INF")) Drive_Start();
-    else if (!strcmp(name, "EVT")) EventStart(1);
-    else if (!strcmp(name, "MAN")) EventStart(3);
-    else if (!strcmp(name, "PRK")) Drive_Stop();
-    else if (!strcmp(name, "MOT")) EventStart(2);
+    if (!strcmp(name, "INF"))
+        Drive_Start();
+    else if (!strcmp(name, "EVT"))
+        EventStart(1);
+    else if (!strcmp(name, "MAN"))
+        EventStart(3);
+    else if (!strcmp(name, "PRK"))
+        Drive_Stop();
+    else if (!strcmp(name, "MOT"))
+        EventStart(2);
 }

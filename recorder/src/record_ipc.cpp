@@ -10,9 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include "bbclock.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
-#include "bbclock.h"
 #include "record.h"
 #include "record_pzr.h"
 #include "record_report.h"
@@ -20,8 +20,10 @@
 
 namespace {
 
-#define R(name, level, prefix, payload, rec) \
-    { IPC_MSG_ID_QUONTA_##name, #name, level, prefix, payload, rec }
+#define R(name, level, prefix, payload, rec)                         \
+    {                                                                \
+        IPC_MSG_ID_QUONTA_##name, #name, level, prefix, payload, rec \
+    }
 
 const RECORD_IPC_ROUTE kRoutes[] = {
     R(ENCODING_START, 2, 0, RECORD_IPC_CONFIG, RECORD_MSG_ID_QUONTA_ENCODING_START),
@@ -35,51 +37,38 @@ const RECORD_IPC_ROUTE kRoutes[] = {
     R(ENCODING_LIVE_STOP, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_LIVE_STOP),
     R(ENCODING_PARK_TO_DRIVE, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE),
     R(ENCODING_DRIVE_TO_PARK, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK),
-    R(ENCODING_DRIVE_TO_PARK_SAVE_START, 2, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START),
+    R(ENCODING_DRIVE_TO_PARK_SAVE_START, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START),
     R(ENCODING_DRIVE_RESTART, 2, 0, RECORD_IPC_CONFIG_RAW, RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART),
     R(ENCODING_PARK_RESTART, 2, 0, RECORD_IPC_CONFIG_RAW, RECORD_MSG_ID_QUONTA_ENCODING_PARK_RESTART),
     R(ENCODING_CLOCK_UP, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_UP),
     R(ENCODING_CLOCK_DOWN, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_DOWN),
     R(ENCODING_PARK_TIMELAPSE_LOOP_RECORDING_STOP, 2, 0, RECORD_IPC_NONE,
       RECORD_MSG_ID_QUONTA_ENCODING_PARK_TIMELAPSE_LOOP_RECORDING_STOP),
-    R(ENCODING_DRIVE_RECORD_TO_READY, 2, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY),
-    R(ENCODING_DRIVE_READY_TO_RECORD, 2, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD),
-    R(ENCODING_MOTION_RECORD_TO_READY, 2, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_MOTION_RECORD_TO_READY),
-    R(ENCODING_MOTION_READY_TO_RECORD, 2, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_MOTION_READY_TO_RECORD),
+    R(ENCODING_DRIVE_RECORD_TO_READY, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY),
+    R(ENCODING_DRIVE_READY_TO_RECORD, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD),
+    R(ENCODING_MOTION_RECORD_TO_READY, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_MOTION_RECORD_TO_READY),
+    R(ENCODING_MOTION_READY_TO_RECORD, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_MOTION_READY_TO_RECORD),
     R(ENCODING_TIMELAPSE_RECORD_TO_READY, 2, 0, RECORD_IPC_NONE,
       RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_RECORD_TO_READY),
     R(ENCODING_TIMELAPSE_READY_TO_RECORD, 2, 0, RECORD_IPC_NONE,
       RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_READY_TO_RECORD),
     R(NO_ENCODING_LIVE_START, 2, 0, RECORD_IPC_CONFIG_RAW, RECORD_MSG_ID_QUONTA_NO_ENCODING_LIVE_START),
     R(NO_ENCODING_LIVE_STOP, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_NO_ENCODING_LIVE_STOP),
-    R(ENCODING_BITRATE_MODE_ON, RECORD_IPC_NO_LOG, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON),
-    R(ENCODING_BITRATE_MODE_OFF, RECORD_IPC_NO_LOG, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF),
+    R(ENCODING_BITRATE_MODE_ON, RECORD_IPC_NO_LOG, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON),
+    R(ENCODING_BITRATE_MODE_OFF, RECORD_IPC_NO_LOG, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF),
     R(ENCODING_GSENSOR, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_GSENSOR),
     R(ENCODING_MANUAL, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_MANUAL),
     R(ENCODING_MOTION, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_MOTION),
     R(ENCODING_SNAPSHOT, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_SNAPSHOT),
-    R(ENCODING_HIGH_PRIORITY_GSENSOR, 2, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_GSENSOR),
-    R(ENCODING_HIGH_PRIORITY_MANUAL, 2, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_MANUAL),
+    R(ENCODING_HIGH_PRIORITY_GSENSOR, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_GSENSOR),
+    R(ENCODING_HIGH_PRIORITY_MANUAL, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_MANUAL),
     R(ENCODING_EVENT_STOP, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_EVENT_STOP),
     R(ENCODING_PARKEVTAI, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_PARKEVTAI),
     R(ENCODING_PIP_TYPE_CHANGE, 2, 0, RECORD_IPC_PIP, RECORD_MSG_ID_QUONTA_ENCODING_PIP_TYPE_CHANGE),
-    R(ENCODING_PIP_POSITION_CHANGE, 2, 0, RECORD_IPC_PIP,
-      RECORD_MSG_ID_QUONTA_ENCODING_PIP_POSITION_CHANGE),
-    R(ENCODING_LIVE_DISPLAY_STOP, 2, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP),
-    R(ENCODING_LIVE_DISPLAY_START, 2, 0, RECORD_IPC_NONE,
-      RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START),
-    R(ENCODING_AUDIO_ENCODER_SET, 2, 0, RECORD_IPC_AUDIO,
-      RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET),
+    R(ENCODING_PIP_POSITION_CHANGE, 2, 0, RECORD_IPC_PIP, RECORD_MSG_ID_QUONTA_ENCODING_PIP_POSITION_CHANGE),
+    R(ENCODING_LIVE_DISPLAY_STOP, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP),
+    R(ENCODING_LIVE_DISPLAY_START, 2, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START),
+    R(ENCODING_AUDIO_ENCODER_SET, 2, 0, RECORD_IPC_AUDIO, RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET),
     R(ENCODING_PREVIEW_ON, RECORD_IPC_NO_LOG, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_ON),
     R(ENCODING_PREVIEW_OFF, RECORD_IPC_NO_LOG, 0, RECORD_IPC_NONE, RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_OFF),
     R(ENCODING_USERDATA_UPDATE, 4, 0, RECORD_IPC_USERDATA, 0),
@@ -113,31 +102,36 @@ const RECORD_IPC_ROUTE kRoutes[] = {
 
 std::thread ipcThread;
 
-int PayloadLength(const IPC_MSG* msg) {
+int PayloadLength(const IPC_MSG* msg)
+{
     if (msg->length < 0) return 0;
     return msg->length > IPC_MSG_PAYLOAD_SIZE ? IPC_MSG_PAYLOAD_SIZE : msg->length;
 }
 
 // Copies at most the block's size; the rest of the block keeps its content.
-void CopyInto(void* block, int blockSize, const IPC_MSG* msg) {
+void CopyInto(void* block, int blockSize, const IPC_MSG* msg)
+{
     const int n = PayloadLength(msg);
     memcpy(block, msg->payload, n < blockSize ? n : blockSize);
 }
 
 // A command whose payload cannot hold the field it carries is refused whole.
-bool HasBytes(const IPC_MSG* msg, const RECORD_IPC_ROUTE* r, int needed) {
+bool HasBytes(const IPC_MSG* msg, const RECORD_IPC_ROUTE* r, int needed)
+{
     if (PayloadLength(msg) >= needed) return true;
     RecordLog(-1, "Record ipc msg : IPC_MSG_ID_QUONTA_%s: payload of %d bytes is too short (%d needed)\n", r->name,
               msg->length, needed);
     return false;
 }
 
-void LogRoute(const RECORD_IPC_ROUTE* r) {
+void LogRoute(const RECORD_IPC_ROUTE* r)
+{
     if (r->logLevel == RECORD_IPC_NO_LOG) return;
     RecordLog(r->logLevel, "%sIPC_MSG_ID_QUONTA_%s\n", r->recordPrefix ? "Record ipc msg : " : "ipc msg : ", r->name);
 }
 
-void HandleTimer(const IPC_MSG* msg) {
+void HandleTimer(const IPC_MSG* msg)
+{
     int32_t timerId = -1;
     if (PayloadLength(msg) >= 4) memcpy(&timerId, msg->payload, 4);
     QUONTA_INFO* q = RecordGetInfo();
@@ -158,9 +152,15 @@ void HandleTimer(const IPC_MSG* msg) {
             RecordSendTarskData(IPC_MSG_ID_TARSK_ENCODING_ALIVE, block, sizeof(block));
             break;
         }
-        case RECORD_TIMER_ID_AUTO_START_STOP: RecordPost(RECORD_MSG_ID_QUONTA_AUTO_START_STOP); break;
-        case RECORD_TIMER_ID_AUTO_EVENT: RecordPost(RECORD_MSG_ID_QUONTA_AUTO_EVENT); break;
-        case RECORD_TIMER_ID_AUTO_DRIVE_PARK: RecordPost(RECORD_MSG_ID_QUONTA_AUTO_DRIVE_PARK); break;
+        case RECORD_TIMER_ID_AUTO_START_STOP:
+            RecordPost(RECORD_MSG_ID_QUONTA_AUTO_START_STOP);
+            break;
+        case RECORD_TIMER_ID_AUTO_EVENT:
+            RecordPost(RECORD_MSG_ID_QUONTA_AUTO_EVENT);
+            break;
+        case RECORD_TIMER_ID_AUTO_DRIVE_PARK:
+            RecordPost(RECORD_MSG_ID_QUONTA_AUTO_DRIVE_PARK);
+            break;
         case RECORD_TIMER_ID_RUNNING:
             RecordLog(0, "Record run. it's not dead\n");
             RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_RUNNING);
@@ -173,7 +173,8 @@ void HandleTimer(const IPC_MSG* msg) {
 
 enum Outcome { REFUSED, POST, POSTED };
 
-Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg) {
+Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
+{
     QUONTA_INFO* pending = RecordGetPendingInfo();
     QUONTA_INFO* active = RecordGetInfo();
     switch (r->payload) {
@@ -258,7 +259,7 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg) {
             record[sizeof(record) - 1] = 0;
             RecordLog(0, "Record ipc msg : IPC_MSG_ID_QUONTA_%s:%s\n", r->name, reinterpret_cast<char*>(record) + 8);
             RecordFileRemoveCommand(r->recordId, record);
-            return POSTED;   // it went with its record
+            return POSTED;  // it went with its record
         }
         case RECORD_IPC_STREAM_CHANGE:
             LogRoute(r);
@@ -315,13 +316,15 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg) {
 
 }  // namespace
 
-const RECORD_IPC_ROUTE* RecordIpcRoute(int ipcId) {
+const RECORD_IPC_ROUTE* RecordIpcRoute(int ipcId)
+{
     for (const RECORD_IPC_ROUTE& r : kRoutes)
         if (r.ipcId == ipcId) return &r;
     return nullptr;
 }
 
-int RecordIpcHandle(const IPC_MSG* msg) {
+int RecordIpcHandle(const IPC_MSG* msg)
+{
     const RECORD_IPC_ROUTE* r = RecordIpcRoute(msg->id);
     if (!r) {
         RecordLog(-1, "Record ipc msg : Unknown msg : %ld\n", static_cast<long>(msg->id));
@@ -340,7 +343,8 @@ int RecordIpcHandle(const IPC_MSG* msg) {
     return r->recordId;
 }
 
-void* IPCRecordInterfaceThread(void*) {
+void* IPCRecordInterfaceThread(void*)
+{
     RecordLog(0, "run IPC Record Thread\n");
     while (RecordIpcRunning()) {
         IPC_MSG msg;
@@ -355,7 +359,8 @@ void* IPCRecordInterfaceThread(void*) {
     return nullptr;
 }
 
-bool RecordIpcThreadCreate(void) {
+bool RecordIpcThreadCreate(void)
+{
     try {
         ipcThread = std::thread([] {
             pthread_setname_np(pthread_self(), "IPCRecord");
@@ -368,8 +373,12 @@ bool RecordIpcThreadCreate(void) {
     return true;
 }
 
-bool RecordIpcThreadExists(void) { return ipcThread.joinable(); }
+bool RecordIpcThreadExists(void)
+{
+    return ipcThread.joinable();
+}
 
-void RecordIpcThreadJoin(void) {
+void RecordIpcThreadJoin(void)
+{
     if (ipcThread.joinable()) ipcThread.join();
 }

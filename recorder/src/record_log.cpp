@@ -32,5 +32,5 @@ void RecordModuleLog::Write(int level, const char* fmt, va_list ap)
     const size_t tagLength = std::strlen(tag_);
     std::memcpy(line_, tag_, tagLength + 1);
     std::vsnprintf(line_ + tagLength, kLineSize - tagLength, fmt, ap);
-    BBLog(0, 0, nullptr, "%s", line_);   // whole line at once, serialised with the other logs
+    BBLog(0, 0, nullptr, "%s", line_);  // whole line at once, serialised with the other logs
 }

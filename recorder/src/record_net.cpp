@@ -24,12 +24,12 @@ std::mutex gStateLock;
 std::mutex gLiveViewLock;
 std::recursive_mutex gSupervisorLock;
 
-std::mutex gCopyLock;   // the answer copies: written by NetHttp, read by the handlers
+std::mutex gCopyLock;  // the answer copies: written by NetHttp, read by the handlers
 DEVICE_INFORMATION gInformation;
 DEVICE_CONFIGURATION gConfiguration;
 DEVICE_STATUS gStatus;
 
-std::mutex gStartLock;   // start and stop
+std::mutex gStartLock;  // start and stop
 // Never destroyed: a recorder that exits without stopping the thread must
 // not abort in the destructor of a running std::thread.
 std::thread& HttpThread()
@@ -150,7 +150,10 @@ void RECORD_NET_HttpStop(void)
     if (HttpThread().joinable()) HttpThread().join();
 }
 
-QOR_HTTP* RECORD_NET_HttpServer(void) { return gServer.load(); }
+QOR_HTTP* RECORD_NET_HttpServer(void)
+{
+    return gServer.load();
+}
 
 void* bbHttpMsgProc(void*)
 {
@@ -203,8 +206,10 @@ void RECORD_NET_HttpHandleMessage(const IPC_MSG* msg)
             QOR_HttpSyncPost(0);
             break;
         case IPC_MSG_ID_HTTPD_ADAS_GET_DONE:
-            if (msg->length == ADAS_INFO_SHORT_SIZE || msg->length == ADAS_INFO_SIZE) QOR_HttpSyncPost(0);
-            else RECORD_NET_Trace(1, "Unknown Structure! (size %d)\n", msg->length);
+            if (msg->length == ADAS_INFO_SHORT_SIZE || msg->length == ADAS_INFO_SIZE)
+                QOR_HttpSyncPost(0);
+            else
+                RECORD_NET_Trace(1, "Unknown Structure! (size %d)\n", msg->length);
             break;
         case IPC_MSG_ID_HTTPD_ADAS_SET_DONE:
             RECORD_NET_Trace(2, "Set Device ADAS DONE\n");
@@ -249,8 +254,10 @@ void RECORD_NET_HttpKeepSession(int seconds)
 {
     QOR_HTTP* s = gServer.load();
     if (!s || seconds < 0) return;
-    if (seconds <= 1) RECORD_NET_Print("\33[33m[HTTP] Session finished\33[0m\n");
-    else RECORD_NET_Print("\33[33m[HTTP] Session extended (%d s)\33[0m\n", seconds);
+    if (seconds <= 1)
+        RECORD_NET_Print("\33[33m[HTTP] Session finished\33[0m\n");
+    else
+        RECORD_NET_Print("\33[33m[HTTP] Session extended (%d s)\33[0m\n", seconds);
     QOR_HttpKeepSession(s, seconds);
 }
 
@@ -260,12 +267,18 @@ void RECORD_NET_HttpSessionTimeout(void)
     ResumeRecording(true);
 }
 
-void RECORD_NET_HttpSessionReset(void) { ResumeRecording(false); }
+void RECORD_NET_HttpSessionReset(void)
+{
+    ResumeRecording(false);
+}
 
 // ---------------------------------------------------------------------------
 // Shared state.
 
-int RECORD_NET_GetState(void) { return gState.load(); }
+int RECORD_NET_GetState(void)
+{
+    return gState.load();
+}
 
 void RECORD_NET_SetState(int state)
 {
@@ -273,7 +286,10 @@ void RECORD_NET_SetState(int state)
     gState.store(state);
 }
 
-int RECORD_NET_GetVod(void) { return gVod.load(); }
+int RECORD_NET_GetVod(void)
+{
+    return gVod.load();
+}
 
 void RECORD_NET_SetVod(int on)
 {
@@ -281,11 +297,26 @@ void RECORD_NET_SetVod(int on)
     gVod.store(on);
 }
 
-int RECORD_NET_GetFileListBusy(void) { return gFileListBusy.load(); }
-void RECORD_NET_SetFileListBusy(int busy) { gFileListBusy.store(busy); }
-int RECORD_NET_GetStreamProtocol(void) { return gProtocol.load(); }
-void RECORD_NET_SetStreamProtocol(int protocol) { gProtocol.store(protocol); }
-std::mutex& RECORD_NET_LiveViewLock(void) { return gLiveViewLock; }
+int RECORD_NET_GetFileListBusy(void)
+{
+    return gFileListBusy.load();
+}
+void RECORD_NET_SetFileListBusy(int busy)
+{
+    gFileListBusy.store(busy);
+}
+int RECORD_NET_GetStreamProtocol(void)
+{
+    return gProtocol.load();
+}
+void RECORD_NET_SetStreamProtocol(int protocol)
+{
+    gProtocol.store(protocol);
+}
+std::mutex& RECORD_NET_LiveViewLock(void)
+{
+    return gLiveViewLock;
+}
 
 void RECORD_NET_GetDeviceInformation(DEVICE_INFORMATION* out)
 {
@@ -323,4 +354,7 @@ int RECORD_NET_RequestAndWait(int id, const void* data, int len, int* status)
     return QOR_HttpSyncWait(RECORD_NET_SYNC_WAIT_SECONDS, status);
 }
 
-std::recursive_mutex& RECORD_NET_SupervisorLock(void) { return gSupervisorLock; }
+std::recursive_mutex& RECORD_NET_SupervisorLock(void)
+{
+    return gSupervisorLock;
+}

@@ -14,13 +14,13 @@
 
 #define RECORD_NET_MODULE "record_net"
 #define RECORD_NET_SESSION_SECONDS 60
-#define RECORD_NET_KEEPALIVE_MAX_SECONDS 600   // the longest time a /keepalive may ask for
+#define RECORD_NET_KEEPALIVE_MAX_SECONDS 600  // the longest time a /keepalive may ask for
 #define RECORD_NET_SYNC_WAIT_SECONDS 10
 
 // Record/live state.
-#define RECORD_NET_STATE_STOPPED 0     // the phone stopped recording: file access allowed
-#define RECORD_NET_STATE_STARTING 1    // a start asked for by the HTTP side is in progress
-#define RECORD_NET_STATE_RECORDING 2   // recording: file access refused
+#define RECORD_NET_STATE_STOPPED 0    // the phone stopped recording: file access allowed
+#define RECORD_NET_STATE_STARTING 1   // a start asked for by the HTTP side is in progress
+#define RECORD_NET_STATE_RECORDING 2  // recording: file access refused
 
 // Streaming protocol selector.
 #define RECORD_NET_PROTOCOL_RTSP 1
@@ -63,9 +63,9 @@ void RECORD_NET_HttpKeepSession(int seconds);
 // Shared state.
 
 int RECORD_NET_GetState(void);
-void RECORD_NET_SetState(int state);   // under the state lock
+void RECORD_NET_SetState(int state);  // under the state lock
 int RECORD_NET_GetVod(void);
-void RECORD_NET_SetVod(int on);        // under the state lock
+void RECORD_NET_SetVod(int on);  // under the state lock
 int RECORD_NET_GetFileListBusy(void);
 void RECORD_NET_SetFileListBusy(int busy);
 int RECORD_NET_GetStreamProtocol(void);

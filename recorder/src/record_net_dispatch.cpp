@@ -16,7 +16,7 @@ namespace {
 struct Route {
     const char* path;
     Handler handler;
-    bool waitsForSupervisor;   // served one at a time under the supervisor lock
+    bool waitsForSupervisor;  // served one at a time under the supervisor lock
 };
 
 // Searched in this order with exact comparison.
@@ -123,7 +123,10 @@ int keepalive(QOR_HTTP_CTX* ctx)
 }
 
 // The six driving-assistance endpoints do nothing in this system.
-int stub(QOR_HTTP_CTX*) { return 0; }
+int stub(QOR_HTTP_CTX*)
+{
+    return 0;
+}
 
 }  // namespace record_net
 

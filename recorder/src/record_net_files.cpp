@@ -75,8 +75,7 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names)
         if (!RecordFileNameIsFinal(e->d_name)) continue;
         if (e->d_type != DT_REG) {
             struct stat st;
-            if (e->d_type != DT_UNKNOWN || ::stat((host + "/" + e->d_name).c_str(), &st) != 0 ||
-                !S_ISREG(st.st_mode))
+            if (e->d_type != DT_UNKNOWN || ::stat((host + "/" + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
                 continue;
         }
         names->emplace_back(e->d_name);
@@ -255,8 +254,10 @@ int deletefile(QOR_HTTP_CTX* ctx)
     const std::string file = folder + "/" + name;
     struct stat st;
     int status = 0;
-    if (!RegularFile(file, &st)) status = RECORD_NET_HTTP_NOT_FOUND;
-    else if (::unlink(BBPath(file).c_str()) != 0) status = errno == ENOENT ? RECORD_NET_HTTP_NOT_FOUND : RECORD_NET_HTTP_SERVER_ERROR;
+    if (!RegularFile(file, &st))
+        status = RECORD_NET_HTTP_NOT_FOUND;
+    else if (::unlink(BBPath(file).c_str()) != 0)
+        status = errno == ENOENT ? RECORD_NET_HTTP_NOT_FOUND : RECORD_NET_HTTP_SERVER_ERROR;
     if (status) {
         RECORD_NET_Trace(1, "QOR_FileMan_DeleteFile (%s, %s, %d) failed!\n", folder.c_str(), name.c_str(), 0);
         return Fail(ctx, status);

@@ -16,7 +16,7 @@
 namespace record_net {
 namespace {
 
-constexpr size_t kBlock = 524288;                 // read and compress 512 KiB at a time
+constexpr size_t kBlock = 524288;                   // read and compress 512 KiB at a time
 constexpr long long kLargestDatabase = 64ll << 20;  // more than this is not a history database of ours
 
 // Compresses the database (unit path) into *out, gzip format, the fastest
@@ -116,7 +116,13 @@ int SendHistory(QOR_HTTP_CTX* ctx, const char* database, int (*sync)(void))
 
 }  // namespace
 
-int getdriverecordDB(QOR_HTTP_CTX* ctx) { return SendHistory(ctx, HISTORY_DRIVE_DB, history_sync_drive); }
-int getgpsrecordDB(QOR_HTTP_CTX* ctx) { return SendHistory(ctx, HISTORY_GPS_DB, history_sync_gps); }
+int getdriverecordDB(QOR_HTTP_CTX* ctx)
+{
+    return SendHistory(ctx, HISTORY_DRIVE_DB, history_sync_drive);
+}
+int getgpsrecordDB(QOR_HTTP_CTX* ctx)
+{
+    return SendHistory(ctx, HISTORY_GPS_DB, history_sync_gps);
+}
 
 }  // namespace record_net

@@ -15,8 +15,11 @@ int NotAvailable(QOR_HTTP_CTX* ctx, const char* name)
 
 }  // namespace
 
-#define RECORD_NET_NOT_AVAILABLE(NAME) \
-    int NAME(QOR_HTTP_CTX* ctx) { return NotAvailable(ctx, #NAME); }
+#define RECORD_NET_NOT_AVAILABLE(NAME)   \
+    int NAME(QOR_HTTP_CTX* ctx)          \
+    {                                    \
+        return NotAvailable(ctx, #NAME); \
+    }
 
 RECORD_NET_NOT_AVAILABLE(changevtrack)
 RECORD_NET_NOT_AVAILABLE(startrecordvod)

@@ -26,7 +26,8 @@ RecordModuleLog pzrLog("[RECORD-PZR] ", "BB_DEBUG_RECORD_PZR");
 std::atomic<ZEVBB_HANDLE> handle{nullptr};
 std::atomic<int> fastStop{0};
 
-void SetRowText(RECORD_FILE_PARAM* f, const char* folder, const char* prefix, const char* ext) {
+void SetRowText(RECORD_FILE_PARAM* f, const char* folder, const char* prefix, const char* ext)
+{
     snprintf(f->mountPath, sizeof(f->mountPath), "%s", "/mnt/mmc");
     snprintf(f->folderName, sizeof(f->folderName), "%s", folder);
     snprintf(f->prefix, sizeof(f->prefix), "%s", prefix);
@@ -36,7 +37,8 @@ void SetRowText(RECORD_FILE_PARAM* f, const char* folder, const char* prefix, co
 typedef void (*RowNameFn)(void*, int, int, const struct tm*, char*, int);
 typedef int (*RowDoneFn)(void*, int, const char*, int, int);
 
-void SetRow(RECORD_FILE_PARAM* f, int duration, int pre, int ratio, int size, int num, RowNameFn name, RowDoneFn done) {
+void SetRow(RECORD_FILE_PARAM* f, int duration, int pre, int ratio, int size, int num, RowNameFn name, RowDoneFn done)
+{
     f->enable = 1;
     f->duration = duration;
     f->preDuration = pre;
@@ -47,13 +49,15 @@ void SetRow(RECORD_FILE_PARAM* f, int duration, int pre, int ratio, int size, in
     f->recDone = done;
 }
 
-void Line(const char* field, int s, int value) {
+void Line(const char* field, int s, int value)
+{
     char key[64];
     snprintf(key, sizeof(key), "recordVRParam.storage[%d].%s", s, field);
     RECORD_PZR_Log(3, "%-48s= %d\n", key, value);
 }
 
-void DumpStorage(int s) {
+void DumpStorage(int s)
+{
     const RECORD_STORAGE_PARAM& st = recordVRParam.storage[s];
     RECORD_PZR_Log(3, "recordVRParam.storage[%d].enable\t\t\t   = %d\n", s, 1);
     Line("margin", s, st.margin);
@@ -97,28 +101,46 @@ void DumpStorage(int s) {
 
 }  // namespace
 
-REAR_STATUS RecordRearStatus(const QUONTA_INFO* info) {
+REAR_STATUS RecordRearStatus(const QUONTA_INFO* info)
+{
     REAR_STATUS r;
     memcpy(&r, &info->rearTotal, sizeof(r));
     return r;
 }
 
-void RECORD_PZR_LogInit(void) { pzrLog.Init(); }
+void RECORD_PZR_LogInit(void)
+{
+    pzrLog.Init();
+}
 
-void RECORD_PZR_LogDeinit(void) { pzrLog.Deinit(); }
+void RECORD_PZR_LogDeinit(void)
+{
+    pzrLog.Deinit();
+}
 
-void RECORD_PZR_Log(int level, const char* fmt, ...) {
+void RECORD_PZR_Log(int level, const char* fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
     pzrLog.Write(level, fmt, ap);
     va_end(ap);
 }
 
-ZEVBB_HANDLE RECORD_PZR_Handle(void) { return handle; }
-int RECORD_PZR_IsFastStop(void) { return fastStop; }
-void RECORD_PZR_SetFastStop(int on) { fastStop = on; }
+ZEVBB_HANDLE RECORD_PZR_Handle(void)
+{
+    return handle;
+}
+int RECORD_PZR_IsFastStop(void)
+{
+    return fastStop;
+}
+void RECORD_PZR_SetFastStop(int on)
+{
+    fastStop = on;
+}
 
-void RECORD_PZR_Sync(void) {
+void RECORD_PZR_Sync(void)
+{
     // In a sandbox only the card's file system is flushed, never the host's disks.
     if (!BBHostMode()) {
         sync();
@@ -131,7 +153,8 @@ void RECORD_PZR_Sync(void) {
     }
 }
 
-void RECORD_PZR_SetDefaultParam(void) {
+void RECORD_PZR_SetDefaultParam(void)
+{
     const QUONTA_INFO* q = RecordGetInfo();
     memset(recordVRParam.storage, 0, sizeof(recordVRParam.storage));
     RECORD_STORAGE_PARAM& st = recordVRParam.storage[0];
@@ -169,7 +192,8 @@ void RECORD_PZR_SetDefaultParam(void) {
     DumpStorage(0);
 }
 
-int RECORD_PZR_SetTotalChannel(REAR_STATUS rearStatus) {
+int RECORD_PZR_SetTotalChannel(REAR_STATUS rearStatus)
+{
     recordVRParam.totalvideo = rearStatus.rearTotal + 1;
     for (int i = 0; i < 3; ++i)
         RECORD_PZR_Log(0, "Init Total Channel:%d, rearStatus.rearIndex[%d]:%d,rearResolution[%d]:%d\n",
@@ -177,12 +201,14 @@ int RECORD_PZR_SetTotalChannel(REAR_STATUS rearStatus) {
     return 0;
 }
 
-void RECORD_PZR_ConfigInit(void) {
+void RECORD_PZR_ConfigInit(void)
+{
     RECORD_PZR_Log(4, "Config Init - Start\n");
     RECORD_PZR_Log(4, "Config Init - End\n");
 }
 
-int RECORD_PZR_Init(REAR_STATUS rearStatus) {
+int RECORD_PZR_Init(REAR_STATUS rearStatus)
+{
     RECORD_PZR_Log(3, "RECORD_PZR_Init - Start\n");
     RECORD_PZR_MediaReset();
     memset(&recordVRParam, 0, sizeof(recordVRParam));
@@ -200,27 +226,48 @@ int RECORD_PZR_Init(REAR_STATUS rearStatus) {
     if (!handle) {
         RECORD_PZR_Log(-1, "ZEVBB_Init failed\n");
         RECORD_PZR_Log(-1, "RECORD_PZR_Init Error - End\n");
-        return -1;   // reported, so that nothing is started on a missing pipeline
+        return -1;  // reported, so that nothing is started on a missing pipeline
     }
     RECORD_PZR_Log(3, "RECORD_PZR_Init - End\n");
     return 1;
 }
 
-int RECORD_PZR_GetResolution(int index, int* width, int* height) {
+int RECORD_PZR_GetResolution(int index, int* width, int* height)
+{
     static const int kCodes[4] = {0, -1, -1, -1};
     const int code = index >= 0 && index < 4 ? kCodes[index] : -1;
     switch (code) {
-        case 0: *width = 1920; *height = 1080; return 3;
-        case 1: *width = 1280; *height = 720; return 4;
-        case 2: *width = 720; *height = 240; return 5;
-        case 3: *width = 2560; *height = 1440; return 1;
-        case 4: *width = 3840; *height = 2160; return 0;
-        case 5: *width = 2304; *height = 1296; return 2;
-        default: return 3;
+        case 0:
+            *width = 1920;
+            *height = 1080;
+            return 3;
+        case 1:
+            *width = 1280;
+            *height = 720;
+            return 4;
+        case 2:
+            *width = 720;
+            *height = 240;
+            return 5;
+        case 3:
+            *width = 2560;
+            *height = 1440;
+            return 1;
+        case 4:
+            *width = 3840;
+            *height = 2160;
+            return 0;
+        case 5:
+            *width = 2304;
+            *height = 1296;
+            return 2;
+        default:
+            return 3;
     }
 }
 
-void RECORD_PZR_DeInit(void) {
+void RECORD_PZR_DeInit(void)
+{
     RECORD_PZR_Log(3, "DeInit - Start\n");
     ZEVBB_Deinit(handle);
     handle = nullptr;

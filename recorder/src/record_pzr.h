@@ -79,7 +79,7 @@ typedef struct RECORD_ADAS_VIDEO {
 typedef struct RECORD_VIDEO_PARAM {
     int32_t channel;
     int32_t devIndex;
-    int32_t width, height;             // capture size
+    int32_t width, height;  // capture size
     int32_t encWidth, encHeight;
     int32_t driveBitrate, parkBitrate;
     int32_t driveFramerate, parkFramerate;
@@ -159,7 +159,7 @@ int RECORD_PZR_GetResolution(int index, int* width, int* height);
 void RECORD_PZR_DeInit(void);
 
 // Media and display.
-void RECORD_PZR_MediaReset(void);   // clears the media set-up's scratch state
+void RECORD_PZR_MediaReset(void);  // clears the media set-up's scratch state
 int RECORD_PZR_MediaInit(int type, REAR_STATUS rearStatus, const QUONTA_FPS* fps, const QUONTA_RESOLUTION* resolution,
                          const QUONTA_TIMELAPSE* start, const void* adasParam, uint8_t fmd, const uint8_t* rmd,
                          uint8_t adas, uint16_t audio);

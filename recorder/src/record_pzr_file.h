@@ -54,10 +54,14 @@ int RECORD_PZR_FileMan_UserEncDone(void* handle, int mode, const char* name, int
 // The fixed-name family of the parameter table's rows.
 void RECORD_PZR_FileMan_InfGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
 void RECORD_PZR_FileMan_EvtGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
-void RECORD_PZR_FileMan_ParkGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
-void RECORD_PZR_FileMan_UserGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
-void RECORD_PZR_FileMan_ParkEvtGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
-void RECORD_PZR_FileMan_UserJpgGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out, int temp);
+void RECORD_PZR_FileMan_ParkGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out,
+                                        int temp);
+void RECORD_PZR_FileMan_UserGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out,
+                                        int temp);
+void RECORD_PZR_FileMan_ParkEvtGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out,
+                                           int temp);
+void RECORD_PZR_FileMan_UserJpgGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out,
+                                           int temp);
 void RECORD_PZR_FileMan_ParkEventJpgGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out,
                                                 int temp);
 void RECORD_PZR_FileMan_EventJpgGetFileName(void* ignored, int channel, int row, const struct tm* time, char* out,
@@ -99,11 +103,9 @@ typedef struct FileManParam {
     int32_t memoryManage;
     int32_t fixedDrv[4], fixedEvt[4], fixedPark[4], fixedUser[4], fixedJpeg[4], fixedParkEvt[4];
     int32_t sd1_ratioDrive, sd1_ratioPark, sd1_ratioEvent, sd1_ratioManual, sd1_numManual, sd1_numEventJpeg,
-        sd1_numUserJpeg, sd1_infEnable, sd1_evtEnable, sd1_parkEnable, sd1_userEnable, sd1_ejpegEnable,
-        sd1_ujpegEnable;
+        sd1_numUserJpeg, sd1_infEnable, sd1_evtEnable, sd1_parkEnable, sd1_userEnable, sd1_ejpegEnable, sd1_ujpegEnable;
     int32_t sd2_ratioDrive, sd2_ratioPark, sd2_ratioEvent, sd2_ratioManual, sd2_numManual, sd2_numEventJpeg,
-        sd2_numUserJpeg, sd2_infEnable, sd2_evtEnable, sd2_parkEnable, sd2_userEnable, sd2_ejpegEnable,
-        sd2_ujpegEnable;
+        sd2_numUserJpeg, sd2_infEnable, sd2_evtEnable, sd2_parkEnable, sd2_userEnable, sd2_ejpegEnable, sd2_ujpegEnable;
 } FileManParam;
 static_assert(sizeof(FileManParam) == (2 + 24 + 26) * 4, "FileManParam: int32 fields only");
 

@@ -20,7 +20,8 @@ std::atomic<QOR_FILEMAN_HANDLE*> fileman[2] = {{nullptr}, {nullptr}};
 const char* const kFolderPattern = "^[0-9]{8}+_[0-9]{6}$";
 const char* const kFilePattern = "^[0-9]{8}+_[0-9]{6}+_[A-Z]{3}+_[1-9]{1}\\.[A-Z]{2}[A-Z0-9]{1}$";
 const char* const kReservePattern =
-    "^.[K]{1}[R]{1}[Q]{1}+_[R]{1}[E]{1}[C]{1}+_[R]{1}[E]{1}[S]{1}[E]{1}[R]{1}[V]{1}[E]{1}[A-Z0-9]{1}[0-9]{4}\\.[S]{1}[Y]{1}["
+    "^.[K]{1}[R]{1}[Q]{1}+_[R]{1}[E]{1}[C]{1}+_[R]{1}[E]{1}[S]{1}[E]{1}[R]{1}[V]{1}[E]{1}[A-Z0-9]{1}[0-9]{4}\\.[S]{1}["
+    "Y]{1}["
     "S]{1}$";
 const char* const kReserveExt = "SYS";
 const char* const kReservePrefix = ".KRQ_REC_RESERVED";
@@ -28,19 +29,28 @@ const char* const kMounts[2] = {"/mnt/mmc", "/mnt/mmc1"};
 constexpr int64_t kSharedMinFree = 209715200;
 constexpr int64_t kJpegMinFree = 5242880;
 
-const char* ResolutionName(int code) {
+const char* ResolutionName(int code)
+{
     switch (code) {
-        case 0: return "FHD";
-        case 1: return "HD";
-        case 2: return "D1";
-        case 3: return "QHD";
-        case 4: return "UHD";
-        case 5: return "SFHD";
-        default: return "NON";
+        case 0:
+            return "FHD";
+        case 1:
+            return "HD";
+        case 2:
+            return "D1";
+        case 3:
+            return "QHD";
+        case 4:
+            return "UHD";
+        case 5:
+            return "SFHD";
+        default:
+            return "NON";
     }
 }
 
-FileManParam BuildParam(const QUONTA_INFO* q) {
+FileManParam BuildParam(const QUONTA_INFO* q)
+{
     FileManParam p;
     memset(&p, 0, sizeof(p));
     p.fixedEnable = q->fixedEnable;
@@ -82,7 +92,8 @@ FileManParam BuildParam(const QUONTA_INFO* q) {
     return p;
 }
 
-void DumpParam(const FileManParam& p) {
+void DumpParam(const FileManParam& p)
+{
 #define DUMP(field) RECORD_PZR_Log(3, "FileMan param.%-16s = %d\n", #field, p.field)
     DUMP(fixedEnable);
     DUMP(memoryManage);
@@ -121,7 +132,8 @@ void DumpParam(const FileManParam& p) {
 #undef DUMP
 }
 
-void DumpEntries(int card, const QOR_FILEMAN_INFO* e, int n) {
+void DumpEntries(int card, const QOR_FILEMAN_INFO* e, int n)
+{
     for (int i = 0; i < n; ++i) {
         const char* t = card == 0 ? "filemanInfoSD1" : "filemanInfoSD2";
         RECORD_PZR_Log(3, "%s[%d].m_mainPath         - %s\n", t, i, e[i].m_mainPath);
@@ -140,7 +152,8 @@ void DumpEntries(int card, const QOR_FILEMAN_INFO* e, int n) {
 }
 
 // The newest file of a card, when later than *newest, becomes *newest.
-void TakeNewest(int card, QOR_FILEMAN_HANDLE* h, struct tm* newest, bool* found) {
+void TakeNewest(int card, QOR_FILEMAN_HANDLE* h, struct tm* newest, bool* found)
+{
     char path[QOR_FILEMAN_PATH_MAX];
     const char* sd = card == 0 ? "SD1" : "SD2";
     if (!QOR_FileMan_GetLatestFilePath(h, path, sizeof(path))) {
@@ -164,13 +177,16 @@ void TakeNewest(int card, QOR_FILEMAN_HANDLE* h, struct tm* newest, bool* found)
 
 // Starts one card's manager: 0 started or skipped, 1 needs format, -1 card error.
 int StartCard(int card, const QOR_FILEMAN_INFO* entries, int n, const QOR_FILEMAN_SHARED* shared,
-              QOR_FILEMAN_HANDLE** handle) {
+              QOR_FILEMAN_HANDLE** handle)
+{
     const char* sd = card == 0 ? "SD1" : "SD2";
     *handle = QOR_FileMan_Init(kMounts[card], entries, n, 0, shared);
     if (!*handle) {
         const int err = errno;
-        if (card == 0) RECORD_PZR_Log(-1, "\33[33m\n\nQOR_FileMan_Init SD1 Fail!!. check SD card!\n\n\33[0m");
-        else RECORD_PZR_Log(-1, "QOR_FileMan_Init SD2 Fail!!. check SD2 is empty.\n");
+        if (card == 0)
+            RECORD_PZR_Log(-1, "\33[33m\n\nQOR_FileMan_Init SD1 Fail!!. check SD card!\n\n\33[0m");
+        else
+            RECORD_PZR_Log(-1, "QOR_FileMan_Init SD2 Fail!!. check SD2 is empty.\n");
         // No card or a read-only one: formatting cannot help.
         if (err == ENODEV || err == EROFS || err == EINVAL) return -1;
     }
@@ -188,9 +204,13 @@ int StartCard(int card, const QOR_FILEMAN_INFO* entries, int n, const QOR_FILEMA
 
 }  // namespace
 
-int vflist_supported(void*) { return 0; }
+int vflist_supported(void*)
+{
+    return 0;
+}
 
-int RECORD_PZR_FileMan_Entries(int card, const FileManParam& p, QOR_FILEMAN_INFO entries[QOR_FILEMAN_MAX_ENTRIES]) {
+int RECORD_PZR_FileMan_Entries(int card, const FileManParam& p, QOR_FILEMAN_INFO entries[QOR_FILEMAN_MAX_ENTRIES])
+{
     const bool first = card == 0;
     const int32_t ratioDrive = first ? p.sd1_ratioDrive : p.sd2_ratioDrive;
     const int32_t ratioEvent = first ? p.sd1_ratioEvent : p.sd2_ratioEvent;
@@ -200,8 +220,8 @@ int RECORD_PZR_FileMan_Entries(int card, const FileManParam& p, QOR_FILEMAN_INFO
     const int32_t numEventJpeg = first ? p.sd1_numEventJpeg : p.sd2_numEventJpeg;
     const int32_t numUserJpeg = first ? p.sd1_numUserJpeg : p.sd2_numUserJpeg;
     const int32_t enable[6] = {
-        first ? p.sd1_infEnable : p.sd2_infEnable,   first ? p.sd1_evtEnable : p.sd2_evtEnable,
-        first ? p.sd1_parkEnable : p.sd2_parkEnable, first ? p.sd1_userEnable : p.sd2_userEnable,
+        first ? p.sd1_infEnable : p.sd2_infEnable,     first ? p.sd1_evtEnable : p.sd2_evtEnable,
+        first ? p.sd1_parkEnable : p.sd2_parkEnable,   first ? p.sd1_userEnable : p.sd2_userEnable,
         first ? p.sd1_ejpegEnable : p.sd2_ejpegEnable, first ? p.sd1_ujpegEnable : p.sd2_ujpegEnable,
     };
     struct Row {
@@ -222,11 +242,12 @@ int RECORD_PZR_FileMan_Entries(int card, const FileManParam& p, QOR_FILEMAN_INFO
     // storage allocation report counts them.
     const bool manualCounted = numManual > 0;
     const Row rows[6] = {
-        {"INF", 1, QOR_FILEMAN_ALLOC_RATIO, ratioDrive, sized ? p.fixedDrv[0] : 0, 0, p.fixedDrv[0], 10, ratioDrive != 0, first},
-        {"EVENT", 2, QOR_FILEMAN_ALLOC_RATIO, ratioEvent, sized ? p.fixedEvt[0] : 0, 0, p.fixedEvt[0], 10, ratioEvent != 0,
-         first},
-        {"PARK", 4, QOR_FILEMAN_ALLOC_RATIO, ratioPark, sized ? p.fixedPark[0] : 0, 0, p.fixedPark[0], 10, ratioPark != 0,
-         first},
+        {"INF", 1, QOR_FILEMAN_ALLOC_RATIO, ratioDrive, sized ? p.fixedDrv[0] : 0, 0, p.fixedDrv[0], 10,
+         ratioDrive != 0, first},
+        {"EVENT", 2, QOR_FILEMAN_ALLOC_RATIO, ratioEvent, sized ? p.fixedEvt[0] : 0, 0, p.fixedEvt[0], 10,
+         ratioEvent != 0, first},
+        {"PARK", 4, QOR_FILEMAN_ALLOC_RATIO, ratioPark, sized ? p.fixedPark[0] : 0, 0, p.fixedPark[0], 10,
+         ratioPark != 0, first},
         {"USER", 8, manualCounted ? QOR_FILEMAN_ALLOC_COUNT : QOR_FILEMAN_ALLOC_RATIO, manualCounted ? 0 : ratioManual,
          p.fixedUser[0], manualCounted ? numManual : 0, p.fixedUser[0], 10, true, first},
         {"JPEG", 16, QOR_FILEMAN_ALLOC_COUNT, 0, p.fixedJpeg[0], numEventJpeg, kJpegMinFree, 50, true, false},
@@ -262,13 +283,15 @@ int RECORD_PZR_FileMan_Entries(int card, const FileManParam& p, QOR_FILEMAN_INFO
     return n;
 }
 
-int RECORD_PZR_CompareTime(const struct tm* a, const struct tm* b) {
+int RECORD_PZR_CompareTime(const struct tm* a, const struct tm* b)
+{
     struct tm ca = *a, cb = *b;
     return difftime(mktime(&ca), mktime(&cb)) <= 0 ? 1 : 0;
 }
 
 int RECORD_PZR_FileMan_Init(void*, int mode, QOR_FILEMAN_HANDLE** handle1, QOR_FILEMAN_HANDLE** handle2,
-                            RECORD_FILEMAN_RESULT out, FileManParam p) {
+                            RECORD_FILEMAN_RESULT out, FileManParam p)
+{
     RECORD_PZR_Log(0, "FileMan Init - Start(0x%x). Manage:%d, Fixed:%d\n", mode, p.memoryManage, p.fixedEnable);
     RECORD_PZR_Log(0, "SD1 ratio - Drive:%d, Event:%d, Park:%d, Manual:%d(%d), EJpeg:%d, UJpeg:%d\n", p.sd1_ratioDrive,
                    p.sd1_ratioEvent, p.sd1_ratioPark, p.sd1_ratioManual, p.sd1_numManual, p.sd1_numEventJpeg,
@@ -343,7 +366,8 @@ int RECORD_PZR_FileMan_Init(void*, int mode, QOR_FILEMAN_HANDLE** handle1, QOR_F
     return 0;
 }
 
-int RECORD_PZR_SD_Init(int mode, BB_TM, int* fileCount) {
+int RECORD_PZR_SD_Init(int mode, BB_TM, int* fileCount)
+{
     if (vflist_supported(nullptr)) {
         // The file-list backend is not part of this system.
         RECORD_PZR_Log(-1, "SD Init - file-list backend not available\n");
@@ -398,15 +422,20 @@ int RECORD_PZR_SD_Init(int mode, BB_TM, int* fileCount) {
     return 0;
 }
 
-void RECORD_PZR_FileMan_Refresh(void) {
+void RECORD_PZR_FileMan_Refresh(void)
+{
     for (auto& h : fileman)
         if (QOR_FILEMAN_HANDLE* p = h.load()) QOR_FileMan_Refresh(p);
 }
 
-void RECORD_PZR_FileMan_DeInit(void) {
+void RECORD_PZR_FileMan_DeInit(void)
+{
     RECORD_PZR_Log(3, "FileMan DeInit - Start\n");
     for (auto& h : fileman) QOR_FileMan_DeInit(h.exchange(nullptr));
     RECORD_PZR_Log(3, "FileMan DeInit - End\n");
 }
 
-void* RECORD_PZR_FileManHandle(int card) { return card == 0 || card == 1 ? fileman[card].load() : nullptr; }
+void* RECORD_PZR_FileManHandle(int card)
+{
+    return card == 0 || card == 1 ? fileman[card].load() : nullptr;
+}

@@ -19,8 +19,8 @@ namespace {
 
 const char* const kOsdFont = "/mnt/blackbox/res/orbelin_wifi_no_lcd/font/osd.ttf";
 
-ZEVBB_DISPLAY_PARAM displayRecord;     // the record last applied
-ZEVBB_DISPLAY_PARAM displaySaved;      // the copy DisplayOnOff works on
+ZEVBB_DISPLAY_PARAM displayRecord;  // the record last applied
+ZEVBB_DISPLAY_PARAM displaySaved;   // the copy DisplayOnOff works on
 uint8_t debugBuffer[128];
 int restoreDrive = 0, restorePark = 0;
 
@@ -30,7 +30,8 @@ struct FbInfo {
 } fbInfo;
 
 // The GOP rule: a time-lapse GOP when one is set for the channel, else one second.
-void ApplyGop(RECORD_VIDEO_PARAM* v, bool drive, const QUONTA_TIMELAPSE* t, int c) {
+void ApplyGop(RECORD_VIDEO_PARAM* v, bool drive, const QUONTA_TIMELAPSE* t, int c)
+{
     const int gopSet = drive ? t->timelapseDriveGOP[c] : t->timelapseParkGOP[c];
     const int pSet = drive ? t->timelapseDrivePCnt[c] : t->timelapseParkPCnt[c];
     const int rate = drive ? v->driveFramerate : v->parkFramerate;
@@ -47,7 +48,8 @@ void ApplyGop(RECORD_VIDEO_PARAM* v, bool drive, const QUONTA_TIMELAPSE* t, int 
 
 // Sizes, rates and GOP of one channel from entry e of the information block's arrays.
 void FillVideo(RECORD_VIDEO_PARAM* v, int channel, int devIndex, int e, bool drive, const QUONTA_FPS* fps,
-               const QUONTA_RESOLUTION* res, const QUONTA_TIMELAPSE* t) {
+               const QUONTA_RESOLUTION* res, const QUONTA_TIMELAPSE* t)
+{
     v->channel = channel;
     v->devIndex = devIndex;
     v->width = res->captureWidth[e];
@@ -79,7 +81,8 @@ void FillVideo(RECORD_VIDEO_PARAM* v, int channel, int devIndex, int e, bool dri
     v->wifi = 1;
 }
 
-void FillChannelRecord(ZEVBB_VIDEO_PARAM* m, const RECORD_VIDEO_PARAM& v, bool drive, int fmd, int wdr) {
+void FillChannelRecord(ZEVBB_VIDEO_PARAM* m, const RECORD_VIDEO_PARAM& v, bool drive, int fmd, int wdr)
+{
     m->channel = v.channel;
     m->devIndex = v.devIndex;
     m->capWidth = v.width;
@@ -125,7 +128,8 @@ void FillChannelRecord(ZEVBB_VIDEO_PARAM* m, const RECORD_VIDEO_PARAM& v, bool d
     }
 }
 
-void DumpVideo(int i) {
+void DumpVideo(int i)
+{
     const RECORD_VIDEO_PARAM& v = recordVRParam.video[i];
     const struct {
         const char* name;
@@ -173,7 +177,8 @@ void DumpVideo(int i) {
     }
 }
 
-void FillOsd(ZEVBB_OSD_PARAM* o, int capHeight) {
+void FillOsd(ZEVBB_OSD_PARAM* o, int capHeight)
+{
     snprintf(o->font, sizeof(o->font), "%s", kOsdFont);
     o->size = 20;
     o->outline = 4;
@@ -183,7 +188,8 @@ void FillOsd(ZEVBB_OSD_PARAM* o, int capHeight) {
 
 }  // namespace
 
-void RECORD_PZR_MediaReset(void) {
+void RECORD_PZR_MediaReset(void)
+{
     memset(&displayRecord, 0, sizeof(displayRecord));
     memset(&displaySaved, 0, sizeof(displaySaved));
     memset(debugBuffer, 0, sizeof(debugBuffer));
@@ -191,7 +197,8 @@ void RECORD_PZR_MediaReset(void) {
 
 int RECORD_PZR_MediaInit(int type, REAR_STATUS rearStatus, const QUONTA_FPS* fps, const QUONTA_RESOLUTION* res,
                          const QUONTA_TIMELAPSE* start, const void* adasParam, uint8_t fmd, const uint8_t* rmd,
-                         uint8_t adas, uint16_t audio) {
+                         uint8_t adas, uint16_t audio)
+{
     (void)adasParam;
     const QUONTA_INFO* q = RecordGetInfo();
     const bool drive = type == 1;
@@ -255,8 +262,10 @@ int RECORD_PZR_MediaInit(int type, REAR_STATUS rearStatus, const QUONTA_FPS* fps
         int clk = RecordCodecProfile() == 2 ? 510 : 0;
         if (RecordIsCodecClockSet() && RecordGetCodecClock() != 0) clk = RecordGetCodecClock();
         m[c].customclk = clk;
-        if (c == 0) RECORD_PZR_Log(-1, "recordMediaParam.vparam[0].customclk = %d\n", clk);
-        else RECORD_PZR_Log(-1, "recordMediaParam.vparam[%d].customclk = %d\n", c, clk);
+        if (c == 0)
+            RECORD_PZR_Log(-1, "recordMediaParam.vparam[0].customclk = %d\n", clk);
+        else
+            RECORD_PZR_Log(-1, "recordMediaParam.vparam[%d].customclk = %d\n", c, clk);
     }
 
     for (int mIdx = 1; mIdx < total && mIdx <= rearStatus.rearTotal; ++mIdx) {
@@ -298,7 +307,8 @@ int RECORD_PZR_MediaInit(int type, REAR_STATUS rearStatus, const QUONTA_FPS* fps
     return ret;
 }
 
-void RECORD_PZR_MediaReconfigBitrate(const int32_t drive[4], const int32_t park[4]) {
+void RECORD_PZR_MediaReconfigBitrate(const int32_t drive[4], const int32_t park[4])
+{
     for (int i = 0; i < 4; ++i) {
         recordVRParam.video[i].driveBitrate = drive[i];
         recordVRParam.video[i].parkBitrate = park[i];
@@ -310,7 +320,8 @@ void RECORD_PZR_MediaReconfigBitrate(const int32_t drive[4], const int32_t park[
         RECORD_PZR_Log(0, "\33[1m\33[31mMedia Reconfig - Bitrate ch%d:%d(%d)\n\33[0m", i, drive[i], park[i]);
 }
 
-void RECORD_PZR_DisplayReconfig(void) {
+void RECORD_PZR_DisplayReconfig(void)
+{
     const QUONTA_INFO* q = RecordGetInfo();
     for (int i = 0; i < 4; ++i) {
         const QUONTA_PIP_WINDOW& w = i == 0 ? q->pip.front : q->pip.rear[i - 1];
@@ -352,7 +363,8 @@ void RECORD_PZR_DisplayReconfig(void) {
     displaySaved = displayRecord;
 }
 
-void RECORD_PZR_DisplayInit(void) {
+void RECORD_PZR_DisplayInit(void)
+{
     RECORD_PZR_Log(3, "Display Init - Start. totalvideo:%d\n", recordVRParam.totalvideo);
     for (int i = 0; i < 4; ++i) {
         const RECORD_DISPLAY_PARAM& d = recordVRParam.display[i];
@@ -370,14 +382,16 @@ void RECORD_PZR_DisplayInit(void) {
     RECORD_PZR_Log(3, "Display Init - End\n");
 }
 
-void SetDisplay(int set) {
+void SetDisplay(int set)
+{
     RECORD_PZR_Log(3, "SetDisplay - Start.set:%d\n", set);
     RECORD_PZR_DisplayReconfig();
     RECORD_PZR_DisplayInit();
     RECORD_PZR_Log(3, "SetDisplay - End\n");
 }
 
-void RECORD_PZR_DisplayOnOff(int hide) {
+void RECORD_PZR_DisplayOnOff(int hide)
+{
     if (recordVRParam.totalvideo <= 0) return;
     if (hide) {
         bool anyShown = false;
@@ -391,7 +405,8 @@ void RECORD_PZR_DisplayOnOff(int hide) {
     }
 }
 
-int SetBitrate(int recordMode) {
+int SetBitrate(int recordMode)
+{
     RECORD_PZR_Log(0, "SetBitrate - Start(recordMode:%d)\n", recordMode);
     int ret = 0;
     for (int i = 0; i < recordVRParam.totalvideo && i < 4; ++i) {
@@ -405,7 +420,8 @@ int SetBitrate(int recordMode) {
     return ret;
 }
 
-int RECORD_PZR_SetBitrateMode(int flag) {
+int RECORD_PZR_SetBitrateMode(int flag)
+{
     static const int kCodes[4] = {0, -1, -1, -1};
     RECORD_PZR_Log(0, "RECORD_PZR_SetBitrateMode - Start(flag:%d)\n", flag);
     RECORD_PZR_Log(0, "%d %d %d %d\n", kCodes[0], kCodes[1], kCodes[2], kCodes[3]);
@@ -413,9 +429,12 @@ int RECORD_PZR_SetBitrateMode(int flag) {
     for (int i = 0; i < recordVRParam.totalvideo && i < 4; ++i) {
         int bitrate = recordMediaParam.vparam[i].bitrate;
         if (flag == 1) {
-            if (kCodes[i] == 1) bitrate = 3000000;
-            else if (kCodes[i] == 3) bitrate = i == 0 ? 5000000 : 4000000;
-            else if (kCodes[i] == 0) bitrate = 4000000;
+            if (kCodes[i] == 1)
+                bitrate = 3000000;
+            else if (kCodes[i] == 3)
+                bitrate = i == 0 ? 5000000 : 4000000;
+            else if (kCodes[i] == 0)
+                bitrate = 4000000;
         } else {
             bitrate = recordVRParam.video[i].driveBitrate;
         }
@@ -428,14 +447,19 @@ int RECORD_PZR_SetBitrateMode(int flag) {
     return ret;
 }
 
-int SetAudioEncoder(int value) {
+int SetAudioEncoder(int value)
+{
     printf("\n\tSetAudioEncoder - volume:%d, mute:%d\n\n", value & 0xff, (value >> 8) & 0xff);
     return 1;
 }
 
-int RECORD_PZR_SetDisplayReverse(int value) { return ZEVBB_SetDisplayReverse(RECORD_PZR_Handle(), 1, value); }
+int RECORD_PZR_SetDisplayReverse(int value)
+{
+    return ZEVBB_SetDisplayReverse(RECORD_PZR_Handle(), 1, value);
+}
 
-int RECORD_PZR_GetFbInfo(void) {
+int RECORD_PZR_GetFbInfo(void)
+{
     const char* dev = "/dev/fb0";
     const int fd = open(BBPath(dev).c_str(), O_RDWR);
     if (fd < 0) {
@@ -458,7 +482,8 @@ int RECORD_PZR_GetFbInfo(void) {
     return 0;
 }
 
-int RECORD_PZR_WriteFile(const char* path, const char* text) {
+int RECORD_PZR_WriteFile(const char* path, const char* text)
+{
     const int fd = open(BBPath(path).c_str(), O_WRONLY | O_SYNC);
     if (fd < 0) {
         RECORD_PZR_Log(-1, "\33[1m\33[31mWrite Fail:%s > %s\n\33[0m", text, path);
@@ -471,7 +496,8 @@ int RECORD_PZR_WriteFile(const char* path, const char* text) {
     return 1;
 }
 
-int RECORD_PZR_PreviewStart(void) {
+int RECORD_PZR_PreviewStart(void)
+{
     QUONTA_INFO* q = RecordGetInfo();
     if (recordMediaParam.channels == 0) {
         const uint8_t none[3] = {0, 0, 0};

@@ -11,7 +11,8 @@
 #include "record_standins.h"
 #include "thumbdb.h"
 
-int Stop(void) {
+int Stop(void)
+{
     RECORD_PZR_Log(3, "Stop - Start(%d)\n", RECORD_PZR_IsFastStop());
     const int ret = ZEVBB_Stop(RECORD_PZR_Handle(), 0);
     if (ret != 0) RECORD_PZR_Log(-1, "ZEVBB_Stop failed ret(%d)\n", ret);
@@ -20,7 +21,8 @@ int Stop(void) {
     return ret;
 }
 
-int RECORD_PZR_FastStop(int mode) {
+int RECORD_PZR_FastStop(int mode)
+{
     RECORD_PZR_SetFastStop(1);
     const int ret = ZEVBB_Stop(RECORD_PZR_Handle(), mode);
     if (ret != 0) RECORD_PZR_Log(-1, "ZEVBB_FastStop failed ret(%d)\n", ret);
@@ -34,13 +36,23 @@ int RECORD_PZR_FastStop(int mode) {
 
 namespace {
 
-int Status(int bits) { return ZEVBB_SetStatus(RECORD_PZR_Handle(), bits); }
-void Seamless(int on) { ZEVBB_SetSeamless(RECORD_PZR_Handle(), on); }
+int Status(int bits)
+{
+    return ZEVBB_SetStatus(RECORD_PZR_Handle(), bits);
+}
+void Seamless(int on)
+{
+    ZEVBB_SetSeamless(RECORD_PZR_Handle(), on);
+}
 
 // The transition argument: byte 0 night vision, byte 2 WDR.
-int Isp(int base, int mode) { return RECORD_PZR_SetIsp(base + ((mode & 0xff) ? 2 : 0), ((mode >> 16) & 0xff) != 0); }
+int Isp(int base, int mode)
+{
+    return RECORD_PZR_SetIsp(base + ((mode & 0xff) ? 2 : 0), ((mode >> 16) & 0xff) != 0);
+}
 
-int Simple(const char* name, int bits, const char* failure) {
+int Simple(const char* name, int bits, const char* failure)
+{
     RECORD_PZR_Log(3, "%s - Start\n", name);
     Seamless(1);
     const int ret = Status(bits);
@@ -51,19 +63,36 @@ int Simple(const char* name, int bits, const char* failure) {
 
 // Motion thresholds: written by the record thread, read by the pipeline's
 // motion callback on its own thread.
-int32_t LoadThreshold(int channel) { return __atomic_load_n(&recordVRParam.video[channel].mdParam1, __ATOMIC_RELAXED); }
+int32_t LoadThreshold(int channel)
+{
+    return __atomic_load_n(&recordVRParam.video[channel].mdParam1, __ATOMIC_RELAXED);
+}
 
 }  // namespace
 
-int Drive_Start(void) { return Simple("Drive_Start", ZEVBB_STATUS_DRIVE, "RECORD_PZR_Drive_Start failed ret(%d)\n"); }
-int Drive_Stop(void) { return Simple("Drive_Stop", ZEVBB_STATUS_READY, "RECORD_PZR_Drive_Stop failed ret(%d)\n"); }
-int Park_Start(void) { return Simple("Park_Start", ZEVBB_STATUS_PARK, "QORVR_Park_Start failed ret(%d)\n"); }
-int Park_Stop(void) { return Simple("Park_Stop", ZEVBB_STATUS_READY, "QORVR_Park_Stop failed ret(%d)\n"); }
-int Timelapse_Stop(void) {
+int Drive_Start(void)
+{
+    return Simple("Drive_Start", ZEVBB_STATUS_DRIVE, "RECORD_PZR_Drive_Start failed ret(%d)\n");
+}
+int Drive_Stop(void)
+{
+    return Simple("Drive_Stop", ZEVBB_STATUS_READY, "RECORD_PZR_Drive_Stop failed ret(%d)\n");
+}
+int Park_Start(void)
+{
+    return Simple("Park_Start", ZEVBB_STATUS_PARK, "QORVR_Park_Start failed ret(%d)\n");
+}
+int Park_Stop(void)
+{
+    return Simple("Park_Stop", ZEVBB_STATUS_READY, "QORVR_Park_Stop failed ret(%d)\n");
+}
+int Timelapse_Stop(void)
+{
     return Simple("Timelapse_Stop", ZEVBB_STATUS_READY, "RECORD_PZR_Timelapse_Stop failed ret(%d)\n");
 }
 
-int Motion_Start(void) {
+int Motion_Start(void)
+{
     RECORD_PZR_Log(3, "Motion_Start - Start\n");
     Seamless(1);
     const int ret = Status(ZEVBB_STATUS_READY);
@@ -73,7 +102,8 @@ int Motion_Start(void) {
     return ret;
 }
 
-int Motion_Stop(void) {
+int Motion_Stop(void)
+{
     RECORD_PZR_Log(3, "Motion_Stop - Stop\n");
     Seamless(1);
     MD_Stop();
@@ -83,7 +113,8 @@ int Motion_Stop(void) {
     return ret;
 }
 
-int Timelapse_Start(void) {
+int Timelapse_Start(void)
+{
     RECORD_PZR_Log(3, "Timelapse_Start - Start\n");
     Seamless(1);
     const int ret = Status(ZEVBB_STATUS_PARK);
@@ -93,7 +124,8 @@ int Timelapse_Start(void) {
     return ret;
 }
 
-int DriveToMotion(int mode) {
+int DriveToMotion(int mode)
+{
     RECORD_PZR_Log(3, "DriveToMotion - Start\n");
     Seamless(1);
     const int ret = Status(ZEVBB_STATUS_READY);
@@ -105,7 +137,8 @@ int DriveToMotion(int mode) {
 
 namespace {
 
-int ToTimelapse(int seamless, int mode) {
+int ToTimelapse(int seamless, int mode)
+{
     RECORD_PZR_Log(3, "DriveToTimelapse - Start\n");
     Seamless(seamless);
     const int ret = Status(ZEVBB_STATUS_PARK);
@@ -114,10 +147,11 @@ int ToTimelapse(int seamless, int mode) {
     return ret;
 }
 
-int ToDrive(const char* name, int mode) {
+int ToDrive(const char* name, int mode)
+{
     RECORD_PZR_Log(3, "%s - Start\n", name);
     Seamless(1);
-    MD_Stop();   // before the switch, so no motion is reported while driving
+    MD_Stop();  // before the switch, so no motion is reported while driving
     Isp(0, mode);
     const int ret = Status(ZEVBB_STATUS_DRIVE);
     RECORD_PZR_Log(3, "%s - End(%d)\n", name, ret);
@@ -126,22 +160,39 @@ int ToDrive(const char* name, int mode) {
 
 }  // namespace
 
-int DriveToTimelapse(int mode) { return ToTimelapse(1, mode); }
-int DriveToTimelapseNoSeamless(int mode) { return ToTimelapse(0, mode); }
-int MotionToDrive(int mode) { return ToDrive("MotionToDrive", mode); }
-int TimelapseToDrive(int mode) { return ToDrive("TimelapseToDrive", mode); }
+int DriveToTimelapse(int mode)
+{
+    return ToTimelapse(1, mode);
+}
+int DriveToTimelapseNoSeamless(int mode)
+{
+    return ToTimelapse(0, mode);
+}
+int MotionToDrive(int mode)
+{
+    return ToDrive("MotionToDrive", mode);
+}
+int TimelapseToDrive(int mode)
+{
+    return ToDrive("TimelapseToDrive", mode);
+}
 
-int RECORD_PZR_SetSeamless(void) {
+int RECORD_PZR_SetSeamless(void)
+{
     Seamless(1);
     return 1;
 }
 
-int RECORD_PZR_SetSeamlessFlag(int flag) { return ZEVBB_SetSeamless(RECORD_PZR_Handle(), flag & 0xff); }
+int RECORD_PZR_SetSeamlessFlag(int flag)
+{
+    return ZEVBB_SetSeamless(RECORD_PZR_Handle(), flag & 0xff);
+}
 
 // ---------------------------------------------------------------------------
 // Events and snapshots.
 
-int EventStart(int type) {
+int EventStart(int type)
+{
     RECORD_PZR_Log(3, "EventStart Start - %d\n", type);
     const RECORD_VIDEO_PARAM* v = recordVRParam.video;
     int ret;
@@ -175,14 +226,16 @@ int EventStart(int type) {
     return ret;
 }
 
-int EventStop(void) {
+int EventStop(void)
+{
     RECORD_PZR_Log(3, "EventStop Start\n");
     // The pipeline ends an event file after its configured duration by itself.
     RECORD_PZR_Log(3, "EventStop - End(%d)\n", 0);
     return 0;
 }
 
-int RECORD_PZR_Jpeg_Capture(int type) {
+int RECORD_PZR_Jpeg_Capture(int type)
+{
     int bits;
     switch (type) {
         case 1:
@@ -207,7 +260,8 @@ int RECORD_PZR_Jpeg_Capture(int type) {
 // ---------------------------------------------------------------------------
 // ADAS.
 
-int RECORD_PZR_SetAdasStartStop(int type) {
+int RECORD_PZR_SetAdasStartStop(int type)
+{
     ZEVBB_ADAS_CONTROL c;
     memset(&c, 0, sizeof(c));
     const RECORD_ADAS_VIDEO& a = recordVRParam.video[0].adas;
@@ -259,39 +313,60 @@ int RECORD_PZR_SetAdasStartStop(int type) {
     return ZEVBB_AdasControl(RECORD_PZR_Handle(), &c);
 }
 
-int RECORD_PZR_ExtAdasMoveRegion(void) {
+int RECORD_PZR_ExtAdasMoveRegion(void)
+{
     RECORD_PZR_Log(-1, "%s Not supported! (EXT_ADAS is not defined)\n", "RECORD_PZR_ExtAdasMoveRegion");
     return 0;
 }
 
-int RECORD_PZR_VideoIconShow(int channel, int show) {
+int RECORD_PZR_VideoIconShow(int channel, int show)
+{
     RECORD_PZR_Log(3, "RECORD_PZR_VideoIconShow ch : %d, show : %d\n", channel, show);
     return channel > 0 ? -1 : 0;
 }
 
-int RECORD_PZR_SetClock(int) { return 1; }
-int RECORD_PZR_ParkEventAi(void) { return 0; }
-int RECORD_PZR_AdasFrontRegion(const QUONTA_INFO*) { return 0; }
-int RECORD_PZR_GetStatus(void) { return 0; }
+int RECORD_PZR_SetClock(int)
+{
+    return 1;
+}
+int RECORD_PZR_ParkEventAi(void)
+{
+    return 0;
+}
+int RECORD_PZR_AdasFrontRegion(const QUONTA_INFO*)
+{
+    return 0;
+}
+int RECORD_PZR_GetStatus(void)
+{
+    return 0;
+}
 
-int RECORD_PZR_Pause(void) {
+int RECORD_PZR_Pause(void)
+{
     ZEVBB_Pause(RECORD_PZR_Handle(), 1, 0);
     return 0;
 }
 
-int RECORD_PZR_Resume(int a, int b) {
+int RECORD_PZR_Resume(int a, int b)
+{
     ZEVBB_Resume(RECORD_PZR_Handle(), a, b);
     return 0;
 }
 
-void RECORD_PZR_NetReadyStatus(int value) { RecordNetReadyStatus(value); }
+void RECORD_PZR_NetReadyStatus(int value)
+{
+    RecordNetReadyStatus(value);
+}
 
-void RECORD_PZR_MediaCtrlInit(void) {
+void RECORD_PZR_MediaCtrlInit(void)
+{
     RECORD_PZR_Log(4, "Media Ctrl Init - Start\n");
     RECORD_PZR_Log(4, "Media Ctrl Init - End\n");
 }
 
-int RECORD_PZR_LiveChannelChange(int channel) {
+int RECORD_PZR_LiveChannelChange(int channel)
+{
     uint8_t command[ZEVBB_STREAM_COMMAND_SIZE];
     memset(command, 0, sizeof(command));
     const int32_t three = 3, ch = channel - 1;
@@ -303,7 +378,8 @@ int RECORD_PZR_LiveChannelChange(int channel) {
 // ---------------------------------------------------------------------------
 // Motion detection.
 
-int Set_MD_Param(QUONTA_MOTION motion) {
+int Set_MD_Param(QUONTA_MOTION motion)
+{
     RECORD_VIDEO_PARAM* v = recordVRParam.video;
     RECORD_PZR_Log(3, "Set_MD_Param - Start. Ch0:%d/%d/%d\n", motion.frontMotionSense, motion.frontMotionParam[0],
                    motion.frontMotionParam[1]);
@@ -324,7 +400,8 @@ int Set_MD_Param(QUONTA_MOTION motion) {
     return 1;
 }
 
-int MD_Start(void) {
+int MD_Start(void)
+{
     RECORD_PZR_Log(3, "MD_Start - Start\n");
     ZEVBB_ADAS_CONTROL c;
     memset(&c, 0, sizeof(c));
@@ -341,7 +418,8 @@ int MD_Start(void) {
     return ret;
 }
 
-int MD_Stop(void) {
+int MD_Stop(void)
+{
     RECORD_PZR_Log(3, "MD_Stop - Start\n");
     ZEVBB_ADAS_CONTROL c;
     memset(&c, 0, sizeof(c));
@@ -351,7 +429,8 @@ int MD_Stop(void) {
     return ret;
 }
 
-void RECORD_PZR_MotionCallback(void*, int channel, int level) {
+void RECORD_PZR_MotionCallback(void*, int channel, int level)
+{
     // The index comes from the pipeline: only the channels configured are read.
     int total = __atomic_load_n(&recordVRParam.totalvideo, __ATOMIC_RELAXED);
     if (total > 4) total = 4;
@@ -363,7 +442,8 @@ void RECORD_PZR_MotionCallback(void*, int channel, int level) {
     if (threshold != 0 && level >= threshold) RecordMotionDetected(channel, level);
 }
 
-void RECORD_PZR_MakeUserData(const uint8_t s[74], uint8_t out[ZEVBB_USERDATA_SIZE]) {
+void RECORD_PZR_MakeUserData(const uint8_t s[74], uint8_t out[ZEVBB_USERDATA_SIZE])
+{
     memset(out, 0, ZEVBB_USERDATA_SIZE);
     memcpy(out + 40, s + 14, 4);
     memcpy(out + 44, s + 18, 4);
@@ -376,7 +456,8 @@ void RECORD_PZR_MakeUserData(const uint8_t s[74], uint8_t out[ZEVBB_USERDATA_SIZ
     memcpy(out + 68, s + 6, 4);
 }
 
-void RECORD_PZR_PutUserData(const uint8_t sample[74]) {
+void RECORD_PZR_PutUserData(const uint8_t sample[74])
+{
     uint8_t rec[ZEVBB_USERDATA_SIZE];
     RECORD_PZR_MakeUserData(sample, rec);
     float x, y, z, lat, lon;
@@ -396,5 +477,11 @@ void RECORD_PZR_PutUserData(const uint8_t sample[74]) {
 }
 
 // Forwarders of the pipeline layer to the recorder's reports.
-int RECORD_PZR_NextTimelapseFile(void) { return RecordTimelapseNextFileRequest(); }
-int RECORD_PZR_ErrorReport(int type) { return ErrorReport(type); }
+int RECORD_PZR_NextTimelapseFile(void)
+{
+    return RecordTimelapseNextFileRequest();
+}
+int RECORD_PZR_ErrorReport(int type)
+{
+    return ErrorReport(type);
+}

@@ -22,14 +22,19 @@
 
 namespace {
 
-bool Taken(const std::string& unitPath) {
+bool Taken(const std::string& unitPath)
+{
     return access(BBPath(unitPath).c_str(), F_OK) == 0;
 }
 
-QOR_FILEMAN_HANDLE* Fileman(void* handle) { return static_cast<QOR_FILEMAN_HANDLE*>(handle); }
+QOR_FILEMAN_HANDLE* Fileman(void* handle)
+{
+    return static_cast<QOR_FILEMAN_HANDLE*>(handle);
+}
 
 // Asks the card's naming service; "" in out when there is no name.
-int Name(void* handle, int type, const struct tm* time, const char* prefix, int channel, const char* ext, char* out) {
+int Name(void* handle, int type, const struct tm* time, const char* prefix, int channel, const char* ext, char* out)
+{
     QOR_FILEMAN_HANDLE* h = Fileman(handle);
     if (!h || !h->GetFileName) {
         out[0] = 0;
@@ -41,7 +46,8 @@ int Name(void* handle, int type, const struct tm* time, const char* prefix, int 
 
 // The card's record-done service; *finalName gets the path the file ends
 // under ("" when it was removed or could not be completed).
-int Done(void* handle, int type, const char* name, const char* ext, int channel, int bad, std::string* finalName) {
+int Done(void* handle, int type, const char* name, const char* ext, int channel, int bad, std::string* finalName)
+{
     finalName->clear();
     QOR_FILEMAN_HANDLE* h = Fileman(handle);
     if (!h || !h->RecDone) {
@@ -54,17 +60,21 @@ int Done(void* handle, int type, const char* name, const char* ext, int channel,
     return rc;
 }
 
-int ReportClose(const char* fn, int kind, int mode, const char* name, int channel, int bad) {
+int ReportClose(const char* fn, int kind, int mode, const char* name, int channel, int bad)
+{
     RecordLog(1, "%s. fast:%d, mode:%d, bad:%d, channel:%d, name:%s\n", fn, RECORD_PZR_IsFastStop(), mode, bad, channel,
               name ? name : "");
     return RecordFileClose(kind, channel, name);
 }
 
-void FixedName(const char* fn, int row, bool letterChannel, int channel, const struct tm* time, char* out, int temp) {
+void FixedName(const char* fn, int row, bool letterChannel, int channel, const struct tm* time, char* out, int temp)
+{
     const RECORD_FILE_PARAM& f = recordVRParam.storage[0].file[row];
     struct tm t;
-    if (time) t = *time;
-    else Clock_GetSystemTimeTM(&t);
+    if (time)
+        t = *time;
+    else
+        Clock_GetSystemTimeTM(&t);
     const char ch = letterChannel ? (channel == 2 ? 'R' : 'F') : static_cast<char>('0' + channel);
     const char* ext = !letterChannel && temp > 0 ? "TMP" : f.extension;
     snprintf(out, ZEVBB_NAME_MAX, "%04d%02d%02d_%02d%02d%02d_%s_%c.%s", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
@@ -74,14 +84,16 @@ void FixedName(const char* fn, int row, bool letterChannel, int channel, const s
 }
 
 // The base name of a path: after the last "/", up to `size` - 1 characters.
-std::string BaseName(const char* path, size_t size) {
+std::string BaseName(const char* path, size_t size)
+{
     const char* slash = strrchr(path, '/');
     std::string b(slash ? slash + 1 : path);
     if (b.size() > size - 1) b.resize(size - 1);
     return b;
 }
 
-bool EndsWith(const std::string& s, const char* tail) {
+bool EndsWith(const std::string& s, const char* tail)
+{
     const size_t n = strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
@@ -92,15 +104,18 @@ bool EndsWith(const std::string& s, const char* tail) {
 // Names.
 
 int RECORD_PZR_MakeFileName(char* out, const char* directory, const struct tm* time, const char* prefix, int channel,
-                            const char* extension) {
+                            const char* extension)
+{
     if (!out) return -1;
     out[0] = 0;
     if (!directory || !prefix || !extension) return -1;
     const char* finalExt = strcmp(extension, "jpg") == 0 ? "jpg" : "avi";
     const char ch = RecordFileChannelChar(channel);
     struct tm base;
-    if (time) base = *time;
-    else Clock_GetSystemTimeTM(&base);
+    if (time)
+        base = *time;
+    else
+        Clock_GetSystemTimeTM(&base);
     // A day of taken seconds in a row means the folder is not what it seems.
     for (int count = 0; count < 86400; ++count) {
         struct tm t = base;
@@ -130,23 +145,37 @@ int RECORD_PZR_MakeFileName(char* out, const char* directory, const struct tm* t
     return -1;
 }
 
-void RECORD_PZR_GetVideoFileName(void* handle, int channel, int type, const struct tm* time, char* out) {
+void RECORD_PZR_GetVideoFileName(void* handle, int channel, int type, const struct tm* time, char* out)
+{
     const char* prefix;
     switch (type) {
-        case 1: prefix = "INF"; break;
-        case 2: prefix = "EVT"; break;
-        case 4: prefix = "PRK"; break;
-        case 8: prefix = "USR"; break;
-        default: return;
+        case 1:
+            prefix = "INF";
+            break;
+        case 2:
+            prefix = "EVT";
+            break;
+        case 4:
+            prefix = "PRK";
+            break;
+        case 8:
+            prefix = "USR";
+            break;
+        default:
+            return;
     }
     Name(handle, type, time, prefix, channel, "tmp", out);
 }
 
-void RECORD_PZR_GetFileName(void* handle, int channel, int type, const struct tm* time, char* out) {
+void RECORD_PZR_GetFileName(void* handle, int channel, int type, const struct tm* time, char* out)
+{
     int rc;
-    if (type == 2) rc = Name(handle, 16, time, "EVT", channel, "jpg", out);
-    else if (type == 8) rc = Name(handle, 32, time, "USR", channel, "jpg", out);
-    else return;
+    if (type == 2)
+        rc = Name(handle, 16, time, "EVT", channel, "jpg", out);
+    else if (type == 8)
+        rc = Name(handle, 32, time, "USR", channel, "jpg", out);
+    else
+        return;
     if (rc == QOR_FILEMAN_NO_OVERWRITE) {
         RECORD_PZR_Log(-1, "RECORD_PZR_GetFileName(%d) can not overwrite.\n", type);
         out[0] = 0;
@@ -154,11 +183,13 @@ void RECORD_PZR_GetFileName(void* handle, int channel, int type, const struct tm
     }
 }
 
-int RECORD_PZR_RecDone(void* handle, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_RecDone(void* handle, int mode, const char* name, int channel, int bad)
+{
     const int fast = RECORD_PZR_IsFastStop();
     if (!name) name = "";
     if (bad == 2)
-        RECORD_PZR_Log(-1, "\33[1m\33[31mRecDone(%d) error: %s (shorter than event prevsec, remove)\n\33[0m", fast, name);
+        RECORD_PZR_Log(-1, "\33[1m\33[31mRecDone(%d) error: %s (shorter than event prevsec, remove)\n\33[0m", fast,
+                       name);
     else if (bad > 0)
         RECORD_PZR_Log(-1, "\33[1m\33[31mRecDone(%d) error: %s (too short, remove)\n\33[0m", fast, name);
     else if (bad < 0)
@@ -171,15 +202,19 @@ int RECORD_PZR_RecDone(void* handle, int mode, const char* name, int channel, in
     // reported as a finished recording).
     const char* n = done.c_str();
     switch (mode) {
-        case 1: RECORD_PZR_FileMan_InfRecDone(handle, mode, n, channel, bad); break;
+        case 1:
+            RECORD_PZR_FileMan_InfRecDone(handle, mode, n, channel, bad);
+            break;
         case 2:
-            if (bad >= 0) RECORD_PZR_FileMan_EvtRecDone(handle, mode, n, channel, bad);
-            else RECORD_PZR_Log(-1, "EvtRecDone skip : %s\n", name);
+            if (bad >= 0)
+                RECORD_PZR_FileMan_EvtRecDone(handle, mode, n, channel, bad);
+            else
+                RECORD_PZR_Log(-1, "EvtRecDone skip : %s\n", name);
             break;
         case 4: {
             int lapse;
             {
-                RecordInfoGuard guard;   // the record thread switches the park mode
+                RecordInfoGuard guard;  // the record thread switches the park mode
                 lapse = RecordGetInfo()->timelapse.timelapsePark;
             }
             if (bad >= 0 || lapse)
@@ -189,25 +224,31 @@ int RECORD_PZR_RecDone(void* handle, int mode, const char* name, int channel, in
             break;
         }
         case 8:
-            if (bad >= 0) RECORD_PZR_FileMan_UserRecDone(handle, mode, n, channel, bad);
-            else RECORD_PZR_Log(-1, "UserRecDone skip : %s\n", name);
+            if (bad >= 0)
+                RECORD_PZR_FileMan_UserRecDone(handle, mode, n, channel, bad);
+            else
+                RECORD_PZR_Log(-1, "UserRecDone skip : %s\n", name);
             break;
     }
     return 0;
 }
 
-int RECORD_PZR_JpgRecDone(void* handle, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_JpgRecDone(void* handle, int mode, const char* name, int channel, int bad)
+{
     if (!name) name = "";
     std::string done;
-    if (mode == 2) Done(handle, 16, name, "jpg", channel, bad, &done);
-    else if (mode == 8) Done(handle, 32, name, "jpg", channel, bad, &done);
+    if (mode == 2)
+        Done(handle, 16, name, "jpg", channel, bad, &done);
+    else if (mode == 8)
+        Done(handle, 32, name, "jpg", channel, bad, &done);
     // Snapshots are reported as snapshots only (not also as a close of the
     // recording they belong to).
     RECORD_PZR_FileMan_EventJpgRecDone(handle, mode, done.c_str(), channel, bad);
     return 0;
 }
 
-void RECORD_PZR_ThumbnailCapture(void*, int, const char* path) {
+void RECORD_PZR_ThumbnailCapture(void*, int, const char* path)
+{
     if (!path || !path[0]) return;
     ZEVBB_JPEG_REQUEST request;
     memset(&request, 0, sizeof(request));
@@ -220,7 +261,8 @@ void RECORD_PZR_ThumbnailCapture(void*, int, const char* path) {
     ZEVBB_CaptureJpegCustom(RECORD_PZR_Handle(), 0, &request);
 }
 
-int RECORD_PZR_ThumbnailDone(const char* path, int a, int b, const uint8_t* data) {
+int RECORD_PZR_ThumbnailDone(const char* path, int a, int b, const uint8_t* data)
+{
     if (!path || !data) return 0;
     THUMB_DB* db = thumb_db_open(path);
     if (!db || RECORD_PZR_IsFastStop()) return 0;
@@ -240,42 +282,58 @@ int RECORD_PZR_ThumbnailDone(const char* path, int a, int b, const uint8_t* data
 
 void RECORD_PZR_ListGetFileName(void*, int, int, const struct tm*, char*) {}
 void RECORD_PZR_ListGetJpgFileName(void*, int, int, const struct tm*, char*) {}
-int RECORD_PZR_ListRecDone(void*, int, const char*, int, int) { return 0; }
-int RECORD_PZR_ListJpgRecDone(void*, int, const char*, int, int) { return 0; }
+int RECORD_PZR_ListRecDone(void*, int, const char*, int, int)
+{
+    return 0;
+}
+int RECORD_PZR_ListJpgRecDone(void*, int, const char*, int, int)
+{
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Per-type reports.
 
-int RECORD_PZR_FileMan_InfRecDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_InfRecDone(void*, int mode, const char* name, int channel, int bad)
+{
     return ReportClose("RECORD_PZR_FileMan_InfRecDone", 1, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_EvtRecDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_EvtRecDone(void*, int mode, const char* name, int channel, int bad)
+{
     return ReportClose("RECORD_PZR_FileMan_EvtRecDone", 2, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_ParkRecDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_ParkRecDone(void*, int mode, const char* name, int channel, int bad)
+{
     return ReportClose("RECORD_PZR_FileMan_ParkRecDone", 4, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_UserRecDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_UserRecDone(void*, int mode, const char* name, int channel, int bad)
+{
     return ReportClose("RECORD_PZR_FileMan_UserRecDone", 8, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_UserJpgRecDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_UserJpgRecDone(void*, int mode, const char* name, int channel, int bad)
+{
     return ReportClose("RECORD_PZR_FileMan_UserJpgRecDone", 16, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_ParkEvtRecDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_ParkEvtRecDone(void*, int mode, const char* name, int channel, int bad)
+{
     return ReportClose("RECORD_PZR_FileMan_ParkEvtRecDone", 32, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_ParkEventJpgRecDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_ParkEventJpgRecDone(void*, int mode, const char* name, int channel, int bad)
+{
     return ReportClose("RECORD_PZR_FileMan_ParkEventJpgRecDone", 16, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_EventJpgRecDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_EventJpgRecDone(void*, int mode, const char* name, int channel, int bad)
+{
     return ReportClose("RECORD_PZR_FileMan_EventJpgRecDone", 16, mode, name, channel, bad);
 }
-int RECORD_PZR_FileMan_EvtEncDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_EvtEncDone(void*, int mode, const char* name, int channel, int bad)
+{
     RecordLog(1, "RECORD_PZR_FileMan_EvtEncDone. fast:%d, mode:%d, bad:%d, channel:%d, name:%s\n",
               RECORD_PZR_IsFastStop(), mode, bad, channel, name ? name : "");
     return 0;
 }
-int RECORD_PZR_FileMan_UserEncDone(void*, int mode, const char* name, int channel, int bad) {
+int RECORD_PZR_FileMan_UserEncDone(void*, int mode, const char* name, int channel, int bad)
+{
     RecordLog(1, "RECORD_PZR_FileMan_UserEncDone. fast:%d, mode:%d, bad:%d, channel:%d, name:%s\n",
               RECORD_PZR_IsFastStop(), mode, bad, channel, name ? name : "");
     return 0;
@@ -284,36 +342,45 @@ int RECORD_PZR_FileMan_UserEncDone(void*, int mode, const char* name, int channe
 // ---------------------------------------------------------------------------
 // The fixed-name family.
 
-void RECORD_PZR_FileMan_InfGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+void RECORD_PZR_FileMan_InfGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp)
+{
     FixedName("RECORD_PZR_FileMan_InfGetFileName", RECORD_FILE_ROW_INF, false, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_EvtGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+void RECORD_PZR_FileMan_EvtGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp)
+{
     FixedName("RECORD_PZR_FileMan_EvtGetFileName", RECORD_FILE_ROW_EVENT, false, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_ParkGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+void RECORD_PZR_FileMan_ParkGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp)
+{
     FixedName("RECORD_PZR_FileMan_ParkGetFileName", RECORD_FILE_ROW_PARK, false, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_UserGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+void RECORD_PZR_FileMan_UserGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp)
+{
     FixedName("RECORD_PZR_FileMan_UserGetFileName", RECORD_FILE_ROW_USER, false, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_ParkEvtGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+void RECORD_PZR_FileMan_ParkEvtGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp)
+{
     // The park-event row (3) of the table.
     FixedName("RECORD_PZR_FileMan_ParkEvtGetFileName", 3, false, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_UserJpgGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+void RECORD_PZR_FileMan_UserJpgGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp)
+{
     FixedName("RECORD_PZR_FileMan_UserJpgGetFileName", RECORD_FILE_ROW_USER_JPEG, true, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_ParkEventJpgGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+void RECORD_PZR_FileMan_ParkEventJpgGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp)
+{
     FixedName("RECORD_PZR_FileMan_ParkEventJpgGetFileName", RECORD_FILE_ROW_EVENT_JPEG, true, channel, time, out, temp);
 }
-void RECORD_PZR_FileMan_EventJpgGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp) {
+void RECORD_PZR_FileMan_EventJpgGetFileName(void*, int channel, int, const struct tm* time, char* out, int temp)
+{
     FixedName("RECORD_PZR_FileMan_EventJpgGetFileName", RECORD_FILE_ROW_EVENT_JPEG, true, channel, time, out, temp);
 }
 
 // ---------------------------------------------------------------------------
 // Removal, recovery and times.
 
-void RECORD_PZR_FileRemovedCallback(const char* path, const char* owner) {
+void RECORD_PZR_FileRemovedCallback(const char* path, const char* owner)
+{
     if (!path) return;
     std::string base = BaseName(path, 4096);
     const size_t dot = base.find('.');
@@ -325,7 +392,8 @@ void RECORD_PZR_FileRemovedCallback(const char* path, const char* owner) {
     thumb_db_delete(db, base.c_str());
 }
 
-int RECORD_PZR_RecRemove(const void* record) {
+int RECORD_PZR_RecRemove(const void* record)
+{
     if (!record) return 0;
     int32_t type, channel;
     char path[RECORD_FILE_RECORD_SIZE - 8 + 1];
@@ -333,7 +401,8 @@ int RECORD_PZR_RecRemove(const void* record) {
     memcpy(&channel, static_cast<const uint8_t*>(record) + 4, 4);
     memcpy(path, static_cast<const uint8_t*>(record) + 8, RECORD_FILE_RECORD_SIZE - 8);
     path[RECORD_FILE_RECORD_SIZE - 8] = 0;
-    RECORD_PZR_Log(0, "RECORD_PZR_RecRemove(%d) type:%d, ch:%d, path:%s\n", RECORD_PZR_IsFastStop(), type, channel, path);
+    RECORD_PZR_Log(0, "RECORD_PZR_RecRemove(%d) type:%d, ch:%d, path:%s\n", RECORD_PZR_IsFastStop(), type, channel,
+                   path);
     std::string done;
     // The file manager removes it only when it is one of its finished
     // recordings of that type (never one being written, never a path outside
@@ -344,7 +413,8 @@ int RECORD_PZR_RecRemove(const void* record) {
                : 0;
 }
 
-int RECORD_PZR_FileMan_Recovery(char* path) {
+int RECORD_PZR_FileMan_Recovery(char* path)
+{
     if (!path || !path[0]) return 1;
     RECORD_PZR_Log(-1, "RECORD_PZR_FileMan_Recovery. path:%s Start\n", path);
     const char* tool = strrchr(RECORD_RECOVERY_TOOL, '/') + 1;
@@ -377,7 +447,8 @@ int RECORD_PZR_FileMan_Recovery(char* path) {
     return result;
 }
 
-int RECORD_PZR_GetFileTime(const char* path, struct tm* tm) {
+int RECORD_PZR_GetFileTime(const char* path, struct tm* tm)
+{
     if (!tm) return -1;
     memset(tm, 0, sizeof(*tm));
     if (!path) return -1;
@@ -392,11 +463,13 @@ int RECORD_PZR_GetFileTime(const char* path, struct tm* tm) {
     return 0;
 }
 
-int GetTimeFromFilename(const char* name, struct tm* tm) {
+int GetTimeFromFilename(const char* name, struct tm* tm)
+{
     if (!name || !tm) return -1;
     int y, mo, d, h, mi, s;
     char prefix[8] = "", channel[8] = "", ext[8] = "";
-    if (sscanf(name, "%04d%02d%02d_%02d%02d%02d_%7[^_]_%7[^.].%7s", &y, &mo, &d, &h, &mi, &s, prefix, channel, ext) != 9)
+    if (sscanf(name, "%04d%02d%02d_%02d%02d%02d_%7[^_]_%7[^.].%7s", &y, &mo, &d, &h, &mi, &s, prefix, channel, ext) !=
+        9)
         return -1;
     memset(tm, 0, sizeof(*tm));
     tm->tm_year = y - 1900;
@@ -405,12 +478,13 @@ int GetTimeFromFilename(const char* name, struct tm* tm) {
     tm->tm_hour = h;
     tm->tm_min = mi;
     tm->tm_sec = s;
-    RECORD_PZR_Log(0, "GetTimeFromFilename %04d-%02d-%02d %02d:%02d:%02d, prefix:%s, channel:%s, extension:%s\n", y, mo, d,
-                   h, mi, s, prefix, channel, ext);
+    RECORD_PZR_Log(0, "GetTimeFromFilename %04d-%02d-%02d %02d:%02d:%02d, prefix:%s, channel:%s, extension:%s\n", y, mo,
+                   d, h, mi, s, prefix, channel, ext);
     return 0;
 }
 
-int RECORD_PZR_file_compare_func(const char* a, const char* b) {
+int RECORD_PZR_file_compare_func(const char* a, const char* b)
+{
     struct tm ta, tb;
     memset(&ta, 0, sizeof(ta));
     memset(&tb, 0, sizeof(tb));
@@ -425,9 +499,11 @@ int RECORD_PZR_file_compare_func(const char* a, const char* b) {
     return sb < sa ? 1 : -1;
 }
 
-int RECORD_PZR_GetTotalFileNum(int a) {
+int RECORD_PZR_GetTotalFileNum(int a)
+{
     if (vflist_supported(nullptr)) return 0;
     int n = QOR_FileMan_GetTotalFileNum(static_cast<QOR_FILEMAN_HANDLE*>(RECORD_PZR_FileManHandle(0)), a);
-    if (void* h2 = RECORD_PZR_FileManHandle(1)) n += QOR_FileMan_GetTotalFileNum(static_cast<QOR_FILEMAN_HANDLE*>(h2), a);
+    if (void* h2 = RECORD_PZR_FileManHandle(1))
+        n += QOR_FileMan_GetTotalFileNum(static_cast<QOR_FILEMAN_HANDLE*>(h2), a);
     return n;
 }

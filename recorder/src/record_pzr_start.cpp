@@ -44,9 +44,10 @@ std::map<std::string, std::string> ispIni;
 std::string ispData, ispOpd;
 
 std::mutex dumpMutex;
-std::string dumpPath;   // host path of the audio dump, "" when none
+std::string dumpPath;  // host path of the audio dump, "" when none
 
-void SetStorageCallbacks(ZEVBB_STORAGE* st) {
+void SetStorageCallbacks(ZEVBB_STORAGE* st)
+{
     const int mode = vflist_supported(nullptr);
     if (mode == 3) return;
     for (int i = 0; i < 4; ++i) {
@@ -60,7 +61,8 @@ void SetStorageCallbacks(ZEVBB_STORAGE* st) {
     st->thumbnailCapture = RECORD_PZR_ThumbnailCapture;
 }
 
-void SetDurations(ZEVBB_STORAGE* st, const QUONTA_INFO* q) {
+void SetDurations(ZEVBB_STORAGE* st, const QUONTA_INFO* q)
+{
     st->prvevt = q->fixedDuration[2];
     st->evtdur = q->fixedDuration[3];
     st->prvprk = q->fixedDuration[5];
@@ -71,18 +73,21 @@ void SetDurations(ZEVBB_STORAGE* st, const QUONTA_INFO* q) {
     st->fileformat = 0;
 }
 
-int RtypeOf(const QUONTA_SD_RATIO& r) {
+int RtypeOf(const QUONTA_SD_RATIO& r)
+{
     return (r.infEnable ? 1 : 0) | (r.evtEnable ? 2 : 0) | (r.parkEnable ? 4 : 0) | (r.userEnable ? 8 : 0);
 }
 
 // First storage (0 or 1) whose rtype has the bit, or -1.
-int FirstWithBit(int bit) {
+int FirstWithBit(int bit)
+{
     for (int s = 0; s < 2; ++s)
         if (Recordparam.storage[s].enable && (Recordparam.storage[s].rtype & bit)) return s;
     return -1;
 }
 
-void DumpRecordparam(void) {
+void DumpRecordparam(void)
+{
     RECORD_PZR_Log(3, "Recordparam.usemd                 - %d\n", Recordparam.usemd);
     RECORD_PZR_Log(3, "Recordparam.integrity             - %d\n", Recordparam.integrity);
     for (int s = 0; s < 2; ++s) {
@@ -125,11 +130,13 @@ void DumpRecordparam(void) {
     }
 }
 
-void LoadIspIni(int wdr) {
+void LoadIspIni(int wdr)
+{
     if (ispIniLoaded) return;
     ispIniLoaded = true;
-    const char* path = wdr ? "/mnt/blackbox/bin/isp-ini/wdr/isp-config.ini" : "/mnt/blackbox/bin/isp-ini/linear/isp-config.ini";
-    static const char* const kKeys[] = {"NORMAL",   "TIMELAPSE",   "NORMAL_NV",   "TIMELAPSE_NV", "NORMAL_1",
+    const char* path =
+        wdr ? "/mnt/blackbox/bin/isp-ini/wdr/isp-config.ini" : "/mnt/blackbox/bin/isp-ini/linear/isp-config.ini";
+    static const char* const kKeys[] = {"NORMAL",      "TIMELAPSE",   "NORMAL_NV",      "TIMELAPSE_NV", "NORMAL_1",
                                         "TIMELAPSE_1", "NORMAL_NV_1", "TIMELAPSE_NV_1", "OPD"};
     std::ifstream in(BBPath(path));
     std::string line;
@@ -149,7 +156,8 @@ void LoadIspIni(int wdr) {
     }
 }
 
-void FindBin(const std::string& hostDir, int depth, std::string* found) {
+void FindBin(const std::string& hostDir, int depth, std::string* found)
+{
     if (depth > 8 || !found->empty()) return;
     DIR* d = opendir(hostDir.c_str());
     if (!d) return;
@@ -173,12 +181,14 @@ void FindBin(const std::string& hostDir, int depth, std::string* found) {
 }
 
 // Async-signal-safe output for the handler.
-void SafeWrite(const char* s) {
+void SafeWrite(const char* s)
+{
     const ssize_t n = write(STDOUT_FILENO, s, strlen(s));
     (void)n;
 }
 
-void SafeWriteInt(int v) {
+void SafeWriteInt(int v)
+{
     char buf[16];
     int i = sizeof(buf) - 1;
     buf[i] = 0;
@@ -196,7 +206,8 @@ const int kFatalSignals[] = {SIGKILL, SIGINT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS,
 
 }  // namespace
 
-void RECORD_PZR_FindApiFile(const char* dir, char* out, int size) {
+void RECORD_PZR_FindApiFile(const char* dir, char* out, int size)
+{
     std::string found;
     const std::string root = BBPath(dir);
     FindBin(root, 0, &found);
@@ -205,7 +216,8 @@ void RECORD_PZR_FindApiFile(const char* dir, char* out, int size) {
     snprintf(out, size, "%s", unit.c_str());
 }
 
-int RECORD_PZR_SetIsp(int ispType, int wdr) {
+int RECORD_PZR_SetIsp(int ispType, int wdr)
+{
     static const char* const kTypeKeys[] = {"NORMAL", "TIMELAPSE", "NORMAL_NV", "TIMELAPSE_NV"};
     static const char* const kTypeNames[] = {"normal", "timelapse", "night", "night timelapse"};
     LoadIspIni(wdr);
@@ -246,7 +258,8 @@ int RECORD_PZR_SetIsp(int ispType, int wdr) {
     return ZEVBB_SetISP(RECORD_PZR_Handle(), &isp);
 }
 
-int RECORD_PZR_Start(int type, RECORD_START_PARAM start) {
+int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
+{
     const QUONTA_INFO* q = RecordGetInfo();
     const QUONTA_TIMELAPSE& t = start.timelapse;
     RECORD_PZR_Log(0,
@@ -315,8 +328,8 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start) {
     RECORD_PZR_SetIsp(isp, q->wdr != 0);
 
     RECORD_PZR_MediaReconfigBitrate(start.driveBitrates, start.parkBitrates);
-    RECORD_PZR_MediaInit(type, RecordRearStatus(q), &q->fps, &q->resolution, &start.timelapse, &q->adasParam,
-                         start.fmd, start.rmd, start.adas, static_cast<uint16_t>(start.volume | (start.mute << 8)));
+    RECORD_PZR_MediaInit(type, RecordRearStatus(q), &q->fps, &q->resolution, &start.timelapse, &q->adasParam, start.fmd,
+                         start.rmd, start.adas, static_cast<uint16_t>(start.volume | (start.mute << 8)));
     RECORD_PZR_Log(0, "PZR Start initdropms:%d\n", 0);
 
     for (int s = 0; s < ZEVBB_MAX_STORAGES; ++s) snprintf(Recordparam.storage[s].vendor, 8, "%s", "WQ&");
@@ -436,7 +449,8 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start) {
     return 0;
 }
 
-void RECORD_PZR_CapErrCallback(int channel, int error) {
+void RECORD_PZR_CapErrCallback(int channel, int error)
+{
     std::lock_guard<std::mutex> lock(capErrMutex);
     RECORD_PZR_Log(-1, "\33[33m%s(ch:%d, err:%d)\33[0m\n", "RECORD_PZR_CapErrCallback", channel, error);
     if (!BBFileExists(kResetNode)) return;
@@ -446,7 +460,8 @@ void RECORD_PZR_CapErrCallback(int channel, int error) {
     BBWriteFile(kResetNode, std::to_string(error) + "\n");
 }
 
-int RECORD_PZR_StopCallback(void*, int error, const char* text) {
+int RECORD_PZR_StopCallback(void*, int error, const char* text)
+{
     RECORD_PZR_Log(-1, "\33[33m%s(err:%d)\33[0m\n", "RECORD_PZR_StopCallback", error);
     if (error == 67) {
         if (++stopError67 < 5) return 0;
@@ -459,7 +474,8 @@ int RECORD_PZR_StopCallback(void*, int error, const char* text) {
     return 1;
 }
 
-int RECORD_PZR_StorageCheckCallback(void) {
+int RECORD_PZR_StorageCheckCallback(void)
+{
     static const char* const kNodes[] = {"/sys/devices/platform/soc/sdc0/sunxi_identify_sd_status",
                                          "/sys/devices/platform/soc/sdc1/sunxi_identify_sd_status"};
     for (const char* node : kNodes) {
@@ -475,7 +491,8 @@ int RECORD_PZR_StorageCheckCallback(void) {
     return 0;
 }
 
-int RECORD_PZR_AudioDumpCallBack(const void* data, int length) {
+int RECORD_PZR_AudioDumpCallBack(const void* data, int length)
+{
     std::lock_guard<std::mutex> lock(dumpMutex);
     if (dumpPath.empty() || !data || length <= 0) return 0;
     FILE* f = fopen(dumpPath.c_str(), "ab");
@@ -490,7 +507,8 @@ int RECORD_PZR_AudioDumpCallBack(const void* data, int length) {
     return 0;
 }
 
-int RECORD_PZR_AudioDump(const char* path, void (*done)(const char* name)) {
+int RECORD_PZR_AudioDump(const char* path, void (*done)(const char* name))
+{
     if (path) {
         std::string p(path, strnlen(path, 64));
         // The name comes from another process: it stays on the card (a bare
@@ -516,25 +534,57 @@ int RECORD_PZR_AudioDump(const char* path, void (*done)(const char* name)) {
     return ZEVBB_PeekAudio(RECORD_PZR_Handle(), 0);
 }
 
-void RecordIgnoreSignals(void) {
+void RecordIgnoreSignals(void)
+{
     for (int s : kFatalSignals) signal(s, SIG_IGN);
 }
 
-void RecordSignalHandler(int sig) {
+void RecordSignalHandler(int sig)
+{
     RecordIgnoreSignals();
     const char* name = "Unknown signal";
     const char* line = nullptr;
     bool stack = false;
     switch (sig) {
-        case SIGINT: name = "Interrupt"; line = "Quonta SIGINT.."; break;
-        case SIGILL: name = "Illegal instruction"; line = "Quonta SIGILL.."; stack = true; break;
-        case SIGABRT: name = "Aborted"; line = "Quonta SIGABRT.."; stack = true; break;
-        case SIGBUS: name = "Bus error"; line = "Quonta SIGBUS.."; stack = true; break;
-        case SIGFPE: name = "Floating point exception"; line = "Quonta SIGFPE.."; stack = true; break;
-        case SIGKILL: name = "Killed"; line = "Quonta SIGKILL.."; break;
-        case SIGSEGV: name = "Segmentation fault"; line = "Quonta SIGSEGV.."; stack = true; break;
-        case SIGTERM: name = "Terminated"; line = "Quonta SIGTERM.."; break;
-        default: break;
+        case SIGINT:
+            name = "Interrupt";
+            line = "Quonta SIGINT..";
+            break;
+        case SIGILL:
+            name = "Illegal instruction";
+            line = "Quonta SIGILL..";
+            stack = true;
+            break;
+        case SIGABRT:
+            name = "Aborted";
+            line = "Quonta SIGABRT..";
+            stack = true;
+            break;
+        case SIGBUS:
+            name = "Bus error";
+            line = "Quonta SIGBUS..";
+            stack = true;
+            break;
+        case SIGFPE:
+            name = "Floating point exception";
+            line = "Quonta SIGFPE..";
+            stack = true;
+            break;
+        case SIGKILL:
+            name = "Killed";
+            line = "Quonta SIGKILL..";
+            break;
+        case SIGSEGV:
+            name = "Segmentation fault";
+            line = "Quonta SIGSEGV..";
+            stack = true;
+            break;
+        case SIGTERM:
+            name = "Terminated";
+            line = "Quonta SIGTERM..";
+            break;
+        default:
+            break;
     }
     SafeWrite("\n\nQuonta Aborted by signal ");
     SafeWrite(name);
@@ -554,7 +604,8 @@ void RecordSignalHandler(int sig) {
     RecordStopMain();
 }
 
-void RecordProcessExit(int command, int param) {
+void RecordProcessExit(int command, int param)
+{
     RecordDestroy();
     TimerDestroy();
     if (command > 0) RecordSendTarskParam(command, param);

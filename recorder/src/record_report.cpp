@@ -22,7 +22,8 @@ std::mutex testMutex;
 uint8_t testSteps[IPC_MSG_PAYLOAD_SIZE];
 std::thread testThread;
 
-void TestThread() {
+void TestThread()
+{
     pthread_setname_np(pthread_self(), "RecordTest");
     while (RecordThreadRunning()) {
         char name[9] = "";
@@ -57,7 +58,8 @@ void TestThread() {
 
 }  // namespace
 
-int ErrorReport(int type) {
+int ErrorReport(int type)
+{
     RecordLog(0, "ErrorReport. type:%d\n", type);
     RecordSendTarskParam(IPC_MSG_ID_TARSK_ENCODING_ERROR_REPORT, type);
     RecordPostSystemParam(RECORD_MSG_ID_SYSTEM_EXIT, IPC_MSG_ID_TARSK_ENCODING_STOPPED);
@@ -65,10 +67,11 @@ int ErrorReport(int type) {
     return 0;
 }
 
-int RecordFileClose(int fileType, int channel, const char* name) {
+int RecordFileClose(int fileType, int channel, const char* name)
+{
     QUONTA_INFO* q = RecordGetInfo();
     bool reported = false;
-    RecordInfoGuard guard;   // the record thread changes the same status fields
+    RecordInfoGuard guard;  // the record thread changes the same status fields
     switch (fileType) {
         case 0:
             RecordLog(0, "Invalid File Close(%d)\n", fileType);
@@ -80,18 +83,22 @@ int RecordFileClose(int fileType, int channel, const char* name) {
             break;
         case 2:
         case 32:
-            RecordLog(0, fileType == 2 ? "GSensor Event File Close(%d, status:%d)\n" : "Park GSensor Event File Close(%d, status:%d)\n",
+            RecordLog(0,
+                      fileType == 2 ? "GSensor Event File Close(%d, status:%d)\n"
+                                    : "Park GSensor Event File Close(%d, status:%d)\n",
                       fileType, q->eventStatus);
             if (q->eventStatus == 1) {
                 q->eventStatus = 0;
                 RecordSendTarskFile(IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STOPPED, name);
                 reported = true;
             } else {
-                RecordLog(-1,
-                          fileType == 2
-                              ? ">>>>> GSensor Event is finished. but event status is not gsensor. What?(status:%d) <<<<<\n"
-                              : ">>>>> Park GSensor Event is finished. but event status is not gsensor. What?(status:%d) <<<<<\n",
-                          q->eventStatus);
+                RecordLog(
+                    -1,
+                    fileType == 2
+                        ? ">>>>> GSensor Event is finished. but event status is not gsensor. What?(status:%d) <<<<<\n"
+                        : ">>>>> Park GSensor Event is finished. but event status is not gsensor. What?(status:%d) "
+                          "<<<<<\n",
+                    q->eventStatus);
             }
             break;
         case 4:
@@ -106,8 +113,9 @@ int RecordFileClose(int fileType, int channel, const char* name) {
                     RecordSendTarskFile(IPC_MSG_ID_TARSK_ENCODING_MOTION_STOPPED, name);
                     reported = true;
                 } else {
-                    RecordLog(-1, ">>>>> Motion Event is finished. but event status is not motion. What?(status:%d) <<<<<\n",
-                              q->eventStatus);
+                    RecordLog(
+                        -1, ">>>>> Motion Event is finished. but event status is not motion. What?(status:%d) <<<<<\n",
+                        q->eventStatus);
                 }
             }
             break;
@@ -123,8 +131,8 @@ int RecordFileClose(int fileType, int channel, const char* name) {
             }
             break;
         case 16:
-            RecordLog(0, "User Jpeg File Close(%d, channel:%d, status:%d, snap:%d)\n", fileType, channel, q->eventStatus,
-                      q->snapshotStatus);
+            RecordLog(0, "User Jpeg File Close(%d, channel:%d, status:%d, snap:%d)\n", fileType, channel,
+                      q->eventStatus, q->snapshotStatus);
             if (q->snapshotStatus == 4 && channel == 1) {
                 q->snapshotStatus = 0;
                 RecordSendTarskFile(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STOPPED, name);
@@ -132,8 +140,10 @@ int RecordFileClose(int fileType, int channel, const char* name) {
             } else if (q->snapshotStatus == 4) {
                 RecordLog(-1, ">>>>> Rear Cam[%d] User Jpeg is finished\n", channel);
             } else {
-                RecordLog(-1, ">>>>> User Jpeg is finished. but jpeg status is not jpeg. What?(status:%d). Check 2Ch. <<<<<\n",
-                          q->snapshotStatus);
+                RecordLog(
+                    -1,
+                    ">>>>> User Jpeg is finished. but jpeg status is not jpeg. What?(status:%d). Check 2Ch. <<<<<\n",
+                    q->snapshotStatus);
             }
             break;
         default:
@@ -143,7 +153,8 @@ int RecordFileClose(int fileType, int channel, const char* name) {
     return 1;
 }
 
-int RecordMotionDetected(int channel, int stat) {
+int RecordMotionDetected(int channel, int stat)
+{
     if (stat == 0) return 1;
     const QUONTA_INFO* q = RecordGetInfo();
     RecordInfoGuard guard;
@@ -167,7 +178,8 @@ int RecordMotionDetected(int channel, int stat) {
     return 1;
 }
 
-int RecordStopCallBack(int code, const char* text) {
+int RecordStopCallBack(int code, const char* text)
+{
     RecordLog(-1, "=======================================\n");
     RecordLog(-1, "StopCallBack errno(%x) str(%s)\n", code, text ? text : "");
     RecordLog(-1, "=======================================\n\n");
@@ -179,36 +191,45 @@ int RecordStopCallBack(int code, const char* text) {
     return 1;
 }
 
-void RecordStopOverwrite(void) { RecordLog(-1, "RecordStopOverwrite\n"); }
+void RecordStopOverwrite(void)
+{
+    RecordLog(-1, "RecordStopOverwrite\n");
+}
 
-void RecordVpmStart(void) {
+void RecordVpmStart(void)
+{
     RecordLog(0, "Start VPM.\n");
     StartTimer(RECORD_TIMER_ID_RUNNING, 10000);
 }
 
-void RecordVpmStop(void) {
+void RecordVpmStop(void)
+{
     RecordLog(0, "Stop VPM.\n");
     KillTimer(RECORD_TIMER_ID_RUNNING);
 }
 
-void RecordRunningReport(void) {
+void RecordRunningReport(void)
+{
     RecordLog(0, "Record run. it's not dead\n");
     RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_RUNNING);
 }
 
-void RecordNetReadyStatus(int status) {
+void RecordNetReadyStatus(int status)
+{
     RecordLog(0, "NET ready status (%d)\n", status);
     int32_t v = status;
     RecordSendIpcData(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_POSTSTATUS, sizeof(v), &v);
 }
 
-void RecordTestRecordSteps(const uint8_t* payload, int length) {
+void RecordTestRecordSteps(const uint8_t* payload, int length)
+{
     {
         std::lock_guard<std::mutex> lock(testMutex);
         memset(testSteps, 0, sizeof(testSteps));
-        if (payload && length > 0) memcpy(testSteps, payload, length < IPC_MSG_PAYLOAD_SIZE ? length : IPC_MSG_PAYLOAD_SIZE);
+        if (payload && length > 0)
+            memcpy(testSteps, payload, length < IPC_MSG_PAYLOAD_SIZE ? length : IPC_MSG_PAYLOAD_SIZE);
     }
-    if (testThread.joinable()) return;   // created once; it reads the new list at its next step
+    if (testThread.joinable()) return;  // created once; it reads the new list at its next step
     try {
         testThread = std::thread(TestThread);
     } catch (const std::system_error& e) {
@@ -216,6 +237,7 @@ void RecordTestRecordSteps(const uint8_t* payload, int length) {
     }
 }
 
-void RecordTestThreadJoin(void) {
+void RecordTestThreadJoin(void)
+{
     if (testThread.joinable()) testThread.join();
 }

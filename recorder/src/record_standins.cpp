@@ -31,7 +31,8 @@ int ispDebugMode = 0;
 // ---------------------------------------------------------------------------
 // Text overlay: the title, the date and time and the camera for now.
 
-STANDIN void RECORD_PZR_OverlayCallback(char* buffer, int size, int rear) {
+STANDIN void RECORD_PZR_OverlayCallback(char* buffer, int size, int rear)
+{
     if (!buffer || size <= 0) return;
     struct tm t;
     Clock_GetSystemTimeTM(&t);
@@ -40,7 +41,10 @@ STANDIN void RECORD_PZR_OverlayCallback(char* buffer, int size, int rear) {
              rear ? 'R' : 'F');
 }
 
-STANDIN void RECORD_PZR_SetOverlayTemperature(int flag) { overlayTemperature = flag; }
+STANDIN void RECORD_PZR_SetOverlayTemperature(int flag)
+{
+    overlayTemperature = flag;
+}
 STANDIN void RECORD_PZR_DebugTextCallback(const char*, uint8_t*, int, int, int) {}
 STANDIN void RECORD_PZR_DebugTextDoubleCallback(uint8_t*, const char*, int, int, int, int) {}
 STANDIN void RECORD_PZR_MediaNopCallbackA(void) {}
@@ -51,20 +55,44 @@ STANDIN void RECORD_PZR_MediaNopCallbackB(void) {}
 
 STANDIN void RecordLoadIspDebugConfig(void) {}
 STANDIN void RecordInfoDump(void) {}
-STANDIN const char* RecordReadIspVersion(int) { return ""; }
-STANDIN void RecordSetIspDebugMode(int mode) { ispDebugMode = mode; }
-STANDIN int RecordGetIspDebugMode(void) { return ispDebugMode; }
-STANDIN const char* RecordGetOpdTestPath(void) { return nullptr; }
-STANDIN int RecordIsCodecTrick(void) { return 0; }
-STANDIN int RecordIsCodecClockSet(void) { return 0; }
-STANDIN int RecordGetCodecClock(void) { return 0; }
+STANDIN const char* RecordReadIspVersion(int)
+{
+    return "";
+}
+STANDIN void RecordSetIspDebugMode(int mode)
+{
+    ispDebugMode = mode;
+}
+STANDIN int RecordGetIspDebugMode(void)
+{
+    return ispDebugMode;
+}
+STANDIN const char* RecordGetOpdTestPath(void)
+{
+    return nullptr;
+}
+STANDIN int RecordIsCodecTrick(void)
+{
+    return 0;
+}
+STANDIN int RecordIsCodecClockSet(void)
+{
+    return 0;
+}
+STANDIN int RecordGetCodecClock(void)
+{
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Network side.
 
-STANDIN int RECORD_NET_StreamStart(void) { return 0; }
-STANDIN int RECORD_PZR_StreamingGetInfo(uint8_t*) {
+STANDIN int RECORD_NET_StreamStart(void)
+{
+    return 0;
+}
+STANDIN int RECORD_PZR_StreamingGetInfo(uint8_t*)
+{
     uint8_t info[16];
     return ZEVBB_StreamingGetInfo(RECORD_PZR_Handle(), info);
 }
-

@@ -13,9 +13,9 @@
 #include "bbclock.h"
 #include "ipc_ids.h"
 #include "record.h"
-#include "record_report.h"
 #include "record_net.h"
 #include "record_pzr_file.h"
+#include "record_report.h"
 #include "record_standins.h"
 #include "system_msg.h"
 #include "timer_service.h"
@@ -24,9 +24,13 @@ namespace {
 
 std::thread recordThread;
 
-uint16_t AudioWord(const QUONTA_INFO* q) { return static_cast<uint16_t>(q->micVolume | (q->micMute << 8)); }
+uint16_t AudioWord(const QUONTA_INFO* q)
+{
+    return static_cast<uint16_t>(q->micVolume | (q->micMute << 8));
+}
 
-void StartMessage(int id) {
+void StartMessage(int id)
+{
     QUONTA_INFO* q = RecordGetInfo();
     uint8_t returnMute;
     {
@@ -52,8 +56,8 @@ void StartMessage(int id) {
     if (result < 0) {
         // No card or no pipeline: report the failure instead of a start
         // that would record nothing.
-        RecordLog(-1, "Record Start Encoder Error. %s(%d).\n", result == RECORD_PIPELINE_ERROR ? "No pipeline" : "No SD",
-                  result);
+        RecordLog(-1, "Record Start Encoder Error. %s(%d).\n",
+                  result == RECORD_PIPELINE_ERROR ? "No pipeline" : "No SD", result);
         ErrorReport(result);
         return;
     }
@@ -63,14 +67,17 @@ void StartMessage(int id) {
         RecordInfoGuard guard;
         q->returnMute = returnMute == 16 && started ? 0 : returnMute;
     }
-    if (!started) return;   // the pipeline reported its failure itself
+    if (!started) return;  // the pipeline reported its failure itself
     if (returnMute == 16) {
         RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_ERROR_RESTARTED);
         return;
     }
-    if (id == RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_START) RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_DRIVE_STARTED);
-    else if (id == RECORD_MSG_ID_QUONTA_ENCODING_PARK_START) RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_PARK_STARTED);
-    else RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STARTED);
+    if (id == RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_START)
+        RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_DRIVE_STARTED);
+    else if (id == RECORD_MSG_ID_QUONTA_ENCODING_PARK_START)
+        RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_PARK_STARTED);
+    else
+        RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STARTED);
 
     uint8_t* s = RecordGetStreamInfo();
     RECORD_PZR_StreamingGetInfo(s);
@@ -86,14 +93,16 @@ void StartMessage(int id) {
 
 }  // namespace
 
-void RecordLogRearStatus(int level) {
+void RecordLogRearStatus(int level)
+{
     const QUONTA_INFO* q = RecordGetInfo();
     for (int i = 0; i < 3; ++i)
         RecordLog(level, "rearConnect[%d]:%d,rearIndex[%d]:%d,rearResolution[%d]:%d\n", i, q->rearConnect[i], i,
                   q->rearIndex[i], i, q->rearResolution[i]);
 }
 
-int RecordPipelineInit(int recordMode, REAR_STATUS rearStatus, int* fileCount) {
+int RecordPipelineInit(int recordMode, REAR_STATUS rearStatus, int* fileCount)
+{
     const QUONTA_INFO* q = RecordGetInfo();
     RecordLog(0, "Init Start(%d). ch:%d, record:%d, temp:%d\n", RecordIsPipelineInit(), rearStatus.rearTotal + 1,
               recordMode, q->tempOn);
@@ -110,8 +119,10 @@ int RecordPipelineInit(int recordMode, REAR_STATUS rearStatus, int* fileCount) {
         return RECORD_PIPELINE_ERROR;
     }
     const int result = RECORD_PZR_SD_Init(recordMode == 0 ? 1 : 4, q->rtcTm, fileCount);
-    if (result > 0) RecordLog(-1, "Init Error. Need Format(%d)\n", result);
-    else if (result < 0) RecordLog(-1, "Init Error. No disk(%d)\n", result);
+    if (result > 0)
+        RecordLog(-1, "Init Error. Need Format(%d)\n", result);
+    else if (result < 0)
+        RecordLog(-1, "Init Error. No disk(%d)\n", result);
     else {
         RecordLog(0, "Init End(fileCount:%d)\n", *fileCount);
         RecordSetPipelineInit(1);
@@ -119,7 +130,8 @@ int RecordPipelineInit(int recordMode, REAR_STATUS rearStatus, int* fileCount) {
     return result;
 }
 
-int RecordStart(int type, QUONTA_TIMELAPSE timelapse, uint16_t audio) {
+int RecordStart(int type, QUONTA_TIMELAPSE timelapse, uint16_t audio)
+{
     QUONTA_INFO* q = RecordGetInfo();
     {
         RecordInfoGuard guard;
@@ -194,7 +206,8 @@ int RecordStart(int type, QUONTA_TIMELAPSE timelapse, uint16_t audio) {
     return 1;
 }
 
-int RecordStop(int finish, int type, QUONTA_TIMELAPSE timelapse) {
+int RecordStop(int finish, int type, QUONTA_TIMELAPSE timelapse)
+{
     QUONTA_INFO* q = RecordGetInfo();
     struct timeval begin;
     gettimeofday(&begin, nullptr);
@@ -239,7 +252,8 @@ int RecordStop(int finish, int type, QUONTA_TIMELAPSE timelapse) {
     return 1;
 }
 
-int RecordPowerOffStop(int, QUONTA_TIMELAPSE) {
+int RecordPowerOffStop(int, QUONTA_TIMELAPSE)
+{
     QUONTA_INFO* q = RecordGetInfo();
     RECORD_PZR_FastStop(1);
     RECORD_PZR_Sync();
@@ -252,7 +266,8 @@ int RecordPowerOffStop(int, QUONTA_TIMELAPSE) {
     return 1;
 }
 
-int LiveOff(void) {
+int LiveOff(void)
+{
     QUONTA_INFO* q = RecordGetInfo();
     RecordLog(0, "LiveOff\n");
     {
@@ -266,12 +281,15 @@ int LiveOff(void) {
     return 1;
 }
 
-int RecordDeInit(void) {
+int RecordDeInit(void)
+{
     QUONTA_INFO* q = RecordGetInfo();
     RecordLog(0, "DeInit Start(%d).record status:%d\n", RecordIsPipelineInit(), q->recordStatus);
     if (RecordIsPipelineInit()) {
-        if (q->recordStatus == 1) RecordStop(1, q->recordMode, q->timelapse);
-        else if (q->recordStatus == 2) LiveOff();
+        if (q->recordStatus == 1)
+            RecordStop(1, q->recordMode, q->timelapse);
+        else if (q->recordStatus == 2)
+            LiveOff();
         RECORD_PZR_DeInit();
         RecordLog(0, "DeInit End\n");
     } else {
@@ -285,14 +303,19 @@ int RecordDeInit(void) {
 namespace {
 
 // The transition parameter: night vision, its option and WDR in one word.
-int TransitionParam(const QUONTA_INFO* q) {
+int TransitionParam(const QUONTA_INFO* q)
+{
     return q->nightVision | (q->nightVisionOption << 8) | (q->wdr << 16);
 }
 
-void LogMsg(const char* name) { RecordLog(1, "record msg : %s\n", name); }
+void LogMsg(const char* name)
+{
+    RecordLog(1, "record msg : %s\n", name);
+}
 
 // 207: stopped (at least 5 s after its start) and started again as it was.
-void Restart() {
+void Restart()
+{
     QUONTA_INFO* q = RecordGetInfo();
     RecordLog(0,
               "record msg : RECORD_MSG_ID_QUONTA_ENCODING_RESTART(recordMode:%d,realParkMode:%d,timelapseDrive:%d,"
@@ -304,7 +327,8 @@ void Restart() {
 }
 
 // 213 and 214: stop, pause, take the new configuration, start.
-void ModeRestart(bool drive) {
+void ModeRestart(bool drive)
+{
     QUONTA_INFO* q = RecordGetInfo();
     const char* name = drive ? "DRIVE_RESTART" : "PARK_RESTART";
     auto line = [&](const char* phase) {
@@ -327,7 +351,8 @@ void ModeRestart(bool drive) {
     RecordSendTarskInfo(drive ? IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED : IPC_MSG_ID_TARSK_ENCODING_PARK_RESTARTED);
 }
 
-void LiveStart() {
+void LiveStart()
+{
     QUONTA_INFO* q = RecordGetInfo();
     int fileCount = 0;
     RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_LIVE_START\n");
@@ -352,7 +377,8 @@ void LiveStart() {
     RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_LIVE_STARTED);
 }
 
-void PipChange(int id) {
+void PipChange(int id)
+{
     QUONTA_INFO* q = RecordGetInfo();
     {
         RecordInfoGuard guard;
@@ -368,7 +394,8 @@ void PipChange(int id) {
     RecordSetDisplay();
 }
 
-void FileRemove(const SYSTEM_MSG* msg) {
+void FileRemove(const SYSTEM_MSG* msg)
+{
     if (msg->param2 <= 0 || !msg->data) return;
     uint8_t record[RECORD_FILE_RECORD_SIZE];
     memset(record, 0, sizeof(record));
@@ -384,7 +411,8 @@ namespace {
 
 // After a drive/park pipeline switch: the mode it reached, recording, no
 // event or snapshot running.
-int FinishTransition(QUONTA_INFO* q, int recordMode) {
+int FinishTransition(QUONTA_INFO* q, int recordMode)
+{
     SetBitrate(recordMode);
     RecordInfoGuard guard;
     q->recordMode = recordMode;
@@ -396,35 +424,40 @@ int FinishTransition(QUONTA_INFO* q, int recordMode) {
 
 }  // namespace
 
-int RecordDriveToMotion(void) {
+int RecordDriveToMotion(void)
+{
     QUONTA_INFO* q = RecordGetInfo();
     RecordSetMotionTime(0);
     DriveToMotion(TransitionParam(q));
     return FinishTransition(q, 1);
 }
 
-int RecordDriveToTimelapse(void) {
+int RecordDriveToTimelapse(void)
+{
     QUONTA_INFO* q = RecordGetInfo();
     RecordSetMotionTime(0);
     DriveToTimelapse(TransitionParam(q));
     return FinishTransition(q, 1);
 }
 
-int RecordMotionToDrive(void) {
+int RecordMotionToDrive(void)
+{
     QUONTA_INFO* q = RecordGetInfo();
     RecordSetMotionTime(0);
     MotionToDrive(TransitionParam(q));
     return FinishTransition(q, 0);
 }
 
-int RecordTimelapseToDrive(void) {
+int RecordTimelapseToDrive(void)
+{
     QUONTA_INFO* q = RecordGetInfo();
     RecordSetMotionTime(0);
     TimelapseToDrive(TransitionParam(q));
     return FinishTransition(q, 0);
 }
 
-int LiveDisplayStop(int flag) {
+int LiveDisplayStop(int flag)
+{
     const QUONTA_INFO* q = RecordGetInfo();
     if (q->recordStatus != 0) {
         RECORD_PZR_DisplayOnOff(flag);
@@ -434,7 +467,8 @@ int LiveDisplayStop(int flag) {
     return 0;
 }
 
-int RecordSetDisplay(void) {
+int RecordSetDisplay(void)
+{
     const QUONTA_INFO* q = RecordGetInfo();
     if (q->recordStatus != 0) {
         RecordLog(3, "SetDisplay\n");
@@ -445,13 +479,15 @@ int RecordSetDisplay(void) {
     return 0;
 }
 
-int RecordSetAudioEncoder(uint16_t audio) {
+int RecordSetAudioEncoder(uint16_t audio)
+{
     RecordLog(0, "SetAudioEncoder. volume:%d, mute:%d\n", audio & 0xff, (audio >> 8) & 0xff);
     SetAudioEncoder(audio & 0xffff);
     return 1;
 }
 
-void RecordHandleMessage(const SYSTEM_MSG* msg) {
+void RecordHandleMessage(const SYSTEM_MSG* msg)
+{
     QUONTA_INFO* q = RecordGetInfo();
     switch (msg->id) {
         case RECORD_MSG_ID_QUONTA_ENCODING_START:
@@ -460,8 +496,10 @@ void RecordHandleMessage(const SYSTEM_MSG* msg) {
             StartMessage(msg->id);
             break;
         case RECORD_MSG_ID_QUONTA_ENCODING_STOP:
-            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_STOP(recordMode:%d,timelapseDrive:%d,timelapsePark:%d)\n",
-                      q->recordMode, q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
+            RecordLog(
+                0,
+                "record msg : RECORD_MSG_ID_QUONTA_ENCODING_STOP(recordMode:%d,timelapseDrive:%d,timelapsePark:%d)\n",
+                q->recordMode, q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
             RecordStop(1, q->recordMode, q->timelapse);
             RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STOPPED);
             break;
@@ -490,22 +528,29 @@ void RecordHandleMessage(const SYSTEM_MSG* msg) {
             RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_LIVE_STOPPED);
             break;
         case RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE:
-            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE(timelapseDrive:%d,timelapsePark:%d)\n",
+            RecordLog(0,
+                      "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE(timelapseDrive:%d,timelapsePark:%d)\n",
                       q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
-            if (q->timelapse.timelapsePark) RecordTimelapseToDrive();
-            else RecordMotionToDrive();
+            if (q->timelapse.timelapsePark)
+                RecordTimelapseToDrive();
+            else
+                RecordMotionToDrive();
             RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_PARK_TO_DRIVE_DONE);
             break;
         case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK:
-            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK(timelapseDrive:%d,timelapsePark:%d)\n",
+            RecordLog(0,
+                      "record msg : RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK(timelapseDrive:%d,timelapsePark:%d)\n",
                       q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
-            if (q->timelapse.timelapsePark) RecordDriveToTimelapse();
-            else RecordDriveToMotion();
+            if (q->timelapse.timelapsePark)
+                RecordDriveToTimelapse();
+            else
+                RecordDriveToMotion();
             RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_DRIVE_TO_PARK_DONE);
             break;
         case RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START:
-            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START(timelapseDrive:%d,timelapsePark:%d)\n",
-                      q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
+            RecordLog(
+                0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START(timelapseDrive:%d,timelapsePark:%d)\n",
+                q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
             if (q->timelapse.timelapsePark) RECORD_PZR_SetSeamless();
             break;
         case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART:
@@ -583,8 +628,8 @@ void RecordHandleMessage(const SYSTEM_MSG* msg) {
                 q->micMute = p->micMute;
                 audio = AudioWord(q);
             }
-            RecordLog(1, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET(volume:%d,mute:%d)\n", audio & 0xff,
-                      audio >> 8);
+            RecordLog(1, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET(volume:%d,mute:%d)\n",
+                      audio & 0xff, audio >> 8);
             RecordSetAudioEncoder(audio);
             break;
         }
@@ -650,7 +695,8 @@ void RecordHandleMessage(const SYSTEM_MSG* msg) {
     }
 }
 
-void* RecordThread(void*) {
+void* RecordThread(void*)
+{
     RecordLog(0, "run Record Ui Thread\n");
     while (RecordThreadRunning()) {
         SYSTEM_MSG msg;
@@ -666,7 +712,8 @@ void* RecordThread(void*) {
     return nullptr;
 }
 
-bool RecordThreadCreate(void) {
+bool RecordThreadCreate(void)
+{
     try {
         recordThread = std::thread([] {
             pthread_setname_np(pthread_self(), "RecordThread");
@@ -679,8 +726,12 @@ bool RecordThreadCreate(void) {
     return true;
 }
 
-bool RecordThreadExists(void) { return recordThread.joinable(); }
+bool RecordThreadExists(void)
+{
+    return recordThread.joinable();
+}
 
-void RecordThreadJoin(void) {
+void RecordThreadJoin(void)
+{
     if (recordThread.joinable()) recordThread.join();
 }

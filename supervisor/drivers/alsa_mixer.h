@@ -5,8 +5,8 @@
 #pragma once
 
 enum AlsaDevice {
-    ALSA_DEVICE_MIC = 0,       // capture side
-    ALSA_DEVICE_SPEAKER = 2,   // playback side
+    ALSA_DEVICE_MIC = 0,      // capture side
+    ALSA_DEVICE_SPEAKER = 2,  // playback side
 };
 
 // 0, or 2 open failed, 3 attach failed (no card), 4 element class
@@ -32,10 +32,10 @@ long AlsaSpeakerLevel(long max, int percent);
 // One element setting of the microphone walk.
 struct AlsaMicStep {
     const char* element;
-    bool playbackSwitch;   // else the capture volume
-    long value;            // switch 1/0, or the capture level
-    int waitMs;            // pause after a successful set
-    int failCode;          // AlsaSetVolume's code when the set fails
+    bool playbackSwitch;  // else the capture volume
+    long value;           // switch 1/0, or the capture level
+    int waitMs;           // pause after a successful set
+    int failCode;         // AlsaSetVolume's code when the set fails
 };
 constexpr int kAlsaMicSteps = 4;
 // The four settings for `percent`: every non-zero percent gives the same.

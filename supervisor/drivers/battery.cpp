@@ -103,21 +103,42 @@ bool BatteryNoiseAccept(int beforePreviousMv, int previousMv, int currentMv)
 
 // ------------------------------------------------------------ the world
 
-int BatteryIo::ReadAdc(char* text, int size) { return ReadValueFile(BATTERY_ADC_PATH, text, size); }
+int BatteryIo::ReadAdc(char* text, int size)
+{
+    return ReadValueFile(BATTERY_ADC_PATH, text, size);
+}
 
-int BatteryIo::ReadAdc2() { return ReadValueFile(BATTERY_ADC2_PATH, nullptr, 0); }
+int BatteryIo::ReadAdc2()
+{
+    return ReadValueFile(BATTERY_ADC2_PATH, nullptr, 0);
+}
 
-int BatteryIo::ReadAcc() { return ReadAccStatus(); }
+int BatteryIo::ReadAcc()
+{
+    return ReadAccStatus();
+}
 
-uint64_t BatteryIo::NowMs() { return Clock_GetSystemElapseMSEC(); }
+uint64_t BatteryIo::NowMs()
+{
+    return Clock_GetSystemElapseMSEC();
+}
 
-void BatteryIo::Post(int id) { AppSendUiMsg(id); }
+void BatteryIo::Post(int id)
+{
+    AppSendUiMsg(id);
+}
 
-int BatteryIo::RearCamUse() { return AppIsRearCamUse(); }
+int BatteryIo::RearCamUse()
+{
+    return AppIsRearCamUse();
+}
 
 // The rear-camera driver is not part of this program: GetDriver(15) stays
 // empty and the battery leaves the rear camera alone.
-int BatteryIo::RearCamPower() { return -1; }
+int BatteryIo::RearCamPower()
+{
+    return -1;
+}
 
 void BatteryIo::RearCamSetPower(int) {}
 

@@ -51,11 +51,20 @@ CDriverBase::~CDriverBase()
     }
 }
 
-int CDriverBase::GetID() { return id_; }
+int CDriverBase::GetID()
+{
+    return id_;
+}
 
-const char* CDriverBase::GetName() { return name_; }
+const char* CDriverBase::GetName()
+{
+    return name_;
+}
 
-int CDriverBase::IsEnabled() { return enabled_.load(); }
+int CDriverBase::IsEnabled()
+{
+    return enabled_.load();
+}
 
 void CDriverBase::DrvDebug(const char* fmt, ...)
 {

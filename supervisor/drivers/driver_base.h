@@ -99,8 +99,8 @@ protected:
     std::condition_variable cond_;
 
     pthread_t thread_{};
-    int threadCreate_ = -1;   // pthread_create result; 0 while a thread is to be joined
-    int pollInterval_ = 0;    // ms
+    int threadCreate_ = -1;  // pthread_create result; 0 while a thread is to be joined
+    int pollInterval_ = 0;   // ms
 };
 
 // How long a polling thread sleeps before its next cycle: the whole interval

@@ -73,9 +73,9 @@ CDriverBase* MakeSdcard(DriverId id, const char* name)
 struct DriverStep {
     DriverId id;
     const char* name;
-    bool enable;               // false: Disable right after creation
-    DriverFactory make;        // null: no such driver in this program
-    void (*after)();           // further set-up once the driver is in place
+    bool enable;         // false: Disable right after creation
+    DriverFactory make;  // null: no such driver in this program
+    void (*after)();     // further set-up once the driver is in place
 };
 
 // The fixed creation order.
@@ -120,24 +120,59 @@ void ClearRef(int id)
 {
     DriverRefs& r = g_driverRefs;
     switch (id) {
-    case DRIVER_ID_AUDIO: r.sound = nullptr; break;
-    case DRIVER_ID_BATTERY: r.battery = nullptr; break;
-    case DRIVER_ID_GSENSOR: r.gsensor = nullptr; break;
-    case DRIVER_ID_GPS: r.gps = nullptr; break;
-    case DRIVER_ID_KEY: r.key = nullptr; break;
-    case DRIVER_ID_LED: r.led = nullptr; break;
-    case DRIVER_ID_SDCARD: r.sdcard = nullptr; break;
-    case DRIVER_ID_TEMP: r.temp = nullptr; break;
-    case DRIVER_ID_RTC: r.rtc = nullptr; break;
-    case DRIVER_ID_WATCHDOG: r.watchdog = nullptr; break;
-    case DRIVER_ID_LCD: r.lcd = nullptr; break;
-    case DRIVER_ID_SPEAKER: r.speaker = nullptr; break;
-    case DRIVER_ID_MIC: r.mic = nullptr; break;
-    case DRIVER_ID_REARCAM: r.rearCam = nullptr; break;
-    case DRIVER_ID_WIFI: r.wifi = nullptr; break;
-    case DRIVER_ID_USERDATA: r.userData = nullptr; break;
-    case DRIVER_ID_LOG: r.log = nullptr; break;
-    default: break;
+        case DRIVER_ID_AUDIO:
+            r.sound = nullptr;
+            break;
+        case DRIVER_ID_BATTERY:
+            r.battery = nullptr;
+            break;
+        case DRIVER_ID_GSENSOR:
+            r.gsensor = nullptr;
+            break;
+        case DRIVER_ID_GPS:
+            r.gps = nullptr;
+            break;
+        case DRIVER_ID_KEY:
+            r.key = nullptr;
+            break;
+        case DRIVER_ID_LED:
+            r.led = nullptr;
+            break;
+        case DRIVER_ID_SDCARD:
+            r.sdcard = nullptr;
+            break;
+        case DRIVER_ID_TEMP:
+            r.temp = nullptr;
+            break;
+        case DRIVER_ID_RTC:
+            r.rtc = nullptr;
+            break;
+        case DRIVER_ID_WATCHDOG:
+            r.watchdog = nullptr;
+            break;
+        case DRIVER_ID_LCD:
+            r.lcd = nullptr;
+            break;
+        case DRIVER_ID_SPEAKER:
+            r.speaker = nullptr;
+            break;
+        case DRIVER_ID_MIC:
+            r.mic = nullptr;
+            break;
+        case DRIVER_ID_REARCAM:
+            r.rearCam = nullptr;
+            break;
+        case DRIVER_ID_WIFI:
+            r.wifi = nullptr;
+            break;
+        case DRIVER_ID_USERDATA:
+            r.userData = nullptr;
+            break;
+        case DRIVER_ID_LOG:
+            r.log = nullptr;
+            break;
+        default:
+            break;
     }
 }
 
@@ -199,9 +234,15 @@ int DeviceDrvWaitReady(const char* tag, const std::function<bool()>& ready, int 
     return result;
 }
 
-int FWUpgradeLogLevel(void) { return g_fwupLevel; }
+int FWUpgradeLogLevel(void)
+{
+    return g_fwupLevel;
+}
 
-char* FWUpgradeLogBuffer(void) { return g_fwupBuffer; }
+char* FWUpgradeLogBuffer(void)
+{
+    return g_fwupBuffer;
+}
 
 int DeviceDrvInit(void)
 {
@@ -282,7 +323,7 @@ void DeviceDrvWakeup(void)
 int DeviceDrvIsRearCamConnected(int channel)
 {
     (void)channel;
-    return 0;   // no rear-camera driver in this program
+    return 0;  // no rear-camera driver in this program
 }
 
 int DeviceDrvGetRearCamCount(void)
@@ -369,7 +410,7 @@ int DeviceDrvReboot(int unused)
 
 int DeviceDrvWatchdogOff(void)
 {
-    return 1;   // no watchdog driver in this program
+    return 1;  // no watchdog driver in this program
 }
 
 int DeviceDrvWatchdogPowerOffSet(void)

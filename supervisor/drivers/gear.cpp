@@ -29,8 +29,17 @@ int CGear::Destroy()
     return 1;
 }
 
-int CGear::Enable() { return ThreadEnable(); }
+int CGear::Enable()
+{
+    return ThreadEnable();
+}
 
-int CGear::Disable() { return ThreadDisable(); }
+int CGear::Disable()
+{
+    return ThreadDisable();
+}
 
-int CGear::IsEnabled() { return enabled_.load(); }
+int CGear::IsEnabled()
+{
+    return enabled_.load();
+}

@@ -18,7 +18,7 @@ constexpr int kPollMs = 10;
 constexpr int kRetryPauseMs = 500;
 constexpr int kSoftResetReads = 10;
 constexpr int kRetries = 5;
-constexpr float kGPerCount = 0.00390625f;   // 256 counts per g on every chip
+constexpr float kGPerCount = 0.00390625f;  // 256 counts per g on every chip
 
 
 }  // namespace
@@ -113,9 +113,15 @@ void CGsensor::Stop()
     DrvDebug(2, "thread - Stop\n");
 }
 
-int CGsensor::Enable() { return ThreadEnable(); }
+int CGsensor::Enable()
+{
+    return ThreadEnable();
+}
 
-int CGsensor::Disable() { return ThreadDisable(); }
+int CGsensor::Disable()
+{
+    return ThreadDisable();
+}
 
 void CGsensor::Banner(int level, bool red, const char* fmt, ...)
 {
@@ -409,10 +415,9 @@ void CGsensor::Cycle(uint64_t nowMs)
         // The sample log belongs to the log driver, which is not part of
         // this program yet: nothing to write to.
     }
-    DrvDebug(3,
-             "MIN=x:%d, y:%d, z:%d, MAX=x:%d, y:%d, z:%d, GAP=x:%d, y:%d, z:%d(G=x:%+5f, y:%+5f, z:%+5f). DIR:%d\n",
-             minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2], spread_[0], spread_[1],
-             spread_[2], double(x), double(y), double(z), direction_);
+    DrvDebug(3, "MIN=x:%d, y:%d, z:%d, MAX=x:%d, y:%d, z:%d, GAP=x:%d, y:%d, z:%d(G=x:%+5f, y:%+5f, z:%+5f). DIR:%d\n",
+             minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2], spread_[0], spread_[1], spread_[2],
+             double(x), double(y), double(z), direction_);
 
     if (eventEnable_.load() <= 0) {
         shock_.End();
@@ -425,22 +430,22 @@ void CGsensor::Cycle(uint64_t nowMs)
     char trig[16];
     std::snprintf(trig, sizeof trig, "Trig %s%s%s", hx ? "X" : "-", hy ? "Y" : "-", hz ? "Z" : "-");
     switch (r) {
-    case GsensorShockRule::kFirst:
-        Banner(-1, true, "[EVENT] First(%s) : x:%d,y:%d,z:%d(x:%1.2f,y:%1.2f,z:%1.2f)\n", trig, spread_[0],
-               spread_[1], spread_[2], double(x), double(y), double(z));
-        AppSendUiMsg(APP_MSG_ID_UI_GSENSOR);
-        break;
-    case GsensorShockRule::kRepeat:
-        Banner(-1, true, "[EVENT] Repeat(%s) : x:%d,y:%d,z:%d(x:%1.2f,y:%1.2f,z:%1.2f)\n", trig, spread_[0],
-               spread_[1], spread_[2], double(x), double(y), double(z));
-        AppSendUiMsg(APP_MSG_ID_UI_GSENSOR);
-        break;
-    case GsensorShockRule::kHeld:
-        DrvDebug(4, "[EVENT] Cancel(%s) : x:%d,y:%d,z:%d(x:%1.2f,y:%1.2f,z:%1.2f)\n", trig, spread_[0], spread_[1],
-                 spread_[2], double(x), double(y), double(z));
-        break;
-    case GsensorShockRule::kQuiet:
-        break;
+        case GsensorShockRule::kFirst:
+            Banner(-1, true, "[EVENT] First(%s) : x:%d,y:%d,z:%d(x:%1.2f,y:%1.2f,z:%1.2f)\n", trig, spread_[0],
+                   spread_[1], spread_[2], double(x), double(y), double(z));
+            AppSendUiMsg(APP_MSG_ID_UI_GSENSOR);
+            break;
+        case GsensorShockRule::kRepeat:
+            Banner(-1, true, "[EVENT] Repeat(%s) : x:%d,y:%d,z:%d(x:%1.2f,y:%1.2f,z:%1.2f)\n", trig, spread_[0],
+                   spread_[1], spread_[2], double(x), double(y), double(z));
+            AppSendUiMsg(APP_MSG_ID_UI_GSENSOR);
+            break;
+        case GsensorShockRule::kHeld:
+            DrvDebug(4, "[EVENT] Cancel(%s) : x:%d,y:%d,z:%d(x:%1.2f,y:%1.2f,z:%1.2f)\n", trig, spread_[0], spread_[1],
+                     spread_[2], double(x), double(y), double(z));
+            break;
+        case GsensorShockRule::kQuiet:
+            break;
     }
 }
 
@@ -449,35 +454,35 @@ void CGsensor::Cycle(uint64_t nowMs)
 int CGsensor::SetWakeupMode()
 {
     switch (chipType_.load()) {
-    case GSENSOR_CHIP_DA280:
-        for (const GsensorRegWrite& w : kDa280Wakeup) {
-            if (WriteRegLocked(w.reg, w.value) != 0) break;
-        }
-        break;
-    case GSENSOR_CHIP_BMA253:
-        for (const GsensorRegWrite& w : kBma253WakeupFirst) WriteRetry(w.reg, w.value, kRetries);
-        usleep(10 * 1000);
-        for (const GsensorRegWrite& w : kBma253WakeupSecond) WriteRetry(w.reg, w.value, kRetries);
-        break;
-    case GSENSOR_CHIP_MC3416P: {
-        bool ok = true;
-        for (const GsensorRegWrite& w : kMc3416pWakeupStart) {
-            if (WriteRegLocked(w.reg, w.value) != 0) {
-                ok = false;
-                break;
+        case GSENSOR_CHIP_DA280:
+            for (const GsensorRegWrite& w : kDa280Wakeup) {
+                if (WriteRegLocked(w.reg, w.value) != 0) break;
             }
-        }
-        if (!ok) break;
-        for (const GsensorRegWrite& w : kMc3416pWakeupBody) {
-            if (WriteRegLocked(w.reg, w.value) != 0) {
-                DrvDebug(-1, "MC3416P. write error. reg:%x, data:%d.\n", w.reg, w.value);
+            break;
+        case GSENSOR_CHIP_BMA253:
+            for (const GsensorRegWrite& w : kBma253WakeupFirst) WriteRetry(w.reg, w.value, kRetries);
+            usleep(10 * 1000);
+            for (const GsensorRegWrite& w : kBma253WakeupSecond) WriteRetry(w.reg, w.value, kRetries);
+            break;
+        case GSENSOR_CHIP_MC3416P: {
+            bool ok = true;
+            for (const GsensorRegWrite& w : kMc3416pWakeupStart) {
+                if (WriteRegLocked(w.reg, w.value) != 0) {
+                    ok = false;
+                    break;
+                }
             }
+            if (!ok) break;
+            for (const GsensorRegWrite& w : kMc3416pWakeupBody) {
+                if (WriteRegLocked(w.reg, w.value) != 0) {
+                    DrvDebug(-1, "MC3416P. write error. reg:%x, data:%d.\n", w.reg, w.value);
+                }
+            }
+            WriteRegLocked(kMc3416pWakeupEnd.reg, kMc3416pWakeupEnd.value);
+            break;
         }
-        WriteRegLocked(kMc3416pWakeupEnd.reg, kMc3416pWakeupEnd.value);
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     return 0;
 }
@@ -544,9 +549,13 @@ int CGsensor::WakeCheckMc3416p()
 int CGsensor::CheckWakeupEvent()
 {
     switch (chipType_.load()) {
-    case GSENSOR_CHIP_DA280: return WakeCheckDa280();
-    case GSENSOR_CHIP_BMA253: return WakeCheckBma253();
-    case GSENSOR_CHIP_MC3416P: return WakeCheckMc3416p();
-    default: return 0;
+        case GSENSOR_CHIP_DA280:
+            return WakeCheckDa280();
+        case GSENSOR_CHIP_BMA253:
+            return WakeCheckBma253();
+        case GSENSOR_CHIP_MC3416P:
+            return WakeCheckMc3416p();
+        default:
+            return 0;
     }
 }

@@ -25,10 +25,10 @@ class GsensorShockRule {
 public:
     static constexpr uint64_t kHoldOffMs = 3000;
     enum Result {
-        kQuiet,    // no hit: no shock (any more)
-        kFirst,    // a shock begins: post
-        kRepeat,   // still going, hold-off over: post
-        kHeld,     // still going within the hold-off: nothing
+        kQuiet,   // no hit: no shock (any more)
+        kFirst,   // a shock begins: post
+        kRepeat,  // still going, hold-off over: post
+        kHeld,    // still going within the hold-off: nothing
     };
     Result Step(bool hit, uint64_t nowMs);
     // A cycle that cannot see a hit (disabled, window refilling, events off).
@@ -105,7 +105,7 @@ private:
     int WakeCheckMc3416p();
     void Banner(int level, bool red, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
 
-    std::mutex deviceLock_;               // the device object and every register access
+    std::mutex deviceLock_;  // the device object and every register access
     I2cDevice* device_ = nullptr;
 
     std::atomic<int> chipType_{GSENSOR_CHIP_NONE};

@@ -18,10 +18,10 @@ enum GsensorChipType {
 
 // How a chip packs one 10-bit two's-complement axis into its low and high byte.
 enum GsensorPacking {
-    GSENSOR_PACK_DA280,     // ((low >> 2) | (high << 6)) >> 4
-    GSENSOR_PACK_BMA,       // (low >> 6) | (high << 2)
-    GSENSOR_PACK_MC3416P,   // (16-bit little-endian value) >> 6
-    GSENSOR_PACK_ADXL345,   // low | ((high << 8) & 0x300)
+    GSENSOR_PACK_DA280,    // ((low >> 2) | (high << 6)) >> 4
+    GSENSOR_PACK_BMA,      // (low >> 6) | (high << 2)
+    GSENSOR_PACK_MC3416P,  // (16-bit little-endian value) >> 6
+    GSENSOR_PACK_ADXL345,  // low | ((high << 8) & 0x300)
 };
 
 struct GsensorRegWrite {
@@ -32,20 +32,20 @@ struct GsensorRegWrite {
 struct GsensorChip {
     const char* name;
     int type;
-    uint8_t address;          // 7-bit, on "/dev/i2c-3"
+    uint8_t address;  // 7-bit, on "/dev/i2c-3"
     uint8_t idReg;
     uint8_t idValue;
-    uint8_t sampleReg;        // X low, X high, Y low, Y high, Z low, Z high from here
-    uint8_t sampleLength;     // bytes read (the MC3416P reads 7, uses 6)
+    uint8_t sampleReg;     // X low, X high, Y low, Y high, Z low, Z high from here
+    uint8_t sampleLength;  // bytes read (the MC3416P reads 7, uses 6)
     GsensorPacking packing;
-    bool axesZYX;             // driver x, y, z = chip Z, Y, X; otherwise chip Z, X, Y
-    bool softReset;           // written before the set-up, then the identity re-read
+    bool axesZYX;    // driver x, y, z = chip Z, Y, X; otherwise chip Z, X, Y
+    bool softReset;  // written before the set-up, then the identity re-read
     GsensorRegWrite softResetWrite;
     const GsensorRegWrite* setup;
     int setupCount;
-    bool logWriteErrors;      // set-up write failures are logged
-    bool goOnAfterWrongId;    // logs the wrong identity but still tries its reset
-    bool wakeCheckAfterSetup; // clears a pending motion interrupt after set-up
+    bool logWriteErrors;       // set-up write failures are logged
+    bool goOnAfterWrongId;     // logs the wrong identity but still tries its reset
+    bool wakeCheckAfterSetup;  // clears a pending motion interrupt after set-up
 };
 
 constexpr int kGsensorChipCount = 6;

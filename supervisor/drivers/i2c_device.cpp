@@ -12,7 +12,7 @@
 
 namespace {
 constexpr int kLineSize = 1024;
-constexpr int kMaxLength = 65535;   // a message length is 16 bits
+constexpr int kMaxLength = 65535;  // a message length is 16 bits
 }  // namespace
 
 I2cDevice::I2cDevice(const char* devicePath, int address)

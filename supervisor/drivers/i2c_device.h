@@ -35,8 +35,8 @@ private:
 
     char path_[128];
     int debugLevel_ = 0;
-    char* line_ = nullptr;           // 1024 bytes, the line Log builds
-    std::atomic<int> fd_{-1};        // descriptor of the latest transfer, -1 between transfers
+    char* line_ = nullptr;     // 1024 bytes, the line Log builds
+    std::atomic<int> fd_{-1};  // descriptor of the latest transfer, -1 between transfers
     int address_ = 0;
     std::mutex logLock_;
 };

@@ -17,9 +17,15 @@ CLcd::~CLcd()
     }
 }
 
-int CLcd::Create() { return Destroy(); }
+int CLcd::Create()
+{
+    return Destroy();
+}
 
-int CLcd::Destroy() { return 0; }
+int CLcd::Destroy()
+{
+    return 0;
+}
 
 int CLcd::Enable()
 {
@@ -35,9 +41,15 @@ int CLcd::Disable()
     return 1;
 }
 
-int CLcd::IsEnabled() { return enabled_.load(); }
+int CLcd::IsEnabled()
+{
+    return enabled_.load();
+}
 
-int CLcd::IsPresent() { return 0; }
+int CLcd::IsPresent()
+{
+    return 0;
+}
 
 void CLcd::LcdOn() {}
 

@@ -10,7 +10,7 @@ public:
     CLcd(int id, const char* name);
     ~CLcd() override;
 
-    int Create() override;    // both slots are the one empty operation
+    int Create() override;  // both slots are the one empty operation
     int Destroy() override;
     int Enable() override;
     int Disable() override;

@@ -56,7 +56,10 @@ int CPowerCtrl::Disable()
     return 1;
 }
 
-int CPowerCtrl::IsEnabled() { return enabled_.load(); }
+int CPowerCtrl::IsEnabled()
+{
+    return enabled_.load();
+}
 
 void CPowerCtrl::HoldOn()
 {

@@ -59,9 +59,15 @@ int CSDcard::Destroy()
     return 1;
 }
 
-int CSDcard::Enable() { return ThreadEnable(); }
+int CSDcard::Enable()
+{
+    return ThreadEnable();
+}
 
-int CSDcard::Disable() { return ThreadDisable(); }
+int CSDcard::Disable()
+{
+    return ThreadDisable();
+}
 
 bool CSDcard::IndexOk(int slot, const char* what)
 {
@@ -142,12 +148,14 @@ void CSDcard::PostStatus(int32_t sd1Status)
     rec.sd0SizeMB = slots_[0].sizeMB.load();
     rec.sd1Status = sd1Status;
     rec.sd1SizeMB = 0;
-    Event("[EVENT] SD STATUS(SD0:%d,%dM,SD1:%d,%dM)\n", rec.sd0Status, rec.sd0SizeMB, rec.sd1Status,
-          rec.sd1SizeMB);
+    Event("[EVENT] SD STATUS(SD0:%d,%dM,SD1:%d,%dM)\n", rec.sd0Status, rec.sd0SizeMB, rec.sd1Status, rec.sd1SizeMB);
     AppSendSdStatus(APP_MSG_ID_UI_SD_STATUS, &rec);
 }
 
-void CSDcard::SendSDStatus() { PostStatus(0); }
+void CSDcard::SendSDStatus()
+{
+    PostStatus(0);
+}
 
 bool CSDcard::Nap(int ms)
 {
@@ -222,7 +230,7 @@ void CSDcard::ThreadBody()
 
     while (socketFd_ >= 0 && running_.load()) {
         if (!enabled_.load()) {
-            Nap(pollInterval_);   // uevents wait in the socket
+            Nap(pollInterval_);  // uevents wait in the socket
             continue;
         }
         struct pollfd pfd = {socketFd_, POLLIN, 0};

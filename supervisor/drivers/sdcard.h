@@ -15,14 +15,14 @@
 
 // Status of a card slot, as reported in SdStatusRecord.
 enum SdStatus : int32_t {
-    SD_STATUS_UNKNOWN = -1,        // not yet known (constructed)
-    SD_STATUS_EMPTY = 0,           // no card, or removed
-    SD_STATUS_READY = 1,           // ready
-    SD_STATUS_ERROR = 2,           // reported inserted, but no block device
-    SD_STATUS_NOT_SUPPORT = 4,     // smaller than 9216 MB
-    SD_STATUS_NEED_FORMAT = 5,     // does not mount, clusters below 32 KB, or mounted read-only
-    SD_STATUS_EXFAT = 7,           // exFAT
-    SD_STATUS_WRITE_PROTECT = 8,   // write protected
+    SD_STATUS_UNKNOWN = -1,       // not yet known (constructed)
+    SD_STATUS_EMPTY = 0,          // no card, or removed
+    SD_STATUS_READY = 1,          // ready
+    SD_STATUS_ERROR = 2,          // reported inserted, but no block device
+    SD_STATUS_NOT_SUPPORT = 4,    // smaller than 9216 MB
+    SD_STATUS_NEED_FORMAT = 5,    // does not mount, clusters below 32 KB, or mounted read-only
+    SD_STATUS_EXFAT = 7,          // exFAT
+    SD_STATUS_WRITE_PROTECT = 8,  // write protected
 };
 
 // Payload of APP_MSG_ID_UI_SD_STATUS: int32 little-endian words.
@@ -81,12 +81,12 @@ public:
     int ReadInsertState(int slot);
 
     // The steps the thread and Format are made of.
-    int FindDevice(int slot);       // 1 found (names and paths set), 0 not
-    int Mount(int slot);            // 1 mounted (FAT or exFAT), 0 after 20 tries
-    int Umount(int slot);           // 1 unmounted or nothing to unmount, 0 when it stayed mounted
-    int DiskSize(int slot);         // size MB, with cluster and free space updated
-    int ReadOnlyCheck(int slot);    // 0 mounted read-only, 1 not, -1 when the mount list is unavailable
-    void CheckCard(int slot);       // the verdict for a card whose status is 1
+    int FindDevice(int slot);     // 1 found (names and paths set), 0 not
+    int Mount(int slot);          // 1 mounted (FAT or exFAT), 0 after 20 tries
+    int Umount(int slot);         // 1 unmounted or nothing to unmount, 0 when it stayed mounted
+    int DiskSize(int slot);       // size MB, with cluster and free space updated
+    int ReadOnlyCheck(int slot);  // 0 mounted read-only, 1 not, -1 when the mount list is unavailable
+    void CheckCard(int slot);     // the verdict for a card whose status is 1
 
     // Not called by the rest of the supervisor; kept with the driver.
     int IsMount(int slot);
@@ -114,7 +114,7 @@ private:
     void HandleUevent(const char* text);
     void CardAdded();
     void CardRemoved();
-    bool Nap(int ms);   // false when the driver is being stopped
+    bool Nap(int ms);  // false when the driver is being stopped
     bool IndexOk(int slot, const char* what);
     void Event(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void PostStatus(int32_t sd1Status);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr size_t kSector = 512;
-constexpr size_t kTypeOffset = 0x1C2;    // type byte of the first partition entry
+constexpr size_t kTypeOffset = 0x1C2;  // type byte of the first partition entry
 constexpr uint8_t kFat32Lba = 0x0C;
 
 std::string Joined(const std::vector<std::string>& argv)

@@ -73,8 +73,8 @@ int CSDcard::FindDevice(int slot)
         DrvDebug(-1, "SDcard[%d] %d(retry:%d). SD found retry.\n", slot, 0, retry);
     }
     if (result) Copy(s.mountPath, "/mnt/mmc");
-    DrvDebug(0, "SDcard[%d] %d(retry:%d) - mmc:%s, dev:%s, mount:%s\n", slot, result, retry, s.kernelName,
-             s.devPath, s.mountPath);
+    DrvDebug(0, "SDcard[%d] %d(retry:%d) - mmc:%s, dev:%s, mount:%s\n", slot, result, retry, s.kernelName, s.devPath,
+             s.mountPath);
     return result;
 }
 
@@ -94,19 +94,18 @@ int CSDcard::Mount(int slot)
         if (Statfs(s.mountPath, &type, &rc, &err)) {
             if (type == BB_MSDOS_SUPER_MAGIC) {
                 s.mountState = SD_MOUNT_FAT;
-                DrvDebug(0, "SD[%d] is FAT(%s:0x%x). already sd is mount(%d).\n", slot, s.mountPath,
-                         unsigned(type), 1);
+                DrvDebug(0, "SD[%d] is FAT(%s:0x%x). already sd is mount(%d).\n", slot, s.mountPath, unsigned(type), 1);
                 return 1;
             }
             if (type == BB_FUSE_SUPER_MAGIC) {
                 s.mountState = SD_MOUNT_EXFAT;
-                DrvDebug(0, "SD[%d] is exFAT(%s:0x%x). already sd is mount(%d).\n", slot, s.mountPath,
-                         unsigned(type), 2);
+                DrvDebug(0, "SD[%d] is exFAT(%s:0x%x). already sd is mount(%d).\n", slot, s.mountPath, unsigned(type),
+                         2);
                 return 1;
             }
         }
-        DrvDebug(0, "SD[%d] mount try(%d).(ret:%d, f_type:%x). error:%d(%s)\n", slot, retry, rc, unsigned(type),
-                 err, std::strerror(err));
+        DrvDebug(0, "SD[%d] mount try(%d).(ret:%d, f_type:%x). error:%d(%s)\n", slot, retry, rc, unsigned(type), err,
+                 std::strerror(err));
         BBUmount(s.mountPath);
         BBCardSync();
 
@@ -114,7 +113,7 @@ int CSDcard::Mount(int slot)
             BBCardSync();
             s.mountState = SD_MOUNT_FAT;
             DrvDebug(0, "SD[%d] vfat mount ok(%d). (mount:%s -> %s)\n", slot, 1, s.devPath, s.mountPath);
-            continue;   // the next try finds it through statfs
+            continue;  // the next try finds it through statfs
         }
         BBRunArgv({"mount.exfat", "-o", "nonempty", s.devPath, s.mountPath});
         BBCardSync();
@@ -134,7 +133,7 @@ int CSDcard::Umount(int slot)
     if (!IndexOk(slot, "Umount")) return 0;
     std::lock_guard<std::recursive_mutex> lock(opLock_);
     Slot& s = slots_[0];
-    BBRunArgv({"ps"});   // who is running goes to the console
+    BBRunArgv({"ps"});  // who is running goes to the console
     DrvDebug(0, "Umount mount state:%d, SD[%d], path:%s\n", s.mountState.load(), slot, s.mountPath);
     if (s.mountState.load() == SD_MOUNT_NONE || !s.mountPath[0]) {
         DrvDebug(-1, "SD[%d] is NULL. umount skip.\n", slot);
@@ -159,7 +158,7 @@ int CSDcard::Umount(int slot)
         if (attempt == kUmountTries - 1) break;
         DrvDebug(-1, "umount retry[%d]. error:%d(%s)\n", attempt, err, std::strerror(err));
         DrvDebug(-1, "%s\n", kEquals);
-        BBRunArgv({"fuser", "-m", s.mountPath});   // who holds the mount goes to the console
+        BBRunArgv({"fuser", "-m", s.mountPath});  // who holds the mount goes to the console
         DrvDebug(-1, "%s\n", kEquals);
     }
     // Still mounted: the mount state stays, and nothing may write to the

@@ -25,7 +25,10 @@ inline std::vector<std::string> Names(const std::string& dir, const std::string&
     return out;
 }
 
-inline std::string Base(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+inline std::string Base(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
 
 // Seconds of a recording name's time (as UTC: only differences are compared),
 // -1 when the name is not one of the grammar. A path is read by its last part.

@@ -1,10 +1,10 @@
 #include "sandbox.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -20,8 +20,14 @@ extern char** environ;
 
 namespace bbtest {
 
-std::string BinDir() { return BB_BIN_DIR; }
-std::string SourceDir() { return BB_SOURCE_DIR; }
+std::string BinDir()
+{
+    return BB_BIN_DIR;
+}
+std::string SourceDir()
+{
+    return BB_SOURCE_DIR;
+}
 
 namespace {
 
@@ -37,8 +43,8 @@ std::vector<std::string> BuildEnv(const std::string& root, const std::vector<std
     return env;
 }
 
-pid_t Launch(const std::string& path, const std::vector<std::string>& args,
-             const std::vector<std::string>& env, int outFd)
+pid_t Launch(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env,
+             int outFd)
 {
     std::vector<char*> argv;
     std::string argv0 = path;
@@ -104,7 +110,10 @@ Sandbox::~Sandbox()
     unsetenv("BB_ROOT");
 }
 
-std::string Sandbox::path(const std::string& unitPath) const { return root_ + unitPath; }
+std::string Sandbox::path(const std::string& unitPath) const
+{
+    return root_ + unitPath;
+}
 
 pid_t Sandbox::start(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& extraEnv)
@@ -118,8 +127,8 @@ pid_t Sandbox::start(const std::string& program, const std::vector<std::string>&
     return pid;
 }
 
-int Sandbox::run(const std::string& program, const std::vector<std::string>& args,
-                 std::string* output, const std::vector<std::string>& extraEnv)
+int Sandbox::run(const std::string& program, const std::vector<std::string>& args, std::string* output,
+                 const std::vector<std::string>& extraEnv)
 {
     int pipefd[2];
     if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
@@ -161,7 +170,10 @@ int Sandbox::stop(pid_t pid, int sig, std::chrono::milliseconds grace)
     return status;
 }
 
-std::string Sandbox::log(const std::string& program) const { return read("/log/" + program + ".log"); }
+std::string Sandbox::log(const std::string& program) const
+{
+    return read("/log/" + program + ".log");
+}
 
 std::string Sandbox::read(const std::string& unitPath) const
 {

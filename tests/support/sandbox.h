@@ -10,8 +10,8 @@
 
 namespace bbtest {
 
-std::string BinDir();        // build/bin
-std::string SourceDir();     // repository root
+std::string BinDir();     // build/bin
+std::string SourceDir();  // repository root
 
 class Sandbox {
 public:
@@ -22,21 +22,21 @@ public:
     Sandbox& operator=(const Sandbox&) = delete;
 
     const std::string& root() const { return root_; }
-    std::string path(const std::string& unitPath) const;   // root + unitPath
+    std::string path(const std::string& unitPath) const;  // root + unitPath
 
     // Starts a program from build/bin (or an absolute path) with BB_ROOT set,
     // stdout+stderr appended to root/log/<name>.log. Returns the pid.
     pid_t start(const std::string& program, const std::vector<std::string>& args = {},
                 const std::vector<std::string>& extraEnv = {});
     // Runs a program to completion, returns its exit status; output captured.
-    int run(const std::string& program, const std::vector<std::string>& args,
-            std::string* output = nullptr, const std::vector<std::string>& extraEnv = {});
+    int run(const std::string& program, const std::vector<std::string>& args, std::string* output = nullptr,
+            const std::vector<std::string>& extraEnv = {});
     // Sends a signal and waits for the process to end; returns its wait status.
     int stop(pid_t pid, int sig = 15, std::chrono::milliseconds grace = std::chrono::seconds(10));
     bool running(pid_t pid);
 
     std::string log(const std::string& program) const;    // contents of its log so far
-    std::string read(const std::string& unitPath) const;   // file contents, "" when missing
+    std::string read(const std::string& unitPath) const;  // file contents, "" when missing
     void write(const std::string& unitPath, const std::string& data) const;
     bool exists(const std::string& unitPath) const;
 
@@ -50,7 +50,6 @@ private:
 std::vector<pid_t> UnitProcesses(const std::string& root);
 
 // Polls `cond` every 20 ms until true or the timeout; returns the last result.
-bool WaitFor(const std::function<bool()>& cond,
-             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace bbtest

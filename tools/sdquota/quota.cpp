@@ -8,7 +8,8 @@
 #include "sdquota.h"
 #include "storage_quota.h"
 
-static_assert(sdquota::kReserveBytes == BB_QUOTA_RESERVE_BYTES && sdquota::kJpegMarginBytes == BB_QUOTA_JPEG_MARGIN_BYTES,
+static_assert(sdquota::kReserveBytes == BB_QUOTA_RESERVE_BYTES &&
+                  sdquota::kJpegMarginBytes == BB_QUOTA_JPEG_MARGIN_BYTES,
               "the report and the file manager keep the same reserve");
 
 namespace sdquota {
@@ -28,7 +29,10 @@ uint64_t SatMul(uint64_t a, uint64_t b)
 }
 
 // A negative size or duration from the store counts as none.
-uint64_t NonNegative(int32_t v) { return v > 0 ? uint64_t(v) : 0; }
+uint64_t NonNegative(int32_t v)
+{
+    return v > 0 ? uint64_t(v) : 0;
+}
 
 void ComputeSet(uint64_t cardSize, const SizeClass classes[kClassCount], const TypeEntry types[kTypeCount], int set,
                 std::vector<QuotaRow>* rows)
@@ -64,18 +68,19 @@ void ComputeSet(uint64_t cardSize, const SizeClass classes[kClassCount], const T
 
 }  // namespace
 
-void SizeClassesFrom(const QUONTA_FIXED_SIZE& sizes, const int32_t d[QUONTA_FIXED_DURATIONS], SizeClass out[kClassCount])
+void SizeClassesFrom(const QUONTA_FIXED_SIZE& sizes, const int32_t d[QUONTA_FIXED_DURATIONS],
+                     SizeClass out[kClassCount])
 {
-    const int32_t* rows[kClassCount] = {sizes.fixedDrv, sizes.fixedEvt, sizes.fixedPark,
+    const int32_t* rows[kClassCount] = {sizes.fixedDrv,  sizes.fixedEvt,  sizes.fixedPark,
                                         sizes.fixedUser, sizes.fixedJpeg, sizes.fixedParkEvt};
     // (duration, second duration, time-lapse) of each class in the durations array.
     const int32_t timing[kClassCount][3] = {
-        {d[0], 0, d[1]},    // drive
-        {d[3], d[2], 0},    // event
-        {d[6], d[5], d[4]}, // park
-        {d[8], d[7], 0},    // user
-        {0, 0, 0},          // JPEG
-        {d[10], d[9], 0},   // park event
+        {d[0], 0, d[1]},     // drive
+        {d[3], d[2], 0},     // event
+        {d[6], d[5], d[4]},  // park
+        {d[8], d[7], 0},     // user
+        {0, 0, 0},           // JPEG
+        {d[10], d[9], 0},    // park event
     };
     for (int i = 0; i < kClassCount; ++i) {
         out[i] = SizeClass();
@@ -96,7 +101,7 @@ RatioSet RatioSetFrom(const QUONTA_SD_RATIO& r)
     s.v[4] = r.numManual;
     s.v[5] = r.numEventJpeg;
     s.v[6] = r.numUserJpeg;
-    s.v[7] = r.reserved28;   // park-event share
+    s.v[7] = r.reserved28;  // park-event share
     // [8] and [9] hold the enable bytes; the report does not use them.
     s.v[8] = int32_t(uint32_t(r.infEnable) | uint32_t(r.evtEnable) << 8 | uint32_t(r.parkEnable) << 16 |
                      uint32_t(r.userEnable) << 24);
@@ -116,7 +121,7 @@ void TypeEntriesFrom(const RatioSet sets[kSetCount], TypeEntry out[kTypeCount])
         {CLASS_DRIVE, 0, false},
         {CLASS_EVENT, 2, false},
         {CLASS_PARK, 1, false},
-        {CLASS_USER, manualCounted ? 4 : 3, manualCounted},   // set 0 decides for both sets
+        {CLASS_USER, manualCounted ? 4 : 3, manualCounted},  // set 0 decides for both sets
         {CLASS_JPEG, 5, true},
         {CLASS_JPEG, 6, true},
         {CLASS_PARK_EVENT, 7, false},
@@ -166,9 +171,15 @@ std::string FormatText(const char* format, ...)
     return out;
 }
 
-std::string FormatText1(const char* format, const char* text) { return FormatText(format, text); }
+std::string FormatText1(const char* format, const char* text)
+{
+    return FormatText(format, text);
+}
 
-std::string FormatText0(const char* format) { return FormatText("%s", format); }
+std::string FormatText0(const char* format)
+{
+    return FormatText("%s", format);
+}
 
 std::string FormatQuotaCsv(const QuotaResult& r)
 {
@@ -177,8 +188,9 @@ std::string FormatQuotaCsv(const QuotaResult& r)
         text += FormatText1("Bitrate(%s)\n", b.name.c_str());
         for (const ModeQuota& m : b.modes) {
             text += FormatText1("TypeName(%s)\n", m.name.c_str());
-            text += FormatText0("RecName,ratio,fileSize,fileCount,fileDuration,totalFileDuration,"
-                                "timelapsfileDuration,totalTimelapsFileDuration\n");
+            text += FormatText0(
+                "RecName,ratio,fileSize,fileCount,fileDuration,totalFileDuration,"
+                "timelapsfileDuration,totalTimelapsFileDuration\n");
             for (const QuotaRow& row : m.rows) {
                 text += FormatText("%s,%" PRId32 ",%" PRIu64 " (%.2f MB),%" PRId64 ",%" PRIu32 ",%" PRIu64 ",%" PRIu32
                                    ",%" PRIu64 "\n",

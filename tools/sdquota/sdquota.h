@@ -18,14 +18,14 @@ namespace sdquota {
 
 constexpr int kBitrateCount = 3;
 constexpr int kModeCount = 4;
-constexpr int kClassCount = 6;   // drive, event, park, user, JPEG, park event
+constexpr int kClassCount = 6;  // drive, event, park, user, JPEG, park event
 constexpr int kTypeCount = 7;
-constexpr int kSetCount = 2;     // ratio sets: first and second card
+constexpr int kSetCount = 2;  // ratio sets: first and second card
 constexpr int kRatioValues = 10;
 
-extern const char* const kBitrateNames[kBitrateCount];   // "BITRATE_LOW", ...
-extern const char* const kModeNames[kModeCount];         // "DriveFirst", ...
-extern const char* const kTypeNames[kTypeCount];         // "INF", ...
+extern const char* const kBitrateNames[kBitrateCount];  // "BITRATE_LOW", ...
+extern const char* const kModeNames[kModeCount];        // "DriveFirst", ...
+extern const char* const kTypeNames[kTypeCount];        // "INF", ...
 
 // Space kept free on every card, and the margin of each snapshot type.
 constexpr uint64_t kReserveBytes = 200ull << 20;
@@ -37,10 +37,10 @@ constexpr const char* kReportPath = "/mnt/mmc/sd_file_count_info.csv";
 enum SizeClassIndex { CLASS_DRIVE, CLASS_EVENT, CLASS_PARK, CLASS_USER, CLASS_JPEG, CLASS_PARK_EVENT };
 
 struct SizeClass {
-    int32_t duration = 0;         // ms
-    int32_t secondDuration = 0;   // ms; kept, not used by the report
-    int32_t timelapse = 0;        // ms
-    int32_t size[4] = {};         // bytes; [0] is the file size
+    int32_t duration = 0;        // ms
+    int32_t secondDuration = 0;  // ms; kept, not used by the report
+    int32_t timelapse = 0;       // ms
+    int32_t size[4] = {};        // bytes; [0] is the file size
 };
 
 // One set of ten values from the store: [0] drive, [1] park, [2] event,
@@ -53,7 +53,7 @@ struct RatioSet {
 struct TypeEntry {
     const char* name = "";
     int sizeClass = 0;
-    bool count = false;              // value is a number of files, not a percentage
+    bool count = false;  // value is a number of files, not a percentage
     int32_t value[kSetCount] = {};
 };
 
@@ -76,7 +76,7 @@ struct QuotaRow {
 
 struct ModeQuota {
     std::string name;
-    std::vector<QuotaRow> rows;   // set 0's rows, then set 1's
+    std::vector<QuotaRow> rows;  // set 0's rows, then set 1's
 };
 
 struct BitrateQuota {
