@@ -4,6 +4,7 @@
 #   ROOT  the sandbox root (stands for "/" of the unit)
 #   SRC   the source tree
 #   BIN   the build's program directory
+#   LCD   1 for the model with the touch LCD, else 0
 # A fragment writes its device's files at their unit paths under $ROOT in the
 # board's default state (re-running mkroot resets them) and may install fake
 # tools into $ROOT/sim/bin. Drivers add their own fragment (ADC, G-sensor chip

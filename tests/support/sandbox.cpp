@@ -79,17 +79,28 @@ std::string ProgramPath(const std::string& program)
 
 Sandbox::Sandbox(bool mkroot)
 {
+    LayOut(mkroot, {});
+}
+
+Sandbox::Sandbox(const std::vector<std::string>& mkrootOptions)
+{
+    LayOut(true, mkrootOptions);
+}
+
+void Sandbox::LayOut(bool mkroot, const std::vector<std::string>& mkrootOptions)
+{
     char tmpl[] = "/tmp/bbunit.XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     root_ = tmpl;
     setenv("BB_ROOT", root_.c_str(), 1);
     mkdir((root_ + "/log").c_str(), 0755);
-    if (mkroot) {
-        std::string out;
-        // mkroot links the programs of this build, not of build/bin.
-        int rc = run(SourceDir() + "/scripts/mkroot", {root_}, &out, {"BB_BIN_DIR=" + BinDir()});
-        if (rc != 0) throw std::runtime_error("mkroot failed: " + out);
-    }
+    if (!mkroot) return;
+    std::vector<std::string> args = mkrootOptions;
+    args.push_back(root_);
+    std::string out;
+    // mkroot links the programs of this build, not of build/bin.
+    int rc = run(SourceDir() + "/scripts/mkroot", args, &out, {"BB_BIN_DIR=" + BinDir()});
+    if (rc != 0) throw std::runtime_error("mkroot failed: " + out);
 }
 
 Sandbox::~Sandbox()

@@ -17,6 +17,8 @@ class Sandbox {
 public:
     // mkroot: lay out the default unit (install tree, card, board).
     explicit Sandbox(bool mkroot = true);
+    // The default unit laid out with mkroot's options, e.g. {"--lcd"}.
+    explicit Sandbox(const std::vector<std::string>& mkrootOptions);
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
@@ -41,6 +43,8 @@ public:
     bool exists(const std::string& unitPath) const;
 
 private:
+    void LayOut(bool mkroot, const std::vector<std::string>& mkrootOptions);
+
     std::string root_;
     std::vector<pid_t> pids_;
 };
