@@ -11,6 +11,8 @@ namespace {
 
 std::mutex g_logLock;
 std::atomic<FILE*> g_logStream{nullptr};
+std::atomic<bool> g_traceSet{false};
+std::atomic<int> g_traceLevel{0};
 
 bool ReadLevel(const std::string& var, int* level)
 {
@@ -39,10 +41,39 @@ int BBDebugLevel(const char* module)
     return ModuleLevel(module, &level) ? level : 0;
 }
 
+int QOR_TraceInit(int)
+{
+    return 0;
+}
+
+int QOR_TraceSet(const char* level)
+{
+    if (!level || !*level) return 0;
+    g_traceLevel = std::atoi(level);
+    g_traceSet = true;
+    return 0;
+}
+
+int QOR_TraceDeinit(void)
+{
+    g_traceSet = false;
+    return 0;
+}
+
+const char* QOR_GetEnv(const char* name)
+{
+    return name ? std::getenv(name) : nullptr;
+}
+
 void QOR_Trace(const char* module, int level, const char* fmt, ...)
 {
     int current = 0;
-    if (!ModuleLevel(module, &current)) ReadLevel("QOR_TRACE", &current);
+    if (!ModuleLevel(module, &current)) {
+        if (g_traceSet)
+            current = g_traceLevel;
+        else
+            ReadLevel("QOR_TRACE", &current);
+    }
     if (level > current) return;
     std::string name(module ? module : "");
     std::string tag = "[" + name + "] ";

@@ -1,7 +1,7 @@
 // quonta: entry, log, process-wide state, start-up with the defaults of the
 // recorder information block, threads, timers and the shutdown order.
 #include "record.h"
-#include "record_log.h"
+#include "module_log.h"
 #include "record_net.h"
 
 #include <atomic>
@@ -48,7 +48,7 @@ std::atomic<int> mainRun{1};
 std::atomic<int> recordThreadRun{0};
 std::atomic<int> ipcThreadRun{0};
 
-RecordModuleLog recordLog("[RECORD] ", "BB_DEBUG_RECORD");
+ModuleLog recordLog("[RECORD] ", "BB_DEBUG_RECORD");
 
 const char* const kDashes = "----------------------------------------";
 

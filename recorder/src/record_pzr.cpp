@@ -1,7 +1,7 @@
 // Pipeline layer: its log, the parameter record derived from the recorder
 // information block, and the pipeline's initialisation and release.
 #include "record_pzr.h"
-#include "record_log.h"
+#include "module_log.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -22,7 +22,7 @@ RECORD_VR_PARAM recordVRParam;
 
 namespace {
 
-RecordModuleLog pzrLog("[RECORD-PZR] ", "BB_DEBUG_RECORD_PZR");
+ModuleLog pzrLog("[RECORD-PZR] ", "BB_DEBUG_RECORD_PZR");
 std::atomic<ZEVBB_HANDLE> handle{nullptr};
 std::atomic<int> fastStop{0};
 

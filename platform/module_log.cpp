@@ -1,4 +1,4 @@
-#include "record_log.h"
+#include "module_log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "system_msg.h"
 #include "trace.h"
 
-void RecordModuleLog::Init()
+void ModuleLog::Init()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const char* v = std::getenv(variable_);
@@ -17,7 +17,7 @@ void RecordModuleLog::Init()
     ready_ = line_ != nullptr;
 }
 
-void RecordModuleLog::Deinit()
+void ModuleLog::Deinit()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     ready_ = false;
@@ -25,7 +25,7 @@ void RecordModuleLog::Deinit()
     line_ = nullptr;
 }
 
-void RecordModuleLog::Write(int level, const char* fmt, va_list ap)
+void ModuleLog::Write(int level, const char* fmt, va_list ap)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!line_ || level > level_) return;
@@ -33,4 +33,12 @@ void RecordModuleLog::Write(int level, const char* fmt, va_list ap)
     std::memcpy(line_, tag_, tagLength + 1);
     std::vsnprintf(line_ + tagLength, kLineSize - tagLength, fmt, ap);
     BBLog(0, 0, nullptr, "%s", line_);  // whole line at once, serialised with the other logs
+}
+
+void ModuleLog::Print(int level, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    Write(level, fmt, ap);
+    va_end(ap);
 }
