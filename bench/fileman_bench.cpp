@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bbroot.h"
 #include "card_fs.h"
 #include "fileman.h"
 #include "record_file_name.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
     char tmpl[] = "/tmp/fileman_bench.XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     root = tmpl;
-    setenv("BB_ROOT", root.c_str(), 1);
+    BBSetRoot(root);
     setenv("BB_DEBUG_FILEMAN", "-2", 1);
     mkdir((root + "/sim").c_str(), 0755);
     mkdir((root + "/mnt").c_str(), 0755);

@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bbroot.h"
 #include "ipc_service.h"
 #include "qor_http.h"
 #include "record_net.h"
@@ -162,7 +163,7 @@ int main()
     if (!mkdtemp(tmpl)) return 1;
     const std::string root = tmpl;
     chmod(root.c_str(), 0755);  // nginx's worker may run as another user
-    setenv("BB_ROOT", root.c_str(), 1);
+    BBSetRoot(root);
     setenv("BB_HTTP_PORT", "0", 1);
     for (const char* d : {"/mnt", "/mnt/mmc", "/mnt/mmc/INF", "/mnt/mmc/EVENT", "/mnt/userdata", "/sim", "/nginx"})
         mkdir((root + d).c_str(), 0755);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bbroot.h"
 #include "ipc_service.h"
 
 namespace {
@@ -157,7 +158,7 @@ int main()
         std::perror("mkdtemp");
         return 1;
     }
-    setenv("BB_ROOT", root, 1);
+    BBSetRoot(root);
 
     // All three processes on one CPU: where the scheduler places the echo
     // processes otherwise decides the figures more than the code does.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bbroot.h"
 #include "zevbb.h"
 #include "zevbb_host.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     char tmpl[] = "/tmp/media_bench.XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     root = tmpl;
-    setenv("BB_ROOT", root.c_str(), 1);
+    BBSetRoot(root);
     mkdir((root + "/mnt").c_str(), 0755);
     mkdir((root + "/mnt/mmc").c_str(), 0755);
     const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";

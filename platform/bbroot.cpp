@@ -1,45 +1,6 @@
 #include "bbroot.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
-
-std::string BBRoot()
-{
-    const char* r = std::getenv("BB_ROOT");
-    if (!r || !*r) return std::string();
-    std::string root(r);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root;
-}
-
-bool BBHostMode()
-{
-    return !BBRoot().empty();
-}
-
-std::string BBPath(const std::string& rawPath)
-{
-    const std::string root = BBRoot();
-    if (root.empty() || rawPath.empty() || rawPath[0] != '/') return rawPath;
-    // ".." never climbs out of the sandbox.
-    const std::string unitPath = BBNormalUnitPath(rawPath);
-    if (unitPath.compare(0, root.size(), root) == 0 && (unitPath.size() == root.size() || unitPath[root.size()] == '/'))
-        return unitPath;
-    return root + unitPath;
-}
-
-std::string BBUnitPath(const std::string& hostPath)
-{
-    const std::string root = BBRoot();
-    if (root.empty()) return hostPath;
-    if (hostPath.compare(0, root.size(), root) == 0 &&
-        (hostPath.size() == root.size() || hostPath[root.size()] == '/')) {
-        std::string rest = hostPath.substr(root.size());
-        return rest.empty() ? std::string("/") : rest;
-    }
-    return hostPath;
-}
 
 std::string BBNormalUnitPath(const std::string& path)
 {
@@ -72,19 +33,4 @@ std::string BBNormalUnitPath(const std::string& path)
     else if (unit.back() == '/')
         out += '/';
     return prefix + out;
-}
-
-void BBRequireSandbox(const char* program)
-{
-#ifndef BB_UNIT_BUILD
-    if (!BBHostMode()) {
-        std::fprintf(stderr,
-                     "%s: BB_ROOT is not set. This is a host build: it runs only inside a "
-                     "sandbox root (see scripts/run-unit).\n",
-                     program ? program : "program");
-        std::exit(2);
-    }
-#else
-    (void)program;
-#endif
 }

@@ -1,13 +1,13 @@
-// Sandbox root mapping. BB_ROOT names the directory that stands for "/" of the
-// unit; when it is set the programs run in host mode and every fixed device
-// path goes through BBPath(). Unset or empty means the unit itself.
+// Sandbox root mapping. A host build runs inside a sandbox: BB_ROOT names the
+// directory that stands for "/" of the unit, and every fixed device path goes
+// through BBPath(). A unit build maps nothing. Which of the two is chosen at
+// build time (bbroot_host.cpp or bbroot_unit.cpp); BB_ROOT is read once, at
+// the first use.
 #pragma once
 #include <string>
 
 // The sandbox root without a trailing slash, "" on the unit.
 std::string BBRoot();
-// True when BB_ROOT is set: nothing may touch the host's real devices.
-bool BBHostMode();
 // Maps an absolute unit path ("/mnt/mmc/INF") into the sandbox. Relative
 // paths and paths already inside the root are returned unchanged.
 std::string BBPath(const std::string& unitPath);
@@ -22,7 +22,12 @@ std::string BBUnitPath(const std::string& hostPath);
 // "/mnt/mmc/../../.." cannot reach above BB_ROOT.
 std::string BBNormalUnitPath(const std::string& path);
 
-// Programs call this first in main. A host build (not configured with
-// BB_UNIT_BUILD) runs only inside a sandbox: without BB_ROOT it would drive
-// the host's real GPIO, mounts, clock and reboot, so it refuses to start.
+// Programs call this first in main. A host build runs only inside a sandbox:
+// without BB_ROOT it would work on the host's own files, so it refuses to
+// start (exit 2). A unit build needs none.
 void BBRequireSandbox(const char* program);
+
+// Host build only: moves this process to another sandbox root (and sets
+// BB_ROOT for the programs it starts). A test process that lives through
+// several sandboxes calls it; "" leaves every sandbox.
+void BBSetRoot(const std::string& root);

@@ -23,56 +23,7 @@ std::string GpioDir(int pin)
     return "/sys/class/gpio/gpio" + std::to_string(pin);
 }
 
-bool WriteAllAt(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = pwrite(fd, data.data() + done, data.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-bool WriteAllSeq(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Creates the file with `initial` unless it already exists (another process
-// may have exported the pin and set it already).
-bool CreateIfMissing(const std::string& unitPath, const std::string& initial)
-{
-    int fd = open(MapPath(unitPath).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return errno == EEXIST;
-    bool ok = WriteAllSeq(fd, initial);
-    close(fd);
-    return ok;
-}
-
 }  // namespace
-
-int GpioExport(int pin)
-{
-    if (pin < 0) return -1;
-    const std::string dir = GpioDir(pin);
-    if (BBHostMode()) {
-        if (!BBMakeDirs(dir)) return -1;
-        if (!CreateIfMissing(dir + "/direction", "in\n")) return -1;
-        if (!CreateIfMissing(dir + "/value", "0\n")) return -1;
-        return 0;
-    }
-    if (BBFileExists(dir + "/value")) return 0;  // exported before
-    return BBWriteFile("/sys/class/gpio/export", std::to_string(pin)) ? 0 : -1;
-}
 
 int GpioSetDirection(int pin, int output)
 {
@@ -118,29 +69,6 @@ bool BBReadFile(const std::string& unitPath, std::string* out)
     }
     close(fd);
     if (ok && out) *out = data;
-    return ok;
-}
-
-bool BBWriteFile(const std::string& unitPath, const std::string& data)
-{
-    const std::string path = MapPath(unitPath);
-    if (!BBHostMode()) {
-        // A kernel attribute takes one write on a truncating open, as echo does.
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return false;
-        bool ok = WriteAllSeq(fd, data);
-        if (close(fd) != 0) ok = false;
-        return ok;
-    }
-    // The simulated board is read by other processes while we write: write
-    // the new bytes over the old ones, then cut the rest, so that a reader
-    // never finds the file empty. Descriptors kept open see the new content.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAllAt(fd, data) && ftruncate(fd, off_t(data.size())) == 0;
-    int saved = errno;
-    if (close(fd) != 0) ok = false;
-    errno = saved;
     return ok;
 }
 

@@ -1,30 +1,19 @@
 // The card's file system as the programs see it: whether a card is mounted at
-// a mount point and how large it is, and writing a whole file onto it.
+// a mount point and how large it is, writing a whole file onto it, and
+// flushing what was written.
 //
 // On the unit this is statfs of the mount point, counted as mounted only when
 // it is a mount point (its device differs from its parent's), so an
 // unmounted card is never measured as the root file system. In host mode the
-// card slots are simulated: "/mnt/mmc" is slot 0 and "/mnt/mmc1" slot 1,
-// described by BB_ROOT/sim/sd0 and sim/sd1 (key=value lines, written by
-// scripts/mkroot.d/00-base.sh, bbsim card and the fake card tools):
-//   inserted=1|0   size=BYTES   fs=vfat|exfat|none   wp=0|1   ro=0|1
-//   mounted=1|0    optional; when absent a card counts as mounted when it is
-//                  inserted and has a file system
-//   cluster=BYTES  optional cluster size; default 32 KiB on vfat, 128 KiB on exfat
-//   dev=PATH       optional: the device the mount was made from (unit path)
-//   label=TEXT     optional: volume label of the last format
-//   busy=1|0       optional fault: the mount cannot be unmounted
-//   ioerror=1|0    optional fault: writes to the card's device fail
-// The simulated card's capacity is its size; the space its files under
-// BB_ROOT/mnt/mmc take (rounded up to clusters) is what is used. statfs
+// card slots are simulated (sim_card.h): "/mnt/mmc" is slot 0 and "/mnt/mmc1"
+// slot 1. The simulated card's capacity is its size; the space its files
+// under BB_ROOT/mnt/mmc take (rounded up to clusters) is what is used. statfs
 // reports the type a card shows on the unit: MSDOS_SUPER_MAGIC for vfat and
 // FUSE_SUPER_MAGIC for exfat (mounted by mount.exfat). Any other mount point
 // is examined as on the unit, inside the sandbox.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
 
 // statfs f_type of the card file systems as the SD driver tells them apart.
@@ -65,36 +54,12 @@ int BBCardStatfs(const std::string& mountPoint, uint64_t* blocks, uint64_t* frsi
 // failure leaves the old file as it was.
 int write_file(const std::string& unitPath, const char* data, size_t length);
 
-// Flushes what was written to the cards (sync on the unit; in host mode the
-// sandbox's files are already flushed by write_file, and the host's own disks
-// are not ours to sync).
+// The one flush of the cards, before the power goes or a card is let go:
+// sync(2) on the unit; in host mode syncfs(2) of the sandbox's card folder
+// only, never the host's disks as a whole.
 void BBCardSync(void);
 
-// ---------------------------------------------------------------- simulated slots
-// The description of a simulated slot (host mode), as in sim/sdN above.
-struct BBSimCard {
-    bool inserted = false;
-    uint64_t size = 0;
-    std::string fs = "none";
-    bool wp = false;
-    bool ro = false;
-    int mounted = -1;      // -1: no "mounted" line (see above)
-    uint64_t cluster = 0;  // 0: the file system's default
-    std::string dev;
-    std::string label;
-    bool busy = false;
-    bool ioerror = false;
-    std::map<std::string, std::string> other;  // lines of keys we do not know, kept
-};
-
-// Whether the described card counts as mounted.
-bool BBSimCardMounted(const BBSimCard& card);
-// The cluster size statfs reports for it.
-uint64_t BBSimCardCluster(const BBSimCard& card);
-// Reads sim/sdN. A missing file is an empty slot (true, defaults); false
-// with errno EINVAL for a description we do not understand.
-bool BBSimCardRead(int slot, BBSimCard* card);
-// Read-modify-write of sim/sdN under the slot's lock (sim/sdN.lock, which
-// the fake card tools take as well); the file is replaced in one piece.
-// `change` may return false to leave the file as it was. False on failure.
-bool BBSimCardUpdate(int slot, const std::function<bool(BBSimCard*)>& change);
+// statfs of a real directory (a host path) as the card code sees it: 0 with
+// info->mounted false when it is no mount point, -1 with errno when it
+// cannot be examined.
+int BBMountPointStatfs(const std::string& path, BBCardFsInfo* info);

@@ -95,7 +95,7 @@ std::string Stamp()
 {
     struct tm tm;
     Clock_GetSystemTimeTM(&tm);
-    char buf[32];
+    char buf[64];  // room for any int the fields may hold
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;

@@ -131,18 +131,17 @@ void Resolve(Service& s)
     s.queues.clear();
 }
 
-// Caller holds the lock. Follows BB_ROOT: a test process moves between
-// sandboxes, and each one has its own queues.
+// Caller holds the lock. Follows the sandbox root: a test process moves
+// between sandboxes, and each one has its own queues.
 void RefreshRoot(Service& s)
 {
-    const char* env = std::getenv("BB_ROOT");
-    const char* raw = env ? env : "";
+    const std::string raw = BBRoot();
     if (s.haveRoot && s.rawRoot == raw) return;
     s.haveRoot = true;
     s.rawRoot = raw;
     s.queues.clear();
     s.rootGoneLogged = false;
-    s.realRoot = BBRoot();
+    s.realRoot = raw;
     s.resolved = s.realRoot.empty();
     Resolve(s);
 }

@@ -8,3 +8,5 @@
 // IPv4 address of the interface in dotted form. The name is cut to 15
 // characters as the kernel's request does. False when the interface has none.
 bool BBGetInterfaceAddress(const std::string& ifname, std::string* address);
+// Whether a name can be an interface's: not empty, no "/", blanks or control characters.
+bool BBValidInterfaceName(const std::string& name);

@@ -1,5 +1,6 @@
-// Power of the simulated board (host mode only; on the unit the hardware does
-// all of this and these calls do nothing or report the unit's own state).
+// Power of the simulated board. Host build only, but for
+// PowerModelLineDriven, which the unit build defines as nothing: there the
+// hardware does all of this.
 //
 // The unit stays powered while its power-hold line (GPIO 363) is high or its
 // supply (DC) is present. Releasing the line with no supply is a power cut:
@@ -44,9 +45,9 @@ void PowerModelLineDriven(int pin, int level);
 
 // Appends `event` as one line to sim/power.log and ends every process of
 // this sandbox (those whose environment holds our BB_ROOT) and the caller.
-// Does nothing and returns on the unit or without a sandbox.
+// Does nothing and returns without a sandbox.
 void PowerModelCut(const char* event);
 
 // Sends SIGKILL to every process of this sandbox but the caller; returns how
-// many were signalled. 0 on the unit.
+// many were signalled. 0 without a sandbox.
 int PowerModelKillUnit();

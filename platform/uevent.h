@@ -24,10 +24,10 @@ int BBUeventReceive(int fd, char* buf, size_t size);
 // Closes the socket; in host mode also removes the socket file it bound.
 void BBUeventClose(int fd);
 
-// Host mode only: sends one message as the kernel would, to the sandbox's
-// listener. 0, or -1 with errno (ECONNREFUSED / ENOENT: nobody listens;
-// ENOTSUP on the unit, where only the kernel sends).
+// Host build only (on the unit only the kernel sends): sends one message as
+// the kernel would, to the sandbox's listener. 0, or -1 with errno
+// (ECONNREFUSED / ENOENT: nobody listens).
 int BBUeventSend(const char* msg, size_t length);
 
-// The host socket's path (for tests and tools): BB_ROOT/sim/uevent.sock.
+// Host build only, for tests and tools: BB_ROOT/sim/uevent.sock.
 std::string BBUeventSocketPath(void);

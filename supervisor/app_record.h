@@ -122,7 +122,7 @@ struct AppRecordTimeouts {
     int32_t stopMs;
 };
 AppRecordTimeouts AppGetRecordTimeouts(void);
-// Tests shorten them. In host mode the environment may do the same for a
+// Tests shorten them. In a host build the environment may do the same for a
 // whole program: BB_TEST_RECORD_TIMEOUTS="start,heartbeat,stop" (ms), read by
 // AppRecordTimeoutsFromEnvironment at start-up. Values below 1 keep the default.
 void AppSetRecordTimeouts(int startMs, int heartbeatMs, int stopMs);

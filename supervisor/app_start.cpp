@@ -17,6 +17,7 @@
 #include "app_threads.h"
 #include "bbclock.h"
 #include "bbroot.h"
+#include "card_fs.h"
 #include "driver_manager.h"
 #include "ipc_service.h"
 #include "settings.h"
@@ -91,21 +92,6 @@ bool ParseOptions(int argc, char** argv)
     return true;
 }
 
-// Writes the card's data out before the power goes. On the host only the
-// sandbox's card directory is flushed, never the host's disks as a whole.
-void SyncCard()
-{
-    if (!BBHostMode()) {
-        sync();
-        return;
-    }
-    int fd = open(BBPath("/mnt/mmc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        syncfs(fd);
-        close(fd);
-    }
-}
-
 [[noreturn]] void Tail(int powerMode)
 {
     std::puts("tarsk DeviceDrvWatchdogOff");
@@ -124,7 +110,7 @@ void SyncCard()
     std::fflush(stdout);
 
     DeviceDrvWatchdogRunExt();
-    if (AppSdCardReady() > 0) SyncCard();
+    if (AppSdCardReady() > 0) BBCardSync();
     DeviceDrvPowerCtrlPrepare();
 
     int count = 0;

@@ -6,7 +6,6 @@
 #include "app_device.h"
 
 AppState g_app;
-TARSK_INFO g_tarskInfo;
 QUONTA_INFO g_quontaInfo;
 NETWORK_INFO g_networkInfo;
 NET_CONFIG g_netConfig;
@@ -129,11 +128,6 @@ void AppStateCycleReset(void)
     g_app.logOptionRead = 0;
     std::memset(&g_app.powerOnTime, 0, sizeof g_app.powerOnTime);
     AppPublishStatus();
-}
-
-TARSK_INFO* AppGetInfo(void)
-{
-    return &g_tarskInfo;
 }
 
 QUONTA_INFO* AppGetQuontaInfo(void)

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "app_device.h"
 #include "network_info.h"
 #include "quonta_info.h"
 #include "tarsk_info.h"
@@ -100,7 +101,6 @@ typedef struct AppState {
 } AppState;
 
 extern AppState g_app;
-extern TARSK_INFO g_tarskInfo;
 extern QUONTA_INFO g_quontaInfo;
 extern NETWORK_INFO g_networkInfo;
 extern NET_CONFIG g_netConfig;
@@ -136,5 +136,4 @@ void AppStateInit(void);
 void AppStateCycleReset(void);
 
 // Addresses of the status and recorder blocks.
-TARSK_INFO* AppGetInfo(void);
 QUONTA_INFO* AppGetQuontaInfo(void);

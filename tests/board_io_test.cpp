@@ -1,6 +1,7 @@
 // Board access through files: GPIO pins shared between processes, value
 // files replaced in place, integers parsed strictly, paths kept inside the
 // sandbox.
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bbroot.h"
 #include "board_io.h"
 #include "sandbox.h"
 
@@ -155,6 +157,21 @@ TEST(BoardIo, PathsStayInsideTheSandbox)
     };
     for (const auto& c : cases) EXPECT_EQ(BBNormalUnitPath(c.in), c.out) << c.in;
     EXPECT_EQ(BBNormalUnitPath(sb.root() + "/../../x"), sb.root() + "/x");
+}
+
+// The root is taken once: a later change of the environment moves nothing,
+// only BBSetRoot does (and hands the new root to the programs started).
+TEST(BoardIo, TheRootIsReadOnceAndMovedOnlyOnPurpose)
+{
+    bbtest::Sandbox a(false), b(false);
+    BBSetRoot(a.root());
+    setenv("BB_ROOT", b.root().c_str(), 1);
+    EXPECT_EQ(BBRoot(), a.root());
+    EXPECT_EQ(BBPath("/sim/x"), a.root() + "/sim/x");
+    BBSetRoot(b.root() + "//");
+    EXPECT_EQ(BBRoot(), b.root());
+    EXPECT_STREQ(std::getenv("BB_ROOT"), b.root().c_str());
+    EXPECT_EQ(BBUnitPath(b.root() + "/mnt/mmc"), "/mnt/mmc");
 }
 
 }  // namespace

@@ -422,22 +422,4 @@ TEST(CmdRunnerHost, HiddenArgumentsStayOutOfTheLog)
     EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
 }
 
-// Without BB_ROOT the runner is the unit's: the line goes to /bin/sh and an
-// argument vector is executed from PATH. Only harmless commands here.
-TEST(CmdRunnerUnit, ShellLinesAndArgumentVectors)
-{
-    const char* saved = std::getenv("BB_ROOT");
-    std::string keep = saved ? saved : "";
-    unsetenv("BB_ROOT");
-    std::string out;
-    EXPECT_EQ(BBSystemOutput("echo a; echo b | tr b c", &out), 0);
-    EXPECT_EQ(out, "a\nc\n");
-    EXPECT_EQ(BBSystem("exit 3"), 3);
-    EXPECT_EQ(BBRunArgv({"printf", "%s|", "a b", "$(x)"}, &out), 0);
-    EXPECT_EQ(out, "a b|$(x)|");
-    EXPECT_EQ(BBRunArgv({"sh", "-c", "kill -TERM $$"}), 128 + 15);
-    EXPECT_EQ(BBRunArgv({"/nonexistent/tool"}), 127);
-    if (saved) setenv("BB_ROOT", keep.c_str(), 1);
-}
-
 }  // namespace

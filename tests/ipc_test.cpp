@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bbroot.h"
 #include "ipc_service.h"
 #include "sandbox.h"
 
@@ -227,9 +228,9 @@ TEST(Ipc, SandboxesNeverSeeEachOthersMessages)
     Sandbox a(false);
     Sandbox b(false);
     for (int type : {1000, 2000, 3000, 4000, 5000, 7000, 8000, 9000}) {
-        setenv("BB_ROOT", a.root().c_str(), 1);
+        BBSetRoot(a.root());
         const key_t ka = IPCMessageKey(type);
-        setenv("BB_ROOT", b.root().c_str(), 1);
+        BBSetRoot(b.root());
         const key_t kb = IPCMessageKey(type);
         EXPECT_NE(ka, kb) << type;
         EXPECT_NE(ka, IPC_PRIVATE);
@@ -243,13 +244,13 @@ TEST(Ipc, SandboxesNeverSeeEachOthersMessages)
     EXPECT_EQ(out, "11 0 \n");
 
     // The same process moving between roots follows BB_ROOT.
-    setenv("BB_ROOT", a.root().c_str(), 1);
+    BBSetRoot(a.root());
     IPC_MSG m = Make(IPC_MSG_TYPE_QUONTA, 12);
     ASSERT_EQ(IPCMessageSend(&m), 1);
-    setenv("BB_ROOT", b.root().c_str(), 1);
+    BBSetRoot(b.root());
     EXPECT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_QUONTA, 1), 0);
     EXPECT_EQ(IPCMessageClear(0), 0);
-    setenv("BB_ROOT", a.root().c_str(), 1);
+    BBSetRoot(a.root());
     ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_QUONTA, 1), 1);
     EXPECT_EQ(m.id, 12);
 }
@@ -344,7 +345,7 @@ TEST(Ipc, NoQueueIsLeftForASandboxThatIsGone)
 {
     Sandbox sb(false);
     const std::string gone = sb.root() + "/gone";
-    setenv("BB_ROOT", gone.c_str(), 1);
+    BBSetRoot(gone);
     IPC_MSG m = Make(IPC_MSG_TYPE_QUONTA, 1);
     EXPECT_LT(IPCMessageSend(&m), 0);
     EXPECT_LT(IPCMessageReceive(&m, IPC_MSG_TYPE_QUONTA, 1), 0);
@@ -354,7 +355,7 @@ TEST(Ipc, NoQueueIsLeftForASandboxThatIsGone)
     m = Make(IPC_MSG_TYPE_QUONTA, 2);
     ASSERT_EQ(IPCMessageSend(&m), 1);
     const std::string other = sb.root() + "/gone/../gone/";
-    setenv("BB_ROOT", other.c_str(), 1);
+    BBSetRoot(other);
     ASSERT_EQ(IPCMessageReceive(&m, IPC_MSG_TYPE_QUONTA, 1), 1);
     EXPECT_EQ(m.id, 2);
     EXPECT_EQ(IPCMessageRemove(), 1);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bbroot.h"
 #include "process.h"
 #include "sandbox.h"
 
@@ -28,7 +29,7 @@ std::string Install(const Sandbox& sb, const std::string& name, const std::strin
 
 void Use(const Sandbox& sb)
 {
-    setenv("BB_ROOT", sb.root().c_str(), 1);
+    BBSetRoot(sb.root());
 }
 
 TEST(Process, LookUpAndKillAreScopedToTheSandbox)
@@ -44,7 +45,7 @@ TEST(Process, LookUpAndKillAreScopedToTheSandbox)
     Use(b);
     ASSERT_TRUE(bbtest::WaitFor([&] { return AppIsRunning("quontafake") == pb; }, 5s));
     // On the unit neither counts: both carry a sandbox root.
-    unsetenv("BB_ROOT");
+    BBSetRoot("");
     EXPECT_LT(AppIsRunning("quontafake"), 0);
     EXPECT_LT(KillApp("quontafake", 0), 0);
     EXPECT_LT(KillApp("quontafake", pa), 0);
@@ -83,7 +84,7 @@ TEST(Process, NamesComeFromTheExecutableArgv0OrComm)
 TEST(Process, NeverReportsItselfOrAZombie)
 {
     Sandbox sb(false);
-    unsetenv("BB_ROOT");
+    BBSetRoot("");
     EXPECT_NE(AppIsRunning("process_test"), getpid());
     Use(sb);
 

@@ -18,6 +18,7 @@
 #include "bbclock.h"
 #include "bbroot.h"
 #include "card_fs.h"
+#include "fileman_reserve.h"
 #include "record_file_name.h"
 #include "storage_quota.h"
 #include "trace.h"
@@ -230,11 +231,8 @@ int Discard(Folder& f, const Entry* owner, const std::string& path)
         const std::string rp = f.ReservePath(n);
         if (RenameNoReplace(path, rp) == 0) {
             f.reserves.insert(n);
-            if (BBHostMode()) {
-                // The host's disk keeps only the size of a reserve file, not its blocks.
-                if (::truncate(Host(rp).c_str(), 0) != 0 || ::truncate(Host(rp).c_str(), off_t(f.reserveSize)) != 0)
-                    QOR_Trace(kModule, 1, "reserve %s not resized: %s\n", rp.c_str(), strerror(errno));
-            }
+            if (FilemanResizeRecycled(Host(rp), f.reserveSize) != 0)
+                QOR_Trace(kModule, 1, "reserve %s not resized: %s\n", rp.c_str(), strerror(errno));
             return 0;
         }
         if (errno == ENOENT) return ENOENT;
@@ -280,16 +278,7 @@ bool CreateReserve(Folder& f, int n)
         QOR_Trace(kModule, -1, "cannot create %s: %s\n", rp.c_str(), strerror(errno));
         return false;
     }
-    int rc;
-    if (BBHostMode()) {
-        rc = ::ftruncate(fd, off_t(f.reserveSize));  // a sparse file: the size without the blocks
-    } else {
-        rc = ::posix_fallocate(fd, 0, off_t(f.reserveSize));
-        if (rc == EOPNOTSUPP || rc == EINVAL)
-            rc = ::ftruncate(fd, off_t(f.reserveSize));
-        else if (rc != 0)
-            errno = rc, rc = -1;
-    }
+    const int rc = FilemanSizeReserve(fd, f.reserveSize);
     ::close(fd);
     if (rc != 0) {
         QOR_Trace(kModule, -1, "cannot size %s: %s\n", rp.c_str(), strerror(errno));

@@ -25,6 +25,7 @@
 
 #include "bbroot.h"
 #include "card_fs.h"
+#include "qor_http_listen.h"
 #include "qor_http_range.h"
 #include "trace.h"
 
@@ -37,8 +38,6 @@ constexpr uint64_t kUploadMax = 512ull << 20;      // one uploaded file
 constexpr uint64_t kOutsideSessionBodyMax = 4096;  // a body sent without a session ("/verifypassword")
 constexpr unsigned kConnectionLimit = 32;
 constexpr unsigned kIdleTimeoutS = 60;
-constexpr int kDefaultHostPort = 8080;
-constexpr const char* kPortFile = "/sim/http_port";
 constexpr const char* kUploadFolder = "/.upload";
 
 using Clock = std::chrono::steady_clock;
@@ -487,19 +486,6 @@ void OnCompleted(void*, MHD_Connection*, void** conCls, MHD_RequestTerminationCo
     *conCls = nullptr;
 }
 
-int HostPort()
-{
-    const char* v = std::getenv("BB_HTTP_PORT");
-    if (!v || !*v) return kDefaultHostPort;
-    char* end = nullptr;
-    const long p = std::strtol(v, &end, 10);
-    if (*end || p < 0 || p > 65535) {
-        QOR_Trace(kModule, 1, "BB_HTTP_PORT '%s' is no port; using %d\n", v, kDefaultHostPort);
-        return kDefaultHostPort;
-    }
-    return static_cast<int>(p);
-}
-
 }  // namespace
 
 QOR_HTTP* QOR_HttpCreate(const QOR_HTTP_CONFIG* config)
@@ -513,13 +499,7 @@ QOR_HTTP* QOR_HttpCreate(const QOR_HTTP_CONFIG* config)
 
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    int port = config->port;
-    if (BBHostMode()) {
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never reachable from the host's network
-        port = HostPort();
-    } else {
-        sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    }
+    const int port = QorHttpListenAddress(config->port, &sa);
     sa.sin_port = htons(static_cast<uint16_t>(port));
 
     const unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
@@ -535,15 +515,12 @@ QOR_HTTP* QOR_HttpCreate(const QOR_HTTP_CONFIG* config)
     }
     const MHD_DaemonInfo* di = MHD_get_daemon_info(h->daemon, MHD_DAEMON_INFO_BIND_PORT);
     h->port = di && di->port ? di->port : port;
-    if (BBHostMode()) {
-        const std::string text = std::to_string(h->port) + "\n";
-        write_file(kPortFile, text.data(), text.size());
-    }
+    QorHttpListening(h->port);
     h->sessionThread = std::thread([h] {
         pthread_setname_np(pthread_self(), "HttpSession");
         SessionLoop(h);
     });
-    QOR_Trace(kModule, 2, "listening on %s:%d\n", BBHostMode() ? "127.0.0.1" : "*", h->port);
+    QOR_Trace(kModule, 2, "listening on %s:%d\n", QorHttpListenName(), h->port);
     return h;
 }
 
@@ -557,7 +534,7 @@ void QOR_HttpDestroy(QOR_HTTP* http)
     }
     http->scv.notify_all();
     if (http->sessionThread.joinable()) http->sessionThread.join();
-    if (BBHostMode()) ::unlink(BBPath(kPortFile).c_str());
+    QorHttpStopped();
     delete http;
 }
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
 #include "bbclock.h"
 #include "bbroot.h"
+#include "media_sim_files.h"
 #include "trace.h"
 
 namespace media {
@@ -34,21 +34,6 @@ int KindIndex(int kind)
         default:
             return -1;
     }
-}
-
-// Reads and removes a fault file; false when there is none.
-bool TakeFaultFile(const std::string& name, std::string* content)
-{
-    if (!BBHostMode()) return false;  // faults exist only in a sandbox
-    const std::string path = BBPath("/sim/media/" + name);
-    std::ifstream in(path);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    *content = ss.str();
-    in.close();
-    unlink(path.c_str());
-    return true;
 }
 
 }  // namespace
@@ -147,15 +132,13 @@ int Pipeline::PreviewStart()
 
 int Pipeline::StartCapture(bool record)
 {
-    if (record && BBHostMode()) {
-        const std::string path = BBPath("/sim/media/start_fail");
-        if (access(path.c_str(), F_OK) == 0) {
-            std::ifstream in(path);
-            int err = -1;
-            if (!(in >> err) || err == 0) err = -1;
-            QOR_Trace(kModule, -1, "Start: refused (simulated fault %d)\n", err);
-            return err;
-        }
+    std::string fault;
+    if (record && MediaSimReadFile("start_fail", &fault)) {
+        std::istringstream in(fault);
+        int err = -1;
+        if (!(in >> err) || err == 0) err = -1;
+        QOR_Trace(kModule, -1, "Start: refused (simulated fault %d)\n", err);
+        return err;
     }
     ZEVBB_MEDIA_PARAM media;
     {
@@ -482,18 +465,18 @@ void Pipeline::Tick(int64_t pts)
 void Pipeline::PollFaultFiles()
 {
     std::string text;
-    if (TakeFaultFile("cap_error", &text)) {
+    if (MediaSimTakeFile("cap_error", &text)) {
         int ch = 0, err = 1;
         std::sscanf(text.c_str(), "%d %d", &ch, &err);
         HandleFault(Fault{0, ch, err, ""});
     }
-    if (TakeFaultFile("stop_notice", &text)) {
+    if (MediaSimTakeFile("stop_notice", &text)) {
         int err = 0;
         char msg[64] = "";
         std::sscanf(text.c_str(), "%d %63[^\n]", &err, msg);
         HandleFault(Fault{1, err, 0, msg});
     }
-    if (TakeFaultFile("motion", &text)) {
+    if (MediaSimTakeFile("motion", &text)) {
         int ch = 0, level = 0;
         std::sscanf(text.c_str(), "%d %d", &ch, &level);
         HandleFault(Fault{2, ch, level, ""});

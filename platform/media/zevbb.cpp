@@ -1,15 +1,15 @@
 // The ZEVBB calls: a registry of live pipelines behind opaque handles, and
 // the host options they are created with.
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
-#include "bbroot.h"
 #include "media_pipeline.h"
+#include "media_sim_files.h"
 #include "trace.h"
 #include "zevbb.h"
 #include "zevbb_host.h"
@@ -50,8 +50,9 @@ ZEVBB_HOST_OPTIONS LoadOptions()
         std::lock_guard<std::mutex> lock(gMutex);
         if (gOverride) return gOptions;
     }
-    if (!BBHostMode()) return o;
-    std::ifstream in(BBPath("/sim/media/config"));
+    std::string config;
+    if (!MediaSimReadFile("config", &config)) return o;
+    std::istringstream in(config);
     std::string line;
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');
@@ -183,7 +184,7 @@ ZEVBB_HANDLE ZEVBB_Init(const ZEVBB_CONFIG* config)
             return nullptr;
         }
     }
-    if (BBHostMode() && access(BBPath("/sim/media/init_fail").c_str(), F_OK) == 0) {
+    if (MediaSimReadFile("init_fail", nullptr)) {
         QOR_Trace("ZEVBB", -1, "Init: refused (simulated fault)\n");
         return nullptr;
     }

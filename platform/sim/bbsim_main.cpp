@@ -105,7 +105,7 @@ BBSIM_STATE(power)
 int main(int argc, char** argv)
 {
     using namespace bbsim;
-    if (!BBHostMode()) {
+    if (BBRoot().empty()) {
         std::fprintf(stderr, "bbsim: BB_ROOT is not set; bbsim acts only on a sandbox\n");
         return 2;
     }

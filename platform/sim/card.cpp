@@ -19,6 +19,7 @@
 #include "bbsim.h"
 #include "board_io.h"
 #include "card_fs.h"
+#include "sim_card.h"
 #include "uevent.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "card_fs.h"
 #include "record.h"
 #include "record_standins.h"
 #include "system_msg.h"
@@ -141,16 +142,7 @@ void RECORD_PZR_SetFastStop(int on)
 
 void RECORD_PZR_Sync(void)
 {
-    // In a sandbox only the card's file system is flushed, never the host's disks.
-    if (!BBHostMode()) {
-        sync();
-        return;
-    }
-    int fd = open(BBPath("/mnt/mmc").c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        syncfs(fd);
-        close(fd);
-    }
+    BBCardSync();
 }
 
 void RECORD_PZR_SetDefaultParam(void)

@@ -8,7 +8,7 @@
 
 #include "app_device.h"
 #include "app_ids.h"
-#include "app_send.h"
+#include "app_post.h"
 #include "bbclock.h"
 #include "bbroot.h"
 #include "driver_manager.h"

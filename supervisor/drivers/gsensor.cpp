@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "app_ids.h"
-#include "app_send.h"
+#include "app_post.h"
 #include "bbclock.h"
 #include "i2c_device.h"
 #include "settings_access.h"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "app_ids.h"
-#include "app_send.h"
+#include "app_post.h"
 #include "sdcard_text.h"
 #include "uevent.h"
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bbroot.h"
 #include "ipc_service.h"
 
 extern char** environ;
@@ -92,7 +93,7 @@ void Sandbox::LayOut(bool mkroot, const std::vector<std::string>& mkrootOptions)
     char tmpl[] = "/tmp/bbunit.XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     root_ = tmpl;
-    setenv("BB_ROOT", root_.c_str(), 1);
+    BBSetRoot(root_);
     mkdir((root_ + "/log").c_str(), 0755);
     if (!mkroot) return;
     std::vector<std::string> args = mkrootOptions;
@@ -112,13 +113,13 @@ Sandbox::~Sandbox()
     // carries our BB_ROOT; kill the groups we created.
     for (pid_t pid : pids_) kill(-pid, SIGKILL);
     // Another sandbox may have set BB_ROOT since: remove our own queues.
-    setenv("BB_ROOT", root_.c_str(), 1);
+    BBSetRoot(root_);
     IPCMessageRemove();
     if (!std::getenv("BB_KEEP_SANDBOX")) {
         std::string cmd = "rm -rf '" + root_ + "'";
         if (system(cmd.c_str()) != 0) {}
     }
-    unsetenv("BB_ROOT");
+    BBSetRoot("");
 }
 
 std::string Sandbox::path(const std::string& unitPath) const

@@ -1,11 +1,21 @@
-// The supervisor-core functions that the device drivers and the driver
-// manager call. They are defined here, once, so that the drivers link without
-// the rest of the core; the core uses the same functions.
+// What the device drivers and the driver manager read and set in the
+// supervisor: the model name, the status block and the few states the core
+// pushes for them. With the posting wrappers (app_post.h) and the log
+// (app_log.h) this is all a driver calls in the supervisor: the drivers
+// library links these calls, never the supervisor's core, and the core uses
+// the same functions.
 #pragma once
+
+#include "tarsk_info.h"
 
 // The unit's model string: banner, settings store start, card volume label.
 #define APP_MODEL_NAME "K47-R9M_1CH"
 const char* AppGetModelName(void);
+
+// The status block. The state machine's thread writes it; the drivers read
+// it by address (its fields are single aligned words or bytes).
+extern TARSK_INFO g_tarskInfo;
+TARSK_INFO* AppGetInfo(void);
 
 // Whether G-sensor events are recorded: the event-recording enable of the
 // first card in the recorder information block. The core pushes that byte

@@ -6,6 +6,8 @@
 
 #include "trace.h"
 
+TARSK_INFO g_tarskInfo;
+
 namespace {
 
 std::atomic<int> g_gsensorEventEnable{1};
@@ -33,6 +35,11 @@ void DeviceLog(int level, const char* fmt, ...)
 const char* AppGetModelName(void)
 {
     return APP_MODEL_NAME;
+}
+
+TARSK_INFO* AppGetInfo(void)
+{
+    return &g_tarskInfo;
 }
 
 int AppIsGsensorEventEnable(void)

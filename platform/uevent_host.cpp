@@ -1,14 +1,14 @@
-#include "uevent.h"
-
+// The simulated kernel's uevents: a unix datagram socket of the sandbox.
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
-#include <linux/netlink.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "uevent.h"
 
 namespace {
 
@@ -79,27 +79,6 @@ int HostReceive(int fd, char* buf, size_t size)
     return int(n);
 }
 
-int UnitReceive(int fd, char* buf, size_t size)
-{
-    iovec iov = {buf, size - 1};
-    sockaddr_nl from;
-    std::memset(&from, 0, sizeof from);
-    msghdr msg;
-    std::memset(&msg, 0, sizeof msg);
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    ssize_t n = ::recvmsg(fd, &msg, 0);
-    if (n < 0) return -1;
-    // Only the kernel sends from port id 0.
-    if (msg.msg_namelen != sizeof from || from.nl_family != AF_NETLINK || from.nl_pid != 0) {
-        std::memset(buf, 0, size);
-        return 0;
-    }
-    return int(n);
-}
-
 }  // namespace
 
 std::string BBUeventSocketPath(void)
@@ -109,19 +88,13 @@ std::string BBUeventSocketPath(void)
 
 int BBUeventSocket(void)
 {
-    if (BBHostMode()) return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    return ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 }
 
 int BBUeventBind(int fd, unsigned groups)
 {
-    if (BBHostMode()) return HostBind(fd);
-    sockaddr_nl addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.nl_family = AF_NETLINK;
-    addr.nl_pid = 0;  // let the kernel choose our port id
-    addr.nl_groups = groups;
-    return ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    (void)groups;
+    return HostBind(fd);
 }
 
 int BBUeventReceive(int fd, char* buf, size_t size)
@@ -131,29 +104,24 @@ int BBUeventReceive(int fd, char* buf, size_t size)
         return -1;
     }
     std::memset(buf, 0, size);
-    return BBHostMode() ? HostReceive(fd, buf, size) : UnitReceive(fd, buf, size);
+    return HostReceive(fd, buf, size);
 }
 
 void BBUeventClose(int fd)
 {
     if (fd < 0) return;
-    if (BBHostMode()) {
-        sockaddr_un addr;
-        socklen_t len = sizeof addr;
-        std::memset(&addr, 0, sizeof addr);
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && addr.sun_family == AF_UNIX &&
-            len > offsetof(sockaddr_un, sun_path) && addr.sun_path[0] != '\0' && BBUeventSocketPath() == addr.sun_path)
-            ::unlink(addr.sun_path);
-    }
+    // The listener's socket file goes with it.
+    sockaddr_un addr;
+    socklen_t len = sizeof addr;
+    std::memset(&addr, 0, sizeof addr);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && addr.sun_family == AF_UNIX &&
+        len > offsetof(sockaddr_un, sun_path) && addr.sun_path[0] != '\0' && BBUeventSocketPath() == addr.sun_path)
+        ::unlink(addr.sun_path);
     ::close(fd);
 }
 
 int BBUeventSend(const char* msg, size_t length)
 {
-    if (!BBHostMode()) {
-        errno = ENOTSUP;
-        return -1;
-    }
     if (!msg && length) {
         errno = EINVAL;
         return -1;

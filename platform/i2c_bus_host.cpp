@@ -1,5 +1,4 @@
-#include "i2c_bus.h"
-
+// The simulated board's I2C buses: register files of the sandbox (i2c_bus.h).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,28 +9,14 @@
 #include <mutex>
 #include <string>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "i2c_bus.h"
 
 namespace {
-
-// ------------------------------------------------------------ unit
-
-int UnitOpen(const char* devicePath)
-{
-    return open(devicePath, O_RDWR | O_CLOEXEC);
-}
-
-int UnitTransfer(int fd, struct i2c_rdwr_ioctl_data* data)
-{
-    return ioctl(fd, I2C_RDWR, data);
-}
-
-// ------------------------------------------------------------ simulated board
 
 constexpr int kChipSize = 256;
 
@@ -155,12 +140,12 @@ int BBI2cOpen(const char* devicePath)
         errno = EINVAL;
         return -1;
     }
-    return BBHostMode() ? HostOpen(devicePath) : UnitOpen(devicePath);
+    return HostOpen(devicePath);
 }
 
 int BBI2cTransfer(int fd, struct i2c_rdwr_ioctl_data* data)
 {
-    return BBHostMode() ? HostTransfer(fd, data) : UnitTransfer(fd, data);
+    return HostTransfer(fd, data);
 }
 
 int BBI2cClose(int fd)

@@ -20,10 +20,9 @@ namespace {
 constexpr int kAdcMax = 4095;
 
 // The sandbox root a process must carry to belong to the unit; "" when no
-// cut may happen (on the unit, or a root that is the host's own "/").
+// cut may happen (no sandbox, or a root that is the host's own "/").
 std::string UnitRoot()
 {
-    if (!BBHostMode()) return std::string();
     std::string root = BBRoot();
     if (root.empty() || root == "/") return std::string();
     return root;

@@ -1,0 +1,165 @@
+// The virtual wall clock of the sandbox: the host's clock plus the offset in
+// BB_ROOT/sim/clock; the host's clock never changes.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "bbclock.h"
+#include "bbroot.h"
+#include "trace.h"
+
+namespace {
+
+constexpr long long kNsPerSec = 1000000000LL;
+// Offsets beyond this are garbage, not a date (about 3000 years).
+constexpr long double kMaxOffsetSec = 1e11L;
+// Longer than any file-time granularity.
+constexpr long long kRacyNs = 100LL * 1000 * 1000;
+
+int LogLevel()
+{
+    static const int level = BBDebugLevel("CLOCK");
+    return level;
+}
+
+#define CLOCK_LOG(level, ...) BBLog(LogLevel(), (level), "[CLOCK] ", __VA_ARGS__)
+
+long long Now(clockid_t id)
+{
+    struct timespec ts;
+    clock_gettime(id, &ts);
+    return (long long)ts.tv_sec * kNsPerSec + ts.tv_nsec;
+}
+
+// The offset file is read again only when it changes (Set replaces it, so
+// the inode changes too); a stat per call keeps every program in step.
+struct OffsetCache {
+    std::mutex lock;
+    std::string path;
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    off_t size = 0;
+    bool racy = false;  // read in the same timestamp tick as written
+    long long offsetNs = 0;
+};
+
+OffsetCache& Cache()
+{
+    static OffsetCache* c = new OffsetCache;
+    return *c;
+}
+
+std::string OffsetPath()
+{
+    return BBPath("/sim/clock");
+}
+
+bool ParseOffset(const std::string& text, long long* ns)
+{
+    const char* p = text.c_str();
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    if (!*p) return false;
+    errno = 0;
+    char* end = nullptr;
+    long double v = std::strtold(p, &end);
+    if (end == p || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > kMaxOffsetSec) return false;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    if (*end) return false;
+    *ns = (long long)std::llroundl(v * kNsPerSec);
+    return true;
+}
+
+long long ReadOffsetNs()
+{
+    OffsetCache& c = Cache();
+    const std::string path = OffsetPath();
+    struct stat st;
+    const bool present = ::stat(path.c_str(), &st) == 0;
+    std::lock_guard<std::mutex> lock(c.lock);
+    if (!present) {
+        c.valid = false;
+        c.path = path;
+        c.offsetNs = 0;
+        return 0;
+    }
+    if (c.valid && !c.racy && c.path == path && c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
+        c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        return c.offsetNs;
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char buf[128];
+        size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        buf[n] = 0;
+        text = buf;
+        std::fclose(f);
+    }
+    long long ns = 0;
+    if (!ParseOffset(text, &ns)) {
+        CLOCK_LOG(-1, "%s holds no offset in seconds, using the host time\n", path.c_str());
+        ns = 0;
+    }
+    c.valid = true;
+    c.path = path;
+    c.dev = st.st_dev;
+    c.ino = st.st_ino;
+    c.size = st.st_size;
+    c.mtime = st.st_mtim;
+    // File times are coarse (a clock tick): a rewrite in place within the
+    // tick of our read would keep the same mtime, so such a read is trusted
+    // only once the tick has passed.
+    c.racy = Now(CLOCK_REALTIME) - ((long long)st.st_mtim.tv_sec * kNsPerSec + st.st_mtim.tv_nsec) < kRacyNs;
+    c.offsetNs = ns;
+    return ns;
+}
+
+// Replaces sim/clock in one step, so a reader never sees half a number.
+int WriteOffsetNs(long long ns)
+{
+    const std::string path = OffsetPath();
+    const std::string dir = path.substr(0, path.find_last_of('/'));
+    mkdir(dir.c_str(), 0755);
+    const std::string tmp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(long(syscall(SYS_gettid)));
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) {
+        CLOCK_LOG(-1, "cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
+        return -1;
+    }
+    const bool neg = ns < 0;
+    const unsigned long long mag = neg ? 0ULL - (unsigned long long)ns : (unsigned long long)ns;
+    const unsigned long long us = (mag + 500) / 1000;
+    std::fprintf(f, "%s%llu.%06llu\n", neg ? "-" : "", us / 1000000, us % 1000000);
+    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    std::fclose(f);
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        CLOCK_LOG(-1, "cannot replace %s: %s\n", path.c_str(), std::strerror(errno));
+        std::remove(tmp.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+time_t Clock_GetSystemTime(void)
+{
+    long long ns = Now(CLOCK_REALTIME);
+    ns += ReadOffsetNs();
+    // Floor, so the virtual second ticks exactly when it was set.
+    long long sec = ns / kNsPerSec;
+    if (ns % kNsPerSec < 0) --sec;
+    return time_t(sec);
+}
+
+int Clock_SetSystemTime(time_t t)
+{
+    return WriteOffsetNs((long long)t * kNsPerSec - Now(CLOCK_REALTIME));
+}

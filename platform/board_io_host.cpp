@@ -1,0 +1,59 @@
+// The simulated board's GPIO and attribute files: plain files of the sandbox
+// that several processes read and write at once.
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "board_io.h"
+#include "file_write.h"
+
+namespace {
+
+bool WriteAllAt(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = pwrite(fd, data.data() + done, data.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Creates the file with `initial` unless it already exists (another process
+// may have exported the pin and set it already).
+bool CreateIfMissing(const std::string& unitPath, const std::string& initial)
+{
+    int fd = open(BBPath(BBNormalUnitPath(unitPath)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST;
+    bool ok = BBWriteAll(fd, initial);
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+int GpioExport(int pin)
+{
+    if (pin < 0) return -1;
+    const std::string dir = "/sys/class/gpio/gpio" + std::to_string(pin);
+    if (!BBMakeDirs(dir)) return -1;
+    if (!CreateIfMissing(dir + "/direction", "in\n")) return -1;
+    if (!CreateIfMissing(dir + "/value", "0\n")) return -1;
+    return 0;
+}
+
+bool BBWriteFile(const std::string& unitPath, const std::string& data)
+{
+    // Other processes read while we write: write the new bytes over the old
+    // ones, then cut the rest, so that a reader never finds the file empty.
+    // Descriptors kept open see the new content.
+    int fd = open(BBPath(BBNormalUnitPath(unitPath)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAllAt(fd, data) && ftruncate(fd, off_t(data.size())) == 0;
+    int saved = errno;
+    if (close(fd) != 0) ok = false;
+    errno = saved;
+    return ok;
+}

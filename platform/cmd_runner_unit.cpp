@@ -1,0 +1,23 @@
+// The unit's command runner: lines go to /bin/sh, argument vectors to execvp.
+#include "cmd_runner_spawn.h"
+
+namespace cmdrunner {
+
+int RunLine(const std::string& commandLine, std::string* out)
+{
+    Command cmd;
+    DefaultTargets(&cmd, out != nullptr);
+    cmd.argv = {"/bin/sh", "-c", commandLine};
+    return Spawn(cmd, "/bin/sh", false, nullptr, out);
+}
+
+int RunArgv(const std::vector<std::string>& argv, const std::vector<size_t>& hidden, std::string* out)
+{
+    (void)hidden;
+    Command cmd;
+    DefaultTargets(&cmd, out != nullptr);
+    cmd.argv = argv;
+    return Spawn(cmd, argv[0], true, nullptr, out);
+}
+
+}  // namespace cmdrunner

@@ -1,0 +1,10 @@
+// The files under BB_ROOT/sim/media/ through which a test or a person sets
+// the host pipeline's options and faults (zevbb_host.h). A unit build has
+// none: both calls find nothing.
+#pragma once
+#include <string>
+
+// Reads sim/media/NAME (content may be null). False when there is none.
+bool MediaSimReadFile(const std::string& name, std::string* content);
+// The same, and removes the file: a fault that happens once.
+bool MediaSimTakeFile(const std::string& name, std::string* content);

@@ -1,0 +1,15 @@
+#include "media_sim_files.h"
+
+bool MediaSimReadFile(const std::string& name, std::string* content)
+{
+    (void)name;
+    (void)content;
+    return false;
+}
+
+bool MediaSimTakeFile(const std::string& name, std::string* content)
+{
+    (void)name;
+    (void)content;
+    return false;
+}

@@ -1,8 +1,0 @@
-#include "sound_card.h"
-
-#include "bbroot.h"
-
-const char* BBMixerCardName(void)
-{
-    return BBHostMode() ? nullptr : "default";
-}

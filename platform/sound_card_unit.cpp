@@ -1,0 +1,6 @@
+#include "sound_card.h"
+
+const char* BBMixerCardName(void)
+{
+    return "default";
+}
