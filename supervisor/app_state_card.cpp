@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app_device.h"
+#include "app_fwup.h"
 #include "app_ids.h"
 #include "app_interim.h"
 #include "app_log.h"
@@ -604,7 +605,6 @@ int AppUiFirmwareUpgrade(SYSTEM_MSG* msg, AppPowerCommand* out)
     g_tarskInfo.adasWarning = 0;
     AppLedSetStatusMode(kLedUpgrade);
     FWUpgradeStart();
-    return Reset(out, 0);
 }
 
 int AppUiUpgradeDone(SYSTEM_MSG* msg, AppPowerCommand* out)

@@ -4,18 +4,6 @@
 
 #define STANDIN __attribute__((weak))
 
-STANDIN int FWUpgradeFileCheck(void)
-{
-    AppLog(0, "FWUpgradeFileCheck. Firmware upgrade is not available. skip.\n");
-    return 0;
-}
-
-STANDIN int FWUpgradeStart(void)
-{
-    AppLog(-1, "FWUpgradeStart. Firmware upgrade is not available.\n");
-    return 0;
-}
-
 STANDIN int AppConfigFileCheck(void)
 {
     return 0;

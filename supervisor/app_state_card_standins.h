@@ -1,18 +1,10 @@
 // Operations of supervisor modules that are not in the tree yet and that the
-// card handlers call: the firmware upgrade from the card, the trigger-file
-// scan with its power-on stamp and factory start, the debug switch files, and
-// the boot log's readiness. Each is defined weak in
+// card handlers call: the trigger-file scan with its power-on stamp and
+// factory start, the debug switch files, and the boot log's readiness. Each is defined weak in
 // app_state_card_standins.cpp in the reduced form the unit runs with until
 // its module arrives; the module's own definition then takes its place (and
 // the declaration moves to the module's header).
 #pragma once
-
-// Firmware upgrade: 1 when a valid firmware file is on the card, else 0. The
-// stand-in finds none (the upgrade is not available).
-int FWUpgradeFileCheck(void);
-// Writes the firmware and reboots; does not return on the unit. The stand-in
-// logs and returns 0.
-int FWUpgradeStart(void);
 
 // Trigger and debug files on the card: the scan at card-ready time, the
 // power-on time stamp, the factory-mode start. The stand-ins do nothing.

@@ -31,6 +31,7 @@
 #include "sdcard.h"
 #include "settings.h"
 #include "tarsk_harness.h"
+#include "text_order.h"
 
 namespace {
 
@@ -73,16 +74,7 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-bool InOrder(const std::string& text, const std::vector<std::string>& lines)
-{
-    size_t pos = 0;
-    for (const auto& l : lines) {
-        pos = text.find(l, pos);
-        if (pos == std::string::npos) return false;
-        pos += l.size();
-    }
-    return true;
-}
+using bbtest::InOrder;
 
 class CardStates : public tarsktest::SupervisorCore {
 protected:

@@ -22,6 +22,7 @@
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "sandbox.h"
+#include "text_order.h"
 
 extern char** environ;
 
@@ -76,17 +77,7 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-// true when the lines appear in this order.
-bool InOrder(const std::string& text, const std::vector<std::string>& lines)
-{
-    size_t pos = 0;
-    for (const auto& l : lines) {
-        pos = text.find(l, pos);
-        if (pos == std::string::npos) return false;
-        pos += l.size();
-    }
-    return true;
-}
+using bbtest::InOrder;
 
 void SendToTarsk(int id, const std::vector<int32_t>& ints)
 {
@@ -339,6 +330,20 @@ pid_t StartRunUnit(const std::string& root, const std::string& logPath)
     return pid;
 }
 
+// Ctrl-C of a person: run-unit stops tarsk in order and ends.
+template <typename LogFn>
+void StopRunUnit(pid_t pid, LogFn log)
+{
+    kill(pid, SIGTERM);
+    int status = 0;
+    bool ended = bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20));
+    EXPECT_TRUE(ended) << log();
+    if (!ended) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+}
+
 TEST_F(TarskUnit, RebootStartsTheUnitAgainUnderRunUnit)
 {
     const std::string logPath = sb_.root() + "/log/run-unit.log";
@@ -355,15 +360,31 @@ TEST_F(TarskUnit, RebootStartsTheUnitAgainUnderRunUnit)
         << log();
     EXPECT_NE(sb_.read("/sim/power.log").find("reboot -nf"), std::string::npos);
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    bool ended = bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20));
-    EXPECT_TRUE(ended) << log();
-    if (!ended) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    StopRunUnit(pid, log);
     EXPECT_NE(log().find("app stoppped in handler"), std::string::npos) << log();
+    ExpectUnitGone();
+}
+
+TEST_F(TarskUnit, AFirmwareFileOnTheCardStartsTheUpgradeUnderRunUnit)
+{
+    std::string name;
+    ASSERT_EQ(sb_.run("bbsim", {"firmware", "make", "--version", "2.01"}, &name), 0);
+    EXPECT_EQ(name, "K47-R9M_1CH_firmware_v2.01.dat\n");
+    const std::string logPath = sb_.root() + "/log/run-unit.log";
+    pid_t pid = StartRunUnit(sb_.root(), logPath);
+    ASSERT_GT(pid, 0);
+    auto log = [&] { return ReadAll(logPath); };
+    // Written, rebooted, and started again normally: the file is gone.
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 2; }, std::chrono::seconds(120)))
+        << log();
+    EXPECT_TRUE(InOrder(log(), {"run-unit: K47-R9M_1CH_firmware_v2.01.dat on the card, starting tarsk -s UPGRADE",
+                                "blackbox upgrade mode.", "[FWUP] Firmware Upgrade Finished. System Reboot",
+                                "run-unit: simulated reboot, starting tarsk again", "blackbox normal mode."}))
+        << log();
+    EXPECT_EQ(Count(log(), "starting tarsk -s UPGRADE"), 1u);
+    EXPECT_NE(sb_.read("/dev/nandd"), "");
+
+    StopRunUnit(pid, log);
     ExpectUnitGone();
 }
 
