@@ -9,6 +9,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -369,12 +370,13 @@ TEST_F(HttpServer, AStalledDownloadHoldsUpNothing)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Get("/keys?a=1").code, 200);
     EXPECT_EQ(Get("/file?f=/mnt/mmc/INF/big.bin", {"-r", "0-99"}).code, 206);
 
-    // The stalled download is still in the middle of the file.
-    size_t got = 0;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) got += static_cast<size_t>(n);
-    EXPECT_LT(got, size);
+    // The stalled download is still in the middle of the file: what waits
+    // for the client is part of it. (Reading it would let the server go on
+    // and, on a busy host, send the rest while the test reads.)
+    int queued = 0;
+    ASSERT_EQ(::ioctl(fd, FIONREAD, &queued), 0);
+    EXPECT_GT(queued, 0);
+    EXPECT_LT(static_cast<size_t>(queued), size);
     ::close(fd);
 }
 
