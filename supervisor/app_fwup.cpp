@@ -23,7 +23,6 @@
 #include "card_fs.h"
 #include "cmd_runner.h"
 #include "driver_manager.h"
-#include "driver_steps.h"
 #include "lcd.h"
 #include "nand_boot.h"
 #include "trace.h"

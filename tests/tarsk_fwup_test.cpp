@@ -20,9 +20,7 @@
 #include <vector>
 
 #include "app_fwup.h"
-#include "app_process.h"
 #include "driver_manager.h"
-#include "driver_steps.h"
 #include "firmware_file.h"
 #include "log_capture.h"
 #include "sandbox.h"

@@ -7,7 +7,13 @@
 #include "driver_base.h"  // DriverId, DriverTable, DriverRefs, CDriverBase
 
 int DeviceDrvInit(void);
+// The firmware-upgrade log (the supervisor's FWUpgradeLog prints through
+// it): FWUpgradeLogInit reads its level from BB_DEBUG_FWUP and sets up its
+// zeroed 1024-byte line buffer (null before).
 void FWUpgradeLogInit(void);
+constexpr int kFWUpgradeLogSize = 1024;
+int FWUpgradeLogLevel(void);
+char* FWUpgradeLogBuffer(void);
 void DeviceDrvSetRecordMode(int recordMode, int parkMode);
 void DeviceDrvSensorDisable(void);
 void DeviceDrvWakeup(void);

@@ -1,5 +1,5 @@
 // Inside the driver manager: the creation steps of DeviceDrvInit, the
-// ready-wait used after a driver's creation and the firmware-upgrade log state.
+// ready-wait used after a driver's creation.
 #pragma once
 
 #include <functional>
@@ -22,9 +22,3 @@ void DeviceDrvSetFactory(DriverId id, DriverFactory factory);
 // its own line with the temperature). Returns 1 when ready, 0 on the time-out.
 int DeviceDrvWaitReady(const char* tag, const std::function<bool()>& ready, int timeoutMs = 9999,
                        bool printComplete = true);
-
-// The firmware-upgrade log set up by FWUpgradeLogInit: its level
-// (BB_DEBUG_FWUP) and its zeroed 1024-byte line buffer (null before).
-constexpr int kFWUpgradeLogSize = 1024;
-int FWUpgradeLogLevel(void);
-char* FWUpgradeLogBuffer(void);
