@@ -16,10 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../tests/support/sandbox.cpp"
 #include "app_fwup.h"
 #include "driver_manager.h"
 #include "firmware_file.h"
+#include "sandbox.h"
 
 namespace {
 

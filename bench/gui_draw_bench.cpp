@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-#include "../tests/support/gui_display.h"
-#include "../tests/support/sandbox.cpp"
+#include "sandbox.h"
+#include "support/gui_display.h"
 
 namespace {
 

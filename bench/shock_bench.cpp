@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../tests/support/sandbox.cpp"
+#include "sandbox.h"
 
 namespace {
 

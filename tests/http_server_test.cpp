@@ -371,11 +371,10 @@ TEST_F(HttpServer, AStalledDownloadHoldsUpNothing)
     EXPECT_EQ(Get("/file?f=/mnt/mmc/INF/big.bin", {"-r", "0-99"}).code, 206);
 
     // The stalled download is still in the middle of the file: what waits
-    // for the client is part of it. (Reading it would let the server go on
-    // and, on a busy host, send the rest while the test reads.)
+    // for the client is what the socket buffers hold. (Reading it would let
+    // the server go on, and a slow test could then fetch the whole file.)
     int queued = 0;
-    ASSERT_EQ(::ioctl(fd, FIONREAD, &queued), 0);
-    EXPECT_GT(queued, 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return ::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0; }));
     EXPECT_LT(static_cast<size_t>(queued), size);
     ::close(fd);
 }

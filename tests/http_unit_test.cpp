@@ -74,11 +74,10 @@ TEST(HttpUnit, ThePhoneLogsInAndListsWhileTheRecorderRecords)
     ASSERT_EQ(IPCMessageSend(&start), 1);
     std::vector<int> seen;
     ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
-    if (!bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }, std::chrono::seconds(5))) {
-        box.stop(pid, SIGTERM);
-        IPCMessageDeinit();
-        GTEST_SKIP() << "the recorder of this build does not start its HTTP thread";
-    }
+    // The recorder starts its HTTP thread with the recording: no port, no test.
+    ASSERT_TRUE(bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }, std::chrono::seconds(5)))
+        << "the recorder did not start its HTTP thread\n"
+        << box.log("quonta");
     const int port = std::atoi(box.read("/sim/http_port").c_str());
     ASSERT_GT(port, 0);
 

@@ -16,6 +16,7 @@
 
 #include "bbroot.h"
 #include "ipc_service.h"
+#include "sanitizer_scan.h"
 
 extern char** environ;
 
@@ -112,6 +113,7 @@ Sandbox::~Sandbox()
     // Anything the programs started themselves lives in our process groups or
     // carries our BB_ROOT; kill the groups we created.
     for (pid_t pid : pids_) kill(-pid, SIGKILL);
+    ScanLogs();
     // Another sandbox may have set BB_ROOT since: remove our own queues.
     BBSetRoot(root_);
     IPCMessageRemove();
@@ -120,6 +122,18 @@ Sandbox::~Sandbox()
         if (system(cmd.c_str()) != 0) {}
     }
     BBSetRoot("");
+}
+
+// The programs started here, and those they started in turn, wrote to log/.
+void Sandbox::ScanLogs() const
+{
+    DIR* d = opendir((root_ + "/log").c_str());
+    if (!d) return;
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        FailOnSanitizerReport(std::string("log/") + e->d_name, read(std::string("/log/") + e->d_name));
+    }
+    closedir(d);
 }
 
 std::string Sandbox::path(const std::string& unitPath) const
@@ -153,6 +167,7 @@ int Sandbox::run(const std::string& program, const std::vector<std::string>& arg
     close(pipefd[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    FailOnSanitizerReport(program, out);
     if (output) *output = out;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

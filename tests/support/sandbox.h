@@ -1,6 +1,9 @@
 // Test sandbox: a fresh unit root in a temporary directory, laid out by
 // scripts/mkroot, with BB_ROOT set for this test process. Programs started
 // through it are stopped, and the root's message queues removed, when it ends.
+// A sanitizer report in the output of any program it ran or started (and
+// those started by them) fails the test: run() looks at once, the end of the
+// sandbox looks through every log.
 #pragma once
 #include <chrono>
 #include <functional>
@@ -44,6 +47,7 @@ public:
 
 private:
     void LayOut(bool mkroot, const std::vector<std::string>& mkrootOptions);
+    void ScanLogs() const;
 
     std::string root_;
     std::vector<pid_t> pids_;
