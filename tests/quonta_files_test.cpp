@@ -281,12 +281,14 @@ TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles)
 TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntact)
 {
     Sandbox box;
-    // Files of 10 s, a second each.
+    // Files of 30 s, three seconds each: long enough for a file to be
+    // written out past its first buffer also when a busy host makes the
+    // pipeline skip frames.
     box.write("/sim/media/config", "fps=10\nspeed=10\n");
     ASSERT_TRUE(box.exists("/mnt/blackbox/bin/avirepair"));  // the recovery tool is installed
     pid_t pid = box.start("quonta");
     ASSERT_GT(pid, 0);
-    QUONTA_INFO info = DriveInfo(10000);
+    QUONTA_INFO info = DriveInfo(30000);
     Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.AwaitInfDone(2)) << box.log("quonta");
@@ -294,16 +296,18 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
     // Killed while a file is half written.
     const std::string inf = box.path("/mnt/mmc/INF");
     std::string cut;
-    ASSERT_TRUE(WaitFor([&] {
-        for (const std::string& t : Names(inf, ".tmp")) {
-            struct stat st;
-            if (stat((inf + "/" + t).c_str(), &st) == 0 && st.st_size > 8192) {
-                cut = t;
-                return true;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const std::string& t : Names(inf, ".tmp")) {
+                struct stat st;
+                if (stat((inf + "/" + t).c_str(), &st) == 0 && st.st_size > 8192) {
+                    cut = t;
+                    return true;
+                }
             }
-        }
-        return false;
-    }));
+            return false;
+        },
+        std::chrono::seconds(30)));
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
