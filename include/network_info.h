@@ -58,3 +58,18 @@ typedef struct NET_CONFIG {
 static_assert(sizeof(NET_CONFIG) == NET_CONFIG_SIZE, "NET_CONFIG is 96 bytes");
 static_assert(offsetof(NET_CONFIG, ssid) == 0, "NET_CONFIG.ssid");
 static_assert(offsetof(NET_CONFIG, pw) == 48, "NET_CONFIG.pw");
+
+// What the link manager writes into the access point's configuration: a
+// name or pass phrase of printable ASCII without '"' or '\\', which the
+// quoted values of that file cannot hold.
+inline bool NetConfigTextAllowed(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+#define NET_CONFIG_PASSPHRASE_MIN 8  // WPA2 pass phrase length
+#define NET_CONFIG_PASSPHRASE_MAX 63

@@ -118,6 +118,11 @@ class FakeSupervisor {
 public:
     FakeSupervisor()
     {
+        const std::vector<uint8_t> ok(4, 0);  // int32 status 0
+        SetAnswer(IPC_MSG_ID_TARSK_NETWORK_RECORD_START_REQUEST, IPC_MSG_ID_HTTPD_RECORD_STARTED);
+        SetAnswer(IPC_MSG_ID_TARSK_NETWORK_RECORD_STOP_REQUEST, IPC_MSG_ID_HTTPD_RECORD_STOPPED);
+        SetAnswer(IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP, IPC_MSG_ID_HTTPD_POSTSTATUS, ok);
+        SetAnswer(IPC_MSG_ID_TARSK_NETWORK_VOD_STOP, IPC_MSG_ID_HTTPD_POSTSTATUS, ok);
         thread_ = std::thread([this] { Run(); });
     }
     ~FakeSupervisor()
@@ -147,9 +152,26 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         return payloads_[id];
     }
+    // Answers the request `requestId` with `answerId` and `payload`; an
+    // answer id of 0 leaves it unanswered.
+    void SetAnswer(int requestId, int answerId, const std::vector<uint8_t>& payload = {})
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        answers_[requestId] = {answerId, payload};
+    }
+    template <typename T>
+    void SetAnswer(int requestId, int answerId, const T& record)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&record);
+        SetAnswer(requestId, answerId, std::vector<uint8_t>(p, p + sizeof record));
+    }
     std::atomic<bool> answer{true};
 
 private:
+    struct Answer {
+        int id = 0;
+        std::vector<uint8_t> payload;
+    };
     void Run()
     {
         while (run_) {
@@ -161,25 +183,16 @@ private:
                 payloads_[msg.id].assign(msg.payload, msg.payload + msg.length);
             }
             if (!answer) continue;
-            int reply = 0;
-            switch (msg.id) {
-                case IPC_MSG_ID_TARSK_NETWORK_RECORD_START_REQUEST:
-                    reply = IPC_MSG_ID_HTTPD_RECORD_STARTED;
-                    break;
-                case IPC_MSG_ID_TARSK_NETWORK_RECORD_STOP_REQUEST:
-                    reply = IPC_MSG_ID_HTTPD_RECORD_STOPPED;
-                    break;
-                case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP:
-                case IPC_MSG_ID_TARSK_NETWORK_VOD_STOP:
-                    reply = IPC_MSG_ID_HTTPD_POSTSTATUS;
-                    break;
-                default:
-                    break;
+            Answer reply;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                auto it = answers_.find(msg.id);
+                if (it != answers_.end()) reply = it->second;
             }
-            if (!reply) continue;
+            if (!reply.id) continue;
             IPC_MSG a;
-            const int32_t status = 0;
-            IPCMessageFill(&a, IPC_MSG_TYPE_HTTPD, reply, &status, reply == IPC_MSG_ID_HTTPD_POSTSTATUS ? 4 : 0);
+            IPCMessageFill(&a, IPC_MSG_TYPE_HTTPD, reply.id, reply.payload.data(),
+                           static_cast<int>(reply.payload.size()));
             IPCMessageSend(&a);
         }
     }
@@ -187,6 +200,7 @@ private:
     std::mutex m_;
     std::vector<int> ids_;
     std::map<int, std::vector<uint8_t>> payloads_;
+    std::map<int, Answer> answers_;
     std::thread thread_;
 };
 

@@ -184,9 +184,9 @@ TEST_F(HttpSession, UnknownAndNotYetServedPaths)
     EXPECT_EQ(r.code, 404);
     EXPECT_NE(log_.Text().find("'/nosuchpath' is unknown request!"), std::string::npos);
     EXPECT_EQ(Get("/getfilelist/").code, 404) << "exact comparison";
-    r = Get("/getstatus");
+    r = Get("/startliveview");
     EXPECT_EQ(r.code, 501);
-    EXPECT_NE(log_.Text().find("[HTTP] /getstatus error!"), std::string::npos);
+    EXPECT_NE(log_.Text().find("[HTTP] /startliveview error!"), std::string::npos);
     for (const char* stub :
          {"/ldwslineget", "/ldwslineset", "/adasget", "/adasset", "/adastriggerget", "/adastriggerset"})
         EXPECT_EQ(Get(stub).code, 200) << stub;

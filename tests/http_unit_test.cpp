@@ -124,3 +124,77 @@ TEST(HttpUnit, ThePhoneLogsInAndListsWhileTheRecorderRecords)
 }
 
 }  // namespace
+
+namespace {
+
+// What the unit answers about itself: the real supervisor starts the real
+// recorder on the simulated card, and the phone reads the information, the
+// status and the factory page through them.
+TEST(HttpUnit, TheSupervisorAnswersInformationAndStatusThroughTheRecorder)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    bbtest::Sandbox box;
+    // The streaming server is told to report HLS only.
+    box.write("/sim/media/config", "width=256\nheight=144\nfps=10\nprotocols=2\n");
+    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_HTTP_PORT=0"});
+    ASSERT_GT(tarsk, 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }, std::chrono::seconds(60)))
+        << box.log("tarsk");
+    const int port = std::atoi(box.read("/sim/http_port").c_str());
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(Curl(box, port, "/verifypassword?password=90417362").code, 200);
+
+    Reply r = Curl(box, port, "/getinformation");
+    ASSERT_EQ(r.code, 200) << r.body << box.log("tarsk");
+    json_object* j = json_tokener_parse(r.body.c_str());
+    ASSERT_NE(j, nullptr) << r.body;
+    auto str = [](json_object* o, const char* key) {
+        json_object* v = nullptr;
+        return json_object_object_get_ex(o, key, &v) ? std::string(json_object_get_string(v)) : "(missing)";
+    };
+    EXPECT_EQ(str(j, "name"), "tarsk");
+    EXPECT_EQ(str(j, "model"), "K47-R9M_1CH");
+    EXPECT_EQ(str(j, "protocol"), "HLS");
+    EXPECT_EQ(json_object_object_length(j), 10);
+    json_object_put(j);
+
+    r = Curl(box, port, "/getstatus");
+    ASSERT_EQ(r.code, 200) << r.body;
+    j = json_tokener_parse(r.body.c_str());
+    ASSERT_NE(j, nullptr) << r.body;
+    std::vector<std::string> keys;
+    json_object_object_foreach(j, key, value)
+    {
+        keys.push_back(key);
+        EXPECT_TRUE(json_object_is_type(value, std::strcmp(key, "ssid") == 0 ? json_type_string : json_type_int))
+            << key;
+    }
+    const std::vector<std::string> expected = {"recmode",    "gpsstatus",  "voltage", "temperature", "g_sensor_x",
+                                               "g_sensor_y", "g_sensor_z", "rearcam", "ssid",        "drivemode"};
+    EXPECT_EQ(keys, expected);
+    json_object_put(j);
+    // The supervisor's figures fill in once its power-line monitor has measured.
+    auto voltage = [&] {
+        json_object* s = json_tokener_parse(Curl(box, port, "/getstatus").body.c_str());
+        const int v = s ? json_object_get_int(json_object_object_get(s, "voltage")) : 0;
+        json_object_put(s);
+        return v;
+    };
+    EXPECT_TRUE(bbtest::WaitFor([&] { return voltage() > 1000; }, std::chrono::seconds(30)))
+        << "the simulated 12 V line";
+
+    r = Curl(box, port, "/getstatusfactory");
+    ASSERT_EQ(r.code, 200);
+    for (const char* line :
+         {"<p class=\"largefont\"> TIME       : ", "<p class=\"largefont\"> GPS        : ",
+          "<p class=\"largefont\"> G-SENSOR   : ", "<p class=\"largefont\"> REAR CAM   : ",
+          "<p class=\"largefont\"> VOLTAGE    : ", "<p class=\"largefont\"> TEMPERATURE: ", "</body>\n</html>\n"})
+        EXPECT_NE(r.body.find(line), std::string::npos) << line << "\n" << r.body;
+
+    box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
+    const std::string log = box.log("tarsk");
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+}
+
+}  // namespace

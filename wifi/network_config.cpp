@@ -205,15 +205,6 @@ int ApplyLine(NetworkConfig* c, const std::string& line, unsigned keyMask, bool 
     return k;
 }
 
-bool Printable(const char* s, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ch = static_cast<unsigned char>(s[i]);
-        if (ch < 0x20 || ch > 0x7e || ch == '"' || ch == '\\') return false;
-    }
-    return true;
-}
-
 bool WriteAll(int fd, const std::string& text)
 {
     size_t done = 0;
@@ -346,11 +337,11 @@ bool NetValidateRequest(const NET_CONFIG& req, const std::string& baseSsid, std:
     }
     size_t ssidLen = size_t(ssidEnd - req.ssid);
     size_t pwLen = size_t(pwEnd - req.pw);
-    if (!Printable(req.ssid, ssidLen)) {
+    if (!NetConfigTextAllowed(req.ssid, ssidLen)) {
         *why = "SSID holds a character that is not allowed";
         return false;
     }
-    if (!Printable(req.pw, pwLen)) {
+    if (!NetConfigTextAllowed(req.pw, pwLen)) {
         *why = "pass phrase holds a character that is not allowed";
         return false;
     }
@@ -364,7 +355,7 @@ bool NetValidateRequest(const NET_CONFIG& req, const std::string& baseSsid, std:
             return false;
         }
     }
-    if (pwLen > 0 && (pwLen < 8 || pwLen > 63)) {
+    if (pwLen > 0 && (pwLen < NET_CONFIG_PASSPHRASE_MIN || pwLen > NET_CONFIG_PASSPHRASE_MAX)) {
         *why = "pass phrase must have 8 to 63 characters";
         return false;
     }

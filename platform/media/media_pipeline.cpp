@@ -321,7 +321,10 @@ int Pipeline::StreamingControl(const void* command)
 int Pipeline::StreamingGetInfo(void* info)
 {
     if (!info) return ZEVBB_ERR_PARAM;
-    std::memset(info, 0, 16);  // no streaming protocol on a host yet
+    std::memset(info, 0, 16);
+    // The host's streaming server offers no protocol yet.
+    const uint64_t bits = options_.protocols >= 0 ? static_cast<uint64_t>(options_.protocols) : 0;
+    std::memcpy(info, &bits, sizeof bits);
     return 0;
 }
 

@@ -40,6 +40,7 @@ void Sanitise(ZEVBB_HOST_OPTIONS* o)
     o->ringSeconds = clamp(o->ringSeconds, 0, 120);
     o->realtime = o->realtime ? 1 : 0;
     o->speed = clamp(o->speed, 1, 100);
+    if (o->protocols < 0) o->protocols = -1;
 }
 
 ZEVBB_HOST_OPTIONS LoadOptions()
@@ -71,6 +72,8 @@ ZEVBB_HOST_OPTIONS LoadOptions()
             o.ringSeconds = value;
         else if (key == "speed")
             o.speed = value;
+        else if (key == "protocols")
+            o.protocols = value;
     }
     Sanitise(&o);
     return o;
@@ -93,6 +96,7 @@ void ZEVBB_HostDefaultOptions(ZEVBB_HOST_OPTIONS* out)
     out->realtime = 1;
     out->ringSeconds = 10;
     out->speed = 1;
+    out->protocols = -1;
 }
 
 void ZEVBB_HostSetOptions(const ZEVBB_HOST_OPTIONS* options)

@@ -4,8 +4,8 @@
 // A pipeline takes its options at ZEVBB_Init from, in this order: the values
 // set in-process with ZEVBB_HostSetOptions, else the file
 // BB_ROOT/sim/media/config (lines "key=value": width, height, fps, realtime,
-// ring, speed), else the defaults (320 x 180, 10 fps, real time, 10 s ring,
-// speed 1).
+// ring, speed, protocols), else the defaults (320 x 180, 10 fps, real time,
+// 10 s ring, speed 1, the streaming protocols this host serves).
 //
 // A pipeline whose media clock is not the wall clock (realtime 0, or a speed
 // above 1) names its files by the media clock: the wall time at its start
@@ -31,6 +31,9 @@ typedef struct ZEVBB_HOST_OPTIONS {
     int32_t realtime;     // 1: frames at the wall-clock rate; 0: as fast as possible (media clock only)
     int32_t ringSeconds;  // encoded history kept per channel for pre-event recording
     int32_t speed;        // real time only: media time runs this many times the wall clock (1..100)
+    // Protocol bits ZEVBB_StreamingGetInfo reports (1 RTP/RTSP, 2 HLS, 4
+    // WEBRTC); -1: those the host's streaming server offers.
+    int32_t protocols;
 } ZEVBB_HOST_OPTIONS;
 
 void ZEVBB_HostDefaultOptions(ZEVBB_HOST_OPTIONS* out);

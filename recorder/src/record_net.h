@@ -73,6 +73,13 @@ void RECORD_NET_SetStreamProtocol(int protocol);
 // Held for the whole of /startliveview, /stopliveview, /startrecordvod and
 // /stoprecordvod.
 std::mutex& RECORD_NET_LiveViewLock(void);
+// The protocol text of /getinformation for the streaming server's protocol
+// bits: "RTP/RTSP" (1), "HLS" (2), "WEBRTC" (4), in this order, joined by
+// ", "; "" for none. Fills all 32 bytes.
+void RECORD_NET_ProtocolText(uint64_t bits, char out[32]);
+// The selector for the protocol text the phone sets: 2 when it holds "HLS",
+// else 4 when it holds "WEBRTC" (any case), else 1.
+int RECORD_NET_ProtocolSelector(const char* text);
 // Copies of the supervisor's last answers (7001-7003), taken whole.
 void RECORD_NET_GetDeviceInformation(DEVICE_INFORMATION* out);
 void RECORD_NET_GetDeviceConfiguration(DEVICE_CONFIGURATION* out);

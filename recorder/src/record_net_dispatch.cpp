@@ -61,21 +61,50 @@ const Route kRoutes[] = {
 };
 static_assert(sizeof(kRoutes) / sizeof(kRoutes[0]) == 37, "the API has 37 paths");
 
-// A client's path as it may go into a log line: no control characters.
-std::string Printable(const char* path)
+}  // namespace
+
+std::string LogText(const char* text)
 {
     std::string s;
-    for (const char* p = path; *p && s.size() < 256; ++p)
+    for (const char* p = text; *p && s.size() < 256; ++p)
         s += (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f) ? '?' : *p;
     return s;
 }
-
-}  // namespace
 
 int Fail(QOR_HTTP_CTX* ctx, int httpStatus)
 {
     QOR_HttpCtxSetStatus(ctx, httpStatus);
     return -1;
+}
+
+int RefuseWhileRecording(QOR_HTTP_CTX* ctx, const char* trace)
+{
+    RECORD_NET_Trace(1, "%s", trace);
+    return Fail(ctx, RECORD_NET_HTTP_CONFLICT);
+}
+
+int RespondJson(QOR_HTTP_CTX* ctx, json_object* root)
+{
+    const int r = QOR_HttpCtxRespondJson(ctx, json_object_to_json_string_ext(root, JSON_C_TO_STRING_PLAIN));
+    json_object_put(root);
+    return r == 0 ? 0 : Fail(ctx, RECORD_NET_HTTP_SERVER_ERROR);
+}
+
+bool AskSupervisor(QOR_HTTP_CTX* ctx, int id, const void* data, int len)
+{
+    if (RECORD_NET_RequestAndWait(id, data, len, nullptr)) return true;
+    RECORD_NET_Trace(1, "no answer of the supervisor to %d within %d s\n", id, RECORD_NET_SYNC_WAIT_SECONDS);
+    Fail(ctx, RECORD_NET_HTTP_GATEWAY_TIMEOUT);
+    return false;
+}
+
+bool KeyGiven(QOR_HTTP_CTX* ctx, const char* key)
+{
+    // Larger than any value an endpoint reads; the value may be a secret.
+    char probe[1024];
+    const bool given = QOR_HttpCtxKeyValueStr(ctx, key, probe, sizeof probe) != 0;
+    explicit_bzero(probe, sizeof probe);
+    return given;
 }
 
 bool WaitForStopped(int tries)
@@ -134,7 +163,7 @@ int RECORD_NET_HttpContextProc(QOR_HTTP_CTX* ctx, const char* path)
 {
     using namespace record_net;
     if (!ctx || !path) return -1;
-    const std::string shown = Printable(path);
+    const std::string shown = LogText(path);
     RECORD_NET_Print("\33[33m[HTTP] %s\33[0m\n", shown.c_str());
     if (std::strcmp(path, "/verifypassword") != 0 && !QOR_HttpCtxInSession(ctx)) {
         RECORD_NET_Trace(1, "'%s' refused: %s has no session\n", shown.c_str(), QOR_HttpCtxClientAddress(ctx));

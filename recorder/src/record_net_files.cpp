@@ -85,19 +85,6 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names)
     return true;
 }
 
-int RespondJson(QOR_HTTP_CTX* ctx, json_object* root)
-{
-    const int r = QOR_HttpCtxRespondJson(ctx, json_object_to_json_string_ext(root, JSON_C_TO_STRING_PLAIN));
-    json_object_put(root);
-    return r == 0 ? 0 : Fail(ctx, RECORD_NET_HTTP_SERVER_ERROR);
-}
-
-int RefuseWhileRecording(QOR_HTTP_CTX* ctx, const char* trace)
-{
-    RECORD_NET_Trace(1, "%s", trace);
-    return Fail(ctx, RECORD_NET_HTTP_CONFLICT);
-}
-
 struct BusyFlag {
     BusyFlag() { RECORD_NET_SetFileListBusy(1); }
     ~BusyFlag() { RECORD_NET_SetFileListBusy(0); }

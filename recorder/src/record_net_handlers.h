@@ -2,6 +2,8 @@
 // helpers they share. Internal to the record_net files.
 #pragma once
 #include <cstdint>
+#include <json-c/json.h>
+#include <string>
 
 #include "qor_http.h"
 #include "record_net.h"
@@ -54,8 +56,22 @@ int sendsignal(QOR_HTTP_CTX* ctx);
 
 // Sets the HTTP status of the refusal and returns -1.
 int Fail(QOR_HTTP_CTX* ctx, int httpStatus);
+// Traces `trace` and refuses with 409: the phone must stop recording first.
+int RefuseWhileRecording(QOR_HTTP_CTX* ctx, const char* trace);
+// Answers the JSON object and releases it; 0, or -1 (500) when the answer
+// cannot be given.
+int RespondJson(QOR_HTTP_CTX* ctx, json_object* root);
 // Waits for the record/live state to become 0, checking every 100 ms,
 // `tries` times at most. True when it is 0.
 bool WaitForStopped(int tries);
+// Asks the supervisor and waits for its answer (request and wait). False on
+// a time-out, which is traced and answered with 504.
+bool AskSupervisor(QOR_HTTP_CTX* ctx, int id, const void* data = nullptr, int len = 0);
+// Whether the request carries `key` at all, whatever its value (a value the
+// key's own read refused counts too).
+bool KeyGiven(QOR_HTTP_CTX* ctx, const char* key);
+// A client's text as it may go into a log line: no control characters, at
+// most 256 of them.
+std::string LogText(const char* text);
 
 }  // namespace record_net

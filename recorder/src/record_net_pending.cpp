@@ -1,7 +1,6 @@
 // Endpoints of the path table this build does not serve yet: live view and
-// recorded-video streaming, information, configuration, commands, status,
-// network, uploads, volume test and signal. Each refuses cleanly (501) and
-// touches nothing; an endpoint's own file replaces its line here.
+// recorded-video streaming. Each refuses cleanly (501) and touches nothing;
+// an endpoint's own file replaces its line here.
 #include "record_net_handlers.h"
 
 namespace record_net {
@@ -27,18 +26,6 @@ RECORD_NET_NOT_AVAILABLE(stoprecordvod)
 RECORD_NET_NOT_AVAILABLE(startliveview)
 RECORD_NET_NOT_AVAILABLE(stopliveview)
 RECORD_NET_NOT_AVAILABLE(changeliveview)
-RECORD_NET_NOT_AVAILABLE(setinformation)
-RECORD_NET_NOT_AVAILABLE(getinformation)
-RECORD_NET_NOT_AVAILABLE(setnetwork)
-RECORD_NET_NOT_AVAILABLE(getconfiguration)
-RECORD_NET_NOT_AVAILABLE(setconfiguration)
-RECORD_NET_NOT_AVAILABLE(setcommand)
-RECORD_NET_NOT_AVAILABLE(getstatus)
-RECORD_NET_NOT_AVAILABLE(getstatusfactory)
-RECORD_NET_NOT_AVAILABLE(newfirmware)
-RECORD_NET_NOT_AVAILABLE(newbinary)
-RECORD_NET_NOT_AVAILABLE(testvolume)
-RECORD_NET_NOT_AVAILABLE(sendsignal)
 
 #undef RECORD_NET_NOT_AVAILABLE
 

@@ -1,5 +1,6 @@
 // Pipeline layer: mode switching, events, snapshots, motion detection, ADAS,
 // the user-data track and stopping the pipeline.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <sys/time.h>
@@ -373,6 +374,31 @@ int RECORD_PZR_LiveChannelChange(int channel)
     memcpy(command, &three, 4);
     memcpy(command + 32, &ch, 4);
     return ZEVBB_StreamingControl(RECORD_PZR_Handle(), command);
+}
+
+namespace {
+
+// The recorder's stream status: the protocol bits the media framework's
+// streaming server reported last (1 RTP/RTSP, 2 HLS, 4 WEBRTC).
+std::atomic<uint64_t> streamProtocols{0};
+
+}  // namespace
+
+int RECORD_PZR_StreamingGetInfo(void)
+{
+    uint8_t info[16] = {0};
+    const int r = ZEVBB_StreamingGetInfo(RECORD_PZR_Handle(), info);
+    if (r == 0) {
+        uint64_t bits;
+        memcpy(&bits, info, sizeof bits);
+        streamProtocols.store(bits);
+    }
+    return r;
+}
+
+uint64_t RECORD_PZR_StreamProtocols(void)
+{
+    return streamProtocols.load();
 }
 
 // ---------------------------------------------------------------------------

@@ -91,8 +91,3 @@ STANDIN int RECORD_NET_StreamStart(void)
 {
     return 0;
 }
-STANDIN int RECORD_PZR_StreamingGetInfo(uint8_t*)
-{
-    uint8_t info[16];
-    return ZEVBB_StreamingGetInfo(RECORD_PZR_Handle(), info);
-}

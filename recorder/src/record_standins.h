@@ -47,7 +47,12 @@ int RecordGetCodecClock(void);
 
 // Network side and streaming status.
 int RECORD_NET_StreamStart(void);
-int RECORD_PZR_StreamingGetInfo(uint8_t* streamInfo);
+// Asks the streaming server which protocols it offers and keeps their bits
+// (the first 8 bytes of its answer) in the recorder's stream status; the
+// pipeline's result (done: record_pzr_mode.cpp).
+int RECORD_PZR_StreamingGetInfo(void);
+// The protocol bits of the stream status: 1 RTP/RTSP, 2 HLS, 4 WEBRTC.
+uint64_t RECORD_PZR_StreamProtocols(void);
 
 // The test thread's step action (done: record_event.cpp).
 void RecordTestStepAction(const char* name);

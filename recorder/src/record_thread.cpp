@@ -79,8 +79,8 @@ void StartMessage(int id)
     else
         RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STARTED);
 
+    RECORD_PZR_StreamingGetInfo();
     uint8_t* s = RecordGetStreamInfo();
-    RECORD_PZR_StreamingGetInfo(s);
     int32_t port, video, width, height;
     memcpy(&port, s + 32, 4);
     memcpy(&video, s + 272, 4);
