@@ -74,7 +74,6 @@ protected:
     {
         ApiTest::SetUp();
         Login();
-        ASSERT_TRUE(bbtest::WaitFor([this] { return supervisor_->Saw(IPC_MSG_ID_TARSK_NETWORK_SESSION_START); }));
         supervisor_->Clear();
     }
     // Waits until the supervisor has `n` requests.

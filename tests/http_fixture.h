@@ -239,8 +239,13 @@ protected:
     {
         return Curl(box_, port_, target, extra);
     }
-    // Opens a session for 127.0.0.1 with the default password.
-    void Login() { ASSERT_EQ(Get("/verifypassword?password=" RECORD_NET_PASSWORD_DEFAULT).code, 200); }
+    // Opens a session for 127.0.0.1 with the default password; returns once
+    // the supervisor has heard of it.
+    void Login()
+    {
+        ASSERT_EQ(Get("/verifypassword?password=" RECORD_NET_PASSWORD_DEFAULT).code, 200);
+        ASSERT_TRUE(bbtest::WaitFor([this] { return supervisor_->Saw(IPC_MSG_ID_TARSK_NETWORK_SESSION_START); }));
+    }
 
     bbtest::Sandbox box_;
     LogCapture log_;

@@ -2,7 +2,7 @@
 # The recorder's side of the simulated unit: the on-screen-display font the
 # media pipeline draws the overlay text with, and the directory of the media
 # pipeline's host controls and faults (see platform/media/zevbb_host.h):
-#   sim/media/config       key=value: width, height, fps, realtime, ring
+#   sim/media/config       key=value: width, height, fps, realtime, ring, speed, protocols
 #   sim/media/init_fail    present: the pipeline does not initialise
 #   sim/media/start_fail   present: the pipeline does not start (its number is the error)
 #   sim/media/cap_error    "CHANNEL ERROR": one capture error (consumed)
