@@ -174,7 +174,7 @@ int getstatusfactory(QOR_HTTP_CTX* ctx)
     const time_t now = Clock_GetSystemTime();
     struct tm t;
     gmtime_r(&now, &t);
-    char when[32];
+    char when[80];
     std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec);
     Html h{buf, kSize};
