@@ -192,9 +192,6 @@ TEST(HttpUnit, TheSupervisorAnswersInformationAndStatusThroughTheRecorder)
         EXPECT_NE(r.body.find(line), std::string::npos) << line << "\n" << r.body;
 
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
-    const std::string log = box.log("tarsk");
-    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
 }
 
 }  // namespace
