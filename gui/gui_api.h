@@ -13,6 +13,7 @@
 // drawing runs on one thread at a time.
 #pragma once
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 // Surface and colour operations.
 void GuiSetScreenSurface(SDL_Surface* screen);
@@ -90,3 +91,34 @@ Uint16 GuiDirectRotateDrawRegionImage(SDL_Surface* dst, SDL_Rect dstRect, SDL_Su
 Uint16 GuiIndirectRotateDrawRegionImage(SDL_Surface* dst, SDL_Rect dstRect, SDL_Surface* image, SDL_Rect srcRect);
 int GuiBlit(SDL_Surface* image, SDL_Rect srcRect, SDL_Surface* dst, SDL_Rect point);
 int GuiBlitText(SDL_Surface* text, SDL_Rect srcRect, SDL_Surface* dst, SDL_Rect point);
+
+// Text: a Latin string (bytes) or a UCS-2 string rendered anti-aliased with
+// SDL_ttf in one colour (bytes 0-2 of the word: red, green, blue), placed in
+// a box by a vertical and a horizontal alignment code (0 top / left, 2
+// bottom / right, any other centre; offsets only where the box is larger)
+// and put with one of the text kernels: blend (the surface keeps its alpha),
+// direct copy (the text's own alpha, transparent where no glyph covers), or
+// text only (covered pixels copied). A text that would end below the surface
+// is moved up to end on its last row. They return the text's width, or 0
+// when nothing was drawn; an empty text returns 0 silently.
+int GuiDrawStringAlign(SDL_Surface* surface, SDL_Rect box, TTF_Font* font, const char* text, Uint32 colour, int valign,
+                       int halign);
+int GuiDrawUnicodeStringAlign(SDL_Surface* surface, SDL_Rect box, TTF_Font* font, const Uint16* text, Uint32 colour,
+                              int valign, int halign);
+int GuiDirectDrawStringAlign(SDL_Surface* surface, SDL_Rect box, TTF_Font* font, const char* text, Uint32 colour,
+                             int valign, int halign);
+int GuiDirectDrawUnicodeStringAlign(SDL_Surface* surface, SDL_Rect box, TTF_Font* font, const Uint16* text,
+                                    Uint32 colour, int valign, int halign);
+int GuiDrawTextOnlyAlign(SDL_Surface* surface, SDL_Rect box, TTF_Font* font, const char* text, Uint32 colour,
+                         int valign, int halign);
+int GuiDrawUnicodeTextOnlyAlign(SDL_Surface* surface, SDL_Rect box, TTF_Font* font, const Uint16* text, Uint32 colour,
+                                int valign, int halign);
+// centre != 0 centres both ways; 0 puts the text at the box's top left.
+int GuiDrawString(SDL_Surface* surface, SDL_Rect box, TTF_Font* font, const char* text, Uint32 colour, int centre);
+int GuiDrawUnicodeString(SDL_Surface* surface, SDL_Rect box, TTF_Font* font, const Uint16* text, Uint32 colour,
+                         int centre);
+// Widths measured by rendering the whole text.
+int GuiGetStringWidth(TTF_Font* font, const char* text);
+int GuiGetUnicodeStringWidth(TTF_Font* font, const Uint16* text);
+void GuiSetFontOutline(TTF_Font* font, int outline);
+void GuiSetFontBold(TTF_Font* font, int flag);

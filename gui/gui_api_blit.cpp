@@ -8,6 +8,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define GUI_BLEND_AVX2 1
+#endif
 
 #include "gui_api.h"
 #include "gui_api_state.h"
@@ -99,6 +106,97 @@ inline Uint32 Blend(Uint32 s, Uint32 d, Uint32 a)
     const Uint32 rb = (((d & 0xFF00FFu) * na + (s & 0xFF00FFu) * a + 0xFF00FFu) >> 8) & 0xFF00FFu;
     const Uint32 g = (((d & 0xFF00u) * na + (s & 0xFF00u) * a + 0xFF00u) >> 8) & 0xFF00u;
     return (d & 0xFF000000u) | rb | g;
+}
+
+#ifdef GUI_BLEND_AVX2
+// Eight pixels at a time where the processor has AVX2: the arithmetic of
+// BlendRow below in both 128-bit halves. Returns the pixels done.
+__attribute__((target("avx2"))) int BlendRowAvx2(const Uint32* in, Uint32* out, int n, Uint32 key)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k256 = _mm256_set1_epi16(256), k255 = _mm256_set1_epi16(255);
+    const __m256i keys = _mm256_set1_epi32(int(key)), alpha = _mm256_set1_epi32(int(0xFF000000u));
+    int c = 0;
+    for (; c + 8 <= n; c += 8) {
+        const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sp, alpha), zero)) == -1) continue;
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + c));
+        auto half = [&](__m256i s16, __m256i d16) __attribute__((target("avx2")))
+        {
+            __m256i a = _mm256_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+            a = _mm256_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m256i na = _mm256_sub_epi16(k256, a);
+            const __m256i sum =
+                _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d16, na), _mm256_mullo_epi16(s16, a)), k255);
+            return _mm256_srli_epi16(sum, 8);
+        };
+        const __m256i lo = half(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero));
+        const __m256i hi = half(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero));
+        __m256i blended = _mm256_packus_epi16(lo, hi);
+        blended = _mm256_or_si256(_mm256_andnot_si256(alpha, blended), _mm256_and_si256(alpha, dp));
+        const __m256i isKey = _mm256_cmpeq_epi32(sp, keys);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_blendv_epi8(blended, dp, isKey));
+    }
+    return c;
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+// Blend of one row at unit step, keeping the destination's alpha: the hot
+// path of images and text. Several pixels at a time where the processor
+// allows; the same arithmetic as Blend, lane by lane.
+void BlendRow(const Uint32* in, Uint32* out, int n, Uint32 key)
+{
+    int c = 0;
+#ifdef GUI_BLEND_AVX2
+    if (HaveAvx2()) c = BlendRowAvx2(in, out, n, key);
+#endif
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k256 = _mm_set1_epi16(256), k255 = _mm_set1_epi16(255);
+    const __m128i keys = _mm_set1_epi32(int(key)), alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; c + 4 <= n; c += 4) {
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+        // Four transparent pixels (most of a rendered text) leave the destination as it is.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sp, alpha), zero)) == 0xFFFF) continue;
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + c));
+        auto half = [&](__m128i s16, __m128i d16) {
+            __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i na = _mm_sub_epi16(k256, a);
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, na), _mm_mullo_epi16(s16, a)), k255);
+            return _mm_srli_epi16(sum, 8);
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
+        __m128i blended = _mm_packus_epi16(lo, hi);
+        blended = _mm_or_si128(_mm_andnot_si128(alpha, blended), _mm_and_si128(alpha, dp));
+        const __m128i isKey = _mm_cmpeq_epi32(sp, keys);
+        const __m128i result = _mm_or_si128(_mm_and_si128(isKey, dp), _mm_andnot_si128(isKey, blended));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), result);
+    }
+#endif
+    for (; c < n; ++c) {
+        const Uint32 p = in[c];
+        if (p != key) out[c] = Blend(p, out[c], p >> 24);
+    }
+}
+
+// Blends the span, keeping the destination's alpha.
+void BlendSpan(const Span& s, Uint32 key)
+{
+    if (s.dc == 1) {
+        for (int r = 0; r < s.rows; ++r) BlendRow(s.src + r * s.srcStride, s.dst + r * s.dr, s.cols, key);
+        return;
+    }
+    Walk(s, [key](Uint32 p, Uint32& d) {
+        if (p != key) d = Blend(p, d, p >> 24);
+    });
 }
 
 // Locks the destination (and an encoded source) for the kernel's work.
@@ -199,10 +297,7 @@ int __GuiBlit(SDL_Surface* src, SDL_Rect srcRect, SDL_Surface* dst, SDL_Rect poi
             if ((p >> 24) != 0 && p != key) d = p;
         });
     } else if (blend > 0 || rotation == 90 || rotation == 180) {
-        Walk(s, [key](Uint32 p, Uint32& d) {
-            const Uint32 b = Blend(p, d, p >> 24);
-            d = p != key ? b : d;
-        });
+        BlendSpan(s, key);
     } else {
         Walk(s, [key](Uint32 p, Uint32& d) {
             const Uint32 a = p >> 24;
@@ -221,10 +316,7 @@ int __GuiBlitText(SDL_Surface* src, SDL_Rect srcRect, SDL_Surface* dst, SDL_Rect
     if (direct >= 1) {
         Walk(s, [](Uint32 p, Uint32& d) { d = p; });
     } else {
-        Walk(s, [key](Uint32 p, Uint32& d) {
-            const Uint32 b = Blend(p, d, p >> 24);
-            d = p != key ? b : d;
-        });
+        BlendSpan(s, key);
     }
     return 1;
 }

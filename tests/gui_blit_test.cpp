@@ -65,6 +65,42 @@ TEST_F(GuiKernel, BlendsEachChannelExactly)
     }
 }
 
+// A long row goes through the kernels' wide paths: every pixel still gets
+// exactly D + ((a * (S - D) + 255) >> 8), the key and byte 3 as before.
+TEST_F(GuiKernel, BlendIsExactAcrossARow)
+{
+    const int n = 61;
+    Surface src(n, 2), dst(n, 2), text(n, 2);
+    Uint32 seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < n; ++x) {
+            src.at(x, y) = next();
+            dst.at(x, y) = text.at(x, y) = next();
+        }
+    src.at(5, 0) = kKey;
+    for (int x = 16; x < 24; ++x) src.at(x, 1) &= 0x00FFFFFF;  // a transparent run
+    Surface want(n, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < n; ++x) {
+            const Uint32 s = src.at(x, y), d = dst.at(x, y);
+            const int a = int(s >> 24);
+            Uint32 out = d & 0xFF000000u;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int sc = int((s >> shift) & 0xFF), dc = int((d >> shift) & 0xFF);
+                out |= Uint32((dc + ((a * (sc - dc) + 255) >> 8)) & 0xFF) << shift;
+            }
+            want.at(x, y) = (s == kKey || a == 0) ? d : out;
+        }
+    GuiIndirectDrawImage(dst.s, At(0, 0), src.s);
+    __GuiBlitText(src.s, Whole(src.s), text.s, At(0, 0), 0, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < n; ++x) {
+            EXPECT_EQ(dst.at(x, y), want.at(x, y)) << x << "," << y;
+            EXPECT_EQ(text.at(x, y), want.at(x, y)) << x << "," << y;
+        }
+}
+
 // Every mode of the three kernels, as a call that draws `src` at (0, 0).
 struct Mode {
     const char* name;

@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <png.h>
 #include <string>
 #include <vector>
 
 #include "bbsim.h"
 #include "board_io.h"
 #include "panel_host.h"
+#include "png_file.h"
 
 namespace {
 
@@ -72,43 +72,19 @@ uint32_t Shown(uint32_t f, uint32_t v)
 
 bool WritePng(const std::string& path, const Lcd& lcd, bool osd)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "bbsim: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        std::fclose(f);
-        std::fprintf(stderr, "bbsim: cannot encode %s\n", path.c_str());
-        return false;
-    }
-    png_init_io(png, f);
     const int channels = osd ? 4 : 3;
-    png_set_IHDR(png, info, png_uint_32(lcd.width), png_uint_32(lcd.height), 8,
-                 osd ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(lcd.width) * size_t(channels));
-    for (int y = 0; y < lcd.height; ++y) {
-        for (int x = 0; x < lcd.width; ++x) {
-            const size_t i = size_t(y) * size_t(lcd.width) + size_t(x);
-            const uint32_t p = osd ? lcd.fb[i] : Shown(lcd.fb[i], lcd.video[i]);
-            png_byte* out = &row[size_t(x) * size_t(channels)];
-            out[0] = png_byte(p >> 16);
-            out[1] = png_byte(p >> 8);
-            out[2] = png_byte(p);
-            if (osd) out[3] = png_byte(p >> 24);
-        }
-        png_write_row(png, row.data());
+    std::vector<uint8_t> rows(size_t(lcd.width) * size_t(lcd.height) * size_t(channels));
+    for (size_t i = 0; i < lcd.fb.size(); ++i) {
+        const uint32_t p = osd ? lcd.fb[i] : Shown(lcd.fb[i], lcd.video[i]);
+        uint8_t* out = &rows[i * size_t(channels)];
+        out[0] = uint8_t(p >> 16);
+        out[1] = uint8_t(p >> 8);
+        out[2] = uint8_t(p);
+        if (osd) out[3] = uint8_t(p >> 24);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    const bool ok = std::fclose(f) == 0;
-    if (!ok) std::fprintf(stderr, "bbsim: cannot write %s\n", path.c_str());
-    return ok;
+    if (BBPngWrite(path, lcd.width, lcd.height, channels, rows.data())) return true;
+    std::fprintf(stderr, "bbsim: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
 }
 
 bool ParseCoord(const std::string& s, int limit, int* out)

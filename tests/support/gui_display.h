@@ -13,6 +13,7 @@
 
 #include "display.h"
 #include "gui_api.h"
+#include "gui_resource.h"
 #include "sandbox.h"
 #include "system_msg.h"
 
@@ -43,7 +44,7 @@ public:
             error_ = std::string("SDL_SetVideoMode: ") + SDL_GetError();
             return;
         }
-        key_ = GuiGetColor(screen_, 0x030201);
+        key_ = GetColor(screen_, GUI_COLOR_KEY);
         GuiSetAlpha(screen_, 255);
         GuiSetColorKey(screen_, key_);
         const SDL_PixelFormat* f = screen_->format;
