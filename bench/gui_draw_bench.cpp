@@ -15,24 +15,11 @@
 #include <functional>
 #include <vector>
 
+#include "bench_timing.h"
 #include "sandbox.h"
 #include "support/gui_display.h"
 
 namespace {
-
-double Micros(const std::function<void()>& f)
-{
-    const auto a = std::chrono::steady_clock::now();
-    f();
-    const auto b = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(b - a).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A full-screen image as GuiLoadImage makes it: the display's format with
 // per-pixel alpha, every alpha from 0 to 255 across it.
@@ -49,6 +36,9 @@ SDL_Surface* AlphaImage()
 }
 
 }  // namespace
+
+using bbbench::Median;
+using bbbench::Micros;
 
 int main(int argc, char** argv)
 {

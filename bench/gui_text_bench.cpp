@@ -13,26 +13,12 @@
 #include <functional>
 #include <vector>
 
-#include "../tests/support/gui_display.h"
-#include "../tests/support/sandbox.cpp"
+#include "bench_timing.h"
+#include "sandbox.h"
+#include "support/gui_display.h"
 
-namespace {
-
-double Micros(const std::function<void()>& f)
-{
-    const auto a = std::chrono::steady_clock::now();
-    f();
-    const auto b = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(b - a).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
+using bbbench::Median;
+using bbbench::Micros;
 
 int main(int argc, char** argv)
 {
