@@ -1,0 +1,172 @@
+// The player's signals. SIGINT and SIGTERM are taken by a thread of their own
+// (sigwait), which prints the lines and posts the exit message, so the main
+// thread shuts down in order. The fatal ones (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL) print with write(2) only, with the call stack, and end the process
+// at once: returning from them would run the faulting code again. SIGKILL
+// cannot be caught.
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "player_control.h"
+#include "process.h"
+
+namespace {
+
+std::atomic<int> g_stopSignal{0};
+bool g_installed = false;
+
+void Put(const char* s)
+{
+    size_t len = std::strlen(s);
+    while (len > 0) {
+        const ssize_t n = write(STDOUT_FILENO, s, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        s += n;
+        len -= size_t(n);
+    }
+}
+
+void PutInt(int v)
+{
+    char buf[16];
+    int i = sizeof buf;
+    buf[--i] = '\0';
+    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+    do {
+        buf[--i] = char('0' + u % 10);
+        u /= 10;
+    } while (u && i > 1);
+    if (v < 0) buf[--i] = '-';
+    Put(buf + i);
+}
+
+const char* Description(int sig)
+{
+    switch (sig) {
+        case SIGINT:
+            return "Interrupt";
+        case SIGTERM:
+            return "Terminated";
+        case SIGKILL:
+            return "Killed";
+        case SIGABRT:
+            return "Aborted";
+        case SIGSEGV:
+            return "Segmentation fault";
+        case SIGBUS:
+            return "Bus error";
+        case SIGFPE:
+            return "Floating point exception";
+        case SIGILL:
+            return "Illegal instruction";
+        default:
+            return "Unknown signal";
+    }
+}
+
+const char* Line(int sig)
+{
+    switch (sig) {
+        case SIGINT:
+            return "Fenwik SIGINT..";
+        case SIGKILL:
+            return "Fenwik SIGKILL..";
+        case SIGTERM:
+            return "Fenwik SIGTERM..";
+        case SIGILL:
+            return "Fenwik SIGILL..";
+        case SIGABRT:
+            return "Fenwik SIGABRT..";
+        case SIGBUS:
+            return "Fenwik SIGBUS..";
+        case SIGFPE:
+            return "Fenwik SIGFPE..";
+        case SIGSEGV:
+            return "Fenwik SIGSEGV..";
+        default:
+            return nullptr;
+    }
+}
+
+void* SignalThread(void*)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        if (g_stopSignal.exchange(sig) != 0) continue;  // a stop is under way
+        std::printf("Fenwik Aborted by signal %s (%d)..\n", Description(sig), sig);
+        std::printf("%s\n", Line(sig));
+        std::fflush(stdout);
+        PlayerMainRunClear();
+        SendPlayerSystemMessageParam(PLAYER_MSG_ID_SYSTEM_EXIT, 0);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void PlayerSignalInstall()
+{
+    if (g_installed) return;
+    g_installed = true;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    static char altStack[64 * 1024];
+    stack_t ss;
+    std::memset(&ss, 0, sizeof ss);
+    ss.ss_sp = altStack;
+    ss.ss_size = sizeof altStack;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = PlayerSignalHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
+    PlayerLog(1, "SIGKILL cannot be caught: a killed player prints nothing\n");
+
+    pthread_t thread;
+    const int rc = pthread_create(&thread, nullptr, SignalThread, nullptr);
+    if (rc != 0)
+        PlayerLog(-1, "signal thread - create error:%d(%s)\n", rc, std::strerror(rc));
+    else
+        pthread_detach(thread);
+}
+
+int PlayerStopRequested()
+{
+    return g_stopSignal.load();
+}
+
+void PlayerSignalHandler(int sig)
+{
+    Put("Fenwik Aborted by signal ");
+    Put(Description(sig));
+    Put(" (");
+    PutInt(sig);
+    Put(")..\n");
+    if (const char* line = Line(sig)) {
+        Put(line);
+        Put("\n");
+    } else {
+        Put("Fenwik unknown signal(");
+        PutInt(sig);
+        Put(")..\n");
+    }
+    API_PrintCallStack();
+    _exit(1);
+}
