@@ -1,12 +1,12 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "panel_host.h"
 #include "video_layer.h"
 
 namespace zevplayer {
@@ -41,19 +41,9 @@ bool ReplaceFile(const std::string& unitPath, const void* data, size_t size)
 
 bool VideoLayerPanel(PanelSize* out)
 {
-    std::ifstream in(BBPath("/sim/lcd"));
-    if (!in) return false;
-    PanelSize size{480, 320};
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "xres" && value > 0 && value <= 4096) size.width = value;
-        if (key == "yres" && value > 0 && value <= 4096) size.height = value;
-    }
-    if (out) *out = size;
+    BBPanel panel;
+    if (!BBPanelRead(&panel)) return false;
+    if (out) *out = PanelSize{std::min(panel.xres, 4096), std::min(panel.yres, 4096)};
     return true;
 }
 
