@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bbroot.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "player_vp.h"
@@ -84,7 +85,7 @@ int main()
     char tmpl[] = "/tmp/player_bench.XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string root = tmpl;
-    setenv("BB_ROOT", root.c_str(), 1);
+    BBSetRoot(root);
     setenv("BB_DEBUG_PLAYER_VP", "-2", 1);  // the figures only
     Run({"mkdir", "-p", root + "/mnt/mmc/INF", root + "/sim"});
     std::ofstream(root + "/sim/lcd") << "xres=480\nyres=320\nbpp=32\ntouch=/dev/input/event0\n";

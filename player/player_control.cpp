@@ -76,6 +76,22 @@ bool SlotText(const char (&slot)[FENWIK_PATH_SIZE], size_t* length)
     return *length < FENWIK_PATH_SIZE;
 }
 
+// After a fast-forward or rewind jump: the new position reported, back to
+// normal play.
+void EndStep()
+{
+    int pos = 0;
+    if (PLAYER_VP_GetPos(&pos) == 0) {
+        g_info.playTime = pos;
+        g_info.playSpeed = 1;
+        SendVelmoPlayerInfo(IPC_MSG_ID_VELMO_PLAYER_UPDATE);
+    }
+    g_info.playSpeed = 1;
+    StartTimer(PLAYER_TIMER_ID_POSITION, kPositionMs);
+    KillTimer(PLAYER_TIMER_ID_FF);
+    KillTimer(PLAYER_TIMER_ID_REW);
+}
+
 }  // namespace
 
 std::mutex& PlayerLock()
@@ -293,18 +309,7 @@ void PlayerTimerTick(int timerId)
             KillTimer(PLAYER_TIMER_ID_FF);
             KillTimer(PLAYER_TIMER_ID_REW);
             PLAYER_VP_FF(1, int(target - g_info.playTime), 0);
-            {
-                int pos = 0;
-                if (PLAYER_VP_GetPos(&pos) == 0) {
-                    g_info.playTime = pos;
-                    g_info.playSpeed = 1;
-                    SendVelmoPlayerInfo(IPC_MSG_ID_VELMO_PLAYER_UPDATE);
-                }
-            }
-            g_info.playSpeed = 1;
-            StartTimer(PLAYER_TIMER_ID_POSITION, kPositionMs);
-            KillTimer(PLAYER_TIMER_ID_FF);
-            KillTimer(PLAYER_TIMER_ID_REW);
+            EndStep();
             break;
         case PLAYER_TIMER_ID_REW:
             PlayerLog(3, "REW speed : %d, %02d/%02d\n", g_info.playSpeed, g_info.playTime, g_info.totalTime);
@@ -324,18 +329,7 @@ void PlayerTimerTick(int timerId)
             KillTimer(PLAYER_TIMER_ID_REW);
             KillTimer(PLAYER_TIMER_ID_FF);
             PLAYER_VP_Rewind(1, int(target - g_info.playTime), 0);
-            {
-                int pos = 0;
-                if (PLAYER_VP_GetPos(&pos) == 0) {
-                    g_info.playTime = pos;
-                    g_info.playSpeed = 1;
-                    SendVelmoPlayerInfo(IPC_MSG_ID_VELMO_PLAYER_UPDATE);
-                }
-            }
-            g_info.playSpeed = 1;
-            StartTimer(PLAYER_TIMER_ID_POSITION, kPositionMs);
-            KillTimer(PLAYER_TIMER_ID_FF);
-            KillTimer(PLAYER_TIMER_ID_REW);
+            EndStep();
             break;
         default:
             PlayerLog(-1, "ipc msg : Not used TIMER event : %ld\n", long(timerId));

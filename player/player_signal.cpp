@@ -14,61 +14,12 @@
 
 #include "player_control.h"
 #include "process.h"
+#include "signal_write.h"
 
 namespace {
 
 std::atomic<int> g_stopSignal{0};
 bool g_installed = false;
-
-void Put(const char* s)
-{
-    size_t len = std::strlen(s);
-    while (len > 0) {
-        const ssize_t n = write(STDOUT_FILENO, s, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        s += n;
-        len -= size_t(n);
-    }
-}
-
-void PutInt(int v)
-{
-    char buf[16];
-    int i = sizeof buf;
-    buf[--i] = '\0';
-    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
-    do {
-        buf[--i] = char('0' + u % 10);
-        u /= 10;
-    } while (u && i > 1);
-    if (v < 0) buf[--i] = '-';
-    Put(buf + i);
-}
-
-const char* Description(int sig)
-{
-    switch (sig) {
-        case SIGINT:
-            return "Interrupt";
-        case SIGTERM:
-            return "Terminated";
-        case SIGKILL:
-            return "Killed";
-        case SIGABRT:
-            return "Aborted";
-        case SIGSEGV:
-            return "Segmentation fault";
-        case SIGBUS:
-            return "Bus error";
-        case SIGFPE:
-            return "Floating point exception";
-        case SIGILL:
-            return "Illegal instruction";
-        default:
-            return "Unknown signal";
-    }
-}
 
 const char* Line(int sig)
 {
@@ -104,7 +55,7 @@ void* SignalThread(void*)
         int sig = 0;
         if (sigwait(&set, &sig) != 0) continue;
         if (g_stopSignal.exchange(sig) != 0) continue;  // a stop is under way
-        std::printf("Fenwik Aborted by signal %s (%d)..\n", Description(sig), sig);
+        std::printf("Fenwik Aborted by signal %s (%d)..\n", BBSignalDescription(sig), sig);
         std::printf("%s\n", Line(sig));
         std::fflush(stdout);
         PlayerMainRunClear();
@@ -154,18 +105,18 @@ int PlayerStopRequested()
 
 void PlayerSignalHandler(int sig)
 {
-    Put("Fenwik Aborted by signal ");
-    Put(Description(sig));
-    Put(" (");
-    PutInt(sig);
-    Put(")..\n");
+    BBSignalWrite("Fenwik Aborted by signal ");
+    BBSignalWrite(BBSignalDescription(sig));
+    BBSignalWrite(" (");
+    BBSignalWriteInt(sig);
+    BBSignalWrite(")..\n");
     if (const char* line = Line(sig)) {
-        Put(line);
-        Put("\n");
+        BBSignalWrite(line);
+        BBSignalWrite("\n");
     } else {
-        Put("Fenwik unknown signal(");
-        PutInt(sig);
-        Put(")..\n");
+        BBSignalWrite("Fenwik unknown signal(");
+        BBSignalWriteInt(sig);
+        BBSignalWrite(")..\n");
     }
     API_PrintCallStack();
     _exit(1);

@@ -20,6 +20,7 @@
 #include "driver_manager.h"
 #include "ipc_service.h"
 #include "process.h"
+#include "signal_write.h"
 
 namespace {
 
@@ -61,57 +62,6 @@ void SignalSet(sigset_t* set)
     sigaddset(set, SIGINT);
     sigaddset(set, SIGTERM);
     sigaddset(set, SIGCHLD);
-}
-
-// Async-signal-safe output.
-void Put(const char* s)
-{
-    size_t len = std::strlen(s);
-    while (len > 0) {
-        ssize_t n = write(STDOUT_FILENO, s, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        s += n;
-        len -= size_t(n);
-    }
-}
-
-void PutInt(int v)
-{
-    char buf[16];
-    int i = sizeof buf;
-    buf[--i] = '\0';
-    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
-    do {
-        buf[--i] = char('0' + u % 10);
-        u /= 10;
-    } while (u && i > 1);
-    if (v < 0) buf[--i] = '-';
-    Put(buf + i);
-}
-
-const char* Description(int sig)
-{
-    switch (sig) {
-        case SIGINT:
-            return "Interrupt";
-        case SIGTERM:
-            return "Terminated";
-        case SIGKILL:
-            return "Killed";
-        case SIGABRT:
-            return "Aborted";
-        case SIGSEGV:
-            return "Segmentation fault";
-        case SIGBUS:
-            return "Bus error";
-        case SIGFPE:
-            return "Floating point exception";
-        case SIGILL:
-            return "Illegal instruction";
-        default:
-            return "Unknown signal";
-    }
 }
 
 const char* Name(int sig)
@@ -182,7 +132,7 @@ void* SignalThread(void*)
         }
         // A stop under way ignores further requests.
         if (g_stopSignal.load()) continue;
-        std::printf("Tarsk Aborted by signal %s (%d)..\n", Description(sig), sig);
+        std::printf("Tarsk Aborted by signal %s (%d)..\n", BBSignalDescription(sig), sig);
         std::puts(Name(sig) ? Name(sig) : "Tarsk unknown signal..");
         std::fflush(stdout);
         clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -232,27 +182,27 @@ void AppSignalIgnore(void)
 
 void AppSignalHandler(int sig)
 {
-    Put("Tarsk Aborted by signal ");
-    Put(Description(sig));
-    Put(" (");
-    PutInt(sig);
-    Put(")..\n");
+    BBSignalWrite("Tarsk Aborted by signal ");
+    BBSignalWrite(BBSignalDescription(sig));
+    BBSignalWrite(" (");
+    BBSignalWriteInt(sig);
+    BBSignalWrite(")..\n");
     const char* name = Name(sig);
     if (name) {
-        Put(name);
-        Put("\n");
+        BBSignalWrite(name);
+        BBSignalWrite("\n");
     } else {
-        Put("Tarsk unknown signal(");
-        PutInt(sig);
-        Put(")..\n");
+        BBSignalWrite("Tarsk unknown signal(");
+        BBSignalWriteInt(sig);
+        BBSignalWrite(")..\n");
     }
     API_PrintCallStack();
     pid_t pids[kMaxChildren];
     int n = AppChildPids(pids, kMaxChildren);
     for (int i = 0; i < n; ++i) kill(pids[i], SIGTERM);
-    Put("----------------------------------------\n");
-    Put("          app stoppped in handler       \n");
-    Put("----------------------------------------\n");
+    BBSignalWrite("----------------------------------------\n");
+    BBSignalWrite("          app stoppped in handler       \n");
+    BBSignalWrite("----------------------------------------\n");
     RemoveQueues();
     _exit(1);
 }

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "bbroot.h"
 #include "fenwik_info.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
@@ -151,7 +152,7 @@ TEST_F(Fenwik, TheCommandLineFilePlaysOnTheLayerAndReportsItsProgress)
     unit.stop(tarsk, SIGTERM, seconds(30));
     const std::string name = bbtest::Names(inf, ".avi")[0];
     ASSERT_EQ(bbtest::RunQuiet({"cp", inf + "/" + name, box_.path("/mnt/mmc/INF/" + name)}), 0);
-    setenv("BB_ROOT", box_.root().c_str(), 1);  // the second sandbox took it
+    BBSetRoot(box_.root());  // the second sandbox took it
     IPCMessageInit(0, "velmo");
 
     AVFormatContext* ic = nullptr;

@@ -26,6 +26,7 @@
 #include "record_pzr.h"
 #include "record_report.h"
 #include "record_standins.h"
+#include "signal_write.h"
 #include "system_msg.h"
 #include "timer_service.h"
 
@@ -178,28 +179,6 @@ void FindBin(const std::string& hostDir, int depth, std::string* found)
         }
         if (!found->empty()) return;
     }
-}
-
-// Async-signal-safe output for the handler.
-void SafeWrite(const char* s)
-{
-    const ssize_t n = write(STDOUT_FILENO, s, strlen(s));
-    (void)n;
-}
-
-void SafeWriteInt(int v)
-{
-    char buf[16];
-    int i = sizeof(buf) - 1;
-    buf[i] = 0;
-    bool neg = v < 0;
-    unsigned u = neg ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-    do {
-        buf[--i] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u && i > 1);
-    if (neg) buf[--i] = '-';
-    SafeWrite(buf + i);
 }
 
 const int kFatalSignals[] = {SIGKILL, SIGINT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -586,21 +565,21 @@ void RecordSignalHandler(int sig)
         default:
             break;
     }
-    SafeWrite("\n\nQuonta Aborted by signal ");
-    SafeWrite(name);
-    SafeWrite(" (");
-    SafeWriteInt(sig);
-    SafeWrite(")..\n");
+    BBSignalWrite("\n\nQuonta Aborted by signal ");
+    BBSignalWrite(name);
+    BBSignalWrite(" (");
+    BBSignalWriteInt(sig);
+    BBSignalWrite(")..\n");
     if (line) {
-        SafeWrite(line);
+        BBSignalWrite(line);
     } else {
-        SafeWrite("Quonta unknown signal(");
-        SafeWriteInt(sig);
-        SafeWrite(")..\n");
+        BBSignalWrite("Quonta unknown signal(");
+        BBSignalWriteInt(sig);
+        BBSignalWrite(")..\n");
     }
-    SafeWrite("\n");
+    BBSignalWrite("\n");
     if (stack) API_PrintCallStack();
-    SafeWrite("\n");
+    BBSignalWrite("\n");
     RecordStopMain();
 }
 

@@ -1,0 +1,56 @@
+#include "signal_write.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+void BBSignalWrite(const char* text)
+{
+    size_t len = std::strlen(text);
+    while (len > 0) {
+        const ssize_t n = write(STDOUT_FILENO, text, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        len -= size_t(n);
+    }
+}
+
+void BBSignalWriteInt(int value)
+{
+    char buf[16];
+    int i = sizeof buf;
+    buf[--i] = '\0';
+    unsigned u = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        buf[--i] = char('0' + u % 10);
+        u /= 10;
+    } while (u && i > 1);
+    if (value < 0) buf[--i] = '-';
+    BBSignalWrite(buf + i);
+}
+
+const char* BBSignalDescription(int sig)
+{
+    switch (sig) {
+        case SIGINT:
+            return "Interrupt";
+        case SIGTERM:
+            return "Terminated";
+        case SIGKILL:
+            return "Killed";
+        case SIGABRT:
+            return "Aborted";
+        case SIGSEGV:
+            return "Segmentation fault";
+        case SIGBUS:
+            return "Bus error";
+        case SIGFPE:
+            return "Floating point exception";
+        case SIGILL:
+            return "Illegal instruction";
+        default:
+            return "Unknown signal";
+    }
+}
