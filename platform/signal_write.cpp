@@ -54,3 +54,19 @@ const char* BBSignalDescription(int sig)
             return "Unknown signal";
     }
 }
+
+void BBSignalInstallFatal(void (*handler)(int), const int* sigs, int count)
+{
+    static char altStack[64 * 1024];
+    stack_t ss;
+    std::memset(&ss, 0, sizeof ss);
+    ss.ss_sp = altStack;
+    ss.ss_size = sizeof altStack;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    for (int i = 0; i < count; ++i) sigaction(sigs[i], &sa, nullptr);
+}

@@ -1,4 +1,4 @@
-// Output for fatal-signal handlers: write(2) only, no allocation, no lock,
+// Fatal-signal handlers: installing them, and their output: write(2) only, no allocation, no lock,
 // no stdio, so that a handler may print whatever state the process is in.
 #pragma once
 
@@ -8,3 +8,8 @@ void BBSignalWrite(const char* text);
 void BBSignalWriteInt(int value);
 // "Interrupt", "Terminated", "Segmentation fault", ... ("Unknown signal").
 const char* BBSignalDescription(int sig);
+
+// Installs handler for the fatal signals sigs[0..count-1], run on an
+// alternate stack of the calling thread (it may be called for an overflowed
+// stack) and reset to the default once taken.
+void BBSignalInstallFatal(void (*handler)(int), const int* sigs, int count);

@@ -76,18 +76,8 @@ void PlayerSignalInstall()
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
-    static char altStack[64 * 1024];
-    stack_t ss;
-    std::memset(&ss, 0, sizeof ss);
-    ss.ss_sp = altStack;
-    ss.ss_size = sizeof altStack;
-    sigaltstack(&ss, nullptr);
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = PlayerSignalHandler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
+    const int fatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+    BBSignalInstallFatal(PlayerSignalHandler, fatal, int(sizeof fatal / sizeof fatal[0]));
     PlayerLog(1, "SIGKILL cannot be caught: a killed player prints nothing\n");
 
     pthread_t thread;

@@ -157,19 +157,7 @@ void AppSignalInstall(void)
 {
     if (g_installed) return;
     g_installed = true;
-    // The handler may run on an overflowed stack.
-    static char altStack[64 * 1024];
-    stack_t ss;
-    std::memset(&ss, 0, sizeof ss);
-    ss.ss_sp = altStack;
-    ss.ss_size = sizeof altStack;
-    sigaltstack(&ss, nullptr);
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = AppSignalHandler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+    BBSignalInstallFatal(AppSignalHandler, kFatalSignals, int(sizeof kFatalSignals / sizeof kFatalSignals[0]));
 
     int rc = pthread_create(&g_signalThread, nullptr, SignalThread, nullptr);
     if (rc != 0) AppLog(-1, "signal thread - create error:%d(%s)\n", rc, std::strerror(rc));

@@ -15,7 +15,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "bbroot.h"
 #include "fenwik_info.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
@@ -143,17 +142,11 @@ protected:
 
 TEST_F(Fenwik, TheCommandLineFilePlaysOnTheLayerAndReportsItsProgress)
 {
-    // A recording as the unit makes it: the supervisor starts the recorder.
-    Sandbox unit;
-    unit.write("/sim/media/config", "fps=10\nspeed=20\n");
-    const pid_t tarsk = unit.start(unit.path("/mnt/blackbox/bin/tarsk"));
-    const std::string inf = unit.path("/mnt/mmc/INF");
-    ASSERT_TRUE(WaitFor([&] { return !bbtest::Names(inf, ".avi").empty(); }, seconds(90))) << unit.log("tarsk");
-    unit.stop(tarsk, SIGTERM, seconds(30));
-    const std::string name = bbtest::Names(inf, ".avi")[0];
-    ASSERT_EQ(bbtest::RunQuiet({"cp", inf + "/" + name, box_.path("/mnt/mmc/INF/" + name)}), 0);
-    BBSetRoot(box_.root());  // the second sandbox took it
-    IPCMessageInit(0, "velmo");
+    const std::string file = bbtest::RecordOnUnit(box_);
+    ASSERT_FALSE(file.empty()) << box_.log("tarsk");
+    const std::string name = file.substr(file.rfind('/') + 1);
+    IPC_MSG stale;
+    while (IPCMessageReceive(&stale, IPC_MSG_TYPE_VELMO, 1) > 0) {}  // what the supervisor told the GUI
 
     AVFormatContext* ic = nullptr;
     ASSERT_EQ(avformat_open_input(&ic, box_.path("/mnt/mmc/INF/" + name).c_str(), nullptr, nullptr), 0);

@@ -484,14 +484,8 @@ TEST(Bbplay, PlaysARecordingOfTheRecorderOnThePanel)
 {
     Sandbox box;
     bbtest::WritePanel(box.root());
-    // A recording as the unit makes it: the supervisor starts the recorder.
-    box.write("/sim/media/config", "fps=10\nspeed=20\n");
-    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"));
-    const std::string inf = box.path("/mnt/mmc/INF");
-    ASSERT_TRUE(WaitFor([&] { return !bbtest::Names(inf, ".avi").empty(); }, std::chrono::seconds(90)))
-        << box.log("tarsk");
-    box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
-    const std::string file = "/mnt/mmc/INF/" + bbtest::Names(inf, ".avi")[0];
+    const std::string file = bbtest::RecordOnUnit(box);
+    ASSERT_FALSE(file.empty()) << box.log("tarsk");
 
     const pid_t play = box.start("bbplay", {"--for", "2", file});
     ASSERT_TRUE(WaitFor([&] { return bbtest::LayerFrames(box.root()) > 3; })) << box.log("bbplay");

@@ -15,6 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "recordings.h"
+#include "sandbox.h"
+
 namespace bbtest {
 
 // A lavfi filter graph for ffmpeg's input and the stream maps of the output.
@@ -155,6 +158,21 @@ inline long long LayerFrames(const std::string& root)
     const auto s = LayerState(root);
     auto it = s.find("frames");
     return it == s.end() ? -1 : std::atoll(it->second.c_str());
+}
+
+// A recording as the unit makes it: the supervisor starts the recorder on
+// the sandbox's card (the media clock twenty times the wall clock) and is
+// stopped once the first continuous file is finished. Its unit path, or ""
+// when none came; the supervisor's log then tells why.
+inline std::string RecordOnUnit(Sandbox& box)
+{
+    box.write("/sim/media/config", "fps=10\nspeed=20\n");
+    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"));
+    const std::string inf = box.path("/mnt/mmc/INF");
+    const bool made = WaitFor([&] { return !Names(inf, ".avi").empty(); }, std::chrono::seconds(90));
+    box.stop(tarsk, 15, std::chrono::seconds(30));
+    box.write("/sim/media/config", "fps=10\n");
+    return made ? "/mnt/mmc/INF/" + Names(inf, ".avi")[0] : "";
 }
 
 }  // namespace bbtest
