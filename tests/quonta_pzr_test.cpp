@@ -15,6 +15,7 @@
 #include "ipc_service.h"
 #include "log_capture.h"
 #include "record.h"
+#include "record_isp.h"
 #include "record_pzr.h"
 #include "record_standins.h"
 #include "record_thread.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "app_font.h"
 #include "bbclock.h"
 #include "bbroot.h"
 #include "media_sim_files.h"
@@ -66,6 +67,9 @@ struct Pipeline::Channel {
     int textSize = 0;
     int textBaseline = 0;
     bool wantKey = true;
+    std::string publishedLine;  // last line written to sim/media/overlay.N
+    std::chrono::steady_clock::time_point nextPublish{};
+    std::vector<uint8_t> debugPicture;  // the frame as one I420 buffer for the debug-text callbacks
 };
 
 Pipeline::Pipeline(const ZEVBB_CONFIG& config, const ZEVBB_HOST_OPTIONS& options) : config_(config), options_(options)
@@ -188,6 +192,8 @@ int Pipeline::StartCapture(bool record)
             if (size < 8) size = 8;
             if (ch->text.Load(BBPath(osd.font), size)) {
                 ch->textSize = size;
+                // The font library draws the debug text with the same face.
+                if (c == 0) AppFontSetFace(osd.font, size);
                 int top = osd.ypos > 0 ? static_cast<int>(1LL * osd.ypos * options_.height / capH)
                                        : options_.height - size - 4;
                 ch->textBaseline = top + size;
@@ -636,12 +642,8 @@ void Pipeline::EncodeChannel(Channel& ch, int64_t pts)
     AVFrame* f = ch.frame.get();
     if (av_frame_make_writable(f) < 0) return;
     RenderScene(f, pts, ch.index);
-    if (ch.text.Loaded()) {
-        char line[128] = "";
-        ch.v.overlayCallback(line, sizeof(line), ch.index > 0 ? 1 : 0);
-        line[sizeof(line) - 1] = 0;
-        ch.text.Draw(f, 4, ch.textBaseline, line);
-    }
+    if (ch.v.textoverlay && ch.v.overlayCallback) StampOverlay(ch, f);
+    if (ch.v.ispDebugMode && (ch.v.debugTextCallback || ch.v.debugTextDoubleCallback)) StampDebugText(ch, f, pts);
     f->pts = pts;
     // Files end or start here: rotations due and events over.
     for (auto it = writers_.begin(); it != writers_.end();) {
@@ -690,6 +692,44 @@ void Pipeline::EncodeChannel(Channel& ch, int64_t pts)
             w.lastPts = p->pts;
         }
     }
+}
+
+void Pipeline::StampOverlay(Channel& ch, AVFrame* f)
+{
+    char line[128] = "";
+    ch.v.overlayCallback(line, sizeof(line), ch.index > 0 ? 1 : 0);
+    line[sizeof(line) - 1] = 0;
+    if (ch.text.Loaded()) ch.text.Draw(f, 4, ch.textBaseline, line);
+    // Published when it changed, at most once a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= ch.nextPublish && ch.publishedLine != line) {
+        ch.publishedLine = line;
+        ch.nextPublish = now + std::chrono::seconds(1);
+        MediaSimWriteFile("overlay." + std::to_string(ch.index + 1), ch.publishedLine + "\n");
+    }
+}
+
+void Pipeline::StampDebugText(Channel& ch, AVFrame* f, int64_t pts)
+{
+    // The callbacks draw into one contiguous I420 picture of the encoded size.
+    const int w = f->width, h = f->height, cw = (w + 1) / 2, chh = (h + 1) / 2;
+    const size_t ySize = static_cast<size_t>(w) * h, cSize = static_cast<size_t>(cw) * chh;
+    ch.debugPicture.resize(ySize + 2 * cSize);
+    uint8_t* planes[3] = {ch.debugPicture.data(), ch.debugPicture.data() + ySize,
+                          ch.debugPicture.data() + ySize + cSize};
+    const int widths[3] = {w, cw, cw}, heights[3] = {h, chh, chh};
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < heights[p]; ++y)
+            std::memcpy(planes[p] + static_cast<size_t>(y) * widths[p], f->data[p] + y * f->linesize[p], widths[p]);
+    const AVCodecContext* enc = ch.encoder.Context();
+    char text[96];
+    std::snprintf(text, sizeof(text), "FRM:%lld BR:%lldk GOP:%d", static_cast<long long>(pts),
+                  static_cast<long long>(enc ? enc->bit_rate / 1000 : 0), enc ? enc->gop_size : 0);
+    if (ch.v.debugTextCallback) ch.v.debugTextCallback(text, ch.debugPicture.data(), 0, w, h);
+    if (ch.v.debugTextDoubleCallback) ch.v.debugTextDoubleCallback(ch.debugPicture.data(), text, 10, h / 2, w, h);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < heights[p]; ++y)
+            std::memcpy(f->data[p] + y * f->linesize[p], planes[p] + static_cast<size_t>(y) * widths[p], widths[p]);
 }
 
 bool Pipeline::OpenWriter(Writer& w, const AVPacket* first, int64_t pts)

@@ -111,30 +111,53 @@ bool TextRenderer::Loaded() const
 
 void TextRenderer::Draw(AVFrame* frame, int x, int y, const char* text)
 {
-    if (!impl_ || !text) return;
-    const int w = frame->width, h = frame->height;
+    Planes p;
+    p.y = frame->data[0];
+    p.yStride = frame->linesize[0];
+    p.width = frame->width;
+    p.height = frame->height;
+    Draw(p, x, y, text, 235, 128, 128);
+}
+
+void TextRenderer::Draw(const Planes& p, int x, int y, const char* text, uint8_t luma, uint8_t cb, uint8_t cr)
+{
+    if (!impl_ || !text || !p.y) return;
+    const int w = p.width, h = p.height;
     int penX = x;
-    for (const char* p = text; *p && penX < w; ++p) {
-        const Impl::Glyph& g = impl_->Get(static_cast<unsigned char>(*p));
+    for (const char* s = text; *s && penX < w; ++s) {
+        const Impl::Glyph& g = impl_->Get(static_cast<unsigned char>(*s));
         // Shadow one pixel down-right first, then the glyph itself.
         for (int pass = 0; pass < 2; ++pass) {
             const int off = pass == 0 ? 1 : 0;
             for (int r = 0; r < g.rows; ++r) {
                 const int py = y - g.top + r + off;
                 if (py < 0 || py >= h) continue;
-                uint8_t* row = frame->data[0] + py * frame->linesize[0];
+                uint8_t* row = p.y + py * p.yStride;
                 for (int c = 0; c < g.width; ++c) {
                     const int px = penX + g.left + c + off;
                     if (px < 0 || px >= w) continue;
                     const int a = g.bitmap[static_cast<size_t>(r) * g.width + c];
                     if (!a) continue;
-                    const int target = pass == 0 ? 16 : 235;
+                    const int target = pass == 0 ? 16 : luma;
                     row[px] = static_cast<uint8_t>((row[px] * (255 - a) + target * a) / 255);
+                    // Colour: one chroma sample per 2 x 2 pixels, set from the glyph's top-left pixel of each.
+                    if (pass == 1 && p.u && p.v && !(px & 1) && !(py & 1)) {
+                        uint8_t* u = p.u + (py / 2) * p.cStride + px / 2;
+                        uint8_t* v = p.v + (py / 2) * p.cStride + px / 2;
+                        *u = static_cast<uint8_t>((*u * (255 - a) + cb * a) / 255);
+                        *v = static_cast<uint8_t>((*v * (255 - a) + cr * a) / 255);
+                    }
                 }
             }
         }
         penX += g.advance;
     }
+}
+
+int TextRenderer::Ascent() const
+{
+    if (!impl_) return 0;
+    return static_cast<int>(impl_->face->size->metrics.ascender >> 6);
 }
 
 #else  // no font library: the scene goes without text
@@ -151,6 +174,11 @@ bool TextRenderer::Loaded() const
     return false;
 }
 void TextRenderer::Draw(AVFrame*, int, int, const char*) {}
+void TextRenderer::Draw(const Planes&, int, int, const char*, uint8_t, uint8_t, uint8_t) {}
+int TextRenderer::Ascent() const
+{
+    return 0;
+}
 
 #endif
 

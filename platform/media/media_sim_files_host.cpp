@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -20,4 +21,16 @@ bool MediaSimTakeFile(const std::string& name, std::string* content)
     if (!MediaSimReadFile(name, content)) return false;
     ::unlink(BBPath("/sim/media/" + name).c_str());
     return true;
+}
+
+void MediaSimWriteFile(const std::string& name, const std::string& content)
+{
+    // Not flushed to the disk: it is there to be watched, and the capture thread writes it.
+    const std::string path = BBPath("/sim/media/" + name);
+    const std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) return;
+    const bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    if (std::fclose(f) == 0 && ok && std::rename(tmp.c_str(), path.c_str()) == 0) return;
+    ::unlink(tmp.c_str());
 }

@@ -13,3 +13,9 @@ bool MediaSimTakeFile(const std::string& name, std::string* content)
     (void)content;
     return false;
 }
+
+void MediaSimWriteFile(const std::string& name, const std::string& content)
+{
+    (void)name;
+    (void)content;
+}

@@ -19,6 +19,8 @@
 //   stop_notice          "ERROR [TEXT]": one stop notice (file consumed)
 //   motion               "CHANNEL LEVEL": one motion measurement (file consumed)
 // The running pipeline looks for the consumed ones about four times a second.
+// It writes BB_ROOT/sim/media/overlay.N: the overlay line last stamped into
+// channel N's frames (N from 1), replaced at most once a second when it changed.
 #pragma once
 #include <cstdint>
 

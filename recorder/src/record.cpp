@@ -21,6 +21,7 @@
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "record_ipc.h"
+#include "record_isp.h"
 #include "record_pzr.h"
 #include "record_report.h"
 #include "record_standins.h"

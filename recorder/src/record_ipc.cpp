@@ -14,6 +14,7 @@
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "record.h"
+#include "record_isp.h"
 #include "record_pzr.h"
 #include "record_report.h"
 #include "record_standins.h"

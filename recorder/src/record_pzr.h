@@ -160,6 +160,9 @@ void RECORD_PZR_DeInit(void);
 
 // Media and display.
 void RECORD_PZR_MediaReset(void);  // clears the media set-up's scratch state
+// The two callbacks of a channel record that have nothing to do.
+void RECORD_PZR_MediaNopCallbackA(void);
+void RECORD_PZR_MediaNopCallbackB(void);
 int RECORD_PZR_MediaInit(int type, REAR_STATUS rearStatus, const QUONTA_FPS* fps, const QUONTA_RESOLUTION* resolution,
                          const QUONTA_TIMELAPSE* start, const void* adasParam, uint8_t fmd, const uint8_t* rmd,
                          uint8_t adas, uint16_t audio);

@@ -10,8 +10,9 @@
 
 #include "bbroot.h"
 #include "record.h"
+#include "record_isp.h"
 #include "record_pzr.h"
-#include "record_standins.h"
+#include "record_pzr_overlay.h"
 
 ZEVBB_MEDIA_PARAM recordMediaParam;
 
@@ -187,6 +188,9 @@ void FillOsd(ZEVBB_OSD_PARAM* o, int capHeight)
 }
 
 }  // namespace
+
+void RECORD_PZR_MediaNopCallbackA(void) {}
+void RECORD_PZR_MediaNopCallbackB(void) {}
 
 void RECORD_PZR_MediaReset(void)
 {

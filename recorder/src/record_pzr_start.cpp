@@ -2,28 +2,27 @@
 // configuration (time-lapse, ISP, media, storage records) and its start; the
 // callbacks for capture errors, stop notices, card checks and dumped audio;
 // the recorder's signal handling and process exit.
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "bbroot.h"
 #include "board_io.h"
+#include "file_find.h"
 #include "ipc_service.h"
 #include "process.h"
 #include "record.h"
+#include "record_isp.h"
 #include "record_net.h"
 #include "record_pzr.h"
+#include "record_pzr_overlay.h"
 #include "record_report.h"
 #include "record_standins.h"
 #include "signal_write.h"
@@ -157,42 +156,14 @@ void LoadIspIni(int wdr)
     }
 }
 
-void FindBin(const std::string& hostDir, int depth, std::string* found)
-{
-    if (depth > 8 || !found->empty()) return;
-    DIR* d = opendir(hostDir.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (struct dirent* e = readdir(d)) {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) {
-        const std::string p = hostDir + "/" + n;
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            FindBin(p, depth + 1, found);
-        } else if (S_ISREG(st.st_mode) && n.size() > 4 && n.compare(n.size() - 4, 4, ".bin") == 0) {
-            *found = p;
-        }
-        if (!found->empty()) return;
-    }
-}
-
 const int kFatalSignals[] = {SIGKILL, SIGINT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 }  // namespace
 
 void RECORD_PZR_FindApiFile(const char* dir, char* out, int size)
 {
-    std::string found;
-    const std::string root = BBPath(dir);
-    FindBin(root, 0, &found);
-    // Report it as a unit path, as the shell listing on the unit would.
-    const std::string unit = found.empty() ? std::string() : BBUnitPath(found);
-    snprintf(out, size, "%s", unit.c_str());
+    // A unit path, as the listing on the unit gives it.
+    snprintf(out, size, "%s", BBFindFirstFile(dir, "*.bin").c_str());
 }
 
 int RECORD_PZR_SetIsp(int ispType, int wdr)

@@ -1,6 +1,5 @@
 // Small stand-ins for recorder modules that come later: the pipeline's mode
-// switching and the event rules, the text overlay, the ISP/codec debug
-// configuration and the phone-facing network side. Each keeps the
+// switching and the event rules and the phone-facing network side. Each keeps the
 // signature its callers use; each gives way to the full implementation.
 #pragma once
 #include <cstdint>
@@ -25,25 +24,6 @@ int RECORD_PZR_LiveChannelChange(int channel);
 // Events, snapshots, ADAS and the automatic tests: the record messages the
 // record thread hands on (228-236, 245-254, 256, 257, 262) (done: record_event.cpp).
 void RecordEventMessage(const SYSTEM_MSG* msg);
-
-// Text overlay.
-void RECORD_PZR_OverlayCallback(char* buffer, int size, int rear);
-void RECORD_PZR_SetOverlayTemperature(int flag);
-void RECORD_PZR_DebugTextCallback(const char* text, uint8_t* frame, int ignored, int width, int height);
-void RECORD_PZR_DebugTextDoubleCallback(uint8_t* frame, const char* text, int x, int y, int width, int height);
-void RECORD_PZR_MediaNopCallbackA(void);
-void RECORD_PZR_MediaNopCallbackB(void);
-
-// ISP and codec debug configuration.
-void RecordLoadIspDebugConfig(void);
-void RecordInfoDump(void);
-const char* RecordReadIspVersion(int wdr);
-void RecordSetIspDebugMode(int mode);
-int RecordGetIspDebugMode(void);
-const char* RecordGetOpdTestPath(void);
-int RecordIsCodecTrick(void);
-int RecordIsCodecClockSet(void);
-int RecordGetCodecClock(void);
 
 // Network side and streaming status.
 int RECORD_NET_StreamStart(void);

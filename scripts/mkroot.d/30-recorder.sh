@@ -8,6 +8,9 @@
 #   sim/media/cap_error    "CHANNEL ERROR": one capture error (consumed)
 #   sim/media/stop_notice  "ERROR [TEXT]": one stop notice (consumed)
 #   sim/media/motion       "CHANNEL LEVEL": one motion measurement (consumed)
+#   sim/media/overlay.N    written by the pipeline: the overlay line last stamped
+#                          into channel N's frames (N from 1), replaced at most
+#                          once a second when it changed
 set -euo pipefail
 : "${ROOT:?}"
 

@@ -83,6 +83,8 @@ private:
     void SetBase(int kind, int64_t pts);
     void StartEvent(int kind, int64_t pts);
     void EncodeChannel(Channel& ch, int64_t pts);
+    void StampOverlay(Channel& ch, AVFrame* f);
+    void StampDebugText(Channel& ch, AVFrame* f, int64_t pts);
     bool OpenWriter(Writer& w, const AVPacket* first, int64_t pts);
     void FinishWriter(Writer& w);
     void FinishAll();

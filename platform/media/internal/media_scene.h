@@ -19,6 +19,17 @@ void RenderScene(AVFrame* frame, int64_t index, int channel);
 // motion-detection callback.
 int SceneMotionLevel(int64_t index);
 
+// One picture's planes, for drawing into a frame that is not an AVFrame.
+struct Planes {
+    uint8_t* y = nullptr;
+    int yStride = 0;
+    uint8_t* u = nullptr;  // null: the text changes only the brightness
+    uint8_t* v = nullptr;
+    int cStride = 0;
+    int width = 0;
+    int height = 0;
+};
+
 class TextRenderer {
 public:
     TextRenderer();
@@ -32,6 +43,10 @@ public:
     bool Loaded() const;
     // Draws white text with a dark shadow, baseline at y, clipped to the frame.
     void Draw(AVFrame* frame, int x, int y, const char* text);
+    // The same in the colour (luma, cb, cr), baseline at y.
+    void Draw(const Planes& p, int x, int y, const char* text, uint8_t luma, uint8_t cb, uint8_t cr);
+    // Pixels from the top of a line of text to its baseline.
+    int Ascent() const;
 
 private:
     struct Impl;
