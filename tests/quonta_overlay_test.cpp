@@ -26,13 +26,6 @@ namespace {
 
 using bbtest::LogCapture;
 
-void MakeDirs(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
-    }
-}
-
 struct SampleFields {
     uint8_t status;
     uint16_t voltage;
@@ -164,66 +157,13 @@ TEST_F(QuontaOverlay, LinesBuiltWhileTheSampleIsReplacedShowOneSampleEach)
     EXPECT_GT(seenA + seenB, 0);
 }
 
-// An I420 picture of one grey.
-std::vector<uint8_t> Picture(int w, int h)
-{
-    return std::vector<uint8_t>(static_cast<size_t>(w) * h * 3 / 2, 100);
-}
-
-// Pixels of the Y plane in the rectangle that are not the grey any more.
-int Changed(const std::vector<uint8_t>& pic, int w, int x0, int y0, int x1, int y1)
-{
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += pic[static_cast<size_t>(y) * w + x] != 100;
-    return n;
-}
-
-TEST_F(QuontaOverlay, DebugTextDrawsOnlyAFileOfTheIspFolders)
-{
-    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-    if (access(font, R_OK) != 0) GTEST_SKIP() << "no DejaVu font on this host";
-    MakeDirs(box_.path("/mnt/blackbox/res/orbelin_wifi_no_lcd/font"));
-    ASSERT_EQ(symlink(font, box_.path("/mnt/blackbox/res/orbelin_wifi_no_lcd/font/osd.ttf").c_str()), 0);
-    ASSERT_EQ(AppFontSetFace("/mnt/blackbox/res/orbelin_wifi_no_lcd/font/osd.ttf", 12), 0);
-    MakeDirs(box_.path("/mnt/mmc/CONFIG"));
-    MakeDirs(box_.path("/mnt/mmc/isp_config"));
-    MakeDirs(box_.path("/mnt/userdata"));
-    box_.write("/mnt/mmc/isp_config/tune.txt", "gain 12\nshutter 40\n");
-    box_.write("/mnt/userdata/network_ap.cfg", "wpa_passphrase=secret\n");
-    box_.write("/mnt/mmc/CONFIG/isp_debug.txt", "/mnt/mmc/isp_config/tune.txt");
-    RecordLoadIspDebugConfig();
-    ASSERT_STREQ(RecordGetIspDataPath(), "/mnt/mmc/isp_config/tune.txt");
-
-    const int w = 320, h = 180;
-    std::vector<uint8_t> pic = Picture(w, h);
-    RECORD_PZR_DrawDebugText(pic.data(), "FRM:1", w, h, 0);
-    EXPECT_GT(Changed(pic, w, 0, 0, w, 40), 50);      // the path and the file's first line
-    EXPECT_GT(Changed(pic, w, 0, h - 30, w, h), 20);  // the pipeline's text, twice the size
-    EXPECT_EQ(Changed(pic, w, 0, 75, w, h - 40), 0);  // nothing between
-
-    // The file turned into a link to the settings after it was named: not drawn.
-    unlink(box_.path("/mnt/mmc/isp_config/tune.txt").c_str());
-    ASSERT_EQ(
-        symlink(box_.path("/mnt/userdata/network_ap.cfg").c_str(), box_.path("/mnt/mmc/isp_config/tune.txt").c_str()),
-        0);
-    pic = Picture(w, h);
-    RECORD_PZR_DrawDebugText(pic.data(), "FRM:1", w, h, 0);
-    EXPECT_EQ(Changed(pic, w, 0, 0, w, 60), 0);
-    EXPECT_GT(Changed(pic, w, 0, h - 30, w, h), 20);
-}
-
 // The ISP and codec settings from a card's configuration folder.
 class QuontaIspConfig : public QuontaOverlay {
 protected:
     void SetUp() override
     {
         QuontaOverlay::SetUp();
-        MakeDirs(box_.path("/mnt/mmc/CONFIG"));
-        MakeDirs(box_.path("/mnt/mmc/isp_config/sub"));
-        MakeDirs(box_.path("/mnt/blackbox/bin/isp-ini/linear"));
-        MakeDirs(box_.path("/mnt/userdata"));
-        box_.write("/mnt/mmc/isp_config/tune.txt", "gain\n");
+        box_.write("/mnt/mmc/isp_config/tune.txt", "gain 12\nshutter 40\n");
         box_.write("/mnt/blackbox/bin/isp-ini/linear/base.ini", "x\n");
         box_.write("/mnt/userdata/network_ap.cfg", "wpa_passphrase=secret\n");
     }
@@ -303,12 +243,55 @@ TEST_F(QuontaIspConfig, CodecClockAndDebugModeFromTheCard)
     EXPECT_NE(log.Text().find("/mnt/userdata/network_ap.cfg is not in"), std::string::npos) << log.Text();
 }
 
+// An I420 picture of one grey.
+std::vector<uint8_t> Picture(int w, int h)
+{
+    return std::vector<uint8_t>(static_cast<size_t>(w) * h * 3 / 2, 100);
+}
+
+// Pixels of the Y plane in the rectangle that are not the grey any more.
+int Changed(const std::vector<uint8_t>& pic, int w, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += pic[static_cast<size_t>(y) * w + x] != 100;
+    return n;
+}
+
+TEST_F(QuontaIspConfig, DebugTextDrawsOnlyAFileOfTheIspFolders)
+{
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (access(font, R_OK) != 0) GTEST_SKIP() << "no DejaVu font on this host";
+    std::filesystem::create_directories(box_.path("/mnt/blackbox/res/orbelin_wifi_no_lcd/font"));
+    ASSERT_EQ(symlink(font, box_.path("/mnt/blackbox/res/orbelin_wifi_no_lcd/font/osd.ttf").c_str()), 0);
+    ASSERT_EQ(AppFontSetFace("/mnt/blackbox/res/orbelin_wifi_no_lcd/font/osd.ttf", 12), 0);
+    Config("isp_debug.txt", "/mnt/mmc/isp_config/tune.txt");
+    RecordLoadIspDebugConfig();
+    ASSERT_STREQ(RecordGetIspDataPath(), "/mnt/mmc/isp_config/tune.txt");
+
+    const int w = 320, h = 180;
+    std::vector<uint8_t> pic = Picture(w, h);
+    RECORD_PZR_DrawDebugText(pic.data(), "FRM:1", w, h, 0);
+    EXPECT_GT(Changed(pic, w, 0, 0, w, 40), 50);      // the path and the file's first line
+    EXPECT_GT(Changed(pic, w, 0, h - 30, w, h), 20);  // the pipeline's text, twice the size
+    EXPECT_EQ(Changed(pic, w, 0, 75, w, h - 40), 0);  // nothing between
+
+    // The file turned into a link to the settings after it was named: not drawn.
+    unlink(box_.path("/mnt/mmc/isp_config/tune.txt").c_str());
+    ASSERT_EQ(
+        symlink(box_.path("/mnt/userdata/network_ap.cfg").c_str(), box_.path("/mnt/mmc/isp_config/tune.txt").c_str()),
+        0);
+    pic = Picture(w, h);
+    RECORD_PZR_DrawDebugText(pic.data(), "FRM:1", w, h, 0);
+    EXPECT_EQ(Changed(pic, w, 0, 0, w, 60), 0);
+    EXPECT_GT(Changed(pic, w, 0, h - 30, w, h), 20);
+}
+
 TEST_F(QuontaIspConfig, OpdTestFileIsTheFirstInNameOrderAndLinksAreNotFollowed)
 {
-    MakeDirs(box_.path("/mnt/elsewhere"));
     box_.write("/mnt/elsewhere/a_opd_x.ini", "");
     ASSERT_EQ(symlink(box_.path("/mnt/elsewhere").c_str(), box_.path("/mnt/mmc/isp_config/a").c_str()), 0);
-    box_.write("/mnt/mmc/isp_config/sub/b_opd_2.ini", "");
+    box_.write("/mnt/mmc/isp_config/sub/b_opd_2.ini", "");  // makes the sub-folder
     box_.write("/mnt/mmc/isp_config/sub/b_opd_1.ini", "");
     box_.write("/mnt/mmc/isp_config/z_opd_0.ini", "");
     RecordLoadIspDebugConfig();
@@ -322,8 +305,6 @@ TEST_F(QuontaIspConfig, OpdTestFileIsTheFirstInNameOrderAndLinksAreNotFollowed)
 
 TEST_F(QuontaIspConfig, TuningVersionComesFromTheFirstUsableFolder)
 {
-    MakeDirs(box_.path("/mnt/mmc/apifile"));
-    MakeDirs(box_.path("/mnt/blackbox/bin/isp-ini/wdr"));
     box_.write("/mnt/mmc/apifile/api_ver.txt", "API-2\n");
     box_.write("/mnt/blackbox/bin/isp-ini/wdr/wdr_ver.txt", "WDR-7\r\n");
     box_.write("/mnt/blackbox/bin/isp-ini/linear/lin_version.txt", "LIN-1\n");
@@ -353,7 +334,6 @@ TEST_F(QuontaIspConfig, TuningVersionComesFromTheFirstUsableFolder)
     EXPECT_STREQ(RecordReadIspVersion(0), "LIN-1");
 
     // Two version files in the first folder: none, and no later folder is tried.
-    MakeDirs(box_.path("/mnt/mmc/isp_config"));
     box_.write("/mnt/mmc/isp_config/a_ver.txt", "A\n");
     box_.write("/mnt/mmc/isp_config/b_ver.txt", "B\n");
     EXPECT_EQ(RecordReadIspVersion(0), nullptr);
