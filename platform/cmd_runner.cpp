@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +213,38 @@ int Spawn(const Command& cmd, const std::string& file, bool searchPath, const st
     return rc;
 }
 
+pid_t SpawnRunning(const std::string& file, const std::vector<std::string>& argv, const std::vector<std::string>* env,
+                   int* error)
+{
+    std::vector<char*> args;
+    if (argv.empty()) args.push_back(const_cast<char*>(file.c_str()));
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    if (env) {
+        for (const auto& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+    }
+    // The child starts clean: no blocked signals (the supervisor's threads
+    // block SIGTERM and SIGCHLD), default dispositions (the recorder ignores
+    // SIGPIPE, which exec would otherwise pass on).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, file.c_str(), nullptr, &attr, args.data(), env ? envp.data() : environ);
+    posix_spawnattr_destroy(&attr);
+    if (error) *error = rc;
+    return rc == 0 ? pid : -1;
+}
+
 }  // namespace cmdrunner
 
 using namespace cmdrunner;
@@ -242,4 +275,20 @@ int BBRunArgv(const std::vector<std::string>& argv, std::string* out, const std:
     }
     Log(1, "run: %s", JoinForLog(argv, hidden).c_str());
     return RunArgv(argv, hidden, out);
+}
+
+pid_t BBStartTool(const std::string& program, const std::vector<std::string>& argv, int* error)
+{
+    int err = 0;
+    pid_t pid = -1;
+    if (program.empty() || argv.empty()) {
+        Log(-1, "refused: empty command");
+        err = EINVAL;
+    } else {
+        Log(1, "start: %s", JoinForLog(argv, {}).c_str());
+        pid = StartTool(program, argv, &err);
+        if (pid < 0) Log(-1, "cannot start %s: %s", program.c_str(), std::strerror(err));
+    }
+    if (error) *error = pid < 0 ? err : 0;
+    return pid;
 }

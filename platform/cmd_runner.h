@@ -19,6 +19,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Returns the tool's exit status (0 success), or -1 when refused or failed.
@@ -32,3 +33,12 @@ int BBRunArgv(const std::vector<std::string>& argv, std::string* out = nullptr);
 // Same, with the arguments at the positions in `hidden` (pass phrases, keys)
 // written as "***" in every log line.
 int BBRunArgv(const std::vector<std::string>& argv, std::string* out, const std::vector<size_t>& hidden);
+// Starts a tool from an argument vector and leaves it running (the sound
+// player): `program` is the tool's path on the unit ("/usr/bin/aplay"),
+// `argv` its arguments with argv[0]. On the unit posix_spawn of `program`;
+// in host mode the sim/bin fake of its base name (none: refused and logged),
+// absolute arguments mapped as above. The tool starts with no blocked
+// signals and default dispositions. Returns the pid, or -1 with *error set
+// to an errno code. The caller reaps the child (waitpid) and may end it with
+// KillApp(name, pid).
+pid_t BBStartTool(const std::string& program, const std::vector<std::string>& argv, int* error = nullptr);

@@ -465,4 +465,19 @@ int RunArgv(const std::vector<std::string>& argv, const std::vector<size_t>& hid
     return RunHost(std::move(cmd), hidden, out);
 }
 
+pid_t StartTool(const std::string& program, const std::vector<std::string>& argv, int* error)
+{
+    const std::string path = ResolveHostTool(program);
+    if (path.empty()) {
+        Log(-1, "refused: %s (no fake in sim/bin)", BaseName(program).c_str());
+        *error = ENOENT;
+        return -1;
+    }
+    std::vector<std::string> args;
+    args.push_back(path);
+    for (size_t k = 1; k < argv.size(); ++k) args.push_back(MapArgument(argv[k]));
+    const std::vector<std::string> env = HostEnvironment();
+    return SpawnRunning(path, args, &env, error);
+}
+
 }  // namespace cmdrunner

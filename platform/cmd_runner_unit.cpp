@@ -1,4 +1,5 @@
-// The unit's command runner: lines go to /bin/sh, argument vectors to execvp.
+// The unit's command runner: lines go to /bin/sh, argument vectors to execvp,
+// tools left running to posix_spawn.
 #include "cmd_runner_spawn.h"
 
 namespace cmdrunner {
@@ -18,6 +19,11 @@ int RunArgv(const std::vector<std::string>& argv, const std::vector<size_t>& hid
     DefaultTargets(&cmd, out != nullptr);
     cmd.argv = argv;
     return Spawn(cmd, argv[0], true, nullptr, out);
+}
+
+pid_t StartTool(const std::string& program, const std::vector<std::string>& argv, int* error)
+{
+    return SpawnRunning(program, argv, nullptr, error);
 }
 
 }  // namespace cmdrunner

@@ -9,14 +9,13 @@
 #include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <thread>
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "cmd_runner_spawn.h"
 #include "trace.h"
 
-extern char** environ;
 
 namespace {
 
@@ -202,30 +201,9 @@ int KillApp(const char* name, int pid)
 
 pid_t BBSpawn(const std::string& path, const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    if (argv.empty()) args.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    // The child starts clean: no blocked signals, default dispositions (the
-    // recorder ignores SIGPIPE, which exec would otherwise pass on).
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        PROC_LOG(-1, "cannot start %s: %s\n", path.c_str(), std::strerror(rc));
-        return -1;
-    }
+    int err = 0;
+    const pid_t pid = cmdrunner::SpawnRunning(path, argv, nullptr, &err);
+    if (pid < 0) PROC_LOG(-1, "cannot start %s: %s\n", path.c_str(), std::strerror(err));
     return pid;
 }
 

@@ -129,12 +129,33 @@ inline int GetLCDBrightnessDefaultValue(void)
 }
 BB_SETTING_GETTER(GetVoiceRecordValue, SETTING_ID_VOICE_RECORD)
 BB_SETTING_SETTER(SetVoiceRecordValue, SETTING_ID_VOICE_RECORD)
-BB_SETTING_GETTER(GetSpeakerVolumeValue, SETTING_ID_SPEAKER_VOLUME)
+// Speaker and microphone: the volume step (0 low, 1 normal, 2 high) and the
+// percentage each step stands for.
+inline int GetVolumeStepPercent(int step)
+{
+    static const int kPercent[] = {50, 75, 100};
+    return step >= 0 && step <= 2 ? kPercent[step] : kPercent[1];
+}
+BB_SETTING_GETTER(GetSpeakerVolumeSettingValue, SETTING_ID_SPEAKER_VOLUME)
+// Moves the step on by n; past high it wraps to low.
+inline void SetSpeakerVolumeStep(int n)
+{
+    int step = GetSettingValue(SETTING_ID_SPEAKER_VOLUME) + n;
+    if (step < 0 || step > 2) step = 0;
+    (void)SaveSettingValue(SETTING_ID_SPEAKER_VOLUME, step);
+}
+inline int GetSpeakerVolumeValue(void)
+{
+    return GetVolumeStepPercent(GetSettingValue(SETTING_ID_SPEAKER_VOLUME));
+}
 inline int GetSpeakerDefaultVolumeValue(void)
 {
-    return GetSettingDefaultValue(SETTING_ID_SPEAKER_VOLUME);
+    return GetVolumeStepPercent(GetSettingDefaultValue(SETTING_ID_SPEAKER_VOLUME));
 }
-BB_SETTING_GETTER(GetMicVolumeValue, SETTING_ID_MIC_VOLUME)
+inline int GetMicVolumeValue(void)
+{
+    return GetVolumeStepPercent(GetSettingValue(SETTING_ID_MIC_VOLUME));
+}
 BB_SETTING_GETTER(GetWifiOnOffValue, SETTING_ID_WIFI_AUTO_ON)
 BB_SETTING_SETTER(SetWifiOnOffValue, SETTING_ID_WIFI_AUTO_ON)
 BB_SETTING_GETTER(GetHighTempStatus, SETTING_ID_HIGH_TEMP_STATUS)

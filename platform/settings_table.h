@@ -71,10 +71,14 @@ BB_SETTING(SETTING_ID_ADAS_CENTER, 60, "ADAS center", 240, 0, 4095)
 // Lane-departure sensitivities (0 low, 1 normal, 2 high).
 BB_SETTING(SETTING_ID_LD_SENSE, 64, "LD sensitivity", 1, 0, 2)
 BB_SETTING(SETTING_ID_LD_SENSE2, 65, "LD sensitivity 2", 1, 0, 2)
-// Screen brightness step, audio recording on/off, speaker volume step.
+// Screen brightness step, audio recording on/off.
 BB_SETTING(SETTING_ID_LCD_BRIGHTNESS, 92, "Brightness", 5, 0, 10)
 BB_SETTING(SETTING_ID_VOICE_RECORD, 118, "Audio record", 1, 0, 1)
-BB_SETTING(SETTING_ID_SPEAKER_VOLUME, 120, "Speaker volume", 3, 0, 5)
+// Speaker and microphone volume steps: 0 low, 1 normal, 2 high (50, 75 and
+// 100 % of the codec's range). The speaker at normal, the microphone at
+// high by default.
+BB_SETTING(SETTING_ID_SPEAKER_VOLUME, 120, "Speaker volume", 1, 0, 2)
+BB_SETTING(SETTING_ID_MIC_VOLUME, 121, "Mic volume", 2, 0, 2)
 // Time-lapse recording while driving and while parked (0 off, 1 on).
 BB_SETTING(SETTING_ID_DRIVE_TIMELAPSE, 210, "Drive timelapse", 0, 0, 1)
 BB_SETTING(SETTING_ID_PARK_TIMELAPSE, 211, "Park timelapse", 0, 0, 1)
@@ -99,8 +103,6 @@ BB_SETTING(SETTING_ID_SPEED_UNIT, 219, "Speed unit", 0, 0, 1)
 // Front camera wide dynamic range and parked night vision.
 BB_SETTING(SETTING_ID_FRONT_WDR, 220, "Front WDR", 0, 0, 1)
 BB_SETTING(SETTING_ID_NIGHT_VISION, 221, "Night vision", 0, 0, 1)
-// Microphone volume in percent.
-BB_SETTING(SETTING_ID_MIC_VOLUME, 222, "Mic volume", 100, 0, 100)
 // Wi-Fi switched on by itself when drive recording starts.
 BB_SETTING(SETTING_ID_WIFI_AUTO_ON, 223, "Wi-Fi auto on", 1, 0, 1)
 // Set while the unit was switched off for high temperature; cleared once

@@ -8,8 +8,10 @@
 #include "app_state.h"
 #include "bbclock.h"
 #include "ipc_ids.h"
+#include "mic.h"
 #include "process.h"
 #include "settings_access.h"
+#include "speaker.h"
 
 int AppSystemPowerOff(int command, int subtype)
 {
@@ -91,23 +93,47 @@ void AppLedSetStatusMode(int mode) {}
 
 void AppLedRefresh(void) {}
 
-void AppMicSetVolume(int volume) {}
+void AppMicSetVolume(int volume)
+{
+    if (CMic* mic = g_driverRefs.mic) mic->SetVolume(volume);
+}
 
-void AppMicSetMute(int mute) {}
+void AppMicSetMute(int mute)
+{
+    CMic* mic = g_driverRefs.mic;
+    if (!mic) return;
+    if (mute)
+        mic->Mute();
+    else
+        mic->Unmute();
+}
 
 int AppMicGetVolume(void)
 {
+    if (CMic* mic = g_driverRefs.mic) return mic->GetVolume();
     return GetMicVolumeValue();
 }
 
 int AppMicIsMute(void)
 {
+    if (CMic* mic = g_driverRefs.mic) return mic->IsMute();
     return GetVoiceRecordValue() > 0 ? 0 : 1;
 }
 
-void AppSpeakerSetMute(int mute) {}
+void AppSpeakerSetMute(int mute)
+{
+    CSpeaker* speaker = g_driverRefs.speaker;
+    if (!speaker) return;
+    if (mute)
+        speaker->Mute();
+    else
+        speaker->Unmute();
+}
 
-void AppSpeakerSetVolume(int volume) {}
+void AppSpeakerSetVolume(int volume)
+{
+    if (CSpeaker* speaker = g_driverRefs.speaker) speaker->SetVolume(volume);
+}
 
 void AppRearCamSetUse(int use) {}
 

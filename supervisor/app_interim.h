@@ -47,13 +47,15 @@ void AppLedSetSecurityMode(int mode);
 void AppLedSetMicStatus(int on);
 void AppLedSetStatusMode(int mode);
 void AppLedRefresh(void);
-// Microphone: volume and mute as set; without a driver the readings are the
-// settings' (volume, audio recording switched off = muted).
+// Microphone: volume and mute through its driver; without one nothing is
+// set and the readings are the settings' (volume, audio recording switched
+// off = muted).
 void AppMicSetVolume(int volume);
 void AppMicSetMute(int mute);
 int AppMicGetVolume(void);
 int AppMicIsMute(void);
-// Speaker.
+// Speaker: mute (1) or unmute (0) and the volume through its driver;
+// nothing without one.
 void AppSpeakerSetMute(int mute);
 void AppSpeakerSetVolume(int volume);
 // Rear camera: power and enable for the mode; its resolution code.

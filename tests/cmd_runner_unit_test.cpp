@@ -3,7 +3,10 @@
 // argument vector is executed from PATH. Only harmless commands here.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
+#include <sys/wait.h>
 
 #include "cmd_runner.h"
 
@@ -19,6 +22,26 @@ TEST(CmdRunnerUnit, ShellLinesAndArgumentVectors)
     EXPECT_EQ(out, "a b|$(x)|");
     EXPECT_EQ(BBRunArgv({"sh", "-c", "kill -TERM $$"}), 128 + 15);
     EXPECT_EQ(BBRunArgv({"/nonexistent/tool"}), 127);
+}
+
+TEST(CmdRunnerUnit, ToolLeftRunningIsThatProgramAndStartsWithSignalsUnblocked)
+{
+    // The supervisor's threads block SIGTERM; the tool must not inherit that.
+    sigset_t term, old;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, &old), 0);
+    int err = -1;
+    const pid_t pid = BBStartTool("/bin/sh", {"sh", "-c", "kill -TERM $$; exit 3"}, &err);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(err, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+
+    EXPECT_EQ(BBStartTool("/nonexistent/aplay", {"aplay"}, &err), -1);
+    EXPECT_EQ(err, ENOENT);
 }
 
 }  // namespace

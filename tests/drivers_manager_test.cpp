@@ -114,7 +114,8 @@ TEST_F(DriverManager, InitWithTheBuiltInClassesOnly)
     std::string out = testing::internal::GetCapturedStdout();
     // The classes this program has are created; every other step stays an
     // empty reference.
-    const std::vector<int> built = {DRIVER_ID_BATTERY, DRIVER_ID_GSENSOR, DRIVER_ID_SDCARD, DRIVER_ID_LCD};
+    const std::vector<int> built = {DRIVER_ID_BATTERY, DRIVER_ID_GSENSOR, DRIVER_ID_SDCARD, DRIVER_ID_LCD,
+                                    DRIVER_ID_SPEAKER, DRIVER_ID_MIC,     DRIVER_ID_AUDIO};
     for (int id : built) {
         ASSERT_NE(GetDriver(id), nullptr) << id;
         EXPECT_EQ(GetDriver(id)->IsEnabled(), 1) << id;
@@ -150,17 +151,19 @@ TEST_F(DriverManager, StopDisablesEveryDriverAndDeletesNone)
     }
 }
 
-TEST_F(DriverManager, DestroyKeepsOnlySoundLedWatchdogAndLcd)
+TEST_F(DriverManager, DestroyKeepsOnlySoundLedWatchdogLcdAndSpeaker)
 {
     InitWithStandIns();
+    // The speaker stays too: the sound driver plays the upgrade's prompts
+    // through it.
+    auto keep = [](int id) { return id == 0 || id == 5 || id == 11 || id == 12 || id == 13; };
     CDriverBase* kept[DRIVER_ID_COUNT] = {};
-    for (int id : {0, 5, 11, 12}) kept[id] = GetDriver(id);
+    for (int id : {0, 5, 11, 12, 13}) kept[id] = GetDriver(id);
     testing::internal::CaptureStdout();
     DeviceDrvDestroy();
     std::string out = testing::internal::GetCapturedStdout();
     for (int id = -1; id <= DRIVER_ID_COUNT; ++id) {
-        bool keep = id == 0 || id == 5 || id == 11 || id == 12;
-        if (keep) {
+        if (keep(id)) {
             EXPECT_EQ(GetDriver(id), kept[id]) << id;
             EXPECT_EQ(GetDriver(id)->IsEnabled(), 1) << id;
         } else {
@@ -168,8 +171,7 @@ TEST_F(DriverManager, DestroyKeepsOnlySoundLedWatchdogAndLcd)
         }
     }
     for (const auto& step : kOrder) {
-        bool keep = step.first == 0 || step.first == 5 || step.first == 11 || step.first == 12;
-        EXPECT_EQ(out.find("~" + step.second + "\n") != std::string::npos, !keep) << step.second;
+        EXPECT_EQ(out.find("~" + step.second + "\n") != std::string::npos, !keep(step.first)) << step.second;
     }
 }
 

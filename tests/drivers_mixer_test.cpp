@@ -1,6 +1,7 @@
 // The mixer functions: level arithmetic and the microphone walk, failing
-// cleanly without a sound card (the simulated board has none) and opening
-// again on the next call, and the amixer command builder.
+// cleanly without a sound card and opening again on the next call, and the
+// amixer command builder. The codec's elements themselves: drivers_sound_test.
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -60,9 +61,10 @@ TEST(AlsaMixer, UnknownDeviceTouchesNothing)
     EXPECT_EQ(AlsaSetLineSwitch(nullptr, 1), 1);
 }
 
-TEST(AlsaMixer, WithoutSoundCardEveryCallFailsAndOpensAgain)
+TEST(AlsaMixer, WithoutCodecEveryCallFailsAndOpensAgain)
 {
-    bbtest::Sandbox sb;  // host mode: the board has no sound card
+    bbtest::Sandbox sb;
+    std::remove(sb.path("/sim/codec").c_str());  // a board without a sound card
     for (int round = 0; round < 2; ++round) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(AlsaMixerOpen(), 3);

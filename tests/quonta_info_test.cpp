@@ -98,7 +98,7 @@ TEST_F(QuontaInfoTest, KnownSettingsFileGivesTheBlockByteForByte)
         "219=1\n"                // mph
         "220=1\n"                // WDR
         "221=1\n"                // night vision
-        "222=55\n"               // mic volume
+        "121=0\n"                // mic volume low: 50 %
         "118=0\n");              // no audio: microphone muted
     g_tarskInfo.recordMode = 1;  // PARK
     g_tarskInfo.tempDisplay = 1;
@@ -142,7 +142,7 @@ TEST_F(QuontaInfoTest, KnownSettingsFileGivesTheBlockByteForByte)
     want.U8(516, 1);                                 // tempOn
     want.U8s(520, {0, 2});                           // pipType, pipPosition
     want.Window(524, 0, 0, 480, 320, 1);
-    want.U8s(704, {55, 1});       // mic volume, mute
+    want.U8s(704, {50, 1});       // mic volume, mute
     want.U8s(720, {0, 1, 0, 1});  // returnMute, nightVision, option, wdr
 
     std::vector<uint8_t> got = Raw(q);

@@ -2,6 +2,7 @@
 // share: the command with its redirections, the log and the spawn.
 #pragma once
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace cmdrunner {
@@ -43,8 +44,15 @@ inline void DefaultTargets(Command* cmd, bool capture)
 int Spawn(const Command& cmd, const std::string& file, bool searchPath, const std::vector<std::string>* env,
           std::string* out);
 
-// The seam: a shell line and an argument vector, run by the build's runner.
+// posix_spawn of `file` with argv, left running: no blocked signals,
+// default dispositions; `env` null: ours. The pid, or -1 with *error set.
+pid_t SpawnRunning(const std::string& file, const std::vector<std::string>& argv, const std::vector<std::string>* env,
+                   int* error);
+
+// The seam: a shell line and an argument vector, run by the build's runner,
+// and a tool started and left running.
 int RunLine(const std::string& commandLine, std::string* out);
 int RunArgv(const std::vector<std::string>& argv, const std::vector<size_t>& hidden, std::string* out);
+pid_t StartTool(const std::string& program, const std::vector<std::string>& argv, int* error);
 
 }  // namespace cmdrunner

@@ -1,6 +1,5 @@
 #include "alsa_mixer.h"
 
-#include <alsa/asoundlib.h>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -8,12 +7,12 @@
 #include <unistd.h>
 
 #include "cmd_runner.h"
-#include "sound_card.h"
+#include "mixer_element.h"
 
 namespace {
 
 std::mutex g_mixerLock;
-snd_mixer_t* g_mixer = nullptr;
+BBMixer* g_mixer = nullptr;
 
 const char kSpeakerElement[] = "lineout volume";
 
@@ -24,29 +23,17 @@ void CloseLocked()
 {
     std::printf("\33[1;37;44m[ALSA] snd_mixer close !!!!\33[1;37;40m\n");
     std::fflush(stdout);
-    if (g_mixer) snd_mixer_close(g_mixer);
+    BBMixerClose(g_mixer);
     g_mixer = nullptr;
 }
 
 int OpenLocked()
 {
-    snd_mixer_t* mixer = nullptr;
-    if (snd_mixer_open(&mixer, 0) < 0 || !mixer) return 2;
-    g_mixer = mixer;
-    const char* card = BBMixerCardName();
-    if (!card || snd_mixer_attach(g_mixer, card) < 0) {
-        CloseLocked();
-        return 3;
-    }
-    if (snd_mixer_selem_register(g_mixer, nullptr, nullptr) < 0) {
-        CloseLocked();
-        return 4;
-    }
-    if (snd_mixer_load(g_mixer) < 0) {
-        CloseLocked();
-        return 5;
-    }
-    return 0;
+    int rc = BBMixerOpen(&g_mixer);
+    // A half-opened mixer is closed by the open itself; the close line still
+    // tells that the attempt ended.
+    if (rc >= 3) CloseLocked();
+    return rc;
 }
 
 int EnsureOpenLocked()
@@ -54,32 +41,21 @@ int EnsureOpenLocked()
     return g_mixer ? 0 : OpenLocked();
 }
 
-snd_mixer_elem_t* FindLocked(const char* name)
-{
-    snd_mixer_selem_id_t* sid = nullptr;
-    if (snd_mixer_selem_id_malloc(&sid) < 0) return nullptr;
-    snd_mixer_selem_id_set_index(sid, 0);
-    snd_mixer_selem_id_set_name(sid, name);
-    snd_mixer_elem_t* elem = snd_mixer_find_selem(g_mixer, sid);
-    snd_mixer_selem_id_free(sid);
-    return elem;
-}
-
 int SpeakerLocked(int percent)
 {
-    snd_mixer_elem_t* elem = FindLocked(kSpeakerElement);
+    BBMixerElem* elem = BBMixerFind(g_mixer, kSpeakerElement);
     if (!elem) {
         std::printf("[ALSA SPK] selem id find failed.........\n");
         CloseLocked();
         return 6;
     }
     long min = 0, max = 0;
-    if (snd_mixer_selem_get_playback_volume_range(elem, &min, &max) < 0) {
+    if (BBMixerVolumeRange(elem, BB_MIXER_PLAYBACK, &min, &max) < 0) {
         std::printf("[ALSA SPK] %s set error........\n", kSpeakerElement);
         CloseLocked();
         return 7;
     }
-    if (snd_mixer_selem_set_playback_volume_all(elem, AlsaSpeakerLevel(max, percent)) < 0) {
+    if (BBMixerSetVolume(elem, BB_MIXER_PLAYBACK, AlsaSpeakerLevel(max, percent)) < 0) {
         std::printf("[ALSA SPK] %s set error........\n", kSpeakerElement);
         CloseLocked();
         return 8;
@@ -92,14 +68,14 @@ int MicLocked(int percent)
     AlsaMicStep plan[kAlsaMicSteps];
     AlsaMicPlan(percent, plan);
     for (const AlsaMicStep& step : plan) {
-        snd_mixer_elem_t* elem = FindLocked(step.element);
+        BBMixerElem* elem = BBMixerFind(g_mixer, step.element);
         if (!elem) {
             std::printf("[ALSA MIC] selem id find failed.........\n");
             CloseLocked();
             return 6;
         }
-        int rc = step.playbackSwitch ? snd_mixer_selem_set_playback_switch_all(elem, int(step.value))
-                                     : snd_mixer_selem_set_capture_volume_all(elem, step.value);
+        int rc = step.playbackSwitch ? BBMixerSetSwitch(elem, BB_MIXER_PLAYBACK, int(step.value))
+                                     : BBMixerSetVolume(elem, BB_MIXER_CAPTURE, step.value);
         if (rc < 0) {
             std::printf("[ALSA MIC] %s set error........\n", step.element);
             CloseLocked();
@@ -155,20 +131,17 @@ int AlsaSetSwitch(int device, const char* element, int on)
     std::lock_guard<std::mutex> lock(g_mixerLock);
     int rc = EnsureOpenLocked();
     if (rc != 0) return rc;
-    snd_mixer_elem_t* elem = element ? FindLocked(element) : nullptr;
+    BBMixerElem* elem = element ? BBMixerFind(g_mixer, element) : nullptr;
     if (!elem) {
         CloseLocked();
         return 6;
     }
-    const bool capture = device == ALSA_DEVICE_MIC;
-    if (capture ? !snd_mixer_selem_has_capture_switch(elem) : !snd_mixer_selem_has_playback_switch(elem)) {
+    const BBMixerSide side = device == ALSA_DEVICE_MIC ? BB_MIXER_CAPTURE : BB_MIXER_PLAYBACK;
+    if (!BBMixerHasSwitch(elem, side)) {
         CloseLocked();
         return 7;
     }
-    const int value = on ? 1 : 0;
-    rc = capture ? snd_mixer_selem_set_capture_switch_all(elem, value)
-                 : snd_mixer_selem_set_playback_switch_all(elem, value);
-    if (rc < 0) {
+    if (BBMixerSetSwitch(elem, side, on ? 1 : 0) < 0) {
         CloseLocked();
         return 8;
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app_device.h"
+#include "audio.h"
 #include "battery.h"
 #include "bbclock.h"
 #include "board_io.h"
@@ -14,10 +15,12 @@
 #include "driver_steps.h"
 #include "gsensor.h"
 #include "lcd.h"
+#include "mic.h"
 #include "power_ctrl.h"
 #include "sdcard.h"
 #include "settings_access.h"
 #include "sound_table.h"
+#include "speaker.h"
 #include "system_msg.h"
 
 DriverTable g_driverTable;
@@ -70,6 +73,28 @@ CDriverBase* MakeSdcard(DriverId id, const char* name)
     return sdcard;
 }
 
+CDriverBase* MakeSpeaker(DriverId id, const char* name)
+{
+    CSpeaker* speaker = new CSpeaker(id, name);
+    g_driverRefs.speaker = speaker;
+    return speaker;
+}
+
+CDriverBase* MakeMic(DriverId id, const char* name)
+{
+    CMic* mic = new CMic(id, name);
+    g_driverRefs.mic = mic;
+    return mic;
+}
+
+// The sound driver bridges the speaker's mute while it plays.
+CDriverBase* MakeAudio(DriverId id, const char* name)
+{
+    CAudio* audio = new CAudio(id, g_driverRefs.speaker, name);
+    g_driverRefs.sound = audio;
+    return audio;
+}
+
 struct DriverStep {
     DriverId id;
     const char* name;
@@ -91,9 +116,9 @@ DriverStep g_steps[] = {
     {DRIVER_ID_SDCARD, "SDcard Driver", true, MakeSdcard, nullptr},
     {DRIVER_ID_WATCHDOG, "Watchdog Driver", true, nullptr, nullptr},
     {DRIVER_ID_LCD, "Lcd Driver", true, MakeLcd, nullptr},
-    {DRIVER_ID_SPEAKER, "Speaker Driver", true, nullptr, nullptr},
-    {DRIVER_ID_MIC, "Mic Driver", true, nullptr, nullptr},
-    {DRIVER_ID_AUDIO, "Audio Driver", true, nullptr, nullptr},
+    {DRIVER_ID_SPEAKER, "Speaker Driver", true, MakeSpeaker, nullptr},
+    {DRIVER_ID_MIC, "Mic Driver", true, MakeMic, nullptr},
+    {DRIVER_ID_AUDIO, "Audio Driver", true, MakeAudio, nullptr},
     {DRIVER_ID_REARCAM, "RearCam Driver", true, nullptr, nullptr},
     {DRIVER_ID_USERDATA, "UserData Driver", false, nullptr, nullptr},
     {DRIVER_ID_WIFI, "Wifi Driver", true, nullptr, nullptr},
@@ -177,10 +202,17 @@ void ClearRef(int id)
 }
 
 // The drivers that stay usable after DeviceDrvDestroy for the upgrade that
-// follows: sound, LED, watchdog and LCD.
+// follows: sound, LED, watchdog and LCD, and the speaker, through which the
+// sound driver plays the upgrade's prompts.
 bool KeptForUpgrade(int id)
 {
-    return id == DRIVER_ID_AUDIO || id == DRIVER_ID_LED || id == DRIVER_ID_WATCHDOG || id == DRIVER_ID_LCD;
+    return id == DRIVER_ID_AUDIO || id == DRIVER_ID_LED || id == DRIVER_ID_WATCHDOG || id == DRIVER_ID_LCD ||
+           id == DRIVER_ID_SPEAKER;
+}
+
+void MuteSpeaker()
+{
+    if (CSpeaker* speaker = g_driverRefs.speaker) speaker->Mute();
 }
 
 CPowerCtrl* PowerCtrl()
@@ -341,6 +373,7 @@ void DeviceDrvStop(void)
 {
     // Runs on the main thread only: it takes locks, joins driver threads and
     // logs, none of which a signal handler may do.
+    MuteSpeaker();
     if (CLcd* lcd = g_driverRefs.lcd) {
         lcd->LcdOff();
         lcd->Destroy();
@@ -356,6 +389,7 @@ void DeviceDrvStop(void)
 
 void DeviceDrvDestroy(void)
 {
+    MuteSpeaker();
     for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
         if (!KeptForUpgrade(id)) DisableId(id);
     }

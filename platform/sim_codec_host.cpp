@@ -1,0 +1,151 @@
+#include "sim_codec.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "bbroot.h"
+#include "board_io.h"
+#include "file_write.h"
+
+namespace {
+
+// Held while the codec file is read or replaced: sim/codec.lock, beside the
+// file, since the rename gives the file a new inode at every set.
+class CodecLock {
+public:
+    explicit CodecLock(int op)
+    {
+        fd_ = ::open(BBPath(SIM_CODEC_PATH ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ >= 0) {
+            while (::flock(fd_, op) != 0 && errno == EINTR) {}
+        }
+    }
+    ~CodecLock()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    CodecLock(const CodecLock&) = delete;
+    CodecLock& operator=(const CodecLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+bool ParseLong(const std::string& s, long* out)
+{
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0') return false;
+    *out = v;
+    return true;
+}
+
+bool ParseLine(const std::string& line, SimCodecElement* e)
+{
+    const size_t colon = line.rfind(": ");
+    if (colon == std::string::npos || colon == 0) return false;
+    e->name = line.substr(0, colon);
+    std::string rest = line.substr(colon + 2);
+    const size_t eq = rest.find('=');
+    if (eq == std::string::npos) return false;
+    e->control = rest.substr(0, eq);
+    rest = rest.substr(eq + 1);
+    const size_t blank = rest.find(' ');
+    if (!ParseLong(rest.substr(0, blank), &e->value)) return false;
+    e->ranged = false;
+    if (blank != std::string::npos) {
+        const std::string range = rest.substr(blank + 1);
+        const size_t dots = range.find("..");
+        if (dots == std::string::npos || !ParseLong(range.substr(0, dots), &e->min) ||
+            !ParseLong(range.substr(dots + 2), &e->max) || e->min > e->max)
+            return false;
+        e->ranged = true;
+    }
+    return true;
+}
+
+bool IsSwitch(const std::string& control)
+{
+    return control == "playback-switch" || control == "capture-switch";
+}
+
+// Replaces the file in one rename; the codec needs no flush to the disk.
+bool Replace(const std::string& text)
+{
+    const std::string path = BBPath(SIM_CODEC_PATH);
+    const std::string tmp =
+        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(long(::syscall(SYS_gettid)));
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = BBWriteAll(fd, text);
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::vector<SimCodecElement> SimCodecParse(const std::string& text)
+{
+    std::vector<SimCodecElement> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        SimCodecElement e;
+        if (ParseLine(text.substr(pos, end - pos), &e)) out.push_back(e);
+        pos = end + 1;
+    }
+    return out;
+}
+
+std::string SimCodecFormat(const std::vector<SimCodecElement>& elements)
+{
+    std::string text;
+    for (const SimCodecElement& e : elements) {
+        text += e.name + ": " + e.control + "=" + std::to_string(e.value);
+        if (e.ranged) text += " " + std::to_string(e.min) + ".." + std::to_string(e.max);
+        text += "\n";
+    }
+    return text;
+}
+
+bool SimCodecRead(std::vector<SimCodecElement>* out)
+{
+    CodecLock lock(LOCK_SH);
+    std::string text;
+    if (!BBReadFile(SIM_CODEC_PATH, &text)) return false;
+    if (out) *out = SimCodecParse(text);
+    return true;
+}
+
+const SimCodecElement* SimCodecFind(const std::vector<SimCodecElement>& elements, const std::string& name)
+{
+    for (const SimCodecElement& e : elements)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+bool SimCodecSet(const std::string& name, const std::string& control, long value)
+{
+    CodecLock lock(LOCK_EX);
+    std::string text;
+    if (!BBReadFile(SIM_CODEC_PATH, &text)) return false;
+    std::vector<SimCodecElement> elements = SimCodecParse(text);
+    for (SimCodecElement& e : elements) {
+        if (e.name != name) continue;
+        if (e.control != control) return false;
+        if (IsSwitch(control)) value = value ? 1 : 0;
+        if (e.ranged) value = value < e.min ? e.min : value > e.max ? e.max : value;
+        e.value = value;
+        return Replace(SimCodecFormat(elements));
+    }
+    return false;
+}

@@ -1,6 +1,0 @@
-#include "sound_card.h"
-
-const char* BBMixerCardName(void)
-{
-    return "default";
-}
