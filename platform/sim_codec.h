@@ -3,9 +3,11 @@
 //   NAME: CONTROL=VALUE[ MIN..MAX]
 // CONTROL is playback-volume or capture-volume (with their range), or
 // playback-switch or capture-switch (0 or 1). A set stores the value clamped
-// to the range and rewrites the file under a lock on it; the new content
-// replaces the old in one rename, so a reader never sees half a file.
-// Host-only: the mixer's host side and bbsim use it.
+// to the range and rewrites the file under a lock on it (sim/codec.lock);
+// a reader that takes the lock (SimCodecRead) never sees half a file. The
+// fake aplay reads the level without it, before it plays and so never
+// while the sound driver sets the codec. Host-only: the mixer's host side
+// and bbsim use it.
 #pragma once
 
 #include <string>

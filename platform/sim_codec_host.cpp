@@ -4,17 +4,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "bbroot.h"
 #include "board_io.h"
-#include "file_write.h"
 
 namespace {
 
-// Held while the codec file is read or replaced: sim/codec.lock, beside the
-// file, since the rename gives the file a new inode at every set.
+// Held while the codec file is read or rewritten: sim/codec.lock, beside
+// the file (the layout may replace the file itself).
 class CodecLock {
 public:
     explicit CodecLock(int op)
@@ -75,19 +73,33 @@ bool IsSwitch(const std::string& control)
     return control == "playback-switch" || control == "capture-switch";
 }
 
-// Replaces the file in one rename; the codec needs no flush to the disk.
-bool Replace(const std::string& text)
+// Rewrites the file in place (the caller holds the lock): a rename over it
+// would make ext4 flush the new file's data at every level change.
+bool Rewrite(int fd, const std::string& text)
 {
-    const std::string path = BBPath(SIM_CODEC_PATH);
-    const std::string tmp =
-        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(long(::syscall(SYS_gettid)));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = BBWriteAll(fd, text);
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return ::ftruncate(fd, off_t(text.size())) == 0;
+}
+
+bool ReadFd(int fd, std::string* out)
+{
+    out->clear();
+    char buf[4096];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out->append(buf, size_t(n));
+        at += n;
+    }
 }
 
 }  // namespace
@@ -136,16 +148,24 @@ const SimCodecElement* SimCodecFind(const std::vector<SimCodecElement>& elements
 bool SimCodecSet(const std::string& name, const std::string& control, long value)
 {
     CodecLock lock(LOCK_EX);
+    int fd = ::open(BBPath(SIM_CODEC_PATH).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
     std::string text;
-    if (!BBReadFile(SIM_CODEC_PATH, &text)) return false;
+    bool ok = ReadFd(fd, &text);
     std::vector<SimCodecElement> elements = SimCodecParse(text);
-    for (SimCodecElement& e : elements) {
-        if (e.name != name) continue;
-        if (e.control != control) return false;
+    SimCodecElement* found = nullptr;
+    for (SimCodecElement& e : elements)
+        if (ok && !found && e.name == name) found = &e;
+    ok = found && found->control == control;
+    if (ok) {
         if (IsSwitch(control)) value = value ? 1 : 0;
-        if (e.ranged) value = value < e.min ? e.min : value > e.max ? e.max : value;
-        e.value = value;
-        return Replace(SimCodecFormat(elements));
+        if (found->ranged) value = value < found->min ? found->min : value > found->max ? found->max : value;
+        // An unchanged value leaves the file alone.
+        if (found->value != value) {
+            found->value = value;
+            ok = Rewrite(fd, SimCodecFormat(elements));
+        }
     }
-    return false;
+    ::close(fd);
+    return ok;
 }
