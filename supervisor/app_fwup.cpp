@@ -462,7 +462,7 @@ void FWUpgradeStart(void)
 {
     DeviceDrvPowerHoldOn();
     AppPlayStopWait(1);
-    // Only the sound, LED, watchdog and LCD drivers stay; nothing below
+    // Only the sound, LED, watchdog, LCD and speaker drivers stay; nothing below
     // reaches another driver.
     DeviceDrvDestroy();
     BBCardSync();
