@@ -207,6 +207,18 @@ pid_t BBSpawn(const std::string& path, const std::vector<std::string>& argv)
     return pid;
 }
 
+namespace {
+
+// backtrace(3) loads its unwinder on the first call, and loading allocates:
+// that first call is made here at start-up, so that the one in a
+// fatal-signal handler only walks the stack.
+const bool g_backtraceLoaded = [] {
+    void* frame[1];
+    return backtrace(frame, 1) >= 0;
+}();
+
+}  // namespace
+
 void API_PrintCallStack(void)
 {
     void* frames[64];

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "bbclock.h"
 #include "driver_base.h"
 #include "gear.h"
 #include "lcd.h"
@@ -56,7 +57,9 @@ private:
     void Run()
     {
         DrvDebug(0, "start Thread\n");
-        uint64_t last = 0;
+        // The first cycle a whole interval after the start, whatever the
+        // host's uptime (the monotonic clock's zero).
+        uint64_t last = Clock_GetSystemElapseMSEC();
         while (running_) {
             if (!WaitNextCycle(&last, pollInterval_)) break;
             ++cycles;

@@ -233,6 +233,12 @@ TEST_F(QuontaMedia, InjectedFaultsReachTheCallbacks)
     ASSERT_EQ(ZEVBB_Start(h_, &p, 0, "H264"), 0);
     ASSERT_EQ(ZEVBB_HostInjectCapError(h_, 0, 9), 0);
     ASSERT_EQ(ZEVBB_HostInjectStopNotice(h_, 3, "CAM"), 0);
+    // The fault file only once the injected notice is through: the running
+    // pipeline looks at both at its own pace.
+    ASSERT_TRUE(bbtest::WaitFor([&] {
+        std::lock_guard<std::mutex> lock(calls.m);
+        return calls.stops.size() >= 1;
+    }));
     box_.write("/sim/media/stop_notice", "4 FILE NOTICE\n");
     ASSERT_TRUE(bbtest::WaitFor([&] {
         std::lock_guard<std::mutex> lock(calls.m);

@@ -430,11 +430,16 @@ void Pipeline::Run()
             const auto due = start + std::chrono::microseconds(n * 1000000 / rate);
             std::unique_lock<std::mutex> lock(waitMutex_);
             if (waitCv_.wait_until(lock, due, [&] { return stopRequested_.load(); })) break;
-            // A thread that fell behind skips frames rather than drifting from the clock.
-            const auto now = std::chrono::steady_clock::now();
-            const int64_t late =
-                std::chrono::duration_cast<std::chrono::microseconds>(now - start).count() * rate / 1000000;
-            if (late > n + 1) n = late;
+            // A thread that fell behind skips frames rather than drifting from
+            // the wall clock, which names the files. On a media clock of its
+            // own (speed above 1) the clock falls behind instead, and every
+            // file stays whole.
+            if (options_.speed <= 1) {
+                const auto now = std::chrono::steady_clock::now();
+                const int64_t late =
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - start).count() * rate / 1000000;
+                if (late > n + 1) n = late;
+            }
         }
         Tick(n);
         ++n;

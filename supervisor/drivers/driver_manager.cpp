@@ -378,9 +378,9 @@ void DeviceDrvStop(void)
         lcd->LcdOff();
         lcd->Destroy();
     }
-    // The G-sensor thread ends at its next cycle; it is joined when the
-    // driver is deleted.
-    if (CGsensor* gsensor = g_driverRefs.gsensor) gsensor->Stop();
+    // The G-sensor thread is woken, ends and is joined here: nothing runs
+    // it after the stop, and the process may end without deleting it.
+    if (CGsensor* gsensor = g_driverRefs.gsensor) gsensor->Destroy();
     for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
         if (id == 6) continue;
         DisableId(id);
