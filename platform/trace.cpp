@@ -100,9 +100,9 @@ void BBLogV(int current, int level, const char* tag, const char* fmt, va_list ap
         std::vsnprintf(big.data(), big.size(), fmt, ap);
         text = big.data();
     }
+    std::lock_guard<std::mutex> lock(g_logLock);
     FILE* out = g_logStream.load();
     if (!out) out = stdout;
-    std::lock_guard<std::mutex> lock(g_logLock);
     if (tag) std::fputs(tag, out);
     std::fwrite(text, 1, size_t(n), out);
     std::fflush(out);
@@ -118,5 +118,8 @@ void BBLog(int current, int level, const char* tag, const char* fmt, ...)
 
 void BBLogSetStream(FILE* stream)
 {
+    // Under the writers' lock: once this returns, no line goes to the
+    // stream it replaced, which the caller may then close.
+    std::lock_guard<std::mutex> lock(g_logLock);
     g_logStream.store(stream);
 }

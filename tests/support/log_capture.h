@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "trace.h"
 
@@ -18,25 +19,25 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    // Everything captured so far.
-    std::string Text()
+    // Everything captured so far. The log writes and flushes each line
+    // whole under its lock; this reads the file beside it, never touching
+    // the stream other threads write through.
+    std::string Text() const
     {
-        std::fflush(file_);
         std::string out;
-        std::rewind(file_);
         char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-        std::fseek(file_, 0, SEEK_END);
+        ssize_t n;
+        for (off_t at = 0; (n = ::pread(::fileno(file_), buf, sizeof buf, at)) > 0; at += n) out.append(buf, size_t(n));
         return out;
     }
     // Everything captured so far; the capture starts again empty.
     std::string Take()
     {
+        FILE* next = std::tmpfile();
+        BBLogSetStream(next);  // no line goes to the old file after this
         std::string out = Text();
         std::fclose(file_);
-        file_ = std::tmpfile();
-        BBLogSetStream(file_);
+        file_ = next;
         return out;
     }
 
