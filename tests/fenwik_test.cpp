@@ -216,7 +216,7 @@ TEST_F(Fenwik, OptionsUsageAndTheClosingLinesOfATerm)
           "player zoom OffsetY - 20\n", "player zoom srcwidth - 30\n", "player zoom srcheight - 40\n",
           "player zoom dstwidth - 50\n", "player zoom dstheight - 60\n", "player pipType - 3\n",
           "IPC Player Interface - create ok"})
-        EXPECT_TRUE(Has(Log(), line)) << line << Log();
+        EXPECT_TRUE(WaitFor([&] { return Has(Log(), line); })) << line << Log();  // the IPC thread prints too
     const int status = box_.stop(pid_, SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string log = Log();
