@@ -329,7 +329,8 @@ bool CAudio::RunPlayer(int id, int volume, const std::string& path, bool shellFo
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }
-    playStatus_ = 0;
+    // The caller clears the play status once the speaker is back at its own
+    // level, so that a wait for the end finds the speaker restored.
     playId_ = -1;
     if (!shellForm) DrvDebug(1, "Stop - id:%d, volume:%d\n", id, volume);
     return true;
