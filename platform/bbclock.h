@@ -1,8 +1,11 @@
-// Clocks. The wall clock is virtual in host mode: setting the system time
-// moves an offset kept in BB_ROOT/sim/clock that every program reads; the host
-// clock never changes. The file holds one decimal number of seconds (may be
-// negative or fractional, "0" by default); it is replaced in one step when
-// set, read again whenever it changes, and taken as 0 when missing or garbled.
+// Clocks. The wall clock is virtual in host mode: the board's physical time
+// (the host's clock plus BB_ROOT/sim/timebase, sim_clock.h) plus an offset
+// kept in BB_ROOT/sim/clock that every program reads; setting the system time
+// moves that offset, the host clock never changes. Each file holds one decimal
+// number of seconds (may be negative or fractional, "0" by default); it is
+// replaced in one step when set, read again whenever it changes, and taken as
+// 0 when missing or garbled. While BB_ROOT/sim/clock.fail exists a set
+// changes nothing and fails with EPERM.
 #pragma once
 #include <cstdint>
 #include <ctime>

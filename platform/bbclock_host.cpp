@@ -1,6 +1,9 @@
-// The virtual wall clock of the sandbox: the host's clock plus the offset in
-// BB_ROOT/sim/clock; the host's clock never changes.
+// The virtual clocks of the sandbox. The physical time of the simulation is
+// the host's clock plus BB_ROOT/sim/timebase, which only a simulated sleep
+// advances; the wall clock is that plus the offset in BB_ROOT/sim/clock. The
+// host's clock never changes.
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 
 #include "bbclock.h"
 #include "bbroot.h"
+#include "sim_clock.h"
 #include "trace.h"
 
 namespace {
@@ -38,7 +42,7 @@ long long Now(clockid_t id)
     return (long long)ts.tv_sec * kNsPerSec + ts.tv_nsec;
 }
 
-// The offset file is read again only when it changes (Set replaces it, so
+// An offset file is read again only when it changes (Set replaces it, so
 // the inode changes too); a stat per call keeps every program in step.
 struct OffsetCache {
     std::mutex lock;
@@ -52,7 +56,13 @@ struct OffsetCache {
     long long offsetNs = 0;
 };
 
-OffsetCache& Cache()
+OffsetCache& ClockCache()
+{
+    static OffsetCache* c = new OffsetCache;
+    return *c;
+}
+
+OffsetCache& TimebaseCache()
 {
     static OffsetCache* c = new OffsetCache;
     return *c;
@@ -78,10 +88,9 @@ bool ParseOffset(const std::string& text, long long* ns)
     return true;
 }
 
-long long ReadOffsetNs()
+// The offset in a file of seconds; 0 when it is missing or garbled.
+long long ReadOffsetNs(OffsetCache& c, const std::string& path)
 {
-    OffsetCache& c = Cache();
-    const std::string path = OffsetPath();
     struct stat st;
     const bool present = ::stat(path.c_str(), &st) == 0;
     std::lock_guard<std::mutex> lock(c.lock);
@@ -104,7 +113,7 @@ long long ReadOffsetNs()
     }
     long long ns = 0;
     if (!ParseOffset(text, &ns)) {
-        CLOCK_LOG(-1, "%s holds no offset in seconds, using the host time\n", path.c_str());
+        CLOCK_LOG(-1, "%s holds no offset in seconds, using none\n", path.c_str());
         ns = 0;
     }
     c.valid = true;
@@ -119,6 +128,12 @@ long long ReadOffsetNs()
     c.racy = Now(CLOCK_REALTIME) - ((long long)st.st_mtim.tv_sec * kNsPerSec + st.st_mtim.tv_nsec) < kRacyNs;
     c.offsetNs = ns;
     return ns;
+}
+
+// The physical time in nanoseconds: the host's clock plus sim/timebase.
+long long PhysicalNs()
+{
+    return Now(CLOCK_REALTIME) + ReadOffsetNs(TimebaseCache(), BBPath("/sim/timebase"));
 }
 
 // Replaces sim/clock in one step, so a reader never sees half a number.
@@ -149,10 +164,24 @@ int WriteOffsetNs(long long ns)
 
 }  // namespace
 
+int Clock_GetPhysicalTime(struct timespec* ts)
+{
+    if (!ts) return -1;
+    const long long ns = PhysicalNs();
+    long long sec = ns / kNsPerSec;
+    long long rem = ns % kNsPerSec;
+    if (rem < 0) {
+        --sec;
+        rem += kNsPerSec;
+    }
+    ts->tv_sec = time_t(sec);
+    ts->tv_nsec = long(rem);
+    return 0;
+}
+
 time_t Clock_GetSystemTime(void)
 {
-    long long ns = Now(CLOCK_REALTIME);
-    ns += ReadOffsetNs();
+    long long ns = PhysicalNs() + ReadOffsetNs(ClockCache(), OffsetPath());
     // Floor, so the virtual second ticks exactly when it was set.
     long long sec = ns / kNsPerSec;
     if (ns % kNsPerSec < 0) --sec;
@@ -161,5 +190,19 @@ time_t Clock_GetSystemTime(void)
 
 int Clock_SetSystemTime(time_t t)
 {
-    return WriteOffsetNs((long long)t * kNsPerSec - Now(CLOCK_REALTIME));
+    // A clock that refuses to be set, as the kernel does without the right.
+    if (::access(BBPath("/sim/clock.fail").c_str(), F_OK) == 0) {
+        CLOCK_LOG(-1, "the clock refuses to be set (sim/clock.fail)\n");
+        errno = EPERM;
+        return -1;
+    }
+    // The offset is kept in nanoseconds: a time beyond their range (some
+    // 146 years from 1970) is no time this clock can show.
+    constexpr long long kMaxSec = LLONG_MAX / kNsPerSec / 2;
+    if ((long long)t > kMaxSec || (long long)t < -kMaxSec) {
+        CLOCK_LOG(-1, "time %lld is out of the clock's range\n", (long long)t);
+        errno = EINVAL;
+        return -1;
+    }
+    return WriteOffsetNs((long long)t * kNsPerSec - PhysicalNs());
 }

@@ -15,6 +15,10 @@ int GpioGetValue(int pin);                  // 0 or 1, < 0 on failure
 // Whole-file helpers on unit paths.
 bool BBReadFile(const std::string& unitPath, std::string* out);
 bool BBWriteFile(const std::string& unitPath, const std::string& data);  // replaces the content
+// A kernel attribute that must exist: opened write-only with synchronous
+// writes and never created; the text replaces the content. False when the
+// file cannot be opened or the write fails.
+bool BBWriteAttribute(const std::string& unitPath, const std::string& text);
 bool BBReadInt(const std::string& unitPath, long* value);
 bool BBWriteInt(const std::string& unitPath, long value);
 bool BBFileExists(const std::string& unitPath);

@@ -57,3 +57,14 @@ bool BBWriteFile(const std::string& unitPath, const std::string& data)
     errno = saved;
     return ok;
 }
+
+bool BBWriteAttribute(const std::string& unitPath, const std::string& text)
+{
+    int fd = open(BBPath(BBNormalUnitPath(unitPath)).c_str(), O_WRONLY | O_SYNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAllAt(fd, text) && ftruncate(fd, off_t(text.size())) == 0;
+    int saved = errno;
+    if (close(fd) != 0) ok = false;
+    errno = saved;
+    return ok;
+}

@@ -21,3 +21,12 @@ bool BBWriteFile(const std::string& unitPath, const std::string& data)
     if (close(fd) != 0) ok = false;
     return ok;
 }
+
+bool BBWriteAttribute(const std::string& unitPath, const std::string& text)
+{
+    int fd = open(BBNormalUnitPath(unitPath).c_str(), O_WRONLY | O_SYNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = BBWriteAll(fd, text);
+    if (close(fd) != 0) ok = false;
+    return ok;
+}

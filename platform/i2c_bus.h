@@ -11,6 +11,8 @@
 //   - chips that select the register by their address (listed one address a
 //     line in the bus's file "direct") take plain data: a write stores from
 //     byte 0 on and a read returns bytes from byte 0;
+//   - the clock chip's time register (named in the bus's file "clock") ticks
+//     on the board's physical time (sim_rtc.h);
 //   - a chip with no file does not answer: the transfer fails with ENXIO;
 //   - a transfer holds flock on the bus directory throughout, so a tool that
 //     changes several registers at once takes the same lock.

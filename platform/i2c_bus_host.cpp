@@ -15,6 +15,7 @@
 
 #include "bbroot.h"
 #include "i2c_bus.h"
+#include "sim_rtc.h"
 
 namespace {
 
@@ -27,18 +28,42 @@ using ChipKey = std::tuple<dev_t, ino_t, int>;
 std::mutex g_pointerLock;
 std::map<ChipKey, int> g_pointers;
 
-bool DirectChip(int busFd, int addr)
+// A small file of the bus directory ("direct", "clock"); false when missing.
+bool ReadBusFile(int busFd, const char* name, char* buf, size_t size)
 {
-    int fd = openat(busFd, "direct", O_RDONLY | O_CLOEXEC);
+    int fd = openat(busFd, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char buf[512];
-    ssize_t n = read(fd, buf, sizeof buf - 1);
+    ssize_t n = read(fd, buf, size - 1);
     close(fd);
     if (n <= 0) return false;
     buf[n] = '\0';
+    return true;
+}
+
+bool DirectChip(int busFd, int addr)
+{
+    char buf[512];
+    if (!ReadBusFile(busFd, "direct", buf, sizeof buf)) return false;
     char* save = nullptr;
     for (char* word = strtok_r(buf, " \t\r\n,", &save); word; word = strtok_r(nullptr, " \t\r\n,", &save)) {
         if (std::strtol(word, nullptr, 0) == addr) return true;
+    }
+    return false;
+}
+
+// The clock chip's time address, named in the bus file "clock" by a line
+// "ADDR s35390a".
+bool ClockChip(int busFd, int addr)
+{
+    char buf[512];
+    if (!ReadBusFile(busFd, "clock", buf, sizeof buf)) return false;
+    char* save = nullptr;
+    for (char* line = strtok_r(buf, "\n", &save); line; line = strtok_r(nullptr, "\n", &save)) {
+        char name[32] = {};
+        char chip[32] = {};
+        if (std::sscanf(line, "%31s %31s", name, chip) == 2 && std::strtol(name, nullptr, 0) == addr &&
+            std::strcmp(chip, "s35390a") == 0)
+            return true;
     }
     return false;
 }
@@ -87,7 +112,9 @@ bool HostMessage(int busFd, const struct stat& bus, const struct i2c_msg& msg)
         return false;
     }
     bool ok = true;
-    if (DirectChip(busFd, msg.addr)) {
+    if (DirectChip(busFd, msg.addr) && ClockChip(busFd, msg.addr)) {
+        ok = read ? SimRtcReadTime(fd, msg.buf, msg.len) : SimRtcWriteTime(busFd, msg.addr, fd, msg.buf, msg.len);
+    } else if (DirectChip(busFd, msg.addr)) {
         ok = read ? ChipRead(fd, 0, msg.buf, msg.len, false) : ChipWrite(fd, 0, msg.buf, msg.len, false);
     } else {
         int& pointer = g_pointers[ChipKey(bus.st_dev, bus.st_ino, msg.addr)];

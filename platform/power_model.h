@@ -43,6 +43,10 @@ bool PowerModelDcPresent();
 // Called by the platform's GPIO calls whenever a pin is driven.
 void PowerModelLineDriven(int pin, int level);
 
+// Appends `event` as one line to sim/power.log (synced). False without a
+// sandbox or when the log cannot be written.
+bool PowerModelLog(const char* event);
+
 // Appends `event` as one line to sim/power.log and ends every process of
 // this sandbox (those whose environment holds our BB_ROOT) and the caller.
 // Does nothing and returns without a sandbox.

@@ -167,18 +167,23 @@ int PowerModelKillUnit()
     return total;
 }
 
+bool PowerModelLog(const char* event)
+{
+    if (UnitRoot().empty()) return false;
+    std::string line = std::string(event ? event : "power off") + "\n";
+    int fd = open(BBPath(kPowerLogPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write(fd, line.data(), line.size()) == ssize_t(line.size());
+    fsync(fd);
+    close(fd);
+    return ok;
+}
+
 void PowerModelCut(const char* event)
 {
     const std::string root = UnitRoot();
     if (root.empty()) return;
-    std::string line = std::string(event ? event : "power off") + "\n";
-    int fd = open(BBPath(kPowerLogPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        ssize_t n = write(fd, line.data(), line.size());
-        (void)n;
-        fsync(fd);
-        close(fd);
-    }
+    PowerModelLog(event ? event : "power off");
     std::fflush(nullptr);
     PowerModelKillUnit();
     kill(getpid(), SIGKILL);

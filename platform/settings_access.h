@@ -160,6 +160,22 @@ BB_SETTING_GETTER(GetWifiOnOffValue, SETTING_ID_WIFI_AUTO_ON)
 BB_SETTING_SETTER(SetWifiOnOffValue, SETTING_ID_WIFI_AUTO_ON)
 BB_SETTING_GETTER(GetHighTempStatus, SETTING_ID_HIGH_TEMP_STATUS)
 BB_SETTING_SETTER(SetHighTempStatus, SETTING_ID_HIGH_TEMP_STATUS)
+
+// The high-temperature protection's levels (degrees C) and waits (ms).
+struct HighTempValue {
+    int32_t powerOn, powerOff, lcdOn, lcdOff, clockDown, clockUp;
+    int32_t tempWait, lcdWait, clkWait;
+};
+// Fills the record for the unit's chip id; no setting changes them, and
+// every chip of this unit takes the same: screen off above 70 C, back on
+// below 65 C, power off above 95 C, each after a minute. Returns 1.
+inline int GetHighTempValue(HighTempValue* record, int chipId)
+{
+    (void)chipId;
+    if (!record) return 0;
+    *record = HighTempValue{60, 95, 65, 70, 80, 75, 60000, 60000, 60000};
+    return 1;
+}
 BB_SETTING_GETTER(GetPIPPosValue, SETTING_ID_PIP_POSITION)
 BB_SETTING_SETTER(SetPIPPosValue, SETTING_ID_PIP_POSITION)
 BB_SETTING_SETTER(SetPIPTypeValue, SETTING_ID_PIP_TYPE)

@@ -10,8 +10,10 @@
 #include "ipc_ids.h"
 #include "mic.h"
 #include "process.h"
+#include "rtc.h"
 #include "settings_access.h"
 #include "speaker.h"
+#include "temp.h"
 
 int AppSystemPowerOff(int command, int subtype)
 {
@@ -153,10 +155,16 @@ int AppGpsRead(AppGpsReading* out)
 
 int AppTempRead(int* celsius)
 {
-    return 0;
+    CTemp* temp = g_driverRefs.temp;
+    if (!temp) return 0;
+    if (celsius) *celsius = temp->GetTemperature();
+    return 1;
 }
 
-void AppTempEnableHighTempEvent(void) {}
+void AppTempEnableHighTempEvent(void)
+{
+    if (CTemp* temp = g_driverRefs.temp) temp->SetHighTempEvent(1);
+}
 
 void AppUserDataEnable(int rate, int nightVision) {}
 
@@ -164,22 +172,35 @@ void AppUserDataDisable(void) {}
 
 int AppRtcGetTime(struct tm* out)
 {
-    return Clock_GetSystemTimeTM(out);
+    if (CRtc* rtc = g_driverRefs.rtc) return rtc->GetTime(out);
+    return Clock_GetSystemTimeTM(out) == 0 ? 1 : 0;
 }
 
 int AppRtcSetSystemTime(const struct tm* tm)
 {
-    return Clock_SetSystemTimeTM(tm);
+    if (!tm) return 0;
+    if (CRtc* rtc = g_driverRefs.rtc) {
+        struct tm local = *tm;
+        return rtc->SetSystemRtcTime(&local, 1);
+    }
+    return Clock_SetSystemTimeTM(tm) == 0 ? 1 : 0;
 }
 
 int AppRtcGetReset(void)
 {
-    return -1;
+    CRtc* rtc = g_driverRefs.rtc;
+    return rtc ? rtc->GetRtcReset() : -1;
 }
 
-void AppRtcClearReset(void) {}
+void AppRtcClearReset(void)
+{
+    if (CRtc* rtc = g_driverRefs.rtc) rtc->ClearRtcReset();
+}
 
-void AppRtcTimeAdjust(void) {}
+void AppRtcTimeAdjust(void)
+{
+    if (CRtc* rtc = g_driverRefs.rtc) rtc->TimeAdjust();
+}
 
 void AppLogSetProtect(int on) {}
 

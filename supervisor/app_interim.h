@@ -74,14 +74,17 @@ struct AppGpsReading {
     Co2Info co2;
 };
 int AppGpsRead(AppGpsReading* out);
-// Temperature: the reading (0: no driver) and the high-temperature event.
+// Temperature, through the temperature driver: the average (0: no driver)
+// and the high-temperature event switched on.
 int AppTempRead(int* celsius);
 void AppTempEnableHighTempEvent(void);
 // User-data sampler: set up with the rate and the night-vision flag, or off.
 void AppUserDataEnable(int rate, int nightVision);
 void AppUserDataDisable(void);
-// Clock: the system clock stands in for the clock chip (the chip's reset
-// flag reads -1: no clock driver).
+// Clock, through the clock driver: the chip's time (the system's when the
+// chip cannot be read), the clock and chip set (1 done, 0 not), the chip's
+// reset flag, and the daily second. Without a clock driver the system clock
+// stands in and the reset flag reads -1.
 int AppRtcGetTime(struct tm* out);
 int AppRtcSetSystemTime(const struct tm* tm);
 int AppRtcGetReset(void);

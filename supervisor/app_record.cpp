@@ -25,8 +25,10 @@
 #include "ipc_ids.h"
 #include "lcd.h"
 #include "process.h"
+#include "rtc.h"
 #include "sdcard.h"
 #include "settings_access.h"
+#include "temp.h"
 #include "timer_service.h"
 
 namespace {
@@ -212,6 +214,11 @@ int AppRecordModeSetup(int reload)
         AppGpsSetPower(1, 2, 0);
     AppGpsSetSpeedType(GetGpsSpeedTypeValue());
     if (battery) battery->SetLowVoltageLimit();
+    HighTempValue high;
+    GetHighTempValue(&high, AppGetChipID());
+    if (CTemp* temp = g_driverRefs.temp)
+        temp->SetTempThreshold(high.powerOn, high.powerOff, high.lcdOn, high.lcdOff, high.clockDown, high.clockUp,
+                               high.tempWait, high.lcdWait, high.clkWait);
 
     g_tarskInfo.modeReady = 1;
     if (g_app.pendingStartReport != 0) {
@@ -736,14 +743,17 @@ void AppInfoUpdate(void)
             t.rawAccStatus = battery->GetAccRaw();
             t.rawDcStatus = battery->GetDcRaw();
         }
-        struct tm now {};
-        if (AppRtcGetTime(&now) == 0) {
-            t.rtcYear = now.tm_year + 1900;
-            t.rtcMonth = uint8_t(now.tm_mon + 1);
-            t.rtcDay = uint8_t(now.tm_mday);
-            t.rtcHour = uint8_t(now.tm_hour);
-            t.rtcMinute = uint8_t(now.tm_min);
-            t.rtcSecond = uint8_t(now.tm_sec);
+        if (CRtc* rtc = g_driverRefs.rtc) {
+            struct tm now {};
+            if (rtc->GetRTCTime(&now)) {
+                t.rtcYear = now.tm_year + 1900;
+                t.rtcMonth = uint8_t(now.tm_mon + 1);
+                t.rtcDay = uint8_t(now.tm_mday);
+                t.rtcHour = uint8_t(now.tm_hour);
+                t.rtcMinute = uint8_t(now.tm_min);
+                t.rtcSecond = uint8_t(now.tm_sec);
+            }
+            t.rtcChipType = uint8_t(rtc->GetRtcType());
         }
     }
     AppLog(4, "AppInfoUpdate\n");

@@ -1,7 +1,10 @@
 // The virtual wall clock of a sandbox: set in one process, read in another,
-// kept in sim/clock, and never the host's clock.
+// kept in sim/clock on top of the physical time (host time plus sim/timebase),
+// and never the host's clock.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "bbclock.h"
 #include "sandbox.h"
+#include "sim_clock.h"
 
 namespace {
 
@@ -102,6 +106,36 @@ TEST(Clock, SetReplacesTheOffsetFile)
     const double offset = std::strtod(text.c_str(), &end);
     EXPECT_EQ(std::string(end), "\n");
     EXPECT_NEAR(offset, double(target - time(nullptr)), 2.0);
+}
+
+TEST(Clock, TimeBaseMovesThePhysicalAndTheWallClockAndARefusingClockKeepsItsTime)
+{
+    Sandbox sb;
+    const time_t target = Utc(2030, 1, 1, 0, 0, 0);
+    ASSERT_EQ(Clock_SetSystemTime(target), 0);
+    const std::string offset = sb.read("/sim/clock");
+    sb.write("/sim/timebase", "-3600.5\n");
+    struct timespec physical;
+    ASSERT_EQ(Clock_GetPhysicalTime(&physical), 0);
+    EXPECT_NEAR(double(physical.tv_sec) + physical.tv_nsec / 1e9, double(time(nullptr)) - 3600.5, 2.0);
+    EXPECT_NEAR(double(Clock_GetSystemTime()), double(target - 3601), 2.0) << "the offset rides on the base";
+    EXPECT_EQ(sb.read("/sim/clock"), offset);
+    // Setting the clock now keeps the base and rewrites the offset.
+    ASSERT_EQ(Clock_SetSystemTime(target), 0);
+    EXPECT_NEAR(double(Clock_GetSystemTime()), double(target), 2.0);
+    EXPECT_EQ(sb.read("/sim/timebase"), "-3600.5\n");
+
+    sb.write("/sim/clock.fail", "");
+    const std::string kept = sb.read("/sim/clock");
+    errno = 0;
+    EXPECT_EQ(Clock_SetSystemTime(Utc(2021, 1, 1, 0, 0, 0)), -1);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(sb.read("/sim/clock"), kept);
+    std::remove(sb.path("/sim/clock.fail").c_str());
+    // Nor does it take a time beyond what it can show.
+    EXPECT_EQ(Clock_SetSystemTime(time_t(1) << 60), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(sb.read("/sim/clock"), kept);
 }
 
 TEST(Clock, MonotonicClocksNeverGoBack)

@@ -13,9 +13,12 @@
 #include "driver_manager.h"
 #include "driver_steps.h"
 #include "lcd.h"
+#include "rtc.h"
 #include "sandbox.h"
 #include "settings_access.h"
 #include "sound_table.h"
+#include "temp.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -114,13 +117,17 @@ TEST_F(DriverManager, InitWithTheBuiltInClassesOnly)
     std::string out = testing::internal::GetCapturedStdout();
     // The classes this program has are created; every other step stays an
     // empty reference.
-    const std::vector<int> built = {DRIVER_ID_BATTERY, DRIVER_ID_GSENSOR, DRIVER_ID_SDCARD, DRIVER_ID_LCD,
-                                    DRIVER_ID_SPEAKER, DRIVER_ID_MIC,     DRIVER_ID_AUDIO};
+    const std::vector<int> built = {DRIVER_ID_RTC,    DRIVER_ID_BATTERY,  DRIVER_ID_GSENSOR, DRIVER_ID_TEMP,
+                                    DRIVER_ID_SDCARD, DRIVER_ID_WATCHDOG, DRIVER_ID_LCD,     DRIVER_ID_SPEAKER,
+                                    DRIVER_ID_MIC,    DRIVER_ID_AUDIO};
     for (int id : built) {
         ASSERT_NE(GetDriver(id), nullptr) << id;
         EXPECT_EQ(GetDriver(id)->IsEnabled(), 1) << id;
     }
     EXPECT_EQ(GetDriver(DRIVER_ID_LCD), static_cast<CDriverBase*>(g_driverRefs.lcd));
+    EXPECT_EQ(GetDriver(DRIVER_ID_RTC), static_cast<CDriverBase*>(g_driverRefs.rtc));
+    EXPECT_EQ(GetDriver(DRIVER_ID_TEMP), static_cast<CDriverBase*>(g_driverRefs.temp));
+    EXPECT_EQ(GetDriver(DRIVER_ID_WATCHDOG), static_cast<CDriverBase*>(g_driverRefs.watchdog));
     EXPECT_THAT(out, HasSubstr("Lcd Driver, ID:12, Dbg:0\n"));
     for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
         if (std::find(built.begin(), built.end(), id) == built.end()) {
@@ -274,6 +281,28 @@ TEST(ReadyWait, ReadyOrTimedOut)
               1);
     out = testing::internal::GetCapturedStdout();
     EXPECT_THAT(out, Not(HasSubstr("Complete")));
+}
+
+TEST(ReadyWait, TemperatureWaitGivesTheFirstAverage)
+{
+    bbtest::Sandbox sb;
+    EXPECT_EQ(DeviceDrvTempWaitReady(), 0) << "no temperature driver";
+    struct Case {
+        const char* zone;
+        int result;
+    } cases[] = {{"45000\n", 45}, {"10000\n", 0}};
+    for (const Case& c : cases) {
+        sb.write(TEMP_ZONE0_PATH, c.zone);
+        CTemp temp(DRIVER_ID_TEMP, "Temp Driver", nullptr);
+        g_driverRefs.temp = &temp;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(DeviceDrvTempWaitReady(), c.result) << c.zone;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(out, HasSubstr("[Temp] Wait Ready ..."));
+        EXPECT_THAT(
+            out, HasSubstr("[Temp] Wait Ready Complete(1). temp:" + std::to_string(std::atoi(c.zone) / 1000) + "\n"));
+        g_driverRefs.temp = nullptr;
+    }
 }
 
 TEST(FWUpgradeLogSetUp, LevelFromEnvironmentAndZeroedBuffer)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fileman.h"
+#include "local_time.h"
 #include "quonta_info.h"
 #include "record_file_name.h"
 #include "record_pzr_file.h"
@@ -52,18 +53,7 @@ std::vector<std::string> Names(const std::string& dir, const std::string& ext = 
     return out;
 }
 
-struct tm Tm(int y, int mo, int d, int h, int mi, int s)
-{
-    struct tm t = {};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    t.tm_isdst = -1;
-    return t;
-}
+constexpr auto Tm = bbtest::LocalTm;
 
 // A simulated first card of `bytes` as described (sim/sd0 lines).
 const char* const kReadyCard = "inserted=1\nfs=vfat\nwp=0\nro=0\n";

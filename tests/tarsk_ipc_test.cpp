@@ -22,6 +22,7 @@
 #include "device_records.h"
 #include "ipc_ids.h"
 #include "network_info.h"
+#include "rtc.h"
 #include "settings_access.h"
 #include "tarsk_harness.h"
 
@@ -515,6 +516,30 @@ TEST_F(IpcThread, NewestFileClockTravelsAsTheUnitsTimeRecord)
     EXPECT_NE(text.find("Last File Time : 2019/05/03 - 10:20:30"), std::string::npos) << text;
     EXPECT_NE(text.find("Last File Time : NONE. Empty SD"), std::string::npos);
     EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(IpcThread, NewestFileSetsClockAndChipOfAResetClock)
+{
+    ASSERT_EQ(sandbox_.run("bbsim", {"rtc", "reset"}), 0);
+    CRtc rtc(DRIVER_ID_RTC, "RTC Driver");
+    ASSERT_EQ(rtc.GetRtcReset(), 1);
+    g_driverRefs.rtc = &rtc;
+    KillTimer(APP_TIMER_ID_TIME_ADJUST);
+    BB_TM t{};
+    t.tm_year = 125, t.tm_mon = 4, t.tm_mday = 3, t.tm_hour = 10, t.tm_min = 20, t.tm_sec = 30;
+    Dispatch(IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE, &t, int(sizeof t));
+    g_driverRefs.rtc = nullptr;
+    // A minute after the newest file, on the clock and on the chip.
+    struct tm want {};
+    want.tm_year = 125, want.tm_mon = 4, want.tm_mday = 3, want.tm_hour = 10, want.tm_min = 21, want.tm_sec = 30;
+    want.tm_isdst = -1;
+    const time_t expect = mktime(&want);
+    EXPECT_LE(std::labs(long(Clock_GetSystemTime() - expect)), 2L);
+    struct tm chip {};
+    ASSERT_EQ(rtc.GetRTCTime(&chip), 1);
+    EXPECT_LE(std::labs(long(mktime(&chip) - expect)), 2L);
+    EXPECT_EQ(rtc.GetRtcReset(), 0);
+    EXPECT_EQ(IsTimerStart(APP_TIMER_ID_TIME_ADJUST), 1);
 }
 
 // ------------------------------------------------------------ the real supervisor

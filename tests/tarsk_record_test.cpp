@@ -20,6 +20,7 @@
 #include "app_core.h"
 #include "app_device.h"
 #include "app_ids.h"
+#include "app_interim.h"
 #include "app_process.h"
 #include "app_quonta_info.h"
 #include "app_record.h"
@@ -28,6 +29,7 @@
 #include "process.h"
 #include "settings_access.h"
 #include "tarsk_harness.h"
+#include "temp.h"
 
 namespace {
 
@@ -327,6 +329,30 @@ TEST_F(RecordControl, EarlyStartReportWaitsForTheModeSetUp)
     EXPECT_EQ(IsTimerStart(APP_TIMER_ID_START_TIMEOUT), 0);
     AppRecordModeSetup(0);
     EXPECT_TRUE(TakePosted().empty()) << "posted once";
+}
+
+TEST_F(RecordControl, TemperatureLevelsAtModeSetUpAndItsEventOnWhenParked)
+{
+    CTemp temp(DRIVER_ID_TEMP, "Temp Driver", nullptr, false);
+    temp.SetTempThreshold(1, 2, 3, 4, 5, 6, 7, 8, 9);
+    g_driverRefs.temp = &temp;
+    AppRecordModeSetup(0);
+    EXPECT_EQ(temp.GetPowerOffTemp(), 95) << "the levels of the settings store";
+    struct Case {
+        int recordMode, protect, event;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 1}};
+    for (const Case& c : cases) {
+        temp.SetHighTempEvent(0);
+        g_tarskInfo.recordMode = c.recordMode;
+        g_app.highTempProtect = c.protect;
+        Dispatch(c.recordMode ? APP_MSG_ID_UI_ENCODING_PARK_STARTED : APP_MSG_ID_UI_ENCODING_DRIVE_STARTED);
+        EXPECT_EQ(temp.GetHighTempEvent(), c.event) << c.recordMode << " " << c.protect;
+    }
+    g_app.highTempProtect = 0;
+    g_driverRefs.temp = nullptr;
+    int celsius = -1;
+    EXPECT_EQ(AppTempRead(&celsius), 0);
+    EXPECT_EQ(celsius, -1) << "no driver, no reading";
 }
 
 TEST_F(RecordControl, AliveRearmsTheHeartbeatOnlyWhileRecording)

@@ -1,8 +1,10 @@
 // The real supervisor in a sandbox: its command line, the programs it starts
 // from its own directory, the orderly stop on SIGTERM, the power tail that
 // ends the unit through the simulated power line, the reboot request and the
-// restart under scripts/run-unit. The recorder, link manager and player are
+// restart under scripts/run-unit, the PMIC watchdog resetting or cutting a
+// frozen unit, the clock taken from the clock chip. The recorder, link manager and player are
 // stand-in scripts that record how they were started.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -330,11 +332,10 @@ pid_t StartRunUnit(const std::string& root, const std::string& logPath)
     return pid;
 }
 
-// Ctrl-C of a person: run-unit stops tarsk in order and ends.
+// Waits for run-unit to end (20 s at most, then its group is killed).
 template <typename LogFn>
-void StopRunUnit(pid_t pid, LogFn log)
+void WaitRunUnit(pid_t pid, LogFn log)
 {
-    kill(pid, SIGTERM);
     int status = 0;
     bool ended = bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20));
     EXPECT_TRUE(ended) << log();
@@ -342,6 +343,14 @@ void StopRunUnit(pid_t pid, LogFn log)
         kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
+}
+
+// Ctrl-C of a person: run-unit stops tarsk in order and ends.
+template <typename LogFn>
+void StopRunUnit(pid_t pid, LogFn log)
+{
+    kill(pid, SIGTERM);
+    WaitRunUnit(pid, log);
 }
 
 TEST_F(TarskUnit, RebootStartsTheUnitAgainUnderRunUnit)
@@ -386,6 +395,90 @@ TEST_F(TarskUnit, AFirmwareFileOnTheCardStartsTheUpgradeUnderRunUnit)
 
     StopRunUnit(pid, log);
     ExpectUnitGone();
+}
+
+// The unit's processes whose program is `name` (the first word of the
+// command line ends with it).
+std::vector<pid_t> ProgramPids(const std::string& root, const std::string& name)
+{
+    std::vector<pid_t> out;
+    for (pid_t p : UnitProcesses(root)) {
+        const std::string cmd = ReadAll("/proc/" + std::to_string(p) + "/cmdline");
+        const std::string first = cmd.substr(0, cmd.find('\0'));
+        if (first.size() >= name.size() + 1 &&
+            first.compare(first.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
+            out.push_back(p);
+    }
+    return out;
+}
+
+TEST_F(TarskUnit, WatchdogResetsAFrozenUnitUnderRunUnitAndCutsItWithoutSupply)
+{
+    const std::string logPath = sb_.root() + "/log/run-unit.log";
+    pid_t pid = StartRunUnit(sb_.root(), logPath);
+    ASSERT_GT(pid, 0);
+    auto log = [&] { return ReadAll(logPath); };
+    auto power = [&] { return sb_.read("/sim/power.log"); };
+    const std::string armed = "[EXTERNAL WATCHDOG REFRESH START(20)]";
+    const std::string interval = "/sys/devices/platform/pmic-watchdog/interval";
+    // Frozen, the supervisor refreshes the chip no more; the chip's time-out
+    // is shortened from 20 s to 6 s (still three refreshes long) so the test
+    // does not wait it out.
+    auto freeze = [&](int armings) {
+        ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), armed) == size_t(armings); }, std::chrono::seconds(120)))
+            << log();
+        sb_.write(interval, "6\n");
+        const std::vector<pid_t> tarsk = ProgramPids(sb_.root(), "tarsk");
+        ASSERT_EQ(tarsk.size(), 1u);
+        ASSERT_EQ(kill(tarsk[0], SIGSTOP), 0);
+    };
+    freeze(1);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return power() == "watchdog reset\n"; }, std::chrono::seconds(30))) << log();
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 2; }, std::chrono::seconds(60)))
+        << log();
+    EXPECT_TRUE(InOrder(
+        log(), {"bbsim pmic: watchdog reset", "run-unit: simulated reboot, starting tarsk again", "WQ& Zurirevo"}))
+        << log();
+
+    freeze(2);
+    ASSERT_EQ(sb_.run("bbsim", {"volt", "0"}), 0);
+    ASSERT_TRUE(
+        bbtest::WaitFor([&] { return power() == "watchdog reset\nwatchdog power off\n"; }, std::chrono::seconds(30)))
+        << log();
+    WaitRunUnit(pid, log);
+    EXPECT_THAT(log(), testing::HasSubstr("run-unit: tarsk ended (status 137)"));
+    EXPECT_EQ(Count(log(), "run App Ui Thread"), 2u) << "a cut is no restart";
+    // The chip stops with the run; what the cut killed leaves its queues,
+    // which the sandbox removes.
+    EXPECT_TRUE(bbtest::WaitFor([&] { return UnitProcesses(sb_.root()).empty(); }))
+        << UnitProcesses(sb_.root()).size() << " processes left";
+}
+
+TEST_F(TarskUnit, ClockComesFromTheChipWhichKeepsItsTimeAcrossARestart)
+{
+    ASSERT_EQ(sb_.run("bbsim", {"rtc", "set", "2027-06-01 12:00:00"}), 0);
+    auto clock = [&] {
+        std::string state;
+        sb_.run("bbsim", {"state"}, &state);
+        const size_t at = state.find("clock: ");
+        return at == std::string::npos ? std::string() : state.substr(at, state.find('\n', at) - at);
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        sb_.write("/log/tarsk.log", "");
+        pid_t pid = StartTarsk();
+        const std::string started = Log();
+        EXPECT_NE(started.find("SetSystemRtcTime(4, 0) - 2027/06/01 - 12:0"), std::string::npos) << started;
+        EXPECT_EQ(started.find("S35390A Reset"), std::string::npos);
+        EXPECT_EQ(clock().compare(0, 23, "clock: 2027-06-01 12:00"), 0) << clock();
+        int status = sb_.stop(pid, SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        ExpectUnitGone();
+        // Setting the unit's clock leaves the chip: the next start takes the
+        // chip's time again.
+        ASSERT_EQ(sb_.run("bbsim", {"time", "2029-01-01 00:00:00"}), 0);
+        ASSERT_EQ(clock().compare(0, 25, "clock: 2029-01-01 00:00:0"), 0) << clock();
+    }
 }
 
 TEST_F(TarskUnit, FatalSignalPrintsTheCallStackAndStopsItsPrograms)

@@ -16,7 +16,6 @@
 namespace {
 
 const char kThermalPath[] = "/sys/devices/virtual/thermal/thermal_zone0/temp";
-const char kPmicEnablePath[] = "/sys/devices/platform/pmic-watchdog/enable";
 
 bool ParseNumber(const std::string& text, double lo, double hi, double* value)
 {
@@ -121,9 +120,6 @@ BBSIM_STATE(lines)
             : hold == "0" ? "low"
                           : "high")
         << "\n";
-
-    std::string pmic = Trim(bbsim::ReadText(kPmicEnablePath));
-    out << "pmic watchdog enable: " << (pmic.empty() ? "-" : pmic) << "\n";
 
     for (const char* bus : {"/dev/i2c-2", "/dev/i2c-3"}) {
         out << "i2c " << (bus + 5) << ":";

@@ -8,6 +8,7 @@
 #   dev/i2c-N/0xAA                           chip register file, 256 bytes
 #   dev/i2c-N/direct                         addresses that take plain data
 #                                            (the register is the address)
+#   dev/i2c-2/clock                          the clock chip's time address
 set -euo pipefail
 : "${ROOT:?}"
 
@@ -56,15 +57,23 @@ chip /dev/i2c-3/0x18 0x00=0xFA 0x07=0x40
 
 # Clock chip: S35390A at 0x30 (status 1: 24-hour mode, no power-on flag),
 # 0x31 (status 2) and 0x32 (time), set to the host's local time of this
-# layout. The file does not tick.
+# layout and ticking from then on: bytes 8-15 of the time file hold the
+# physical second (host time plus sim/timebase) at which bytes 0-6 were true.
 rm -rf "$ROOT/dev/i2c-2"
 mkdir -p "$ROOT/dev/i2c-2"
 printf '0x30\n0x31\n0x32\n' > "$ROOT/dev/i2c-2/direct"
+printf '0x32 s35390a\n' > "$ROOT/dev/i2c-2/clock"
 chip /dev/i2c-2/0x30 0=0x40
 chip /dev/i2c-2/0x31
-read -r y mo d w h mi s < <(date '+%Y %m %d %w %H %M %S')
+now=$(date '+%s')
+read -r y mo d w h mi s < <(date -d "@$now" '+%Y %m %d %w %H %M %S')
+base=0
+[ -f "$ROOT/sim/timebase" ] && base=$(tr -d ' \n' < "$ROOT/sim/timebase")
+stamp=$(awk -v n="$now" -v b="$base" 'BEGIN { x = n + b; f = int(x); if (f > x) f--; printf "%d", f }')
 t=()
 for v in $(( 10#$y - 2000 )) "$mo" "$d" $(( 10#$w + 1 )) "$h" "$mi" "$s"; do
   t+=("$(bitrev "$(bcd "$v")")")
 done
-chip /dev/i2c-2/0x32 0="${t[0]}" 1="${t[1]}" 2="${t[2]}" 3="${t[3]}" 4="${t[4]}" 5="${t[5]}" 6="${t[6]}"
+for i in 0 1 2 3 4 5 6 7; do t+=($(( (stamp >> (8 * i)) & 255 ))); done
+chip /dev/i2c-2/0x32 0="${t[0]}" 1="${t[1]}" 2="${t[2]}" 3="${t[3]}" 4="${t[4]}" 5="${t[5]}" 6="${t[6]}" \
+  8="${t[7]}" 9="${t[8]}" 10="${t[9]}" 11="${t[10]}" 12="${t[11]}" 13="${t[12]}" 14="${t[13]}" 15="${t[14]}"

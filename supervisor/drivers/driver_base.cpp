@@ -150,6 +150,25 @@ void CDriverBase::StopThread()
     DrvDebug(2, "thread - destroy\n");
 }
 
+int CDriverBase::StartRunning(void* (*entry)(void*), bool threaded)
+{
+    running_ = 1;
+    if (!threaded) return 0;
+    int rc = StartThread(entry);
+    if (rc != 0) running_ = 0;
+    return rc;
+}
+
+void CDriverBase::StopRunning(bool threaded)
+{
+    if (threaded) {
+        StopThread();
+    } else {
+        running_ = 0;
+        enabled_ = 0;
+    }
+}
+
 int CDriverBase::WaitStopped(int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -170,6 +189,13 @@ bool CDriverBase::WaitNextCycle(uint64_t* lastMs, int intervalMs)
     if (!running_.load()) return false;
     *lastMs = Clock_GetSystemElapseMSEC();
     return true;
+}
+
+bool CDriverBase::SleepPoll(int ms)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
+    return running_.load() != 0;
 }
 
 void CDriverBase::DrvBannerV(int level, char rule, bool red, const char* fmt, va_list ap)

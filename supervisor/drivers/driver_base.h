@@ -82,6 +82,12 @@ protected:
     // Destroy of a threaded driver: when running, clear running and enabled,
     // wake the thread, sleep 1 ms, join it and log "thread - destroy\n".
     void StopThread();
+    // The last step of Create and Destroy for a driver that may also be
+    // built without its thread (`threaded` false) and stepped by hand: set
+    // running and start the thread (its creation result, 0 without one), and
+    // stop the thread or just clear running and enabled.
+    int StartRunning(void* (*entry)(void*), bool threaded);
+    void StopRunning(bool threaded);
     // Sleeps 1 ms at a time, up to `count` times, until the running flag is
     // clear: 0 once clear, 1 when the count runs out.
     int WaitStopped(int count);
@@ -89,6 +95,9 @@ protected:
     // due after `*lastMs`; false when the running flag was cleared meanwhile,
     // else `*lastMs` becomes now and the cycle may run.
     bool WaitNextCycle(uint64_t* lastMs, int intervalMs);
+    // The plain poll sleep of the other threads: `ms`, cut short when the
+    // running flag is cleared; false then.
+    bool SleepPoll(int ms);
 
     char* name_ = nullptr;
     int debugLevel_ = 0;

@@ -17,11 +17,14 @@
 #include "lcd.h"
 #include "mic.h"
 #include "power_ctrl.h"
+#include "rtc.h"
 #include "sdcard.h"
 #include "settings_access.h"
 #include "sound_table.h"
 #include "speaker.h"
 #include "system_msg.h"
+#include "temp.h"
+#include "watchdog.h"
 
 DriverTable g_driverTable;
 DriverRefs g_driverRefs;
@@ -65,6 +68,29 @@ CDriverBase* MakeGsensor(DriverId id, const char* name)
     return gsensor;
 }
 
+// The clock driver finds the chip and sets the system clock while it is built.
+CDriverBase* MakeRtc(DriverId id, const char* name)
+{
+    CRtc* rtc = new CRtc(id, name);
+    g_driverRefs.rtc = rtc;
+    return rtc;
+}
+
+// No microcontroller driver in this program.
+CDriverBase* MakeTemp(DriverId id, const char* name)
+{
+    CTemp* temp = new CTemp(id, name, nullptr);
+    g_driverRefs.temp = temp;
+    return temp;
+}
+
+CDriverBase* MakeWatchdog(DriverId id, const char* name)
+{
+    CWatchdog* watchdog = new CWatchdog(id, name);
+    g_driverRefs.watchdog = watchdog;
+    return watchdog;
+}
+
 // The card driver formats with the model name as the volume label.
 CDriverBase* MakeSdcard(DriverId id, const char* name)
 {
@@ -105,16 +131,16 @@ struct DriverStep {
 
 // The fixed creation order.
 DriverStep g_steps[] = {
-    {DRIVER_ID_RTC, "RTC Driver", true, nullptr, nullptr},
+    {DRIVER_ID_RTC, "RTC Driver", true, MakeRtc, nullptr},
     {DRIVER_ID_BATTERY, "Battery Driver", true, MakeBattery, BatteryWaitReady},
     {DRIVER_ID_GSENSOR, "Gsensor Driver", true, MakeGsensor, nullptr},
-    {DRIVER_ID_TEMP, "Temp Driver", true, nullptr, nullptr},
+    {DRIVER_ID_TEMP, "Temp Driver", true, MakeTemp, nullptr},
     {DRIVER_ID_LOG, "Log Driver", false, nullptr, nullptr},
     {DRIVER_ID_GPS, "GPS Driver", true, nullptr, nullptr},
     {DRIVER_ID_KEY, "Key Driver", true, nullptr, nullptr},
     {DRIVER_ID_LED, "Led Driver", true, nullptr, nullptr},
     {DRIVER_ID_SDCARD, "SDcard Driver", true, MakeSdcard, nullptr},
-    {DRIVER_ID_WATCHDOG, "Watchdog Driver", true, nullptr, nullptr},
+    {DRIVER_ID_WATCHDOG, "Watchdog Driver", true, MakeWatchdog, nullptr},
     {DRIVER_ID_LCD, "Lcd Driver", true, MakeLcd, nullptr},
     {DRIVER_ID_SPEAKER, "Speaker Driver", true, MakeSpeaker, nullptr},
     {DRIVER_ID_MIC, "Mic Driver", true, MakeMic, nullptr},
@@ -264,6 +290,18 @@ int DeviceDrvWaitReady(const char* tag, const std::function<bool()>& ready, int 
     if (printComplete) std::printf("[%s] Wait Ready Complete(%d).\n", tag, result);
     std::fflush(stdout);
     return result;
+}
+
+int DeviceDrvTempWaitReady(void)
+{
+    CTemp* temp = g_driverRefs.temp;
+    if (!temp) return 0;
+    const int ready = DeviceDrvWaitReady(
+        "Temp", [temp] { return temp->IsValid() != 0; }, 9999, false);
+    const int celsius = temp->GetTemperature();
+    std::printf("[Temp] Wait Ready Complete(%d). temp:%d\n", ready, celsius);
+    std::fflush(stdout);
+    return celsius > 10 ? celsius : 0;
 }
 
 int FWUpgradeLogLevel(void)
@@ -444,23 +482,48 @@ int DeviceDrvReboot(int unused)
 
 int DeviceDrvWatchdogOff(void)
 {
-    return 1;  // no watchdog driver in this program
+    CWatchdog* watchdog = g_driverRefs.watchdog;
+    if (!watchdog) return 1;
+    std::printf("[Watchdog Stop]\n");
+    std::fflush(stdout);
+    watchdog->StopRefresh();
+    return 1;
 }
 
 int DeviceDrvWatchdogPowerOffSet(void)
 {
+    CWatchdog* watchdog = g_driverRefs.watchdog;
+    if (!watchdog) return 1;
+    std::printf("[Watchdog PowerOffSet]\n");
+    std::fflush(stdout);
+    watchdog->SetInterval(5);
+    watchdog->StopRefresh();
     return 1;
 }
 
 int DeviceDrvWatchdogPowerOffSetTime(int timeout)
 {
-    (void)timeout;
+    CWatchdog* watchdog = g_driverRefs.watchdog;
+    if (!watchdog) return 1;
+    std::printf("[Watchdog PowerOffSet time : %d]\n", timeout);
+    std::fflush(stdout);
+    watchdog->SetInterval(timeout);
+    watchdog->StopRefresh();
     return 1;
 }
 
 int DeviceDrvWatchdogSleep(int keep)
 {
-    (void)keep;
+    CWatchdog* watchdog = g_driverRefs.watchdog;
+    if (!watchdog) return 1;
+    std::printf("[Watchdog PowerOffSet]\n");
+    std::fflush(stdout);
+    watchdog->SetInterval(20);
+    if (keep > 0) {
+        watchdog->StartRefresh();
+    } else {
+        watchdog->StopRefresh();
+    }
     return 1;
 }
 

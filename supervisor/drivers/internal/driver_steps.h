@@ -22,3 +22,7 @@ void DeviceDrvSetFactory(DriverId id, DriverFactory factory);
 // its own line with the temperature). Returns 1 when ready, 0 on the time-out.
 int DeviceDrvWaitReady(const char* tag, const std::function<bool()>& ready, int timeoutMs = 9999,
                        bool printComplete = true);
+
+// The start-up wait for the first temperature average (no caller): the
+// temperature when it is above 10 C, else 0.
+int DeviceDrvTempWaitReady(void);

@@ -1,0 +1,124 @@
+#include "watchdog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <sys/time.h>
+
+#include "board_io.h"
+
+namespace {
+
+constexpr int kPollMs = 2000;
+constexpr int kArmSeconds = 20;
+
+}  // namespace
+
+CWatchdog::CWatchdog(int id, const char* name)
+{
+    SetIdentity(id, name, "BB_DEBUG_WATCHDOG");
+    DrvDebug(0, "%s, ID:%d, Dbg:%d, stop:%d\n", name_ ? name_ : "", id_, debugLevel_, 0);
+    Create();
+}
+
+CWatchdog::~CWatchdog()
+{
+    DrvDebug(2, "~%s\n", name_ ? name_ : "");
+    Destroy();
+}
+
+void* CWatchdog::ThreadEntry(void* self)
+{
+    static_cast<CWatchdog*>(self)->ThreadBody();
+    return nullptr;
+}
+
+int CWatchdog::Create()
+{
+    pollInterval_ = kPollMs;
+    stop_ = 0;
+    return StartRunning(&CWatchdog::ThreadEntry, true);
+}
+
+int CWatchdog::Destroy()
+{
+    StopThread();
+    return 1;
+}
+
+int CWatchdog::Enable()
+{
+    return ThreadEnable();
+}
+
+int CWatchdog::Disable()
+{
+    return ThreadDisable();
+}
+
+void CWatchdog::Red(const char* fmt, ...)
+{
+    char text[160];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    DrvDebug(-1, "\33[1m\33[31m%s\33[0m\n", text);
+}
+
+std::string CWatchdog::WriteNumber(const char* unitPath, int value)
+{
+    const std::string text = std::to_string(value);
+    return BBWriteAttribute(unitPath, text) ? text : std::string();
+}
+
+void CWatchdog::StopRefresh()
+{
+    Red("[EXTERNAL WATCHDOG REFRESH STOP]");
+    stop_ = 1;
+}
+
+void CWatchdog::StartRefresh()
+{
+    Red("[EXTERNAL WATCHDOG REFRESH START]");
+    stop_ = 0;
+}
+
+void CWatchdog::SetInterval(int timeout)
+{
+    const std::string written = WriteNumber(WATCHDOG_INTERVAL_PATH, timeout);
+    Red("[EXTERNAL WATCHDOG REFRESH START(%s)]", written.c_str());
+    WriteNumber(WATCHDOG_REFRESH_PATH, 1);
+}
+
+void CWatchdog::Reset()
+{
+    Red("[EXTERNAL WATCHDOG RESET]");
+    WriteNumber(WATCHDOG_ENABLE_PATH, 0);
+}
+
+void CWatchdog::RunExternal()
+{
+    Red("[EXTERNAL WATCHDOG RUN EXT-WDG]");
+    WriteNumber(WATCHDOG_FORCE_PATH, 2000);
+}
+
+void CWatchdog::ThreadBody()
+{
+    DrvDebug(0, "start Thread\n");
+    SetInterval(kArmSeconds);
+    while (running_.load()) {
+        if (stop_.load()) {
+            DrvDebug(0, "Watchdog Stopped\n");
+        } else {
+            WriteNumber(WATCHDOG_REFRESH_PATH, 1);
+            if (debugLevel_ > 2) {
+                struct timeval tv;
+                gettimeofday(&tv, nullptr);
+                DrvDebug(3, "Watchdog run time:%d.%03dsec\n", int(tv.tv_sec), int(tv.tv_usec / 1000));
+            }
+        }
+        if (!SleepPoll(pollInterval_)) break;
+    }
+    DrvDebug(2, "end Thread\n");
+}
