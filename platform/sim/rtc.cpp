@@ -90,7 +90,7 @@ void TimeFile(const struct tm& tm, uint8_t file[16])
 
 std::string Format(const struct tm& tm)
 {
-    char buf[32];
+    char buf[80];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
