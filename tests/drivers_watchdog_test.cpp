@@ -240,7 +240,11 @@ TEST_F(PmicChip, WatchResetsAFrozenUnitAndShowsInTheState)
     Write("interval", "1");
     pid_t unit = sb_.start("/bin/sleep", {"60"});
     pid_t chip = sb_.start("bbsim", {"pmic", "watch"});
-    ASSERT_TRUE(bbtest::WaitFor([&] { return PowerLog() == "watchdog reset\n"; })) << sb_.log("bbsim");
+    // The chip reports once the unit is down and its files are back.
+    ASSERT_TRUE(bbtest::WaitFor([&] {
+        return sb_.log("bbsim").find("bbsim pmic: watchdog reset\n") != std::string::npos;
+    })) << sb_.log("bbsim");
+    EXPECT_EQ(PowerLog(), "watchdog reset\n");
     EXPECT_TRUE(bbtest::WaitFor([&] { return !sb_.running(unit); }));
     EXPECT_TRUE(sb_.running(chip)) << "the chip outlives the reset";
     EXPECT_THAT(sb_.read("/sim/outside.pids"), HasSubstr(std::to_string(chip) + "\n"));
@@ -251,7 +255,6 @@ TEST_F(PmicChip, WatchResetsAFrozenUnitAndShowsInTheState)
     int status = sb_.stop(chip, SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_THAT(sb_.read("/sim/outside.pids"), Not(HasSubstr(std::to_string(chip) + "\n")));
-    EXPECT_THAT(sb_.log("bbsim"), HasSubstr("bbsim pmic: watchdog reset\n"));
 }
 
 }  // namespace
