@@ -524,6 +524,49 @@ int IPCMessageDeinit(void)
     return 0;
 }
 
+namespace {
+
+// Queues prepared for fatal-signal handlers: plain atomics, read without a lock.
+struct SignalQueue {
+    std::atomic<int> type{0};
+    std::atomic<int> id{-1};
+};
+constexpr int kSignalQueues = 4;
+SignalQueue g_signalQueues[kSignalQueues];
+
+}  // namespace
+
+int IPCMessagePrepareSignalSend(int type)
+{
+    if (type <= 0) return -1;
+    const int id = Open(type, true);
+    if (id < 0) return -1;
+    for (SignalQueue& q : g_signalQueues) {
+        int expected = 0;
+        if (q.type.load() == type || q.type.compare_exchange_strong(expected, type)) {
+            q.id.store(id);
+            return 1;
+        }
+    }
+    IPC_LOG(-1, "%s: no room to prepare the signal send of type %d\n", Who(), type);
+    return -1;
+}
+
+int IPCMessageSendFromSignal(const IPC_MSG* msg)
+{
+    if (!msg) return -1;
+    for (SignalQueue& q : g_signalQueues) {
+        if (q.type.load() != msg->type) continue;
+        const int id = q.id.load();
+        if (id < 0) return -1;
+        WireRecord w;
+        w.mtype = kMtype;
+        std::memcpy(&w.rec, msg, sizeof(IPC_MSG));
+        return msgsnd(id, &w, sizeof(IPC_MSG), IPC_NOWAIT) == 0 ? 1 : -1;
+    }
+    return -1;
+}
+
 void IPCMessageFill(IPC_MSG* msg, int type, int id, const void* data, int len)
 {
     if (!msg) return;

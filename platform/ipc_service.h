@@ -44,6 +44,14 @@ int IPCMessageClear(int arg);
 int IPCMessageRemove(void);
 // Closes this process's use of the service (the queues stay).
 int IPCMessageDeinit(void);
+// Fatal-signal handlers send through a queue resolved beforehand:
+// IPCMessagePrepareSignalSend(type) opens (creating) the queue of `type` at
+// start, outside any handler; IPCMessageSendFromSignal then sends with one
+// msgsnd(IPC_NOWAIT) and takes no lock, allocates nothing and logs nothing.
+// Both return 1 on success; the send returns -1 for a type never prepared
+// or a queue that is full or gone.
+int IPCMessagePrepareSignalSend(int type);
+int IPCMessageSendFromSignal(const IPC_MSG* msg);
 // Fills an IPC_MSG: zeroes it, sets type, id, copies min(len, 800) bytes.
 void IPCMessageFill(IPC_MSG* msg, int type, int id, const void* data, int len);
 

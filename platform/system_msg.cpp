@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -112,6 +113,28 @@ int SystemMessageSend(const SYSTEM_MSG* msg)
     // Receivers wait for different types: wake them all, each re-checks.
     q.arrived.notify_all();
     return 1;
+}
+
+int SystemMessagePost(int type, int id, int param1, int param2, void* data)
+{
+    SYSTEM_MSG msg;
+    std::memset(&msg, 0, sizeof msg);
+    msg.type = type;
+    msg.id = id;
+    msg.param1 = param1;
+    msg.param2 = param2;
+    msg.data = data;
+    return SystemMessageSend(&msg);
+}
+
+int SystemMessagePostCopy(int type, int id, const void* block, int size)
+{
+    void* copy = nullptr;
+    if (block && size > 0) {
+        copy = bbMemAlloc(size);
+        if (copy) std::memcpy(copy, block, size_t(size));
+    }
+    return SystemMessagePost(type, id, 0, copy ? size : 0, copy);
 }
 
 int SystemMessageReceive(SYSTEM_MSG* msg, int type, int noWait)

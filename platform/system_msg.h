@@ -9,6 +9,13 @@ int SystemMessageInit(int key, const char* name);
 // the call on: a message it cannot take (removed, or full) has its data freed
 // with bbMemFree and returns < 0.
 int SystemMessageSend(const SYSTEM_MSG* msg);
+// SystemMessageSend of a record made from the values; `data` (may be null)
+// is then the queue's.
+int SystemMessagePost(int type, int id, int param1, int param2, void* data);
+// Posts a copy of `size` bytes of `block` in a block of its own (param1 0,
+// param2 the size); one that cannot be made (or no block) is posted as
+// length 0 without data.
+int SystemMessagePostCopy(int type, int id, const void* block, int size);
 // > 0 when a message of `type` was taken; noWait != 0 returns at once.
 int SystemMessageReceive(SYSTEM_MSG* msg, int type, int noWait);
 // Waits for the next message of `type` (returns > 0), or <= 0 after about a

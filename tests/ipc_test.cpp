@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -221,6 +222,32 @@ TEST(Ipc, EmptyQueueReturnsWithoutMessage)
     late.join();
     ASSERT_GT(got, 0);
     EXPECT_EQ(m.id, 42);
+}
+
+// A fatal-signal handler's send: through a queue prepared beforehand only.
+std::atomic<int> g_signalSent{0};
+void SendFromHandler(int)
+{
+    IPC_MSG m = Make(IPC_MSG_TYPE_TARSK, 1141);
+    g_signalSent = IPCMessageSendFromSignal(&m);
+}
+
+TEST(Ipc, SignalSendGoesThroughAPreparedQueueOnly)
+{
+    Sandbox sb(false);
+    IPC_MSG m = Make(IPC_MSG_TYPE_CONNECT, 9001);
+    EXPECT_EQ(IPCMessageSendFromSignal(&m), -1);
+    EXPECT_EQ(IPCMessageCount(IPC_MSG_TYPE_CONNECT), -1) << "nothing made";
+    ASSERT_EQ(IPCMessagePrepareSignalSend(IPC_MSG_TYPE_TARSK), 1);
+    struct sigaction sa {};
+    sa.sa_handler = SendFromHandler;
+    sigaction(SIGUSR1, &sa, nullptr);
+    raise(SIGUSR1);
+    signal(SIGUSR1, SIG_DFL);
+    EXPECT_EQ(g_signalSent.load(), 1);
+    IPC_MSG got;
+    ASSERT_GT(IPCMessageReceiveTimed(&got, IPC_MSG_TYPE_TARSK, 2000), 0);
+    EXPECT_EQ(got.id, 1141);
 }
 
 TEST(Ipc, SandboxesNeverSeeEachOthersMessages)

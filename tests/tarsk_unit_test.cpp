@@ -291,7 +291,7 @@ TEST_F(TarskUnit, WithDcPresentTheTailRequestsReboot)
 // Its build step is a no-op here (a cmake that does nothing, first in PATH,
 // and a build directory whose programs are this build's): a test must not
 // relink the programs that other tests run at the same time.
-pid_t StartRunUnit(const std::string& root, const std::string& logPath)
+pid_t StartRunUnit(const std::string& root, const std::string& logPath, const std::vector<std::string>& options = {})
 {
     const std::string fake = root + "/tmp/run-unit";
     EXPECT_TRUE(MakeDirs(fake + "/tools") && MakeDirs(fake + "/build"));
@@ -301,6 +301,7 @@ pid_t StartRunUnit(const std::string& root, const std::string& logPath)
     }
     chmod((fake + "/tools/cmake").c_str(), 0755);
     std::ofstream(fake + "/build/CMakeCache.txt").close();
+    unlink((fake + "/build/bin").c_str());  // a second run in the same unit
     EXPECT_EQ(symlink(bbtest::BinDir().c_str(), (fake + "/build/bin").c_str()), 0);
 
     std::vector<std::string> env;
@@ -315,7 +316,10 @@ pid_t StartRunUnit(const std::string& root, const std::string& logPath)
     for (auto& e : env) envp.push_back(&e[0]);
     envp.push_back(nullptr);
     const std::string script = bbtest::SourceDir() + "/scripts/run-unit";
-    std::vector<char*> argv = {const_cast<char*>(script.c_str()), const_cast<char*>(root.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(script.c_str())};
+    for (const auto& o : options) argv.push_back(const_cast<char*>(o.c_str()));
+    argv.push_back(const_cast<char*>(root.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -370,6 +374,47 @@ TEST_F(TarskUnit, RebootStartsTheUnitAgainUnderRunUnit)
     EXPECT_NE(sb_.read("/sim/power.log").find("reboot -nf"), std::string::npos);
 
     StopRunUnit(pid, log);
+    EXPECT_NE(log().find("app stoppped in handler"), std::string::npos) << log();
+    ExpectUnitGone();
+}
+
+// The model with the LCD: the GUI runs beside the supervisor with the
+// supervisor's launcher command line, stops with it and starts again after
+// a reboot. A unit laid out without the panel is refused.
+TEST_F(TarskUnit, TheLcdModelRunsTheGuiBesideTheSupervisorUnderRunUnit)
+{
+    const std::string logPath = sb_.root() + "/log/run-unit.log";
+    auto log = [&] { return ReadAll(logPath); };
+    pid_t pid = StartRunUnit(sb_.root(), logPath, {"--lcd"});
+    int status = 0;
+    ASSERT_TRUE(bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; })) << log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << log();
+    EXPECT_NE(log().find("has no LCD (no sim/lcd)"), std::string::npos) << log();
+    EXPECT_TRUE(UnitProcesses(sb_.root()).empty());
+
+    std::string out;
+    ASSERT_EQ(sb_.run("/bin/bash", {bbtest::SourceDir() + "/scripts/mkroot.d/45-lcd.sh"}, &out,
+                      {"ROOT=" + sb_.root(), "LCD=1"}),
+              0)
+        << out;
+    pid = StartRunUnit(sb_.root(), logPath, {"--lcd"});
+    ASSERT_GT(pid, 0);
+    const std::string gui = "IPC Gui Interface - create ok";
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 1 && Count(log(), gui) == 1; },
+                                std::chrono::seconds(120)))
+        << log();
+    EXPECT_TRUE(InOrder(log(), {"Start Mode - POWERON(0)", "[GUI] SDL_Init() OK", gui})) << log();
+    SendToTarsk(IPC_MSG_ID_TARSK_RESET, {});
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 2 && Count(log(), gui) == 2; },
+                                std::chrono::seconds(60)))
+        << log();
+    EXPECT_TRUE(
+        InOrder(log(), {"run-unit: simulated reboot, starting tarsk and velmo again", "Start Mode - POWERON(0)", gui}))
+        << log();
+
+    StopRunUnit(pid, log);
+    EXPECT_TRUE(InOrder(log(), {"run-unit: stopping tarsk (SIGTERM) and velmo (SIGTERM)", "Velmo SIGTERM.."})) << log();
+    EXPECT_NE(log().find("gui stoppped in handler"), std::string::npos) << log();
     EXPECT_NE(log().find("app stoppped in handler"), std::string::npos) << log();
     ExpectUnitGone();
 }

@@ -12,27 +12,15 @@ constexpr int kSdStatusSize = 16;
 constexpr int kTboxInfoSize = 16;
 constexpr int kGpsRmcSize = 65;
 
+// The queue owns a data block from here on, also when it drops the message.
 void Post(int type, int id, int param1, int param2, void* data)
 {
-    SYSTEM_MSG msg;
-    std::memset(&msg, 0, sizeof msg);
-    msg.type = type;
-    msg.id = id;
-    msg.param1 = param1;
-    msg.param2 = param2;
-    msg.data = data;
-    // The queue owns the block from here on, also when it drops the message.
-    SystemMessageSend(&msg);
+    SystemMessagePost(type, id, param1, param2, data);
 }
 
 void PostBlock(int id, const void* block, int size)
 {
-    void* copy = nullptr;
-    if (block && size > 0) {
-        copy = bbMemAlloc(size);
-        if (copy) std::memcpy(copy, block, size_t(size));
-    }
-    Post(APP_MSG_TYPE_UI, id, 0, copy ? size : 0, copy);
+    SystemMessagePostCopy(APP_MSG_TYPE_UI, id, block, size);
 }
 
 }  // namespace

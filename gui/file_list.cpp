@@ -1,0 +1,5 @@
+#include "file_list.h"
+
+void FileListInit(void) {}
+
+void FileListDeinit(void) {}
