@@ -35,29 +35,20 @@ void IgnoreHandled()
     for (int sig : kHandled) signal(sig, SIG_IGN);
 }
 
-void* SignalThread(void*)
+void OnStopSignal(int sig)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    for (;;) {
-        int sig = 0;
-        if (sigwait(&set, &sig) != 0) continue;
-        // After the stop request the handled signals count for nothing.
-        if (g_stopSignal.load()) continue;
-        GuiPrint("Velmo Aborted by signal %s (%d)..\n", BBSignalDescription(sig), sig);
-        if (sig == SIGINT) {
-            GuiPrint("Velmo SIGINT..\n");
-            continue;
-        }
-        GuiPrint("Velmo SIGTERM..\n");
-        signal(SIGABRT, SIG_IGN);
-        signal(SIGSEGV, SIG_IGN);
-        g_stopSignal = sig;
-        SystemMessagePost(GUI_MSG_TYPE_SYSTEM, kWakeId, 0, 0, nullptr);
+    // After the stop request the handled signals count for nothing.
+    if (g_stopSignal.load()) return;
+    GuiPrint("Velmo Aborted by signal %s (%d)..\n", BBSignalDescription(sig), sig);
+    if (sig == SIGINT) {
+        GuiPrint("Velmo SIGINT..\n");
+        return;
     }
-    return nullptr;
+    GuiPrint("Velmo SIGTERM..\n");
+    signal(SIGABRT, SIG_IGN);
+    signal(SIGSEGV, SIG_IGN);
+    g_stopSignal = sig;
+    SystemMessagePost(GUI_MSG_TYPE_SYSTEM, kWakeId, 0, 0, nullptr);
 }
 
 }  // namespace
@@ -66,22 +57,11 @@ void GuiSignalInstall(void)
 {
     if (g_installed) return;
     g_installed = true;
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-
+    const int rc = BBSignalStartStopThread(OnStopSignal);
+    if (rc != 0) GuiLog(-1, "signal thread - create error:%d(%s)\n", rc, std::strerror(rc));
     // On an alternate stack of this thread: it may have overflowed its own.
     const int fatal[] = {SIGABRT, SIGSEGV};
     BBSignalInstallFatal(GuiSignalHandler, fatal, 2);
-
-    pthread_t thread;
-    const int rc = pthread_create(&thread, nullptr, SignalThread, nullptr);
-    if (rc != 0)
-        GuiLog(-1, "signal thread - create error:%d(%s)\n", rc, std::strerror(rc));
-    else
-        pthread_detach(thread);
 }
 
 int GuiStopRequested(void)

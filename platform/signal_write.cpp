@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 void BBSignalWrite(const char* text)
@@ -69,4 +70,35 @@ void BBSignalInstallFatal(void (*handler)(int), const int* sigs, int count)
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
     for (int i = 0; i < count; ++i) sigaction(sigs[i], &sa, nullptr);
+}
+
+namespace {
+
+void* StopThread(void* arg)
+{
+    auto onSignal = reinterpret_cast<void (*)(int)>(arg);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) == 0) onSignal(sig);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int BBSignalStartStopThread(void (*onSignal)(int))
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, nullptr, StopThread, reinterpret_cast<void*>(onSignal));
+    if (rc == 0) pthread_detach(thread);
+    return rc;
 }

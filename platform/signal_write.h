@@ -13,3 +13,10 @@ const char* BBSignalDescription(int sig);
 // alternate stack of the calling thread (it may be called for an overflowed
 // stack) and reset to the default once taken.
 void BBSignalInstallFatal(void (*handler)(int), const int* sigs, int count);
+
+// SIGINT and SIGTERM for a thread of their own: blocks both in the calling
+// thread, so that every thread made later leaves them to it (call it before
+// any other thread exists), and starts a detached thread that calls
+// onSignal(sig) for each one taken. Returns 0, or the error of the thread's
+// creation.
+int BBSignalStartStopThread(void (*onSignal)(int));

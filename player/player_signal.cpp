@@ -45,23 +45,14 @@ const char* Line(int sig)
     }
 }
 
-void* SignalThread(void*)
+void OnStopSignal(int sig)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    for (;;) {
-        int sig = 0;
-        if (sigwait(&set, &sig) != 0) continue;
-        if (g_stopSignal.exchange(sig) != 0) continue;  // a stop is under way
-        std::printf("Fenwik Aborted by signal %s (%d)..\n", BBSignalDescription(sig), sig);
-        std::printf("%s\n", Line(sig));
-        std::fflush(stdout);
-        PlayerMainRunClear();
-        SendPlayerSystemMessageParam(PLAYER_MSG_ID_SYSTEM_EXIT, 0);
-    }
-    return nullptr;
+    if (g_stopSignal.exchange(sig) != 0) return;  // a stop is under way
+    std::printf("Fenwik Aborted by signal %s (%d)..\n", BBSignalDescription(sig), sig);
+    std::printf("%s\n", Line(sig));
+    std::fflush(stdout);
+    PlayerMainRunClear();
+    SendPlayerSystemMessageParam(PLAYER_MSG_ID_SYSTEM_EXIT, 0);
 }
 
 }  // namespace
@@ -70,22 +61,12 @@ void PlayerSignalInstall()
 {
     if (g_installed) return;
     g_installed = true;
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    const int rc = BBSignalStartStopThread(OnStopSignal);
+    if (rc != 0) PlayerLog(-1, "signal thread - create error:%d(%s)\n", rc, std::strerror(rc));
 
     const int fatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
     BBSignalInstallFatal(PlayerSignalHandler, fatal, int(sizeof fatal / sizeof fatal[0]));
     PlayerLog(1, "SIGKILL cannot be caught: a killed player prints nothing\n");
-
-    pthread_t thread;
-    const int rc = pthread_create(&thread, nullptr, SignalThread, nullptr);
-    if (rc != 0)
-        PlayerLog(-1, "signal thread - create error:%d(%s)\n", rc, std::strerror(rc));
-    else
-        pthread_detach(thread);
 }
 
 int PlayerStopRequested()
