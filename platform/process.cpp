@@ -165,6 +165,12 @@ std::vector<pid_t> WaitGone(std::vector<pid_t> pids, std::chrono::milliseconds g
 
 }  // namespace
 
+bool BBIsSandboxProcess(pid_t pid)
+{
+    if (pid <= 0 || !IsLive(pid)) return false;
+    return pid == getpid() || SameRoot(pid, BBRoot());
+}
+
 int AppIsRunning(const char* name)
 {
     std::vector<pid_t> pids = FindAll(name);

@@ -17,6 +17,9 @@ int AppIsRunning(const char* name);
 // ended, -1 when none matched or one survived. A killed child of the caller
 // stays a zombie until the caller reaps it (waitpid); it counts as ended.
 int KillApp(const char* name, int pid);
+// True when `pid` is a live process of this sandbox: this process itself, or
+// one whose BB_ROOT is ours (on the unit: one without BB_ROOT).
+bool BBIsSandboxProcess(pid_t pid);
 // Starts `path` with argv (argv[0] included; empty: path) in the background,
 // environment inherited, signals unblocked and at their defaults. Returns the
 // pid or -1. No shell is involved. The caller reaps the child (waitpid).

@@ -7,6 +7,7 @@
 #include "app_send.h"
 #include "app_state.h"
 #include "bbclock.h"
+#include "gps.h"
 #include "ipc_ids.h"
 #include "mic.h"
 #include "process.h"
@@ -144,13 +145,30 @@ int AppRearCamGetResolution(int channel)
     return -1;
 }
 
-void AppGpsSetPower(int on, int mode, int option) {}
+void AppGpsSetPower(int on, int mode, int option)
+{
+    if (CGps* gps = g_driverRefs.gps) gps->SetPower(on, mode, option);
+}
 
-void AppGpsSetSpeedType(int type) {}
+void AppGpsSetSpeedType(int type)
+{
+    if (CGps* gps = g_driverRefs.gps) gps->SetSpeedType(type);
+}
 
 int AppGpsRead(AppGpsReading* out)
 {
-    return 0;
+    CGps* gps = g_driverRefs.gps;
+    if (!gps) return 0;
+    out->connected = gps->IsConnected();
+    out->status = gps->GetStatus();
+    gps->GetPosition(&out->latitude, &out->longitude, &out->speed);
+    out->latitudeDir = gps->GetLatitudeDir();
+    out->longitudeDir = gps->GetLongitudeDir();
+    out->distance = gps->GetDistance();
+    out->maxSpeed = int(gps->GetMaxSpeed());
+    out->auxStatus = gps->GetAuxStatus();
+    gps->GetCo2Info(&out->co2);
+    return 1;
 }
 
 int AppTempRead(int* celsius)

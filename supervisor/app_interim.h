@@ -61,8 +61,8 @@ void AppSpeakerSetVolume(int volume);
 // Rear camera: power and enable for the mode; its resolution code.
 void AppRearCamSetUse(int use);
 int AppRearCamGetResolution(int channel);
-// GPS receiver: power for the mode and the speed unit; its readings for the
-// status block (0: no receiver, nothing filled).
+// GPS receiver, through the GPS driver: power for the mode and the speed
+// unit; its readings for the status block (0: no driver, nothing filled).
 void AppGpsSetPower(int on, int mode, int option);
 void AppGpsSetSpeedType(int type);
 struct AppGpsReading {

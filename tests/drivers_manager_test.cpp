@@ -12,6 +12,7 @@
 #include "app_device.h"
 #include "driver_manager.h"
 #include "driver_steps.h"
+#include "gps.h"
 #include "lcd.h"
 #include "rtc.h"
 #include "sandbox.h"
@@ -48,6 +49,14 @@ public:
 CDriverBase* MakeStandIn(DriverId id, const char* name)
 {
     return new StandInDriver(id, name);
+}
+
+// The real GPS driver: it needs no device to be built.
+CDriverBase* MakeGps(DriverId id, const char* name)
+{
+    CGps* gps = new CGps(id, name);
+    g_driverRefs.gps = gps;
+    return gps;
 }
 
 // The creation order, ids and names of the drivers of this system.
@@ -129,7 +138,13 @@ TEST_F(DriverManager, InitWithTheBuiltInClassesOnly)
     EXPECT_EQ(GetDriver(DRIVER_ID_TEMP), static_cast<CDriverBase*>(g_driverRefs.temp));
     EXPECT_EQ(GetDriver(DRIVER_ID_WATCHDOG), static_cast<CDriverBase*>(g_driverRefs.watchdog));
     EXPECT_THAT(out, HasSubstr("Lcd Driver, ID:12, Dbg:0\n"));
+    // The GPS driver is built with its reader dormant: Enable finds no thread.
+    ASSERT_NE(g_driverRefs.gps, nullptr);
+    EXPECT_EQ(GetDriver(DRIVER_ID_GPS), static_cast<CDriverBase*>(g_driverRefs.gps));
+    EXPECT_EQ(GetDriver(DRIVER_ID_GPS)->IsEnabled(), 0);
+    EXPECT_THAT(out, HasSubstr("[GPS Driver] thread enable error - already destroy\n"));
     for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
+        if (id == DRIVER_ID_GPS) continue;
         if (std::find(built.begin(), built.end(), id) == built.end()) {
             EXPECT_EQ(GetDriver(id), nullptr) << id;
         }
@@ -185,20 +200,24 @@ TEST_F(DriverManager, DestroyKeepsOnlySoundLedWatchdogLcdAndSpeaker)
 TEST_F(DriverManager, RecordModePushAndSensorDisable)
 {
     bbtest::Sandbox sb;
-    InitWithStandIns();
+    for (const auto& step : kOrder) DeviceDrvSetFactory(DriverId(step.first), &MakeStandIn);
+    DeviceDrvSetFactory(DRIVER_ID_GPS, &MakeGps);
+    DeviceDrvInit();
     for (const auto& step : kOrder) GetDriver(step.first)->Disable();
 
     struct Case {
         int record, park, gsensorEvents, parkRear;
-        int temp, gsensor, battery, rear;
+        int temp, gsensor, battery, rear, gpsPower;
     } cases[] = {
         // Parked in PARK mode: the rear camera follows the park setting.
-        {1, 0, 1, 1, 1, 1, 1, 1},
-        {1, 0, 0, 0, 1, 0, 1, 0},
-        // DRIVE with the car driven: the rear camera always runs.
-        {0, 1, 1, 0, 1, 1, 1, 1},
-        // (0, 0): parked although the record mode is DRIVE.
-        {0, 0, 1, 0, 1, 1, 1, 0},
+        {1, 0, 1, 1, 1, 1, 1, 1, 0},
+        {1, 0, 0, 0, 1, 0, 1, 0, 0},
+        // DRIVE with the car driven: the rear camera always runs, the GPS
+        // is powered.
+        {0, 1, 1, 0, 1, 1, 1, 1, 1},
+        // (0, 0): parked although the record mode is DRIVE; the GPS stays
+        // as it was.
+        {0, 0, 1, 0, 1, 1, 1, 0, 1},
     };
     for (const Case& c : cases) {
         AppSetGsensorEventEnable(c.gsensorEvents);
@@ -213,6 +232,7 @@ TEST_F(DriverManager, RecordModePushAndSensorDisable)
         EXPECT_EQ(GetDriver(DRIVER_ID_GSENSOR)->IsEnabled(), c.gsensor) << line;
         EXPECT_EQ(GetDriver(DRIVER_ID_BATTERY)->IsEnabled(), c.battery) << line;
         EXPECT_EQ(GetDriver(DRIVER_ID_REARCAM)->IsEnabled(), c.rear) << line;
+        EXPECT_EQ(g_driverRefs.gps->GetPower(), c.gpsPower) << line;
 
         DeviceDrvSensorDisable();
         EXPECT_EQ(GetDriver(DRIVER_ID_GSENSOR)->IsEnabled(), 0);
@@ -221,6 +241,10 @@ TEST_F(DriverManager, RecordModePushAndSensorDisable)
         EXPECT_EQ(GetDriver(DRIVER_ID_BATTERY)->IsEnabled(), c.battery);
     }
     AppSetGsensorEventEnable(1);
+    // After a wake-up the GPS is powered whatever the mode was.
+    g_driverRefs.gps->SetPower(0, 3, 0);
+    DeviceDrvWakeup();
+    EXPECT_EQ(g_driverRefs.gps->GetPower(), 1);
 }
 
 TEST(SoundPath, BlockByLanguageAndTheTablesExceptions)

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "device_records.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "sandbox.h"
@@ -540,6 +541,36 @@ TEST_F(TarskUnit, FatalSignalPrintsTheCallStackAndStopsItsPrograms)
     EXPECT_TRUE(bbtest::WaitFor([&] { return UnitProcesses(sb_.root()).empty(); }))
         << "the recorder it started is stopped";
     EXPECT_FALSE(QueuesLeft());
+}
+
+// The GPS driver is built with its reader dormant: nothing reads the
+// receiver, however good its fix, and the phone's status shows no GPS.
+TEST_F(TarskUnit, GpsReceiverIsNotReadWhileItsReaderIsDormant)
+{
+    std::string out;
+    ASSERT_EQ(sb_.run("bbsim", {"gps", "fix", "3d"}, &out), 0) << out;
+    ASSERT_EQ(sb_.run("bbsim", {"gps", "start"}, &out), 0) << out;
+    const pid_t pid = StartTarsk();
+    EXPECT_NE(Log().find("[GPS Driver] thread enable error - already destroy\n"), std::string::npos) << Log();
+    // The card is ready: DRIVE, and the GPS powered for it.
+    SendToTarsk(IPC_MSG_ID_TARSK_IPC_TESTER, {200, 0});
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Log().find("<<<<< GPS POWER(Disable) ON >>>>>") != std::string::npos; }))
+        << Log();
+
+    SendToTarsk(IPC_MSG_ID_TARSK_NETWORK_GET_STATUS, {});
+    IPC_MSG answer;
+    ASSERT_GT(IPCMessageReceiveTimed(&answer, IPC_MSG_TYPE_HTTPD, 10000), 0);
+    EXPECT_EQ(answer.id, IPC_MSG_ID_HTTPD_STATUS);
+    ASSERT_EQ(answer.length, DEVICE_STATUS_SIZE);
+    DEVICE_STATUS status;
+    std::memcpy(&status, answer.payload, sizeof status);
+    EXPECT_EQ(status.gpsstatus, 0);
+    EXPECT_EQ(Log().find("[EVENT] GPS"), std::string::npos) << "no GPS event";
+    EXPECT_FALSE(sb_.exists("/sim/serial/ttyS4.rx")) << "nothing was written to the receiver";
+
+    sb_.stop(pid, SIGTERM);
+    EXPECT_EQ(sb_.run("bbsim", {"gps", "stop"}, &out), 0) << out;
+    ExpectUnitGone();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "board_io.h"
 #include "cmd_runner.h"
 #include "driver_steps.h"
+#include "gps.h"
 #include "gsensor.h"
 #include "lcd.h"
 #include "mic.h"
@@ -91,6 +92,22 @@ CDriverBase* MakeWatchdog(DriverId id, const char* name)
     return watchdog;
 }
 
+CDriverBase* MakeGps(DriverId id, const char* name)
+{
+    CGps* gps = new CGps(id, name);
+    g_driverRefs.gps = gps;
+    return gps;
+}
+
+// The GPS driver writes its GPS and CO2 lines to the log driver's logs.
+void GpsLogSetup()
+{
+    if (CGps* gps = g_driverRefs.gps) {
+        gps->SetGpsLog(g_driverRefs.log);
+        gps->SetCo2Log(g_driverRefs.log);
+    }
+}
+
 // The card driver formats with the model name as the volume label.
 CDriverBase* MakeSdcard(DriverId id, const char* name)
 {
@@ -136,7 +153,7 @@ DriverStep g_steps[] = {
     {DRIVER_ID_GSENSOR, "Gsensor Driver", true, MakeGsensor, nullptr},
     {DRIVER_ID_TEMP, "Temp Driver", true, MakeTemp, nullptr},
     {DRIVER_ID_LOG, "Log Driver", false, nullptr, nullptr},
-    {DRIVER_ID_GPS, "GPS Driver", true, nullptr, nullptr},
+    {DRIVER_ID_GPS, "GPS Driver", true, MakeGps, GpsLogSetup},
     {DRIVER_ID_KEY, "Key Driver", true, nullptr, nullptr},
     {DRIVER_ID_LED, "Led Driver", true, nullptr, nullptr},
     {DRIVER_ID_SDCARD, "SDcard Driver", true, MakeSdcard, nullptr},
@@ -360,6 +377,7 @@ void DeviceDrvSetRecordMode(int recordMode, int parkMode)
         if (CBattery* battery = g_driverRefs.battery) battery->SetParkMode(0);
         EnableId(DRIVER_ID_BATTERY);
         EnableId(DRIVER_ID_REARCAM);
+        if (CGps* gps = g_driverRefs.gps) gps->SetPower(1, 2, 0);
     } else {
         if (CBattery* battery = g_driverRefs.battery) battery->SetParkMode(1);
         EnableId(DRIVER_ID_BATTERY);
@@ -381,6 +399,7 @@ void DeviceDrvSensorDisable(void)
 void DeviceDrvWakeup(void)
 {
     // Rear camera, GPS and card re-checks; each acts only through its driver.
+    if (CGps* gps = g_driverRefs.gps) gps->SetPower(1, 1, 0);
     if (CSDcard* sd = g_driverRefs.sdcard) {
         if (sd->IsInserted(0) == 0) {
             sd->SetSDStatus(0, SD_STATUS_EMPTY);

@@ -1,0 +1,98 @@
+// bbsim gps: the simulated GPS receiver on ttyS4 (peers/gps_peer.h).
+//   start | stop | run            the peer in the background, its end, or in
+//                                 the foreground (until SIGTERM)
+//   fix none|2d|3d                the fix it reports
+//   pos LAT,N|S LON,E|W [KNOTS]   its position (ddmm.mmmm, dddmm.mmmm)
+//   co2 PPM                       the CO2 sensor's reading (0: no sensor)
+//   quiet on|off                  sends nothing while on
+//   send 'LINE'                   one line (CR LF added) through sim/gps/in
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "bbsim.h"
+#include "gps_peer.h"
+#include "serial_peer.h"
+
+namespace {
+
+constexpr size_t kMaxLine = 1024;
+
+int Report(int rc, const std::string& message)
+{
+    std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "bbsim gps: ", message.c_str());
+    return rc;
+}
+
+int Save(const bbsim::GpsState& state)
+{
+    return bbsim::SaveGpsState(state) ? 0 : Report(1, "cannot write sim/gps/state");
+}
+
+int Send(const std::string& line)
+{
+    if (line.size() > kMaxLine || line.find_first_of("\r\n") != std::string::npos)
+        return Report(2, "a line of at most 1024 characters, without CR or LF");
+    bbsim::GpsPeer peer;
+    const int fd = ::open(bbsim::Path(peer.FifoPath()).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Report(1, "no GPS peer runs (bbsim gps start)");
+    const std::string data = line + "\r\n";
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    ::close(fd);
+    if (n != ssize_t(data.size())) return Report(1, std::string("cannot send: ") + std::strerror(errno));
+    return 0;
+}
+
+}  // namespace
+
+BBSIM_COMMAND(gps, "start|stop|run | fix none|2d|3d | pos LAT,N|S LON,E|W [KNOTS] | co2 PPM | quiet on|off | send LINE",
+              "the GPS receiver on ttyS4")
+{
+    if (args.empty()) return bbsim::Usage("gps");
+    const std::string& verb = args[0];
+    std::string message;
+    if (verb == "start" && args.size() == 1) {
+        const int rc = bbsim::StartPeerProcess([] { return std::make_unique<bbsim::GpsPeer>(); }, &message);
+        return Report(rc, message);
+    }
+    if (verb == "stop" && args.size() == 1) return Report(bbsim::StopPeerProcess("ttyS4", &message), message);
+    if (verb == "run" && args.size() == 1) {
+        bbsim::GpsPeer peer;
+        return bbsim::RunPeerForeground(peer);
+    }
+    bbsim::GpsState state = bbsim::LoadGpsState();
+    if (verb == "fix" && args.size() == 2 && (args[1] == "none" || args[1] == "2d" || args[1] == "3d")) {
+        state.fix = args[1];
+        return Save(state);
+    }
+    if (verb == "pos" && (args.size() == 3 || args.size() == 4)) {
+        const bbsim::GpsState p = bbsim::ParseGpsState("lat=" + args[1] + "\nlon=" + args[2] + "\n" +
+                                                       (args.size() == 4 ? "knots=" + args[3] + "\n" : ""));
+        // Each value must have been taken, not left at its default.
+        if (p.latitude + "," + p.north != args[1] || p.longitude + "," + p.east != args[2] ||
+            (args.size() == 4 && p.knots != args[3]))
+            return bbsim::Usage("gps");
+        state.latitude = p.latitude;
+        state.north = p.north;
+        state.longitude = p.longitude;
+        state.east = p.east;
+        if (args.size() == 4) state.knots = p.knots;
+        return Save(state);
+    }
+    if (verb == "co2" && args.size() == 2) {
+        const bbsim::GpsState p = bbsim::ParseGpsState("co2=" + args[1] + "\n");
+        if (std::to_string(p.co2) != args[1]) return bbsim::Usage("gps");
+        state.co2 = p.co2;
+        return Save(state);
+    }
+    if (verb == "quiet" && args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
+        state.quiet = args[1] == "on";
+        return Save(state);
+    }
+    if (verb == "send" && args.size() == 2) return Send(args[1]);
+    return bbsim::Usage("gps");
+}

@@ -1,0 +1,373 @@
+// The GPS driver's threads: the reader on the serial port with the u-blox
+// configuration it writes after each power-on, and the replay of a file of
+// sentences from the card. Nothing in this program starts them.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "app_ids.h"
+#include "app_post.h"
+#include "bbclock.h"
+#include "bbroot.h"
+#include "gps.h"
+#include "serial_port.h"
+
+namespace {
+
+constexpr int kDrainMs = 100;
+
+// A UBX frame: sync 0xB5 0x62, class, id, little-endian length, payload and
+// the 8-bit Fletcher checksum over class to payload.
+int UbxFrame(uint8_t cls, uint8_t id, const uint8_t* payload, uint16_t length, uint8_t* out)
+{
+    out[0] = 0xB5;
+    out[1] = 0x62;
+    out[2] = cls;
+    out[3] = id;
+    out[4] = uint8_t(length & 0xFF);
+    out[5] = uint8_t(length >> 8);
+    std::memcpy(out + 6, payload, length);
+    uint8_t a = 0, b = 0;
+    for (int i = 2; i < 6 + length; ++i) {
+        a = uint8_t(a + out[i]);
+        b = uint8_t(b + a);
+    }
+    out[6 + length] = a;
+    out[7 + length] = b;
+    return 8 + length;
+}
+
+void Put16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v & 0xFF);
+    p[1] = uint8_t(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// UBX-CFG-NAVX5, version 2: AssistNow Autonomous on.
+int NavX5Frame(uint8_t* out)
+{
+    uint8_t p[40] = {};
+    Put16(p + 0, 2);       // version
+    Put16(p + 2, 0x664C);  // mask1: min/max SVs, min C/N0, initial 3D fix, week rollover, ack aiding, PPP, AOP
+    Put32(p + 4, 0xC0);    // mask2: ADR, signal attenuation compensation
+    p[10] = 3;             // minSVs
+    p[11] = 32;            // maxSVs
+    p[12] = 6;             // minCNO
+    p[14] = 0;             // iniFix3D
+    p[17] = 0;             // ackAiding
+    Put16(p + 18, 1867);   // wknRollover
+    p[20] = 0;             // sigAttenCompMode
+    p[26] = 0;             // usePPP
+    p[27] = 1;             // aopCfg: AssistNow Autonomous
+    Put16(p + 30, 100);    // aopOrbMaxErr
+    p[39] = 0;             // useAdr
+    return UbxFrame(0x06, 0x23, p, sizeof p, out);
+}
+
+// UBX-CFG-CFG: save every section to battery-backed RAM and flash.
+int CfgFrame(uint8_t* out)
+{
+    uint8_t p[13] = {};
+    Put32(p + 0, 0);       // clearMask
+    Put32(p + 4, 0xFFFF);  // saveMask
+    Put32(p + 8, 0);       // loadMask
+    p[12] = 0x03;          // deviceMask: BBR and flash
+    return UbxFrame(0x06, 0x09, p, sizeof p, out);
+}
+
+}  // namespace
+
+void CGps::SendAgpsCommands(int fd)
+{
+    uint8_t navx5[48];
+    uint8_t cfg[21];
+    const int navx5Length = NavX5Frame(navx5);
+    const int cfgLength = CfgFrame(cfg);
+    const struct {
+        const uint8_t* frame;
+        int length;
+    } frames[2] = {{navx5, navx5Length}, {cfg, cfgLength}};
+    for (int f = 0; f < 2; ++f) {
+        for (int copy = 0; copy < 2; ++copy) {
+            const ssize_t n = SerialWrite(fd, frames[f].frame, size_t(frames[f].length));
+            DrvDebug(-1, "AGPS CMD%d %s CMD send %s:%d\n", f + 1, copy == 0 ? "1st" : "2nd",
+                     n == frames[f].length ? "OK" : "FAIL", int(n));
+        }
+    }
+    agpsPending_ = 0;
+}
+
+void* CGps::ReaderEntry(void* self)
+{
+    static_cast<CGps*>(self)->ReaderThread();
+    return nullptr;
+}
+
+void* CGps::ReplayEntry(void* self)
+{
+    static_cast<CGps*>(self)->SimulationThread();
+    return nullptr;
+}
+
+int CGps::StartReader()
+{
+    if (threadCreate_ == 0) return 0;  // already running
+    if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    uint64_t drained;
+    while (wakeFd_ >= 0 && ::read(wakeFd_, &drained, sizeof drained) > 0) {}
+    running_ = 1;
+    if (StartThread(&CGps::ReaderEntry) != 0) {
+        running_ = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int CGps::StartReplay()
+{
+    if (replayRunning_.load()) return 0;
+    if (replayJoinable_) {
+        pthread_join(replayThread_, nullptr);
+        replayJoinable_ = false;
+    }
+    // The replay's waits end with the driver's running flag.
+    if (!running_.load()) running_ = 1;
+    replayRunning_ = 1;
+    const int rc = pthread_create(&replayThread_, nullptr, &CGps::ReplayEntry, this);
+    if (rc != 0) {
+        replayRunning_ = 0;
+        DrvDebug(-1, "simulation thread - create error:%d(%s)\n", rc, std::strerror(rc));
+        return 0;
+    }
+    replayJoinable_ = true;
+    return 1;
+}
+
+int CGps::Destroy()
+{
+    if (running_.load()) {
+        if (wakeFd_ >= 0) {
+            const uint64_t one = 1;
+            if (::write(wakeFd_, &one, sizeof one) < 0) {}
+        }
+        StopThread();
+    }
+    const bool replaying = replayRunning_.exchange(0) != 0;
+    if (replaying) usleep(1000);
+    if (replayJoinable_) {
+        pthread_join(replayThread_, nullptr);
+        replayJoinable_ = false;
+    }
+    if (replaying) DrvDebug(2, "simulation thread - destroy\n");
+    return 1;
+}
+
+int CGps::StopSimulation()
+{
+    const bool replaying = replayRunning_.exchange(0) != 0;
+    if (!replaying) return 0;
+    usleep(1000);
+    if (replayJoinable_) {
+        pthread_join(replayThread_, nullptr);
+        replayJoinable_ = false;
+    }
+    DrvDebug(0, "simulation thread - destroy\n");
+    return 1;
+}
+
+void CGps::PauseInterval(int ms)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
+}
+
+void CGps::ResetReaderState()
+{
+    ClearRecord();
+    std::memset(&satellites_, 0, sizeof satellites_);
+    status_ = 0;
+    gsaFix_ = 0;
+    rmcValid_ = 0;
+    fix3d_ = 0;
+    rmcSeen_ = 0;
+    tpsSeen_ = 0;
+    ClearCo2Info();
+    noData_ = 0;
+    connectCount_ = 0;
+    std::memset(readBuffer_, 0, GPS_BUFFER_SIZE);
+    std::memset(sentenceBuffer_, 0, GPS_BUFFER_SIZE);
+}
+
+void CGps::PowerOffStep()
+{
+    if (status_.load() != 0) {
+        DrvDebug(0, "GPS Power off. GPS status is not none yet. Set GPS status None.\n");
+        stateChangeTime_ = Clock_GetSystemTime();
+        ClearFix();
+        timeSynced_ = 0;
+        noData_ = 0;
+        connectCount_ = 0;
+        Event(40, "[EVENT] GPS Disconnect(Power Off). %d %d\n", status_.load(), noData_.load());
+        AppSendUiMsg(APP_MSG_ID_UI_GPS_POWEROFF);
+    }
+    if (co2State_.load() != 0) {
+        DrvDebug(0, "CO2 sensor Power off. CO2 sensor status is not none yet. Set CO2 sensor status None.\n");
+        tpsSeen_ = 0;
+        noData_ = 0;
+        ClearCo2Info();
+        Event(40, "[EVENT] CO2 sensor Disconn.(Power Off) %d %d\n", status_.load(), noData_.load());
+        AppSendUiMsg(APP_MSG_ID_UI_CO2_SENSOR_POWEROFF);
+    }
+}
+
+void CGps::DrainPort(int fd, const char* timeoutText, const char* droppedText)
+{
+    short revents = 0;
+    if (SerialPoll(fd, POLLIN | POLLPRI, kDrainMs, &revents, wakeFd_) <= 0) {
+        DrvDebug(4, "%s", timeoutText);
+        return;
+    }
+    const ssize_t n = (revents & (POLLIN | POLLPRI)) ? SerialRead(fd, readBuffer_, GPS_BUFFER_SIZE - 1) : -1;
+    if (n > 0) {
+        DrvDebug(4, droppedText, int(n));
+    } else {
+        // A port that reports an error condition without data would
+        // otherwise be polled again at once.
+        PauseInterval(kDrainMs);
+    }
+}
+
+void CGps::ReaderThread()
+{
+    const int fd = SerialOpen(GPS_PORT_PATH, O_RDWR);
+    if (fd < 0) {
+        DrvDebug(-1, "device open failed. (%s)\n", GPS_PORT_PATH);
+    } else {
+        // The line is used as the port presents it.
+        struct termios line;
+        SerialGetAttr(fd, &line);
+    }
+    DrvDebug(0, "start Thread\n");
+    ResetReaderState();
+
+    while (running_.load()) {
+        if (enabled_.load() && power_.load()) {
+            short revents = 0;
+            const int r = SerialPoll(fd, POLLIN | POLLPRI, pollInterval_, &revents, wakeFd_);
+            if (!running_.load()) break;
+            if (r < 0) {
+                DrvDebug(-1, "poller error.\n");
+                PauseInterval(pollInterval_);
+            } else if (r == 0) {
+                ParseData(0, nullptr, 0);
+            } else {
+                bool pause = false;
+                if (revents & (POLLIN | POLLPRI)) {
+                    // At most 4095 bytes, so that the text always ends.
+                    std::memset(readBuffer_, 0, GPS_BUFFER_SIZE);
+                    const ssize_t n = SerialRead(fd, readBuffer_, GPS_BUFFER_SIZE - 1);
+                    if (n < 0) {
+                        DrvDebug(-1, "gps data read failed.\n");
+                        pause = true;
+                    } else if (n == 0) {
+                        DrvDebug(-1, "gps data read length is 0.\n");
+                        pause = true;
+                    } else {
+                        noData_ = 0;
+                        if (readBuffer_[0] == '$') DrvDebug(4, "gps - %s\n", readBuffer_);
+                        ParseData(1, readBuffer_, int(n));
+                    }
+                }
+                if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                    DrvDebug(-1, "gps event error.\n");
+                    pause = true;
+                }
+                // A port in an error state (its peer gone) is not polled in
+                // a busy loop.
+                if (pause) PauseInterval(pollInterval_);
+            }
+            if (status_.load() > 0 && agpsPending_.load()) SendAgpsCommands(fd);
+        } else if (enabled_.load()) {
+            PowerOffStep();
+            DrainPort(fd, "GPS Power Off. data is not received. timeout.\n",
+                      "GPS Power Off. But data is received. length:%d\n");
+        } else {
+            DrainPort(fd, "GPS Thread Disable. data is not received. timeout.\n",
+                      "GPS Thread Disable. But data is received. length:%d\n");
+            PauseInterval(pollInterval_);
+        }
+    }
+    SerialClose(fd);
+    DrvDebug(2, "end Thread\n");
+}
+
+void CGps::SimulationThread()
+{
+    char path[256];
+    std::snprintf(path, sizeof path, "%s/%s/%s", GPS_REPLAY_DIR, GPS_REPLAY_FOLDER, GPS_REPLAY_FILE);
+    FILE* file = std::fopen(BBPath(path).c_str(), "rb");
+    if (!file) {
+        const int err = errno;
+        replayRunning_ = 0;
+        DrvDebug(-1, "Simulation File(%s) Open Error:%d(%s)\n", path, err, std::strerror(err));
+        return;
+    }
+    DrvDebug(0, "Simulation File(%s) Open. Simulation Start.\n", path);
+    // A running reader now drops what the port delivers: one feeder only.
+    enabled_ = 0;
+
+    // Each wait ends the thread at once when the driver stops.
+    auto wait = [this, &file](int ms) {
+        clock_->Pause(ms, running_);
+        if (running_.load()) return true;
+        std::fclose(file);
+        file = nullptr;
+        return false;
+    };
+    char line[1024];
+    bool usedThisPass = false;
+    while (replayRunning_.load()) {
+        if (!power_.load()) {
+            ParseData(0, nullptr, 0);
+            if (!wait(1000)) return;
+            continue;
+        }
+        if (!std::fgets(line, sizeof line, file)) {
+            std::fclose(file);
+            file = nullptr;
+            // A file without a usable line would be read round and round
+            // without a single wait.
+            if (!usedThisPass) {
+                clock_->Pause(1000, running_);
+                if (!running_.load()) return;
+            }
+            usedThisPass = false;
+            file = std::fopen(BBPath(path).c_str(), "rb");
+            if (!file) {
+                const int err = errno;
+                replayRunning_ = 0;
+                DrvDebug(-1, "Simulation File(%s) Re-Open Error:%d(%s)\n", path, err, std::strerror(err));
+                return;
+            }
+            DrvDebug(0, "Simulation File(%s) Re-Open. Simulation Start.\n", path);
+            continue;
+        }
+        const int length = int(std::strlen(line));
+        if (length <= 2) continue;
+        usedThisPass = true;
+        noData_ = 0;
+        const int rmc = ParseData(1, line, length);
+        if (!wait(rmc == 1 ? 1000 : 10)) return;
+    }
+    std::fclose(file);
+    DrvDebug(2, "end ongps debug Thread\n");
+}
