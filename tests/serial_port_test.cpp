@@ -179,6 +179,11 @@ TEST_F(SerialPort, BbsimRunsTheGpsReceiverAsAProcessOfItsOwn)
     EXPECT_NE(out.find("serial ttyS4: gps pid " + std::to_string(pid) + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("serial ttyAMA2: none\n"), std::string::npos) << out;
 
+    // A device of the board: a reboot of the unit leaves it running.
+    EXPECT_NE(sb_.read("/sim/outside.pids").find(std::to_string(pid) + "\n"), std::string::npos);
+    ASSERT_EQ(sb_.run(sb_.path("/sim/bin/reboot"), {"-nf"}, &out), 0) << out;
+    EXPECT_EQ(SimSerialPeerPid("ttyS4"), pid);
+
     // The port is taken: no second peer gets it.
     bbsim::GpsPeer second;
     std::string error;
@@ -199,6 +204,7 @@ TEST_F(SerialPort, BbsimRunsTheGpsReceiverAsAProcessOfItsOwn)
     ASSERT_EQ(sb_.run("bbsim", {"gps", "stop"}, &out), 0) << out;
     EXPECT_FALSE(sb_.exists("/dev/ttyS4"));
     EXPECT_LT(SimSerialPeerPid("ttyS4"), 0);
+    EXPECT_EQ(sb_.read("/sim/outside.pids").find(std::to_string(pid)), std::string::npos);
     EXPECT_NE(sb_.run("bbsim", {"gps", "send", "x"}, &out), 0) << "no peer: " << out;
 }
 

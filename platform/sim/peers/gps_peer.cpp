@@ -148,8 +148,8 @@ std::string GpsRmcSentence(const GpsState& s, time_t utc)
 {
     struct tm t;
     gmtime_r(&utc, &t);
-    char when[16];
-    char date[16];
+    char when[48];
+    char date[48];
     std::snprintf(when, sizeof when, "%02d%02d%02d.00", t.tm_hour, t.tm_min, t.tm_sec);
     std::snprintf(date, sizeof date, "%02d%02d%02d", t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
     const char status = s.fix == "none" ? 'V' : 'A';

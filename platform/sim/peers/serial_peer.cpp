@@ -16,6 +16,7 @@
 
 #include "bbroot.h"
 #include "board_io.h"
+#include "power_model.h"
 #include "process.h"
 #include "sim_serial.h"
 
@@ -68,6 +69,34 @@ void SetLine(int master, SerialLine line)
 }
 
 SerialPeer* g_signalPeer = nullptr;
+
+// A peer process is a device of the board, not a process of the unit: a
+// simulated reboot or power cut leaves it running (sim/outside.pids).
+void ListOutside(pid_t pid)
+{
+    const int fd = ::open(BBPath(kOutsidePidsPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string line = std::to_string(pid) + "\n";
+    if (::write(fd, line.data(), line.size()) < 0) {}
+    ::close(fd);
+}
+
+void UnlistOutside(pid_t pid)
+{
+    std::string text;
+    if (!BBReadFile(kOutsidePidsPath, &text)) return;
+    std::string kept;
+    size_t at = 0;
+    const std::string mine = std::to_string(pid);
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line != mine) kept += line + "\n";
+        at = end + 1;
+    }
+    WriteAtomic(kOutsidePidsPath, kept);
+}
 
 void OnStopSignal(int)
 {
@@ -338,9 +367,11 @@ int RunPeerForeground(SerialPeer& peer)
     std::signal(SIGPIPE, SIG_IGN);
     std::printf("%s peer on %s (pid %d)\n", peer.Peer().c_str(), peer.Slave().c_str(), int(getpid()));
     std::fflush(stdout);
+    ListOutside(getpid());
     peer.Run();
     g_signalPeer = nullptr;
     peer.Close();
+    UnlistOutside(getpid());
     return 0;
 }
 

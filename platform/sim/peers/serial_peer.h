@@ -111,6 +111,8 @@ private:
 int StartPeerProcess(const std::function<std::unique_ptr<SerialPeer>()>& make, std::string* message);
 int StopPeerProcess(const std::string& port, std::string* message);
 // Runs the peer in this process until SIGTERM or SIGINT: the exit status.
+// The process is listed in sim/outside.pids while it runs: a simulated
+// reboot or power cut of the unit leaves the board's devices running.
 int RunPeerForeground(SerialPeer& peer);
 
 }  // namespace bbsim
