@@ -448,6 +448,7 @@ int CGps::ParseData(int hasData, const char* text, int length)
         found = "$GPGSA";
     }
     if (found) {
+        DrvDebug(4, "FindString - %s. len:%d\n", found, span.length);
         std::memset(sentenceBuffer_, 0, GPS_BUFFER_SIZE);
         const int n = span.length < GPS_BUFFER_SIZE - 1 ? span.length : GPS_BUFFER_SIZE - 1;
         std::memcpy(sentenceBuffer_, text + span.start, size_t(n));
