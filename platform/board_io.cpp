@@ -119,3 +119,8 @@ bool BBMakeDirs(const std::string& unitPath)
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+int BBOpenKeptAttribute(const std::string& unitPath)
+{
+    return open(MapPath(unitPath).c_str(), O_RDWR | O_CLOEXEC);
+}

@@ -23,3 +23,11 @@ bool BBReadInt(const std::string& unitPath, long* value);
 bool BBWriteInt(const std::string& unitPath, long value);
 bool BBFileExists(const std::string& unitPath);
 bool BBMakeDirs(const std::string& unitPath);  // mkdir -p
+
+// An attribute file kept open (the LED dimming controller): opened
+// read-write at its unit path (-1 on failure), and written with one call
+// per value: one write(2) on the unit; on the simulated board the text
+// replaces the file's content (written at offset 0, the rest cut). Returns
+// the bytes written, -1 on failure.
+int BBOpenKeptAttribute(const std::string& unitPath);
+long BBWriteKeptAttribute(int fd, const std::string& text);

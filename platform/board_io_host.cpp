@@ -2,6 +2,7 @@
 // that several processes read and write at once.
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 #include "board_io.h"
@@ -67,4 +68,17 @@ bool BBWriteAttribute(const std::string& unitPath, const std::string& text)
     if (close(fd) != 0) ok = false;
     errno = saved;
     return ok;
+}
+
+long BBWriteKeptAttribute(int fd, const std::string& text)
+{
+    // A plain file kept open would grow with every write: each value
+    // replaces the last, as the kernel's attribute does. Two threads writing
+    // at once must not leave the longer value's tail (or a hole).
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    ssize_t n = pwrite(fd, text.data(), text.size(), 0);
+    if (n < 0) return -1;
+    if (ftruncate(fd, off_t(n)) != 0) return -1;
+    return long(n);
 }

@@ -30,3 +30,9 @@ bool BBWriteAttribute(const std::string& unitPath, const std::string& text)
     if (close(fd) != 0) ok = false;
     return ok;
 }
+
+long BBWriteKeptAttribute(int fd, const std::string& text)
+{
+    // A sysfs attribute takes its value from one write at any offset.
+    return long(write(fd, text.data(), text.size()));
+}

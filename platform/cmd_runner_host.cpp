@@ -323,6 +323,22 @@ std::string EchoText(const std::vector<std::string>& argv)
     return text;
 }
 
+// An echo into a board file (a unit path under /sys or /proc) is also
+// recorded, a line each, in sim/sysfs.log: "echo TEXT > PATH", so that a
+// sequence of writes to one attribute can be seen afterwards.
+void RecordBoardEcho(const std::string& text, const Command::OutFile& f)
+{
+    const std::string unitPath = BBUnitPath(f.path);
+    if (unitPath.compare(0, 5, "/sys/") != 0 && unitPath.compare(0, 6, "/proc/") != 0) return;
+    std::string shown = text;
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    const std::string line = "echo " + shown + (f.append ? " >> " : " > ") + unitPath + "\n";
+    int fd = open(BBPath("/sim/sysfs.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    BBWriteAll(fd, line);
+    close(fd);
+}
+
 // "echo" in host mode: the text goes where descriptor 1 points. A plain
 // "> file" replaces the content the way a sysfs write does, so a reader of
 // the simulated board never sees an empty file.
@@ -339,6 +355,7 @@ int RunEcho(const Command& cmd, std::string* out)
         return BBWriteAll(t.index, text) ? 0 : 1;
     }
     const Command::OutFile& f = cmd.files[size_t(t.index)];
+    RecordBoardEcho(text, f);
     size_t slash = f.path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
         std::string dir = f.path.substr(0, slash);

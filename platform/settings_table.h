@@ -31,13 +31,13 @@ BB_SETTING(SETTING_ID_NET_TIME_ZONE, 129, "Time zone", 0, 0, 38)
 // other value also selects Korean). English by default.
 BB_SETTING(SETTING_ID_LANGUAGE, 200, "Language", 1, 0, 3)
 
-// Security LED (blinking while the unit records), per mode: drive and park.
-// On in both by default; the phone sets the two together.
-BB_SETTING(SETTING_ID_SECURITY_LED_DRIVE, 201, "Security LED (drive)", 1, 0, 1)
-BB_SETTING(SETTING_ID_SECURITY_LED_PARK, 202, "Security LED (park)", 1, 0, 1)
+// Security LED while driving and while parked: 0 off, 1 on, 2 flickering.
+// Flickering in both by default; the phone sets the two together.
+BB_SETTING(SETTING_ID_SECURITY_LED_DRIVE, 96, "LED on driving", 2, 0, 2)
+BB_SETTING(SETTING_ID_SECURITY_LED_PARK, 97, "LED on parking", 2, 0, 2)
 
 // Whether parking records the rear camera as well; on by default.
-BB_SETTING(SETTING_ID_PARK_REAR_CAMERA, 203, "Park rear camera", 1, 0, 1)
+BB_SETTING(SETTING_ID_PARK_REAR_CAMERA, 6, "R-cam on parking", 1, 0, 1)
 
 // Supply cut-off: 0 11.7/23.7 V, 1 11.9/23.9 V, 2 12.1/24.1 V, 3 12.3/24.3 V
 // (12 V / 24 V systems). The lowest by default: it guards the car battery

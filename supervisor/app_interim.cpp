@@ -9,12 +9,15 @@
 #include "bbclock.h"
 #include "gps.h"
 #include "ipc_ids.h"
+#include "led.h"
 #include "mic.h"
 #include "process.h"
+#include "rearcam.h"
 #include "rtc.h"
 #include "settings_access.h"
 #include "speaker.h"
 #include "temp.h"
+#include "wifi.h"
 
 int AppSystemPowerOff(int command, int subtype)
 {
@@ -82,19 +85,37 @@ int AppLogDriverGpsEnabled(void)
 
 void AppLogDriverBootPush(int onOff, int code, int value) {}
 
-void AppWifiDriverPowerOff(void) {}
+void AppWifiDriverPowerOff(void)
+{
+    if (CWifi* wifi = g_driverRefs.wifi) wifi->SetPower(0);
+}
 
-void AppLedSetWifiStatus(int status) {}
+void AppLedSetWifiStatus(int status)
+{
+    if (CLed* led = g_driverRefs.led) led->SetWifiStatus(status);
+}
 
 void AppCloseSetting(void) {}
 
-void AppLedSetSecurityMode(int mode) {}
+void AppLedSetSecurityMode(int mode)
+{
+    if (CLed* led = g_driverRefs.led) led->SetSecurityMode(mode);
+}
 
-void AppLedSetMicStatus(int on) {}
+void AppLedSetMicStatus(int on)
+{
+    if (CLed* led = g_driverRefs.led) led->SetMicStatus(on);
+}
 
-void AppLedSetStatusMode(int mode) {}
+void AppLedSetStatusMode(int mode)
+{
+    if (CLed* led = g_driverRefs.led) led->SetStatusMode(mode);
+}
 
-void AppLedRefresh(void) {}
+void AppLedRefresh(void)
+{
+    if (CLed* led = g_driverRefs.led) led->Refresh();
+}
 
 void AppMicSetVolume(int volume)
 {
@@ -138,11 +159,23 @@ void AppSpeakerSetVolume(int volume)
     if (CSpeaker* speaker = g_driverRefs.speaker) speaker->SetVolume(volume);
 }
 
-void AppRearCamSetUse(int use) {}
+void AppRearCamSetUse(int use)
+{
+    CRearCam* rearCam = g_driverRefs.rearCam;
+    if (!rearCam) return;
+    if (use) {
+        rearCam->SetPower(1);
+        rearCam->Enable();
+    } else {
+        rearCam->Disable();
+        rearCam->SetPower(0);
+    }
+}
 
 int AppRearCamGetResolution(int channel)
 {
-    return -1;
+    CRearCam* rearCam = g_driverRefs.rearCam;
+    return rearCam ? rearCam->GetRearResolution(channel) : -1;
 }
 
 void AppGpsSetPower(int on, int mode, int option)

@@ -26,9 +26,9 @@ int AppPlayStopWait(int mute);
 void TransferQueueInit(void);
 void TransferQueueDeInit(void);
 
-// Drivers not built yet: the first card's readiness, the log driver's
-// switches and boot log, the Wi-Fi power line and the LED's Wi-Fi status,
-// and closing the settings store on the card.
+// The first card's readiness, the log driver's switches and boot log (no
+// log driver yet), the Wi-Fi module powered off through its driver, the
+// LED's Wi-Fi status, and closing the settings store on the card.
 int AppSdCardReady(void);
 int AppLogDriverBootEnabled(void);
 int AppLogDriverTemperatureEnabled(void);
@@ -39,10 +39,10 @@ void AppWifiDriverPowerOff(void);
 void AppLedSetWifiStatus(int status);
 void AppCloseSetting(void);
 
-// Drivers not built yet, as record-mode control calls them. Each does what
-// the unit does without that driver: nothing, or the reading a missing driver
+// Driver calls as record-mode control makes them. Without the driver each
+// does what the unit does then: nothing, or the reading a missing driver
 // gives (0, or the setting the driver would have been set to).
-// LED (status modes, security blinking, microphone lamp).
+// LED (status modes, security blinking, microphone lamp), through its driver.
 void AppLedSetSecurityMode(int mode);
 void AppLedSetMicStatus(int on);
 void AppLedSetStatusMode(int mode);
@@ -58,7 +58,8 @@ int AppMicIsMute(void);
 // nothing without one.
 void AppSpeakerSetMute(int mute);
 void AppSpeakerSetVolume(int volume);
-// Rear camera: power and enable for the mode; its resolution code.
+// Rear camera: in use, powered and enabled, or disabled and powered off;
+// the channel's resolution (-1: none, or no rear-camera driver).
 void AppRearCamSetUse(int use);
 int AppRearCamGetResolution(int channel);
 // GPS receiver, through the GPS driver: power for the mode and the speed

@@ -58,6 +58,23 @@ TEST(BoardIo, GpioPinsAreSharedWithAnotherProcess)
     EXPECT_LT(GpioExport(-1), 0);
 }
 
+// An attribute kept open (the LED dimming file) takes each value as the
+// kernel's attribute does: the new text replaces the old, whatever its length.
+TEST(BoardIo, AKeptAttributeTakesEachValueWhole)
+{
+    bbtest::Sandbox sb(false);
+    sb.write("/sys/devices/platform/led_dimming/mode", "0");
+    const int fd = BBOpenKeptAttribute("/sys/devices/platform/led_dimming/mode");
+    ASSERT_GE(fd, 0);
+    for (const char* value : {"10", "5", "255", "7"}) {
+        EXPECT_EQ(BBWriteKeptAttribute(fd, value), long(std::string(value).size()));
+        EXPECT_EQ(sb.read("/sys/devices/platform/led_dimming/mode"), value);
+    }
+    close(fd);
+    EXPECT_LT(BBWriteKeptAttribute(fd, "1"), 0);
+    EXPECT_LT(BBOpenKeptAttribute("/sys/devices/platform/none/mode"), 0);
+}
+
 TEST(BoardIo, AReaderNeverSeesAPinWithoutAValue)
 {
     bbtest::Sandbox sb(false);

@@ -261,6 +261,16 @@ TEST(CmdRunnerHost, EchoWritesTheMappedFile)
     std::string out;
     EXPECT_EQ(BBSystemOutput("echo hello   world", &out), 0);
     EXPECT_EQ(out, "hello world\n");
+
+    // Each echo into a board file, in order, also in sim/sysfs.log; the
+    // rest (/tmp, captured output) not.
+    EXPECT_EQ(u.sb.read("/sim/sysfs.log"),
+              "echo 12345678 > /sys/class/gpio/gpio7/value\n"
+              "echo 1 > /sys/class/gpio/gpio7/value\n"
+              "echo 84A4 > /sys/class/axp/axp_reg\n"
+              "echo 3 > /proc/sys/kernel/printk\n"
+              "echo 0 > /sys/x\n"
+              "echo 7 > /sys/y\n");
 }
 
 TEST(CmdRunnerHost, RedirectionsOfAToolApplyLeftToRight)

@@ -18,6 +18,7 @@
 #include "battery.h"
 #include "driver_manager.h"
 #include "gsensor.h"
+#include "rearcam.h"
 #include "sandbox.h"
 #include "settings.h"
 #include "settings_access.h"
@@ -89,7 +90,8 @@ struct FakeIo : BatteryIo {
     int adc = AdcFor(12000);
     int acc = 1;
     uint64_t now = 1000000;
-    int rear = -1;  // no rear-camera driver
+    int rear = -1;        // no rear-camera driver
+    bool linked = false;  // the rear-camera driver of the table instead (GetDriver(15))
     std::vector<int> posted;
 
     int ReadAdc(char* text, int size) override
@@ -102,8 +104,15 @@ struct FakeIo : BatteryIo {
     uint64_t NowMs() override { return now; }
     void Post(int id) override { posted.push_back(id); }
     int RearCamUse() override { return 0; }
-    int RearCamPower() override { return rear; }
-    void RearCamSetPower(int on) override { rear = on; }
+    int RearCamPower() override { return linked ? BatteryIo::RearCamPower() : rear; }
+    void RearCamSetPower(int on) override
+    {
+        if (linked) {
+            BatteryIo::RearCamSetPower(on);
+        } else {
+            rear = on;
+        }
+    }
 };
 
 class SteppedBattery : public testing::Test {
@@ -296,6 +305,38 @@ TEST_F(SteppedBattery, DcOutAndTheSupercapacitor)
         Step(20);
         EXPECT_EQ(io.posted.size(), 1u);
     }
+}
+
+// The rear-camera driver of the driver table: switched off when the supply
+// is lost while driving, on again when the ignition comes in.
+TEST_F(SteppedBattery, DcOutSwitchesTheRearCameraOffAndAccInOn)
+{
+    const char kPower[] = "/sys/devices/platform/n5/sensor_power_en";
+    sb.write(kPower, "0");
+    CRearCam rear(DRIVER_ID_REARCAM, "RearCam Driver");
+    g_driverTable.entry[DRIVER_ID_REARCAM] = &rear;
+    rear.SetPower(1);
+    ASSERT_EQ(sb.read(kPower), "1");
+    io.linked = true;
+    Start(1, 0);  // drive, ACC in
+    Settle();
+    Step(1000 / 50);
+    ASSERT_EQ(bat->IsSupercapFull(), 1);
+    io.adc = 0;
+    for (int i = 0; i < 20 && io.posted.empty(); ++i) Step();
+    EXPECT_EQ(io.posted, std::vector<int>({APP_MSG_ID_UI_BATTERY_DC_OUT}));
+    EXPECT_EQ(sb.read(kPower), "0");
+    EXPECT_EQ(rear.IsPowerOn(), 0);
+
+    io = FakeIo();
+    io.linked = true;
+    Start(0, 1);  // parked, ACC out
+    Settle();
+    io.acc = 1;
+    Step();
+    EXPECT_EQ(sb.read(kPower), "1");
+    EXPECT_EQ(rear.IsPowerOn(), 1);
+    g_driverTable.entry[DRIVER_ID_REARCAM] = nullptr;
 }
 
 TEST_F(SteppedBattery, SupplyBackAfterDcOutStartsAFreshEnablePeriod)

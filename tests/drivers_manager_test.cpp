@@ -13,13 +13,17 @@
 #include "driver_manager.h"
 #include "driver_steps.h"
 #include "gps.h"
+#include "key.h"
 #include "lcd.h"
+#include "led.h"
+#include "rearcam.h"
 #include "rtc.h"
 #include "sandbox.h"
 #include "settings_access.h"
 #include "sound_table.h"
 #include "temp.h"
 #include "watchdog.h"
+#include "wifi.h"
 
 namespace {
 
@@ -122,27 +126,42 @@ TEST_F(DriverManager, InitWithTheBuiltInClassesOnly)
     // The real drivers open their board files: give them the default board.
     bbtest::Sandbox sb;
     testing::internal::CaptureStdout();
-    DeviceDrvInit();
+    // The last step's result: the LED's start-up status mode.
+    EXPECT_EQ(DeviceDrvInit(), 1);
     std::string out = testing::internal::GetCapturedStdout();
     // The classes this program has are created; every other step stays an
-    // empty reference.
-    const std::vector<int> built = {DRIVER_ID_RTC,    DRIVER_ID_BATTERY,  DRIVER_ID_GSENSOR, DRIVER_ID_TEMP,
-                                    DRIVER_ID_SDCARD, DRIVER_ID_WATCHDOG, DRIVER_ID_LCD,     DRIVER_ID_SPEAKER,
-                                    DRIVER_ID_MIC,    DRIVER_ID_AUDIO};
+    // empty reference. The rear-camera and Wi-Fi drivers run no thread, so
+    // their Enable finds nothing to enable.
+    const std::vector<int> built = {DRIVER_ID_RTC,     DRIVER_ID_BATTERY, DRIVER_ID_GSENSOR, DRIVER_ID_TEMP,
+                                    DRIVER_ID_KEY,     DRIVER_ID_LED,     DRIVER_ID_SDCARD,  DRIVER_ID_WATCHDOG,
+                                    DRIVER_ID_LCD,     DRIVER_ID_SPEAKER, DRIVER_ID_MIC,     DRIVER_ID_AUDIO,
+                                    DRIVER_ID_REARCAM, DRIVER_ID_WIFI};
     for (int id : built) {
         ASSERT_NE(GetDriver(id), nullptr) << id;
-        EXPECT_EQ(GetDriver(id)->IsEnabled(), 1) << id;
+        const bool idle = id == DRIVER_ID_REARCAM || id == DRIVER_ID_WIFI;
+        EXPECT_EQ(GetDriver(id)->IsEnabled(), idle ? 0 : 1) << id;
     }
     EXPECT_EQ(GetDriver(DRIVER_ID_LCD), static_cast<CDriverBase*>(g_driverRefs.lcd));
     EXPECT_EQ(GetDriver(DRIVER_ID_RTC), static_cast<CDriverBase*>(g_driverRefs.rtc));
     EXPECT_EQ(GetDriver(DRIVER_ID_TEMP), static_cast<CDriverBase*>(g_driverRefs.temp));
     EXPECT_EQ(GetDriver(DRIVER_ID_WATCHDOG), static_cast<CDriverBase*>(g_driverRefs.watchdog));
+    EXPECT_EQ(GetDriver(DRIVER_ID_KEY), static_cast<CDriverBase*>(g_driverRefs.key));
+    EXPECT_EQ(GetDriver(DRIVER_ID_LED), static_cast<CDriverBase*>(g_driverRefs.led));
+    EXPECT_EQ(GetDriver(DRIVER_ID_REARCAM), static_cast<CDriverBase*>(g_driverRefs.rearCam));
+    EXPECT_EQ(GetDriver(DRIVER_ID_WIFI), static_cast<CDriverBase*>(g_driverRefs.wifi));
     EXPECT_THAT(out, HasSubstr("Lcd Driver, ID:12, Dbg:0\n"));
     // The GPS driver is built with its reader dormant: Enable finds no thread.
     ASSERT_NE(g_driverRefs.gps, nullptr);
     EXPECT_EQ(GetDriver(DRIVER_ID_GPS), static_cast<CDriverBase*>(g_driverRefs.gps));
     EXPECT_EQ(GetDriver(DRIVER_ID_GPS)->IsEnabled(), 0);
     EXPECT_THAT(out, HasSubstr("[GPS Driver] thread enable error - already destroy\n"));
+    EXPECT_THAT(out, HasSubstr("Key Driver, ID:4, Dbg:0, Max:3\n"));
+    EXPECT_THAT(out, HasSubstr("[Wifi Driver] <<<<< WIFI POWER ON >>>>>\n"));
+    EXPECT_EQ(sb.read("/sys/class/gpio/gpio195/value"), "1\n");
+    EXPECT_EQ(g_driverRefs.led->GetStatusMode(), 3);
+    ASSERT_THAT(out, HasSubstr("[Led Driver] SetStatusMode - 3\n"));
+    EXPECT_GT(out.find("[Led Driver] SetStatusMode - 3\n"), out.find("[Wifi Driver] <<<<< WIFI POWER ON"))
+        << "the last step, after the Wi-Fi driver";
     for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
         if (id == DRIVER_ID_GPS) continue;
         if (std::find(built.begin(), built.end(), id) == built.end()) {
@@ -245,6 +264,48 @@ TEST_F(DriverManager, RecordModePushAndSensorDisable)
     g_driverRefs.gps->SetPower(0, 3, 0);
     DeviceDrvWakeup();
     EXPECT_EQ(g_driverRefs.gps->GetPower(), 1);
+}
+
+// The mode push and the wake-up with the LED and rear-camera drivers.
+TEST_F(DriverManager, RecordModePushSetsTheLedsAndTheRearCameraPower)
+{
+    bbtest::Sandbox sb;
+    testing::internal::CaptureStdout();
+    DeviceDrvInit();
+    CLed* led = g_driverRefs.led;
+    CRearCam* rear = g_driverRefs.rearCam;
+    ASSERT_NE(led, nullptr);
+    ASSERT_NE(rear, nullptr);
+    SetSecurityLedValue(0, 1);  // driving: on
+    SetSecurityLedValue(1, 0);  // parking: off
+    struct Case {
+        int record, park, parkRear;
+        int status, security, ledPark;
+        const char* dimming;
+        const char* rearPower;
+    } cases[] = {
+        {0, 1, 0, 5, 1, 0, "5", "1"},  // DRIVE, driven: the rear camera always runs
+        {1, 0, 0, 6, 0, 1, "7", "0"},  // PARK without the rear camera
+        {1, 0, 1, 6, 0, 1, "7", "1"},
+        {0, 0, 0, 5, 1, 0, "5", "0"},  // (0, 0): parked although the record mode is DRIVE
+    };
+    for (const Case& c : cases) {
+        SetParkRearCameraUseValue(c.parkRear);
+        DeviceDrvSetRecordMode(c.record, c.park);
+        EXPECT_EQ(led->GetStatusMode(), c.status) << c.record << c.park;
+        EXPECT_EQ(led->GetSecurityMode(), c.security) << c.record << c.park;
+        EXPECT_EQ(led->GetParkMode(), c.ledPark) << c.record << c.park;
+        EXPECT_EQ(sb.read(LED_DIMMING_PATH), c.dimming) << c.record << c.park;
+        EXPECT_EQ(sb.read(REARCAM_POWER_PATH), c.rearPower) << c.record << c.park;
+    }
+    DeviceDrvWakeup();
+    EXPECT_EQ(sb.read(REARCAM_POWER_PATH), "1");
+    EXPECT_EQ(rear->IsPowerOn(), 1);
+    EXPECT_EQ(DeviceDrvIsRearCamConnected(0), 0);
+    EXPECT_EQ(DeviceDrvGetRearCamCount(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("[RearCam Driver] <<<<< REAR CAMERA POWER OFF >>>>>\n"));
+    EXPECT_THAT(out, HasSubstr("[Led Driver] SetSecurityMode - 0\n"));
 }
 
 TEST(SoundPath, BlockByLanguageAndTheTablesExceptions)

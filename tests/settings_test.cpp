@@ -111,6 +111,22 @@ TEST_F(SettingsTest, TableRowsAreServedById)
     EXPECT_EQ(std::string(SettingFilePath()), sb.path(kFile));
 }
 
+// The rows the settings menu and the phone share: the security LEDs while
+// driving and parked (0 off, 1 on, 2 flickering) and the park rear camera.
+TEST_F(SettingsTest, SecurityLedAndParkRearCameraRows)
+{
+    EXPECT_EQ(SETTING_ID_SECURITY_LED_DRIVE, 96);
+    EXPECT_EQ(SETTING_ID_SECURITY_LED_PARK, 97);
+    EXPECT_EQ(SETTING_ID_PARK_REAR_CAMERA, 6);
+    EXPECT_EQ(GetSecurityLedValue(0), 2);
+    EXPECT_EQ(GetSecurityLedDefaultValue(1), 2);
+    EXPECT_EQ(GetParkRearCameraUseValue(), 1);
+    SetSecurityLedValue(1, 0);
+    SetSecurityLedValue(0, 3);  // no such value: kept
+    EXPECT_EQ(GetSecurityLedValue(1), 0);
+    EXPECT_EQ(GetSecurityLedValue(0), 2);
+}
+
 TEST_F(SettingsTest, ChangeSavedByOneProcessIsReadByAnotherAfterLoad)
 {
     ASSERT_EQ(SettingLoad(0), SETTING_LOAD_NO_FILE);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "wifi_power.h"  // WIFI_POWER_GPIO
+
 enum LinkState {
     LINK_DETECT = 0,      // waiting for the dongle
     LINK_DONGLE = 1,      // dongle found, access point to be started
@@ -12,7 +14,6 @@ enum LinkState {
     LINK_UP = 5,          // address set, link watched (every value above 3 alike)
 };
 
-#define WIFI_POWER_GPIO 195
 #define USB_DEVICES_PATH "/sys/kernel/debug/usb/devices"
 
 // Process entry; returns the exit status.

@@ -12,6 +12,7 @@
 #include "bbclock.h"
 #include "bbroot.h"
 #include "driver_manager.h"
+#include "rearcam.h"
 #include "settings_access.h"
 
 namespace {
@@ -133,14 +134,25 @@ int BatteryIo::RearCamUse()
     return AppIsRearCamUse();
 }
 
-// The rear-camera driver is not part of this program: GetDriver(15) stays
-// empty and the battery leaves the rear camera alone.
-int BatteryIo::RearCamPower()
+namespace {
+
+CRearCam* RearCam()
 {
-    return -1;
+    return static_cast<CRearCam*>(GetDriver(DRIVER_ID_REARCAM));
 }
 
-void BatteryIo::RearCamSetPower(int) {}
+}  // namespace
+
+int BatteryIo::RearCamPower()
+{
+    CRearCam* rearCam = RearCam();
+    return rearCam ? rearCam->IsPowerOn() : -1;
+}
+
+void BatteryIo::RearCamSetPower(int on)
+{
+    if (CRearCam* rearCam = RearCam()) rearCam->SetPower(on);
+}
 
 // ------------------------------------------------------------ driver
 

@@ -60,6 +60,12 @@ public:
     // An event line between two rules of 60 `rule` characters, the text in
     // bold red when `red` (the colour ends before the line does).
     void DrvBannerV(int level, char rule, bool red, const char* fmt, va_list ap);
+    // One line in bold red: the text framed by "\33[1m\33[31m" and "\33[0m"
+    // (a newline is added when the text has none).
+    void DrvRed(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    // An event of the key, rear-camera and Wi-Fi drivers: DrvRed between two
+    // rules of 60 dashes.
+    void DrvEvent(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
     int DebugLevel() const { return debugLevel_; }
     int IsRunning() const { return running_.load(); }

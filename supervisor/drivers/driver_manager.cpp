@@ -15,9 +15,12 @@
 #include "driver_steps.h"
 #include "gps.h"
 #include "gsensor.h"
+#include "key.h"
 #include "lcd.h"
+#include "led.h"
 #include "mic.h"
 #include "power_ctrl.h"
+#include "rearcam.h"
 #include "rtc.h"
 #include "sdcard.h"
 #include "settings_access.h"
@@ -26,6 +29,7 @@
 #include "system_msg.h"
 #include "temp.h"
 #include "watchdog.h"
+#include "wifi.h"
 
 DriverTable g_driverTable;
 DriverRefs g_driverRefs;
@@ -138,6 +142,36 @@ CDriverBase* MakeAudio(DriverId id, const char* name)
     return audio;
 }
 
+// The unit's three buttons; no microcontroller driver reports key states.
+CDriverBase* MakeKey(DriverId id, const char* name)
+{
+    CKey* key = new CKey(id, name, nullptr, kUnitKeyCount, kUnitKeyTable);
+    g_driverRefs.key = key;
+    return key;
+}
+
+CDriverBase* MakeLed(DriverId id, const char* name)
+{
+    CLed* led = new CLed(id, name);
+    g_driverRefs.led = led;
+    return led;
+}
+
+CDriverBase* MakeRearCam(DriverId id, const char* name)
+{
+    CRearCam* rearCam = new CRearCam(id, name);
+    g_driverRefs.rearCam = rearCam;
+    return rearCam;
+}
+
+// Powers the Wi-Fi module from its creation on.
+CDriverBase* MakeWifi(DriverId id, const char* name)
+{
+    CWifi* wifi = new CWifi(id, name);
+    g_driverRefs.wifi = wifi;
+    return wifi;
+}
+
 struct DriverStep {
     DriverId id;
     const char* name;
@@ -154,17 +188,17 @@ DriverStep g_steps[] = {
     {DRIVER_ID_TEMP, "Temp Driver", true, MakeTemp, nullptr},
     {DRIVER_ID_LOG, "Log Driver", false, nullptr, nullptr},
     {DRIVER_ID_GPS, "GPS Driver", true, MakeGps, GpsLogSetup},
-    {DRIVER_ID_KEY, "Key Driver", true, nullptr, nullptr},
-    {DRIVER_ID_LED, "Led Driver", true, nullptr, nullptr},
+    {DRIVER_ID_KEY, "Key Driver", true, MakeKey, nullptr},
+    {DRIVER_ID_LED, "Led Driver", true, MakeLed, nullptr},
     {DRIVER_ID_SDCARD, "SDcard Driver", true, MakeSdcard, nullptr},
     {DRIVER_ID_WATCHDOG, "Watchdog Driver", true, MakeWatchdog, nullptr},
     {DRIVER_ID_LCD, "Lcd Driver", true, MakeLcd, nullptr},
     {DRIVER_ID_SPEAKER, "Speaker Driver", true, MakeSpeaker, nullptr},
     {DRIVER_ID_MIC, "Mic Driver", true, MakeMic, nullptr},
     {DRIVER_ID_AUDIO, "Audio Driver", true, MakeAudio, nullptr},
-    {DRIVER_ID_REARCAM, "RearCam Driver", true, nullptr, nullptr},
+    {DRIVER_ID_REARCAM, "RearCam Driver", true, MakeRearCam, nullptr},
     {DRIVER_ID_USERDATA, "UserData Driver", false, nullptr, nullptr},
-    {DRIVER_ID_WIFI, "Wifi Driver", true, nullptr, nullptr},
+    {DRIVER_ID_WIFI, "Wifi Driver", true, MakeWifi, nullptr},
 };
 
 DriverFactory g_override[DRIVER_ID_COUNT] = {};
@@ -349,7 +383,8 @@ int DeviceDrvInit(void)
     }
     // Last step: the LED's start-up status mode, whose result is ours; no
     // LED driver means nothing was set.
-    return 0;
+    CLed* led = g_driverRefs.led;
+    return led ? led->SetStatusMode(3) : 0;
 }
 
 void FWUpgradeLogInit(void)
@@ -373,18 +408,28 @@ void DeviceDrvSetRecordMode(int recordMode, int parkMode)
     } else {
         DisableId(DRIVER_ID_GSENSOR);
     }
+    if (CLed* led = g_driverRefs.led) {
+        const int park = recordMode ? 1 : 0;
+        led->SetStatusMode(park ? 6 : 5);
+        led->SetSecurityMode(GetSecurityLedValue(park));
+        led->SetParkMode(park);
+    }
+    CRearCam* rearCam = g_driverRefs.rearCam;
     if (parkMode > 0) {
         if (CBattery* battery = g_driverRefs.battery) battery->SetParkMode(0);
         EnableId(DRIVER_ID_BATTERY);
+        if (rearCam) rearCam->SetPower(1);
         EnableId(DRIVER_ID_REARCAM);
         if (CGps* gps = g_driverRefs.gps) gps->SetPower(1, 2, 0);
     } else {
         if (CBattery* battery = g_driverRefs.battery) battery->SetParkMode(1);
         EnableId(DRIVER_ID_BATTERY);
         if (GetParkRearCameraUseValue() != 0) {
+            if (rearCam) rearCam->SetPower(1);
             EnableId(DRIVER_ID_REARCAM);
         } else {
             DisableId(DRIVER_ID_REARCAM);
+            if (rearCam) rearCam->SetPower(0);
         }
     }
 }
@@ -398,8 +443,10 @@ void DeviceDrvSensorDisable(void)
 
 void DeviceDrvWakeup(void)
 {
+    if (CRearCam* rearCam = g_driverRefs.rearCam) rearCam->SetPower(1);
     // Rear camera, GPS and card re-checks; each acts only through its driver.
     if (CGps* gps = g_driverRefs.gps) gps->SetPower(1, 1, 0);
+    if (CRearCam* rearCam = g_driverRefs.rearCam) rearCam->RequestRecheck();
     if (CSDcard* sd = g_driverRefs.sdcard) {
         if (sd->IsInserted(0) == 0) {
             sd->SetSDStatus(0, SD_STATUS_EMPTY);
@@ -411,8 +458,15 @@ void DeviceDrvWakeup(void)
 
 int DeviceDrvIsRearCamConnected(int channel)
 {
-    (void)channel;
-    return 0;  // no rear-camera driver in this program
+    CRearCam* rearCam = g_driverRefs.rearCam;
+    return rearCam ? rearCam->GetConnected(channel) : 0;
+}
+
+int DeviceDrvRearCamWaitReady(void)
+{
+    CRearCam* rearCam = g_driverRefs.rearCam;
+    if (!rearCam) return 0;
+    return DeviceDrvWaitReady("RearCam", [rearCam] { return rearCam->IsReady() != 0; });
 }
 
 int DeviceDrvGetRearCamCount(void)

@@ -14,6 +14,10 @@ using DriverFactory = CDriverBase* (*)(DriverId id, const char* name);
 // tests); null restores the built-in one. Only before DeviceDrvInit.
 void DeviceDrvSetFactory(DriverId id, DriverFactory factory);
 
+// The start-up wait for the rear camera's first channel to become ready
+// (no caller: no detection thread runs in this system); 1 ready, 0 not.
+int DeviceDrvRearCamWaitReady(void);
+
 // The start-up wait for a driver to become ready: prints "[TAG] Wait Ready ...",
 // polls `ready` every 100 ms and gives up when more than `timeoutMs` of wall
 // time has passed ("[TAG] Wait Ready...time out."); a clock that went back

@@ -1,0 +1,79 @@
+// The real supervisor with its key, LED, Wi-Fi power and rear-camera
+// drivers, read as a person would through "bbsim state" and driven with
+// "bbsim key": the recording unit's LEDs and dimming, the Wi-Fi module
+// powered at start and off before the link manager starts, the rear camera
+// powered while driving, and the keys' events in the supervisor's log.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "sandbox.h"
+
+namespace {
+
+using bbtest::Sandbox;
+using bbtest::WaitFor;
+using testing::HasSubstr;
+
+bool Has(const std::string& text, const std::string& what)
+{
+    return text.find(what) != std::string::npos;
+}
+
+std::string State(Sandbox& box)
+{
+    std::string out;
+    box.run(bbtest::BinDir() + "/bbsim", {"state"}, &out);
+    return out;
+}
+
+TEST(UnitKeysAndLeds, TheRecordingUnitsLedsWifiPowerRearCameraAndKeys)
+{
+    Sandbox box;
+    const std::string before = State(box);
+    EXPECT_THAT(before, HasSubstr("keys: 2 up, 8 up, 16 up\n"));
+    EXPECT_THAT(before, HasSubstr("leds: 5 off, 6 off, 7 off, dimming 0\n"));
+    EXPECT_THAT(before, HasSubstr("wifi power (gpio 195): low\n"));
+    EXPECT_THAT(before, HasSubstr("rear camera power: 0\n"));
+
+    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_DEBUG_APP=2"});
+    ASSERT_GT(tarsk, 0);
+    ASSERT_TRUE(
+        WaitFor([&] { return Has(box.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED"); }, std::chrono::seconds(60)))
+        << box.log("tarsk");
+
+    // Driving: the microphone's LED and LED 6 on, no Wi-Fi link; the
+    // dimming at the driving setting's mode (flickering: 5).
+    EXPECT_TRUE(WaitFor([&] { return Has(State(box), "leds: 5 on, 6 on, 7 off, dimming 5\n"); })) << State(box);
+    const std::string recording = State(box);
+    EXPECT_THAT(recording, HasSubstr("rear camera power: 1\n"));
+    EXPECT_THAT(recording, HasSubstr("wifi power (gpio 195): low\n"));
+    std::string log = box.log("tarsk");
+    const size_t on = log.find("[Wifi Driver] <<<<< WIFI POWER ON >>>>>");
+    const size_t off = log.find("[Wifi Driver] <<<<< WIFI POWER OFF >>>>>");
+    const size_t zorail = log.find("/mnt/blackbox/bin/zorail &");
+    ASSERT_NE(on, std::string::npos) << log;
+    ASSERT_NE(off, std::string::npos) << log;
+    ASSERT_NE(zorail, std::string::npos) << log;
+    EXPECT_LT(on, off);
+    EXPECT_LT(off, zorail) << "powered off before the link manager starts";
+
+    ASSERT_EQ(box.run(bbtest::BinDir() + "/bbsim", {"key", "16", "press"}), 0);
+    EXPECT_THAT(State(box), HasSubstr("keys: 2 up, 8 up, 16 down\n"));
+    ASSERT_EQ(box.run(bbtest::BinDir() + "/bbsim", {"key", "16", "release"}), 0);
+    ASSERT_EQ(box.run(bbtest::BinDir() + "/bbsim", {"key", "2", "tap"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return Has(box.log("tarsk"), "[EVENT] 111 Short Key(2, Up)"); })) << box.log("tarsk");
+    ASSERT_EQ(box.run(bbtest::BinDir() + "/bbsim", {"key", "8", "long"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return Has(box.log("tarsk"), "[EVENT] Long Key(8, Pushed)"); })) << box.log("tarsk");
+    // What a key does comes with the key handling of the state machine.
+    EXPECT_THAT(box.log("tarsk"), HasSubstr("app Ui msg : Unknown msg - 222\n"));
+    EXPECT_THAT(box.read("/sim/sysfs.log"), HasSubstr("echo PG9 1 > /sys/kernel/debug/sunxi_pinctrl/pull\n"));
+
+    box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
+    log = box.log("tarsk");
+    EXPECT_FALSE(Has(log, "ERROR: AddressSanitizer") || Has(log, "runtime error:")) << log;
+}
+
+}  // namespace
