@@ -16,23 +16,22 @@ namespace {
 using bbtest::Sandbox;
 using bbtest::WaitFor;
 using testing::HasSubstr;
-
-bool Has(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
-
-std::string State(Sandbox& box)
-{
-    std::string out;
-    box.run(bbtest::BinDir() + "/bbsim", {"state"}, &out);
-    return out;
-}
+using testing::Not;
 
 TEST(UnitKeysAndLeds, TheRecordingUnitsLedsWifiPowerRearCameraAndKeys)
 {
     Sandbox box;
-    const std::string before = State(box);
+    const std::string bbsim = bbtest::BinDir() + "/bbsim";
+    auto state = [&] {
+        std::string out;
+        box.run(bbsim, {"state"}, &out);
+        return out;
+    };
+    // Whether the supervisor's log holds `line` (or the state `text`).
+    auto logged = [&](const std::string& line) { return box.log("tarsk").find(line) != std::string::npos; };
+    auto shows = [&](const std::string& text) { return state().find(text) != std::string::npos; };
+
+    const std::string before = state();
     EXPECT_THAT(before, HasSubstr("keys: 2 up, 8 up, 16 up\n"));
     EXPECT_THAT(before, HasSubstr("leds: 5 off, 6 off, 7 off, dimming 0\n"));
     EXPECT_THAT(before, HasSubstr("wifi power (gpio 195): low\n"));
@@ -40,14 +39,13 @@ TEST(UnitKeysAndLeds, TheRecordingUnitsLedsWifiPowerRearCameraAndKeys)
 
     const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_DEBUG_APP=2"});
     ASSERT_GT(tarsk, 0);
-    ASSERT_TRUE(
-        WaitFor([&] { return Has(box.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED"); }, std::chrono::seconds(60)))
+    ASSERT_TRUE(WaitFor([&] { return logged("APP_MSG_ID_UI_ENCODING_STARTED"); }, std::chrono::seconds(60)))
         << box.log("tarsk");
 
     // Driving: the microphone's LED and LED 6 on, no Wi-Fi link; the
     // dimming at the driving setting's mode (flickering: 5).
-    EXPECT_TRUE(WaitFor([&] { return Has(State(box), "leds: 5 on, 6 on, 7 off, dimming 5\n"); })) << State(box);
-    const std::string recording = State(box);
+    EXPECT_TRUE(WaitFor([&] { return shows("leds: 5 on, 6 on, 7 off, dimming 5\n"); })) << state();
+    const std::string recording = state();
     EXPECT_THAT(recording, HasSubstr("rear camera power: 1\n"));
     EXPECT_THAT(recording, HasSubstr("wifi power (gpio 195): low\n"));
     std::string log = box.log("tarsk");
@@ -60,20 +58,21 @@ TEST(UnitKeysAndLeds, TheRecordingUnitsLedsWifiPowerRearCameraAndKeys)
     EXPECT_LT(on, off);
     EXPECT_LT(off, zorail) << "powered off before the link manager starts";
 
-    ASSERT_EQ(box.run(bbtest::BinDir() + "/bbsim", {"key", "16", "press"}), 0);
-    EXPECT_THAT(State(box), HasSubstr("keys: 2 up, 8 up, 16 down\n"));
-    ASSERT_EQ(box.run(bbtest::BinDir() + "/bbsim", {"key", "16", "release"}), 0);
-    ASSERT_EQ(box.run(bbtest::BinDir() + "/bbsim", {"key", "2", "tap"}), 0);
-    EXPECT_TRUE(WaitFor([&] { return Has(box.log("tarsk"), "[EVENT] 111 Short Key(2, Up)"); })) << box.log("tarsk");
-    ASSERT_EQ(box.run(bbtest::BinDir() + "/bbsim", {"key", "8", "long"}), 0);
-    EXPECT_TRUE(WaitFor([&] { return Has(box.log("tarsk"), "[EVENT] Long Key(8, Pushed)"); })) << box.log("tarsk");
+    ASSERT_EQ(box.run(bbsim, {"key", "16", "press"}), 0);
+    EXPECT_THAT(state(), HasSubstr("keys: 2 up, 8 up, 16 down\n"));
+    ASSERT_EQ(box.run(bbsim, {"key", "16", "release"}), 0);
+    ASSERT_EQ(box.run(bbsim, {"key", "2", "tap"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return logged("[EVENT] 111 Short Key(2, Up)"); })) << box.log("tarsk");
+    ASSERT_EQ(box.run(bbsim, {"key", "8", "long"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return logged("[EVENT] Long Key(8, Pushed)"); })) << box.log("tarsk");
     // What a key does comes with the key handling of the state machine.
     EXPECT_THAT(box.log("tarsk"), HasSubstr("app Ui msg : Unknown msg - 222\n"));
     EXPECT_THAT(box.read("/sim/sysfs.log"), HasSubstr("echo PG9 1 > /sys/kernel/debug/sunxi_pinctrl/pull\n"));
 
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
     log = box.log("tarsk");
-    EXPECT_FALSE(Has(log, "ERROR: AddressSanitizer") || Has(log, "runtime error:")) << log;
+    EXPECT_THAT(log, Not(HasSubstr("ERROR: AddressSanitizer")));
+    EXPECT_THAT(log, Not(HasSubstr("runtime error:")));
 }
 
 }  // namespace

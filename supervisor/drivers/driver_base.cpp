@@ -220,31 +220,33 @@ void CDriverBase::DrvBannerV(int level, char rule, bool red, const char* fmt, va
     DrvDebug(level, "%s\n", line);
 }
 
-void CDriverBase::DrvRed(int level, const char* fmt, ...)
+void CDriverBase::DrvRedV(int level, bool rules, const char* fmt, va_list ap)
 {
     if (level > debugLevel_) return;
     char text[256];
-    va_list ap;
-    va_start(ap, fmt);
     std::vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
     size_t n = std::strlen(text);
     if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
+    char line[61];
+    std::memset(line, '-', sizeof line - 1);
+    line[sizeof line - 1] = '\0';
+    if (rules) DrvDebug(level, "%s\n", line);
     DrvDebug(level, "\33[1m\33[31m%s\33[0m\n", text);
+    if (rules) DrvDebug(level, "%s\n", line);
+}
+
+void CDriverBase::DrvRed(int level, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    DrvRedV(level, false, fmt, ap);
+    va_end(ap);
 }
 
 void CDriverBase::DrvEvent(int level, const char* fmt, ...)
 {
-    if (level > debugLevel_) return;
-    char text[256];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    DrvRedV(level, true, fmt, ap);
     va_end(ap);
-    char line[61];
-    std::memset(line, '-', sizeof line - 1);
-    line[sizeof line - 1] = '\0';
-    DrvDebug(level, "%s\n", line);
-    DrvRed(level, "%s", text);
-    DrvDebug(level, "%s\n", line);
 }

@@ -66,6 +66,7 @@ public:
     // An event of the key, rear-camera and Wi-Fi drivers: DrvRed between two
     // rules of 60 dashes.
     void DrvEvent(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    void DrvRedV(int level, bool rules, const char* fmt, va_list ap);
 
     int DebugLevel() const { return debugLevel_; }
     int IsRunning() const { return running_.load(); }
@@ -147,9 +148,11 @@ class CPowerCtrl;
 class CUserData;
 class CLog;
 
-// 21 references indexed by DriverId; ids 6, 9 and 16 have no driver.
+// 21 references indexed by DriverId; ids 6, 9 and 16 have no driver. The
+// battery's thread looks up the rear camera while the later drivers are
+// still being built: each entry is one atomic word.
 struct DriverTable {
-    CDriverBase* entry[DRIVER_ID_COUNT] = {};
+    std::atomic<CDriverBase*> entry[DRIVER_ID_COUNT] = {};
 };
 
 // One typed reference per driver class the supervisor uses by class. An empty

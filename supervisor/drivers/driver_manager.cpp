@@ -205,7 +205,7 @@ DriverFactory g_override[DRIVER_ID_COUNT] = {};
 
 CDriverBase* Entry(int id)
 {
-    return id >= 0 && id < DRIVER_ID_COUNT ? g_driverTable.entry[id] : nullptr;
+    return id >= 0 && id < DRIVER_ID_COUNT ? g_driverTable.entry[id].load() : nullptr;
 }
 
 void EnableId(int id)
@@ -610,7 +610,7 @@ int DeviceDrvWatchdogRunExt(void)
 
 CDriverBase* GetDriver(int id)
 {
-    return static_cast<unsigned>(id) < unsigned(DRIVER_ID_COUNT) ? g_driverTable.entry[id] : nullptr;
+    return static_cast<unsigned>(id) < unsigned(DRIVER_ID_COUNT) ? g_driverTable.entry[id].load() : nullptr;
 }
 
 const char* GetSoundPath(int soundId)

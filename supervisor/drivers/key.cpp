@@ -117,21 +117,12 @@ int CKey::Create()
     }
     for (const char* command : kPinControl) BBSystem(command);
     pollInterval_ = kPollMs;
-    running_ = 1;
-    if (!threaded_) return 0;
-    const int rc = StartThread(&CKey::ThreadEntry);
-    if (rc != 0) running_ = 0;
-    return rc;
+    return StartRunning(&CKey::ThreadEntry, threaded_);
 }
 
 int CKey::Destroy()
 {
-    if (threaded_) {
-        StopThread();
-    } else {
-        running_ = 0;
-        enabled_ = 0;
-    }
+    StopRunning(threaded_);
     return 0;
 }
 
@@ -152,13 +143,7 @@ int CKey::Enable()
 
 int CKey::Disable()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread disable error - already destroy\n");
-        return 0;
-    }
-    enabled_ = 0;
-    DrvDebug(0, "thread disable\n");
-    return 1;
+    return ThreadDisable();
 }
 
 void CKey::ThreadBody()

@@ -83,21 +83,12 @@ int CLed::Create()
     pollInterval_ = kPollMs;
     stepPeriod_ = kStepMs;
     LEDDimmingMode(0, kDimmingAtCreate);
-    running_ = 1;
-    if (!threaded_) return 0;
-    const int rc = StartThread(&CLed::ThreadEntry);
-    if (rc != 0) running_ = 0;
-    return rc;
+    return StartRunning(&CLed::ThreadEntry, threaded_);
 }
 
 int CLed::Destroy()
 {
-    if (threaded_) {
-        StopThread();
-    } else {
-        running_ = 0;
-        enabled_ = 0;
-    }
+    StopRunning(threaded_);
     ReleaseLeds();
     return 0;
 }

@@ -87,19 +87,18 @@ void CRearCam::SetPower(int on)
 {
     // The power file, or else the power line; no line is opened for it, so
     // without the file only the flags change.
-    const bool file = BBFileExists(REARCAM_POWER_PATH);
     if (on) {
         if (power_.load()) {
             DrvDebug(0, ">>>>> rear camera already power on <<<<<\n");
             return;
         }
-        if (file) BBWriteFile(REARCAM_POWER_PATH, "1");
+        BBWriteAttribute(REARCAM_POWER_PATH, "1");
         for (auto& wait : powerOnWait_) wait = kPowerOnWaitMs;
         DrvDebug(0, "<<<<< REAR CAMERA POWER ON >>>>>\n");
         power_ = 1;
         return;
     }
-    if (file) BBWriteFile(REARCAM_POWER_PATH, "0");
+    BBWriteAttribute(REARCAM_POWER_PATH, "0");
     for (int ch = 0; ch < kChannels; ++ch) {
         powerOnWait_[ch] = 0;
         firstCheckDone_[ch] = 1;
@@ -367,28 +366,10 @@ void CRearCam::DetectionPass(Detection* d)
                 Disable();
             }
         } else if (decision == 1) {
-            connected_[ch] = 1;
-            DrvEvent(-1, "[EVENT] REAR[%d] - %s", ch, "IN");
-            currentResolution_[ch] = resolution_[ch].load();
-            initResolution_[ch] = resolution_[ch].load();
-            initStatus_[ch] = 1;
-            d->previous = 1;
-            d->counter = 0;
-            Post(APP_MSG_ID_UI_REAR_IN, ch);
-            Disable();
+            CameraChanged(d, 1);
         } else {
             d->counter += interval_.load();
-            if (d->counter > 0) {
-                connected_[ch] = 0;
-                DrvEvent(-1, "[EVENT] REAR[%d] - %s", ch, "OUT");
-                currentResolution_[ch] = resolution_[ch].load();
-                initResolution_[ch] = resolution_[ch].load();
-                initStatus_[ch] = 0;
-                d->previous = 0;
-                d->counter = 0;
-                Post(APP_MSG_ID_UI_REAR_OUT, ch);
-                Disable();
-            }
+            if (d->counter > 0) CameraChanged(d, 0);
         }
     }
     if (d->d1) {
@@ -397,6 +378,20 @@ void CRearCam::DetectionPass(Detection* d)
         DrvDebug(3, "No : %d, reg : %x, rear : %d => %d rearDone = %d counter = %d connected = %d\n", ch, code,
                  previous, decision, d->done, d->counter, connected_[ch].load());
     }
+}
+
+void CRearCam::CameraChanged(Detection* d, int camera)
+{
+    const int ch = d->channel;
+    connected_[ch] = camera;
+    DrvEvent(-1, "[EVENT] REAR[%d] - %s", ch, camera ? "IN" : "OUT");
+    currentResolution_[ch] = resolution_[ch].load();
+    initResolution_[ch] = resolution_[ch].load();
+    initStatus_[ch] = camera;
+    d->previous = camera;
+    d->counter = 0;
+    Post(camera ? APP_MSG_ID_UI_REAR_IN : APP_MSG_ID_UI_REAR_OUT, ch);
+    Disable();
 }
 
 void CRearCam::RunDetection(Detection d)

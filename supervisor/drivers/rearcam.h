@@ -120,6 +120,9 @@ private:
     }
     int ReadStatus(const Detection& d, int* code);
     void RunDetection(Detection d);
+    // A camera came (1) or went (0) while watched: the reference point
+    // moves there, the supervisor is told and the driver disables itself.
+    void CameraChanged(Detection* d, int camera);
     static void* RunD1(void* self, const char* entry, int line, int channel);
     void Post(int id, int channel);
     int StartThreadOn(void* (*entry)(void*), void* arg);

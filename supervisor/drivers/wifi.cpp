@@ -96,10 +96,7 @@ int CWifi::StartOverCurrentWatch()
 {
     if (running_.load()) return 0;
     pollInterval_ = kWatchPollMs;
-    running_ = 1;
-    const int rc = StartThread(&CWifi::WatchEntry);
-    if (rc != 0) running_ = 0;
-    return rc;
+    return StartRunning(&CWifi::WatchEntry, true);
 }
 
 void CWifi::WatchBody()
