@@ -399,9 +399,11 @@ TEST(BatteryOnTheBoard, IgnitionOffShorterAndLongerThanTheDebounce)
     EXPECT_NEAR(bat->GetVoltage(), 11.9f, 0.05f);  // 12 V less the 0.1 V without a rear camera
     SYSTEM_MSG msg;
 
+    // Off only until the driver has seen it (a cycle, far below the debounce).
     ASSERT_EQ(sb.run("bbsim", {"acc", "off"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(bbtest::WaitFor([&] { return bat->GetAccRaw() == 0; }));
     ASSERT_EQ(sb.run("bbsim", {"acc", "on"}), 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return bat->GetAccRaw() == 1; }));
     EXPECT_LE(SystemMessageReceiveTimed(&msg, APP_MSG_TYPE_UI, 1500), 0);
     EXPECT_EQ(bat->GetAccStatus(), 1);
 

@@ -352,6 +352,15 @@ private:
     std::vector<std::pair<int, uint64_t>> posts_;
 };
 
+// Until the driver has taken a whole window of samples after now: what
+// happened before has gone through the shock rule and left the window.
+bool WaitWindowPassed(const CGsensor& g)
+{
+    const uint64_t from = g.SamplesRead();
+    // One more: a cycle under way may have read its sample before now.
+    return bbtest::WaitFor([&] { return g.SamplesRead() >= from + CGsensor::kWindow + 1; });
+}
+
 // A driver on the default board, recording in DRIVE, its window filled.
 std::unique_ptr<CGsensor> RunningGsensor()
 {
@@ -360,28 +369,30 @@ std::unique_ptr<CGsensor> RunningGsensor()
     g->SetRecordMode(0);
     g->Enable();
     EXPECT_TRUE(WaitChip(*g));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_TRUE(WaitWindowPassed(*g));
     return g;
 }
 
-TEST(GsensorShock, HeldSevenSecondsPostsAtStartAndEveryThreeSeconds)
+// The hold-off on the real clock (the rule's own table steps a clock of its
+// own): a shake held past it posts at its start and once more.
+TEST(GsensorShock, HeldPastTheHoldOffPostsAtStartAndOnceMore)
 {
     bbtest::Sandbox sb;
     ShockPosts posts;
     auto g = RunningGsensor();
     std::string out;
-    ASSERT_EQ(sb.run("bbsim", {"shock", "2.5", "--hold", "7"}, &out), 0) << out;
+    ASSERT_EQ(sb.run("bbsim", {"shock", "2.5", "--hold", "3.5"}, &out), 0) << out;
     EXPECT_THAT(out, HasSubstr("on BMA253 at 0x18"));
     // The last second of the shake is still in the window; then it is over.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(WaitWindowPassed(*g));
+    ASSERT_TRUE(bbtest::WaitFor([&] { return posts.Take().size() >= 2; }));
     auto got = posts.Take();
     g.reset();
-    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(got.size(), 2u);
     for (const auto& p : got) EXPECT_EQ(p.first, APP_MSG_ID_UI_GSENSOR);
     // Never sooner than the hold-off after the one before (allowing for the
     // receiving thread's own delay).
     EXPECT_GE(got[1].second - got[0].second, 2900u);
-    EXPECT_GE(got[2].second - got[1].second, 2900u);
 }
 
 TEST(GsensorShock, KnocksApartPostEachAndASpreadEqualToTheTriggerIsAHit)
@@ -391,12 +402,12 @@ TEST(GsensorShock, KnocksApartPostEachAndASpreadEqualToTheTriggerIsAHit)
     auto g = RunningGsensor();
     // Just under the drive trigger (256 counts, 1 g peak to peak): nothing.
     ASSERT_EQ(sb.run("bbsim", {"shock", "0.99", "--hold", "0.4"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    ASSERT_TRUE(WaitWindowPassed(*g));
     EXPECT_EQ(posts.Take().size(), 0u);
     // Exactly the trigger, twice, with quiet cycles between.
     ASSERT_EQ(sb.run("bbsim", {"shock", "1.0", "--hold", "0.3"}), 0);
     ASSERT_TRUE(bbtest::WaitFor([&] { return posts.Take().size() == 1; }, std::chrono::seconds(3)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    ASSERT_TRUE(WaitWindowPassed(*g));
     ASSERT_EQ(sb.run("bbsim", {"shock", "1.0", "--hold", "0.3"}), 0);
     ASSERT_TRUE(bbtest::WaitFor([&] { return posts.Take().size() == 2; }, std::chrono::seconds(3)));
     // The chip is back at rest (1 g on its Z axis, the driver's x).
@@ -447,7 +458,7 @@ TEST(GsensorShock, DisabledOrEventsOffPostsNothing)
     SetDriveModeValue(1);
     g->SetRecordMode(0);
     ASSERT_EQ(sb.run("bbsim", {"shock", "3", "--hold", "0.5"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitWindowPassed(*g));
     EXPECT_EQ(posts.Take().size(), 0u);
     g.reset();
 }

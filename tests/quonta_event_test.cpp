@@ -170,6 +170,24 @@ double Duration(Sandbox& box, const std::string& hostPath)
     return atof(out.c_str());
 }
 
+// Media seconds of continuous recording written out in `dir` so far: its
+// finished files and the pictures of the one being written (behind the
+// writer's buffer, so never more than the pipeline has made).
+double RecordedSeconds(Sandbox& box, const std::string& dir, int fps)
+{
+    double seconds = 0;
+    for (const std::string& n : Names(dir, ".avi")) seconds += std::max(0.0, Duration(box, dir + "/" + n));
+    for (const std::string& n : Names(dir, ".tmp")) {
+        std::string out;
+        if (box.run("/usr/bin/ffprobe",
+                    {"-v", "quiet", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                     "stream=nb_read_packets", "-of", "csv=p=0", dir + "/" + n},
+                    &out) == 0)
+            seconds += atof(out.c_str()) / fps;
+    }
+    return seconds;
+}
+
 class QuontaEvent : public ::testing::Test {
 protected:
     void SetUp() override { IPCMessageInit(1, "tarsk"); }
@@ -566,8 +584,18 @@ TEST(UnitEvent, ShockDuringDriveRecordingGivesOneEventFileReportedToTheSuperviso
     const int durMs = LoggedValue(box.log("tarsk"), "Recordparam.storage[0].evtdur");
     ASSERT_GT(preMs, 0) << box.log("tarsk");
     ASSERT_GT(durMs, 0) << box.log("tarsk");
-    // History for the pre-event seconds, and the G-sensor's first second of samples.
-    std::this_thread::sleep_for(std::chrono::milliseconds(preMs / kSpeed + 1500));
+    // History for the pre-event seconds, and the G-sensor enabled again for
+    // the recording (a shake is seen from then on, also while its first
+    // window of samples fills).
+    const std::string inf = box.path("/mnt/mmc/INF");
+    ASSERT_TRUE(WaitFor([&] { return RecordedSeconds(box, inf, 10) >= preMs / 1000.0 + 1; }, std::chrono::seconds(60)))
+        << box.log("tarsk");
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string log = box.log("tarsk");
+        const size_t enabled = log.rfind("[Gsensor Driver] thread enable");
+        const size_t disabled = log.rfind("[Gsensor Driver] thread disable");
+        return enabled != std::string::npos && (disabled == std::string::npos || enabled > disabled);
+    })) << box.log("tarsk");
 
     std::string out;
     ASSERT_EQ(box.run("bbsim", {"shock", "2.5", "--hold", "0.3"}, &out), 0) << out;
@@ -585,7 +613,6 @@ TEST(UnitEvent, ShockDuringDriveRecordingGivesOneEventFileReportedToTheSuperviso
     EXPECT_LE(d, (preMs + durMs) / 1000.0 + 1.5) << files[0];
 
     // Continuous recording went on around it without a gap.
-    const std::string inf = box.path("/mnt/mmc/INF");
     ASSERT_TRUE(WaitFor(
         [&] { return Names(inf, ".avi").size() >= 1 && Seconds(Names(inf, ".avi").back()) > Seconds(files[0]); },
         std::chrono::seconds(40)))

@@ -1080,8 +1080,15 @@ TEST_F(TarskShock, ShockBecomesOneEventAndTheReportsEndIt)
     q.recordStatus = 1;
     Send(IPC_MSG_ID_TARSK_ENCODING_STARTED, &q, int(sizeof q));
     ASSERT_TRUE(bbtest::WaitFor([&] { return Logged("APP_MSG_ID_UI_ENCODING_STARTED(returnMute:0)"); })) << Log();
-    // The G-sensor needs a second of samples before a spread means anything.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    // The recording enables the G-sensor again. A shake from then on is
+    // seen, also while its first window of samples fills: at once or
+    // within a second, and still held three seconds after.
+    ASSERT_TRUE(bbtest::WaitFor([&] {
+        const std::string log = Log();
+        const size_t enabled = log.rfind("[Gsensor Driver] thread enable");
+        const size_t disabled = log.rfind("[Gsensor Driver] thread disable");
+        return enabled != std::string::npos && (disabled == std::string::npos || enabled > disabled);
+    })) << Log();
 
     std::string out;
     ASSERT_EQ(sb_.run("bbsim", {"shock", "2.5", "--hold", "4"}, &out), 0) << out;

@@ -387,6 +387,12 @@ void CGsensor::Cycle(uint64_t nowMs)
     if (!ReadSample(raw)) return;
     std::memcpy(sample_, raw, sizeof sample_);
     MakeGValue(raw);
+    // Counted once the cycle has looked at the sample (below): a reader of
+    // the count finds the window holding it.
+    struct CountSample {
+        std::atomic<uint64_t>& n;
+        ~CountSample() { ++n; }
+    } counted{samplesRead_};
 
     if (!enabled_.load()) {
         windowIdx_ = 0;

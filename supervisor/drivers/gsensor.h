@@ -81,6 +81,10 @@ public:
     void SetLog(CLog* log) { log_ = log; }
     void SetLogEnable(int enable) { logEnable_ = enable; }
 
+    // Samples read since the driver started, one a cycle: the last kWindow
+    // of them (read while enabled) are what the shock rule looks at.
+    uint64_t SamplesRead() const { return samplesRead_.load(); }
+
     // Teardown without waiting: the thread ends at its next cycle and is
     // joined by Destroy or the destructor.
     void Stop();
@@ -119,6 +123,7 @@ private:
     std::atomic<float> gy_{0.0f};
     std::atomic<float> gz_{0.0f};
     std::atomic<int> logEnable_{0};
+    std::atomic<uint64_t> samplesRead_{0};
     std::atomic<CLog*> log_{nullptr};
 
     // The thread's own.
