@@ -59,7 +59,8 @@ TEST(UnitRecord, SupervisorStartsTheRecorderOnTheCardAndDriveRecordingRunsUntilS
     ASSERT_TRUE(reported(first)) << box.log("tarsk");
     // It goes on: more files follow while the unit runs, one being written.
     ASSERT_TRUE(WaitFor([&] { return Names(inf, ".avi").size() >= first.size() + 2; }, std::chrono::seconds(60)));
-    EXPECT_FALSE(Names(inf, ".tmp").empty());
+    // Between two files there is a moment with none being written.
+    EXPECT_TRUE(WaitFor([&] { return !Names(inf, ".tmp").empty(); }));
     const std::vector<std::string> beforeStop = Names(inf, ".avi");
     ASSERT_TRUE(reported(beforeStop)) << box.log("tarsk");
 
