@@ -10,13 +10,19 @@
 // sim/bin/reboot) records "reboot ..." and ends the unit's processes the
 // same way; whoever runs the unit starts it again.
 //
-// A process that runs the unit from outside (scripts/run-unit, which starts
-// it again after a reboot) writes its pid into sim/outside.pids and survives.
+// The unit's processes are one process group, made by whoever starts the
+// unit (scripts/run-unit through "bbsim unit run", a test's sandbox): its
+// leader lives as long as the unit and is recorded in sim/unit.pgid; every
+// program the unit starts inherits the group. A power cut or a reboot ends
+// that group and nothing else, so whoever runs the unit from outside
+// (scripts/run-unit, the PMIC's watchdog chip) is never in it and survives.
+// sim/outside.pids lists those outside helpers for people and tools.
 //
 // The supply is the one the battery driver measures: the ADC file gp1data.
 // A sandbox without that file has no supply model and is never cut.
 #pragma once
 #include <string>
+#include <sys/types.h>
 
 constexpr int kPowerHoldGpio = 363;
 constexpr const char* kSupplyAdcPath = "/sys/devices/platform/gpadc_iio/gp1data";
@@ -24,6 +30,7 @@ constexpr const char* kSupplyAdc2Path = "/sys/devices/platform/gpadc_iio/gp2data
 constexpr const char* kAccLinePath = "/sys/devices/platform/soc/gpiokey/acc_raw";
 constexpr const char* kPowerLogPath = "/sim/power.log";
 constexpr const char* kOutsidePidsPath = "/sim/outside.pids";
+constexpr const char* kUnitGroupPath = "/sim/unit.pgid";
 
 // The ADC's curve on this board: millivolts at the divider for an ADC count,
 // and the count that comes closest to a voltage.
@@ -47,11 +54,23 @@ void PowerModelLineDriven(int pin, int level);
 // sandbox or when the log cannot be written.
 bool PowerModelLog(const char* event);
 
-// Appends `event` as one line to sim/power.log and ends every process of
-// this sandbox (those whose environment holds our BB_ROOT) and the caller.
-// Does nothing and returns without a sandbox.
+// Appends `event` as one line to sim/power.log and ends the unit's process
+// group and the caller. Does nothing and returns without a sandbox.
 void PowerModelCut(const char* event);
 
-// Sends SIGKILL to every process of this sandbox but the caller; returns how
-// many were signalled. 0 without a sandbox.
+// Sends SIGKILL to the unit's process group. A caller inside the group (but
+// its leader) leaves it first and lives on, as the watchdog chip does.
+// Returns 1 when a group was signalled, 0 when no unit runs or without a
+// sandbox.
 int PowerModelKillUnit();
+
+// The record of the unit's group, sim/unit.pgid: "PGID STARTTIME", the
+// leader's pid (the group's id) and its start time (/proc/PID/stat, clock
+// ticks after boot), so that a record left behind never names a group of
+// another program that got the same number.
+// Records `leader`, which leads its own process group, as the unit's group.
+bool PowerModelSetUnitGroup(pid_t leader);
+// The unit's process group while its recorded leader lives; -1 when none.
+pid_t PowerModelUnitGroup();
+// Removes the record when it names `leader`.
+void PowerModelClearUnitGroup(pid_t leader);

@@ -1,26 +1,24 @@
 #include "power_model.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "bbroot.h"
 #include "board_io.h"
+#include "card_fs.h"
 
 namespace {
 
 constexpr int kAdcMax = 4095;
 
-// The sandbox root a process must carry to belong to the unit; "" when no
-// cut may happen (no sandbox, or a root that is the host's own "/").
+// The sandbox root; "" when no cut may happen (no sandbox, or a root that is
+// the host's own "/").
 std::string UnitRoot()
 {
     std::string root = BBRoot();
@@ -28,83 +26,53 @@ std::string UnitRoot()
     return root;
 }
 
-std::string TrimSlashes(std::string s)
-{
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
+// The fields of /proc/PID/stat after the command name: state, parent, group
+// and the start time (field 22). False when the process is gone.
+struct ProcStat {
+    char state = 0;
+    pid_t pgrp = 0;
+    unsigned long long start = 0;
+};
 
-// True when the process's environment holds BB_ROOT=<root> (trailing slashes
-// ignored). Unreadable environments (other users, exited) never match.
-bool ProcessOfUnit(const char* pid, const std::string& root)
+bool ReadProcStat(pid_t pid, ProcStat* out)
 {
-    std::string path = std::string("/proc/") + pid + "/environ";
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    std::string env;
-    char buf[8192];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            env.append(buf, size_t(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
+    char buf[1024];
+    ssize_t n;
+    do {
+        n = read(fd, buf, sizeof buf - 1);
+    } while (n < 0 && errno == EINTR);
     close(fd);
-    size_t pos = 0;
-    while (pos < env.size()) {
-        size_t end = env.find('\0', pos);
-        if (end == std::string::npos) end = env.size();
-        if (env.compare(pos, 8, "BB_ROOT=") == 0 && TrimSlashes(env.substr(pos + 8, end - pos - 8)) == root)
-            return true;
-        pos = end + 1;
-    }
-    return false;
+    if (n <= 0) return false;
+    buf[n] = '\0';
+    // The command name may hold blanks and parentheses: the fields start
+    // after the last ')'.
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return false;
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    unsigned long long start = 0;
+    if (std::sscanf(p + 1, " %c %ld %ld %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu", &state,
+                    &ppid, &pgrp, &start) != 4)
+        return false;
+    out->state = state;
+    out->pgrp = pid_t(pgrp);
+    out->start = start;
+    return true;
 }
 
-// Processes that stand outside the unit although they carry its BB_ROOT
-// (whoever runs it and starts it again after a reboot): sim/outside.pids,
-// one pid a line.
-std::vector<pid_t> OutsidePids()
+bool ReadRecord(pid_t* leader, unsigned long long* start)
 {
-    std::vector<pid_t> pids;
     std::string text;
-    if (!BBReadFile(kOutsidePidsPath, &text)) return pids;
-    const char* p = text.c_str();
-    while (*p) {
-        char* end = nullptr;
-        long v = std::strtol(p, &end, 10);
-        if (end == p) {
-            ++p;
-            continue;
-        }
-        if (v > 1) pids.push_back(pid_t(v));
-        p = end;
-    }
-    return pids;
-}
-
-int KillOthers(const std::string& root)
-{
-    DIR* dir = opendir("/proc");
-    if (!dir) return 0;
-    const pid_t self = getpid();
-    const std::vector<pid_t> outside = OutsidePids();
-    int count = 0;
-    while (struct dirent* e = readdir(dir)) {
-        const char* name = e->d_name;
-        if (!*name || std::strspn(name, "0123456789") != std::strlen(name)) continue;
-        pid_t pid = pid_t(std::atol(name));
-        if (pid <= 1 || pid == self) continue;
-        if (std::find(outside.begin(), outside.end(), pid) != outside.end()) continue;
-        if (!ProcessOfUnit(name, root)) continue;
-        if (kill(pid, SIGKILL) == 0) ++count;
-    }
-    closedir(dir);
-    return count;
+    if (!BBReadFile(kUnitGroupPath, &text)) return false;
+    long pid = 0;
+    unsigned long long s = 0;
+    if (std::sscanf(text.c_str(), "%ld %llu", &pid, &s) != 2 || pid <= 1) return false;
+    *leader = pid_t(pid);
+    *start = s;
+    return true;
 }
 
 }  // namespace
@@ -155,16 +123,44 @@ void PowerModelLineDriven(int pin, int level)
 
 int PowerModelKillUnit()
 {
-    const std::string root = UnitRoot();
-    if (root.empty()) return 0;
-    int total = 0;
-    // A process may start another while we look; a few passes catch those.
-    for (int pass = 0; pass < 5; ++pass) {
-        int n = KillOthers(root);
-        total += n;
-        if (n == 0) break;
-    }
-    return total;
+    if (UnitRoot().empty()) return 0;
+    const pid_t group = PowerModelUnitGroup();
+    if (group <= 0) return 0;
+    // One signal to the group reaches every member at once, those a member
+    // is forking included.
+    if (getpgrp() == group && getpid() != group) setpgid(0, 0);
+    return kill(-group, SIGKILL) == 0 ? 1 : 0;
+}
+
+bool PowerModelSetUnitGroup(pid_t leader)
+{
+    if (UnitRoot().empty() || leader <= 1) return false;
+    ProcStat st;
+    if (!ReadProcStat(leader, &st) || st.pgrp != leader) return false;
+    // Replaced in one piece: a reader never sees half a record.
+    const std::string record = std::to_string(leader) + " " + std::to_string(st.start) + "\n";
+    return write_file(kUnitGroupPath, record.data(), record.size()) == 1;
+}
+
+pid_t PowerModelUnitGroup()
+{
+    if (UnitRoot().empty()) return -1;
+    pid_t leader = 0;
+    unsigned long long start = 0;
+    if (!ReadRecord(&leader, &start)) return -1;
+    ProcStat st;
+    if (!ReadProcStat(leader, &st)) return -1;
+    // A leader that ended (a zombie) no longer holds the unit; a number
+    // taken again by another process has another start time.
+    if (st.start != start || st.pgrp != leader || st.state == 'Z' || st.state == 'X') return -1;
+    return leader;
+}
+
+void PowerModelClearUnitGroup(pid_t leader)
+{
+    pid_t recorded = 0;
+    unsigned long long start = 0;
+    if (ReadRecord(&recorded, &start) && recorded == leader) unlink(BBPath(kUnitGroupPath).c_str());
 }
 
 bool PowerModelLog(const char* event)

@@ -100,11 +100,10 @@ TEST(PowerHold, ManagerCreatesTheDriverOnFirstUseOutsideTheTable)
 TEST(PowerModel, ReleasingTheHoldLineWithoutDcEndsTheUnit)
 {
     bbtest::Sandbox sb;
-    pid_t other = sb.start("/bin/sleep", {"60"});   // another process of the unit
-    pid_t runner = sb.start("/bin/sleep", {"60"});  // runs the unit from outside
+    pid_t other = sb.start("/bin/sleep", {"60"});          // another process of the unit
+    pid_t runner = sb.startOutside("/bin/sleep", {"60"});  // runs the unit from outside
     ASSERT_GT(other, 0);
     ASSERT_GT(runner, 0);
-    sb.write("/sim/outside.pids", std::to_string(runner) + "\n");
     sb.write("/sys/devices/platform/gpadc_iio/gp1data", "0\n");  // supply gone
 
     int status = InChild([] {
@@ -142,10 +141,9 @@ TEST(PowerModel, RebootDisarmsThePmicWatchdogAndEndsTheUnit)
     bbtest::Sandbox sb;
     ASSERT_EQ(Trimmed(sb.read("/sys/devices/platform/pmic-watchdog/enable")), "1");
     pid_t other = sb.start("/bin/sleep", {"60"});
-    pid_t runner = sb.start("/bin/sleep", {"60"});
+    pid_t runner = sb.startOutside("/bin/sleep", {"60"});
     ASSERT_GT(other, 0);
     ASSERT_GT(runner, 0);
-    sb.write("/sim/outside.pids", std::to_string(runner) + "\n");
 
     // This test process only set BB_ROOT for itself: it is not part of the
     // unit and sees the call return.

@@ -24,28 +24,15 @@
 #include "device_records.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "run_unit.h"
 #include "sandbox.h"
 #include "text_order.h"
-
-extern char** environ;
 
 namespace {
 
 using bbtest::UnitProcesses;
 
 const int kAllTypes[] = {1000, 2000, 3000, 4000, 5000, 7000, 8000, 9000};
-
-// mkdir -p of a host path.
-bool MakeDirs(const std::string& path)
-{
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            const std::string part = path.substr(0, pos);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
-}
 
 // A /proc file of a process that ends while it is read reads as what came
 // before the end (a stream would throw on the ESRCH).
@@ -288,82 +275,11 @@ TEST_F(TarskUnit, WithDcPresentTheTailRequestsReboot)
     ExpectUnitGone();
 }
 
-// scripts/run-unit runs as a person runs it: without BB_ROOT of its own.
-// Its build step is a no-op here (a cmake that does nothing, first in PATH,
-// and a build directory whose programs are this build's): a test must not
-// relink the programs that other tests run at the same time.
-pid_t StartRunUnit(const std::string& root, const std::string& logPath, const std::vector<std::string>& options = {})
-{
-    const std::string fake = root + "/tmp/run-unit";
-    EXPECT_TRUE(MakeDirs(fake + "/tools") && MakeDirs(fake + "/build"));
-    {
-        std::ofstream cmake(fake + "/tools/cmake");
-        cmake << "#!/bin/sh\nexit 0\n";
-    }
-    chmod((fake + "/tools/cmake").c_str(), 0755);
-    std::ofstream(fake + "/build/CMakeCache.txt").close();
-    unlink((fake + "/build/bin").c_str());  // a second run in the same unit
-    EXPECT_EQ(symlink(bbtest::BinDir().c_str(), (fake + "/build/bin").c_str()), 0);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "BB_ROOT=", 8) != 0 && std::strncmp(*e, "BB_BUILD_DIR=", 13) != 0 &&
-            std::strncmp(*e, "PATH=", 5) != 0)
-            env.emplace_back(*e);
-    const char* path = std::getenv("PATH");
-    env.push_back("PATH=" + fake + "/tools:" + (path ? path : "/usr/bin:/bin"));
-    env.push_back("BB_BUILD_DIR=" + fake + "/build");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    const std::string script = bbtest::SourceDir() + "/scripts/run-unit";
-    std::vector<char*> argv = {const_cast<char*>(script.c_str())};
-    for (const auto& o : options) argv.push_back(const_cast<char*>(o.c_str()));
-    argv.push_back(const_cast<char*>(root.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        int in = open("/dev/null", O_RDONLY);
-        if (in >= 0) dup2(in, 0);
-        execve(script.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits for run-unit to end (20 s at most, then its group is killed).
-template <typename LogFn>
-void WaitRunUnit(pid_t pid, LogFn log)
-{
-    int status = 0;
-    bool ended = bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20));
-    EXPECT_TRUE(ended) << log();
-    if (!ended) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-}
-
-// Ctrl-C of a person: run-unit stops tarsk in order and ends.
-template <typename LogFn>
-void StopRunUnit(pid_t pid, LogFn log)
-{
-    kill(pid, SIGTERM);
-    WaitRunUnit(pid, log);
-}
-
 TEST_F(TarskUnit, RebootStartsTheUnitAgainUnderRunUnit)
 {
-    const std::string logPath = sb_.root() + "/log/run-unit.log";
-    pid_t pid = StartRunUnit(sb_.root(), logPath);
-    ASSERT_GT(pid, 0);
-    auto log = [&] { return ReadAll(logPath); };
+    bbtest::RunUnit unit(sb_);
+    ASSERT_GT(unit.pid(), 0);
+    auto log = [&] { return unit.log(); };
     ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 1; }, std::chrono::seconds(120)))
         << log();
     SendToTarsk(IPC_MSG_ID_TARSK_RESET, {});
@@ -374,7 +290,7 @@ TEST_F(TarskUnit, RebootStartsTheUnitAgainUnderRunUnit)
         << log();
     EXPECT_NE(sb_.read("/sim/power.log").find("reboot -nf"), std::string::npos);
 
-    StopRunUnit(pid, log);
+    EXPECT_TRUE(unit.stop(20)) << log();
     EXPECT_NE(log().find("app stoppped in handler"), std::string::npos) << log();
     ExpectUnitGone();
 }
@@ -384,11 +300,10 @@ TEST_F(TarskUnit, RebootStartsTheUnitAgainUnderRunUnit)
 // a reboot. A unit laid out without the panel is refused.
 TEST_F(TarskUnit, TheLcdModelRunsTheGuiBesideTheSupervisorUnderRunUnit)
 {
-    const std::string logPath = sb_.root() + "/log/run-unit.log";
-    auto log = [&] { return ReadAll(logPath); };
-    pid_t pid = StartRunUnit(sb_.root(), logPath, {"--lcd"});
+    bbtest::RunUnit refused(sb_, {"--lcd"});
+    auto log = [&] { return refused.log(); };  // both runs write the unit's log/run-unit.log
     int status = 0;
-    ASSERT_TRUE(bbtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; })) << log();
+    ASSERT_TRUE(refused.wait(20, &status)) << log();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << log();
     EXPECT_NE(log().find("has no LCD (no sim/lcd)"), std::string::npos) << log();
     EXPECT_TRUE(UnitProcesses(sb_.root()).empty());
@@ -398,8 +313,8 @@ TEST_F(TarskUnit, TheLcdModelRunsTheGuiBesideTheSupervisorUnderRunUnit)
                       {"ROOT=" + sb_.root(), "LCD=1"}),
               0)
         << out;
-    pid = StartRunUnit(sb_.root(), logPath, {"--lcd"});
-    ASSERT_GT(pid, 0);
+    bbtest::RunUnit unit(sb_, {"--lcd"});
+    ASSERT_GT(unit.pid(), 0);
     const std::string gui = "IPC Gui Interface - create ok";
     ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 1 && Count(log(), gui) == 1; },
                                 std::chrono::seconds(120)))
@@ -413,7 +328,7 @@ TEST_F(TarskUnit, TheLcdModelRunsTheGuiBesideTheSupervisorUnderRunUnit)
         InOrder(log(), {"run-unit: simulated reboot, starting tarsk and velmo again", "Start Mode - POWERON(0)", gui}))
         << log();
 
-    StopRunUnit(pid, log);
+    EXPECT_TRUE(unit.stop(20)) << log();
     EXPECT_TRUE(InOrder(log(), {"run-unit: stopping tarsk (SIGTERM) and velmo (SIGTERM)", "Velmo SIGTERM.."})) << log();
     EXPECT_NE(log().find("gui stoppped in handler"), std::string::npos) << log();
     EXPECT_NE(log().find("app stoppped in handler"), std::string::npos) << log();
@@ -425,10 +340,9 @@ TEST_F(TarskUnit, AFirmwareFileOnTheCardStartsTheUpgradeUnderRunUnit)
     std::string name;
     ASSERT_EQ(sb_.run("bbsim", {"firmware", "make", "--version", "2.01"}, &name), 0);
     EXPECT_EQ(name, "K47-R9M_1CH_firmware_v2.01.dat\n");
-    const std::string logPath = sb_.root() + "/log/run-unit.log";
-    pid_t pid = StartRunUnit(sb_.root(), logPath);
-    ASSERT_GT(pid, 0);
-    auto log = [&] { return ReadAll(logPath); };
+    bbtest::RunUnit unit(sb_);
+    ASSERT_GT(unit.pid(), 0);
+    auto log = [&] { return unit.log(); };
     // Written, rebooted, and started again normally: the file is gone.
     ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), "run App Ui Thread") == 2; }, std::chrono::seconds(120)))
         << log();
@@ -439,7 +353,7 @@ TEST_F(TarskUnit, AFirmwareFileOnTheCardStartsTheUpgradeUnderRunUnit)
     EXPECT_EQ(Count(log(), "starting tarsk -s UPGRADE"), 1u);
     EXPECT_NE(sb_.read("/dev/nandd"), "");
 
-    StopRunUnit(pid, log);
+    EXPECT_TRUE(unit.stop(20)) << log();
     ExpectUnitGone();
 }
 
@@ -460,10 +374,9 @@ std::vector<pid_t> ProgramPids(const std::string& root, const std::string& name)
 
 TEST_F(TarskUnit, WatchdogResetsAFrozenUnitUnderRunUnitAndCutsItWithoutSupply)
 {
-    const std::string logPath = sb_.root() + "/log/run-unit.log";
-    pid_t pid = StartRunUnit(sb_.root(), logPath);
-    ASSERT_GT(pid, 0);
-    auto log = [&] { return ReadAll(logPath); };
+    bbtest::RunUnit unit(sb_);
+    ASSERT_GT(unit.pid(), 0);
+    auto log = [&] { return unit.log(); };
     auto power = [&] { return sb_.read("/sim/power.log"); };
     const std::string armed = "[EXTERNAL WATCHDOG REFRESH START(20)]";
     const std::string interval = "/sys/devices/platform/pmic-watchdog/interval";
@@ -491,8 +404,8 @@ TEST_F(TarskUnit, WatchdogResetsAFrozenUnitUnderRunUnitAndCutsItWithoutSupply)
     ASSERT_TRUE(
         bbtest::WaitFor([&] { return power() == "watchdog reset\nwatchdog power off\n"; }, std::chrono::seconds(30)))
         << log();
-    WaitRunUnit(pid, log);
-    EXPECT_THAT(log(), testing::HasSubstr("run-unit: tarsk ended (status 137)"));
+    EXPECT_TRUE(unit.wait(20)) << log();
+    EXPECT_THAT(log(), testing::HasSubstr("run-unit: the unit switched off (watchdog power off)"));
     EXPECT_EQ(Count(log(), "run App Ui Thread"), 2u) << "a cut is no restart";
     // The chip stops with the run; what the cut killed leaves its queues,
     // which the sandbox removes.

@@ -141,7 +141,11 @@ int SendUevents(bool add)
             std::fprintf(stderr, "bbsim card: uevent not sent: %s\n", std::strerror(errno));
         }
     }
-    if (sent == 0) std::fprintf(stderr, "bbsim card: nobody listens for uevents (is tarsk running?)\n");
+    // Not an error: the card is changed all the same, and a supervisor that
+    // starts later finds it as it is, as after a change while the unit is off.
+    if (sent == 0)
+        std::fprintf(stderr, "bbsim card: card %s; nobody heard it (no supervisor listens), its next start finds it\n",
+                     add ? "inserted" : "removed");
     return 0;
 }
 

@@ -16,6 +16,7 @@
 
 #include "bbroot.h"
 #include "ipc_service.h"
+#include "power_model.h"
 #include "sanitizer_scan.h"
 
 extern char** environ;
@@ -45,8 +46,10 @@ std::vector<std::string> BuildEnv(const std::string& root, const std::vector<std
     return env;
 }
 
+// group 0: the program leads a process group of its own; otherwise it joins
+// that group.
 pid_t Launch(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env,
-             int outFd)
+             int outFd, pid_t group = 0)
 {
     std::vector<char*> argv;
     std::string argv0 = path;
@@ -58,7 +61,7 @@ pid_t Launch(const std::string& path, const std::vector<std::string>& args, cons
     envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        setpgid(0, 0);
+        setpgid(0, group);
         if (outFd >= 0) {
             dup2(outFd, 1);
             dup2(outFd, 2);
@@ -68,6 +71,7 @@ pid_t Launch(const std::string& path, const std::vector<std::string>& args, cons
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    if (pid > 0) setpgid(pid, group ? group : pid);  // either side may come first
     return pid;
 }
 
@@ -110,9 +114,13 @@ Sandbox::~Sandbox()
     for (pid_t pid : pids_) {
         if (running(pid)) stop(pid, SIGTERM, std::chrono::seconds(5));
     }
-    // Anything the programs started themselves lives in our process groups or
-    // carries our BB_ROOT; kill the groups we created.
-    for (pid_t pid : pids_) kill(-pid, SIGKILL);
+    // Anything the programs started themselves lives in the unit's process
+    // group or in the groups of the programs started outside it.
+    if (leader_ > 0 && running(leader_)) {
+        kill(-leader_, SIGKILL);
+        waitpid(leader_, nullptr, 0);
+    }
+    for (pid_t pid : outside_) kill(-pid, SIGKILL);
     ScanLogs();
     // Another sandbox may have set BB_ROOT since: remove our own queues.
     BBSetRoot(root_);
@@ -141,16 +149,45 @@ std::string Sandbox::path(const std::string& unitPath) const
     return root_ + unitPath;
 }
 
-pid_t Sandbox::start(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::string>& extraEnv)
+pid_t Sandbox::UnitGroup()
+{
+    if (leader_ > 0 && running(leader_)) return leader_;
+    // The group's leader only holds the group: a process that waits, without
+    // BB_ROOT, so that nothing takes it for a program of the unit. A reboot
+    // ends it with the rest; the next start makes a new group.
+    leader_ = Launch("/bin/sleep", {"infinity"}, {}, -1);
+    if (leader_ <= 0) return 0;
+    const std::string current = BBRoot();
+    if (current != root_) BBSetRoot(root_);
+    PowerModelSetUnitGroup(leader_);
+    if (current != root_) BBSetRoot(current);
+    return leader_;
+}
+
+pid_t Sandbox::Start(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& extraEnv, bool inUnit)
 {
     std::string name = program.substr(program.find_last_of('/') + 1);
     std::string logPath = root_ + "/log/" + name + ".log";
     int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    pid_t pid = Launch(ProgramPath(program), args, BuildEnv(root_, extraEnv), fd);
+    const pid_t group = inUnit ? UnitGroup() : 0;
+    pid_t pid = Launch(ProgramPath(program), args, BuildEnv(root_, extraEnv), fd, group);
     if (fd >= 0) close(fd);
     if (pid > 0) pids_.push_back(pid);
+    if (pid > 0 && !inUnit) outside_.push_back(pid);
     return pid;
+}
+
+pid_t Sandbox::start(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& extraEnv)
+{
+    return Start(program, args, extraEnv, true);
+}
+
+pid_t Sandbox::startOutside(const std::string& program, const std::vector<std::string>& args,
+                            const std::vector<std::string>& extraEnv)
+{
+    return Start(program, args, extraEnv, false);
 }
 
 int Sandbox::run(const std::string& program, const std::vector<std::string>& args, std::string* output,

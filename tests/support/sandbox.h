@@ -29,10 +29,17 @@ public:
     const std::string& root() const { return root_; }
     std::string path(const std::string& unitPath) const;  // root + unitPath
 
-    // Starts a program from build/bin (or an absolute path) with BB_ROOT set,
-    // stdout+stderr appended to root/log/<name>.log. Returns the pid.
+    // Starts a program of the unit from build/bin (or an absolute path) with
+    // BB_ROOT set, stdout+stderr appended to root/log/<name>.log. Returns the
+    // pid. The programs started here are one process group, the unit's
+    // (sim/unit.pgid), which a simulated reboot or power cut ends.
     pid_t start(const std::string& program, const std::vector<std::string>& args = {},
                 const std::vector<std::string>& extraEnv = {});
+    // The same for a program that runs the unit from outside (as
+    // scripts/run-unit does): in a process group of its own, which a reboot
+    // leaves alone.
+    pid_t startOutside(const std::string& program, const std::vector<std::string>& args = {},
+                       const std::vector<std::string>& extraEnv = {});
     // Runs a program to completion, returns its exit status; output captured.
     int run(const std::string& program, const std::vector<std::string>& args, std::string* output = nullptr,
             const std::vector<std::string>& extraEnv = {});
@@ -48,9 +55,14 @@ public:
 private:
     void LayOut(bool mkroot, const std::vector<std::string>& mkrootOptions);
     void ScanLogs() const;
+    pid_t Start(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::string>& extraEnv, bool inUnit);
+    pid_t UnitGroup();  // the unit's group, made when there is none
 
     std::string root_;
     std::vector<pid_t> pids_;
+    std::vector<pid_t> outside_;  // started outside the unit's group
+    pid_t leader_ = -1;           // the unit group's leader
 };
 
 // Live (not zombie) processes other than this one whose environment holds
