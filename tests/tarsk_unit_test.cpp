@@ -384,7 +384,14 @@ TEST_F(TarskUnit, WatchdogResetsAFrozenUnitUnderRunUnitAndCutsItWithoutSupply)
     // is shortened from 20 s to 6 s (still three refreshes long) so the test
     // does not wait it out.
     auto freeze = [&](int armings) {
-        ASSERT_TRUE(bbtest::WaitFor([&] { return Count(log(), armed) == size_t(armings); }, std::chrono::seconds(120)))
+        // Frozen only once that boot is up to its UI thread, which it prints
+        // after arming the chip.
+        ASSERT_TRUE(bbtest::WaitFor(
+            [&] {
+                const std::string l = log();
+                return Count(l, armed) == size_t(armings) && Count(l, "run App Ui Thread") == size_t(armings);
+            },
+            std::chrono::seconds(120)))
             << log();
         sb_.write(interval, "6\n");
         const std::vector<pid_t> tarsk = ProgramPids(sb_.root(), "tarsk");
