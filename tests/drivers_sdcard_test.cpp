@@ -32,7 +32,9 @@ using testing::HasSubstr;
 using testing::Not;
 
 const char kLabel[] = "K47-R9M_1CH";
-constexpr int kWaitMs = 20000;
+// Generous: a card that does not mount is retried with a fake tool per try,
+// which is slow under ThreadSanitizer on a busy host.
+constexpr int kWaitMs = 60000;
 
 struct Message {
     int id = 0;
