@@ -20,6 +20,11 @@ int SerialSetAttr(int fd, int when, const struct termios* attr)
     return ::tcsetattr(fd, when, attr);
 }
 
+int SerialFlush(int fd, int queue)
+{
+    return ::tcflush(fd, queue);
+}
+
 int SerialPoll(int fd, short events, int timeoutMs, short* revents, int wakeFd)
 {
     struct pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};

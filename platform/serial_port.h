@@ -20,6 +20,9 @@ int SerialOpen(const char* unitPath, int flags);
 int SerialClose(int fd);
 int SerialGetAttr(int fd, struct termios* attr);
 int SerialSetAttr(int fd, int when, const struct termios* attr);
+// Drops what is queued in one or both directions (TCIFLUSH, TCOFLUSH,
+// TCIOFLUSH).
+int SerialFlush(int fd, int queue);
 // Waits up to `timeoutMs` for `events` on the port: 1 with *revents set, 0
 // after the time-out or as soon as `wakeFd` (-1: none) is readable, -1 with
 // errno. A port descriptor below 0 only waits. Interrupted waits resume.

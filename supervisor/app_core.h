@@ -4,15 +4,9 @@
 
 #include <cstdint>
 
-// Power commands a cycle can end with (command 0: no power request).
-#define MICOM_CMD_DCOUT_POWER_OFF 4
-#define MICOM_CMD_KEY_POWER_OFF 5
-#define MICOM_CMD_ACC_POWER_OFF 6
-#define MICOM_CMD_RESET 7
-#define MICOM_CMD_VOLTAGE_CUT_OFF 8
-#define MICOM_CMD_PARK_TIME_OUT 9
-#define MICOM_CMD_HITH_TEMP_OFF 10
-#define MICOM_CMD_UPGRADE_RESET 11
+// Power commands a cycle can end with (command 0: no power request):
+// MICOM_CMD_DCOUT_POWER_OFF 4 to MICOM_CMD_UPGRADE_RESET 11.
+#include "micom_cmd.h"
 
 // Power modes answered by power-off sequencing.
 #define APP_POWER_MODE_OFF 1

@@ -22,6 +22,7 @@
 #include "gps_peer.h"
 #include "log_capture.h"
 #include "sandbox.h"
+#include "serial_capture.h"
 #include "sim_clock.h"
 #include "system_msg.h"
 
@@ -505,20 +506,10 @@ TEST_F(GpsDriver, ReplayFromTheCard)
     gps_->Destroy();
 }
 
-// The UBX frames of a capture line by line, checksums checked.
+// The UBX frames of a capture line by line.
 std::vector<std::vector<uint8_t>> CapturedFrames(const std::string& capture)
 {
-    std::vector<std::vector<uint8_t>> frames;
-    std::istringstream in(capture);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<uint8_t> bytes;
-        std::istringstream hex(line);
-        unsigned v;
-        while (hex >> std::hex >> v) bytes.push_back(uint8_t(v));
-        frames.push_back(bytes);
-    }
-    return frames;
+    return bbtest::HexLines(capture);
 }
 
 bool ValidUbx(const std::vector<uint8_t>& f, uint8_t cls, uint8_t id, size_t payload)

@@ -6,13 +6,9 @@
 //   co2 PPM                       the CO2 sensor's reading (0: no sensor)
 //   quiet on|off                  sends nothing while on
 //   send 'LINE'                   one line (CR LF added) through sim/gps/in
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "bbsim.h"
 #include "gps_peer.h"
@@ -37,13 +33,8 @@ int Send(const std::string& line)
 {
     if (line.size() > kMaxLine || line.find_first_of("\r\n") != std::string::npos)
         return Report(2, "a line of at most 1024 characters, without CR or LF");
-    bbsim::GpsPeer peer;
-    const int fd = ::open(bbsim::Path(peer.FifoPath()).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Report(1, "no GPS peer runs (bbsim gps start)");
-    const std::string data = line + "\r\n";
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    ::close(fd);
-    if (n != ssize_t(data.size())) return Report(1, std::string("cannot send: ") + std::strerror(errno));
+    std::string message;
+    if (!bbsim::InjectToPeer("gps", line + "\r\n", &message)) return Report(1, message);
     return 0;
 }
 

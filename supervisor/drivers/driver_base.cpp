@@ -235,6 +235,32 @@ void CDriverBase::DrvRedV(int level, bool rules, const char* fmt, va_list ap)
     if (rules) DrvDebug(level, "%s\n", line);
 }
 
+void CDriverBase::DrvRedLinesV(int level, int width, bool blankAfter, const char* fmt, va_list ap)
+{
+    if (level > debugLevel_) return;
+    char text[256];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    size_t n = std::strlen(text);
+    if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
+    char line[61];
+    width = width < 0 ? 0 : width > 60 ? 60 : width;
+    std::memset(line, '-', size_t(width));
+    line[width] = '\0';
+    static const char kOn[] = "\033[1m\033[31m";
+    static const char kOff[] = "\033[0m";
+    DrvDebug(level, "%s%s%s\n", kOn, line, kOff);
+    DrvDebug(level, "%s%s%s\n", kOn, text, kOff);
+    DrvDebug(level, "%s%s%s\n%s", kOn, line, kOff, blankAfter ? "\n" : "");
+}
+
+void CDriverBase::DrvRedLines(int level, int width, bool blankAfter, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    DrvRedLinesV(level, width, blankAfter, fmt, ap);
+    va_end(ap);
+}
+
 void CDriverBase::DrvRed(int level, const char* fmt, ...)
 {
     va_list ap;

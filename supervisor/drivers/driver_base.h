@@ -67,6 +67,11 @@ public:
     // rules of 60 dashes.
     void DrvEvent(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
     void DrvRedV(int level, bool rules, const char* fmt, va_list ap);
+    // An event of the GPS and OBD drivers: three lines each in bold red, a
+    // rule of `width` dashes (at most 60), the text and the rule again,
+    // followed by an empty line when `blankAfter`.
+    void DrvRedLinesV(int level, int width, bool blankAfter, const char* fmt, va_list ap);
+    void DrvRedLines(int level, int width, bool blankAfter, const char* fmt, ...) __attribute__((format(printf, 5, 6)));
 
     int DebugLevel() const { return debugLevel_; }
     int IsRunning() const { return running_.load(); }

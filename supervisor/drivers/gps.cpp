@@ -25,16 +25,6 @@ bool StartsWith(const char* text, int length, const char* prefix)
 
 }  // namespace
 
-uint64_t GpsClock::NowUs()
-{
-    return Clock_GetSystemElapseMSEC() * 1000u;
-}
-
-void GpsClock::Pause(int ms, const std::atomic<int32_t>& stillRunning)
-{
-    for (int i = 0; i < ms && stillRunning.load(); ++i) usleep(1000);
-}
-
 int GpsLogRoute(const char* text, int length, int gpsLogEnable, bool haveGpsLog, int co2LogEnable, bool haveCo2Log)
 {
     if (!text || length < 2) return 0;
@@ -373,23 +363,10 @@ int CGps::GetSnrAverage()
 
 void CGps::Event(int rule, const char* fmt, ...)
 {
-    if (debugLevel_ < -1) return;
-    char text[256];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    DrvRedLinesV(-1, rule < kPowerOffRule ? rule : kPowerOffRule, false, fmt, ap);
     va_end(ap);
-    size_t n = std::strlen(text);
-    if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
-    char line[kPowerOffRule + 1];
-    const int width = rule < kPowerOffRule ? rule : kPowerOffRule;
-    std::memset(line, '-', size_t(width));
-    line[width] = '\0';
-    static const char kOn[] = "\033[1m\033[31m";
-    static const char kOff[] = "\033[0m";
-    DrvDebug(-1, "%s%s%s\n", kOn, line, kOff);
-    DrvDebug(-1, "%s%s%s\n", kOn, text, kOff);
-    DrvDebug(-1, "%s%s%s\n", kOn, line, kOff);
 }
 
 void CGps::ClearFix()

@@ -18,6 +18,7 @@
 #include <pthread.h>
 
 #include "driver_base.h"
+#include "driver_clock.h"
 #include "gps_nmea.h"
 #include "gps_rmc.h"
 #include "tarsk_info.h"  // Co2Info
@@ -34,19 +35,9 @@ constexpr int kGpsCo2WarmUpSeconds = 180;
 // the receiver sends its sentences once a second.
 constexpr int kGpsDefaultIntervalMs = 1000;
 
-// The time the driver measures and waits by, so a test can run the CO2
-// warm-up and the replay's pauses on its own clock. The default takes the
-// monotonic clock and sleeps.
-class GpsClock {
-public:
-    virtual ~GpsClock() = default;
-    // Monotonic microseconds (the warm-up is measured on them: the wall
-    // clock moves when the GPS, the phone or the card set it).
-    virtual uint64_t NowUs();
-    // One pause of the replay: returns after `ms`, or earlier once
-    // `stillRunning` turns false.
-    virtual void Pause(int ms, const std::atomic<int32_t>& stillRunning);
-};
+// The time the driver measures and waits by (the CO2 warm-up, the replay's
+// pauses), which tests replace.
+using GpsClock = DriverClock;
 
 // Which sensor logs take a received text: GPS_LOG_ROUTE_GPS for the GPS log
 // (enabled, set, at least 2 characters, no CO2, battery or signal line),

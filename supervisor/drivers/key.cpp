@@ -9,6 +9,7 @@
 #include "bbgpio.h"
 #include "board_io.h"
 #include "cmd_runner.h"
+#include "micom.h"
 
 const KeyInfo kUnitKeyTable[kUnitKeyCount] = {
     {2, 200, 0, -1, KEY_TYPE_BUTTON, 0, 0, 0, 0, 0, 0},  // PG8
@@ -160,9 +161,9 @@ void CKey::ThreadBody()
 int CKey::ReadKeyLevel(int index)
 {
     if (index < 0 || index >= KEY_MAX) return 1;
-    // A microcontroller key would read the microcontroller's key state once
-    // that driver reports ready; none exists here, so it stays idle.
-    if (table_[index].keyMicom > 0) return IdleLevel(index);
+    // A microcontroller key: the key state the microcontroller reported,
+    // idle while there is no such driver or it has not reported yet.
+    if (table_[index].keyMicom > 0) return micom_ && micom_->IsStatusReady() ? micom_->GetMicomKey() : IdleLevel(index);
     if (!gpio_[index]) return IdleLevel(index);
     return bbGpioGetValue(gpio_[index]);
 }

@@ -73,9 +73,10 @@ public:
     int Enable() override;
     int Disable() override;
 
-    // The key's level: the GPIO for a GPIO key whose pin is open, else the
-    // idle level (1 when keyActive is 0, else 0). A microcontroller key reads
-    // idle: no microcontroller driver reports key states in this system.
+    // The key's level: the GPIO for a GPIO key whose pin is open; for a
+    // microcontroller key the key state that driver reported, once it
+    // reports ready (the driver manager gives no such driver here); else the
+    // idle level (1 when keyActive is 0, else 0).
     int ReadKeyLevel(int index);
     // A three-step key's position: 0, 1, or -1 for the third one.
     int Get3StepHWKeyStatus(int index);
@@ -102,7 +103,7 @@ private:
     void ReleaseGpios();
 
     bool threaded_ = true;
-    CMicom* micom_ = nullptr;  // none in this system
+    CMicom* micom_ = nullptr;  // none given by the driver manager
     int count_ = 0;
     int adcPresent_ = 0;
     KeyInfo table_[KEY_MAX] = {};

@@ -118,15 +118,7 @@ GpsState LoadGpsState()
 
 bool SaveGpsState(const GpsState& state)
 {
-    if (!BBMakeDirs("/sim/gps")) return false;
-    const std::string path = BBPath("/sim/gps/state");
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return false;
-    const std::string text = FormatGpsState(state);
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) return false;
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    return BBMakeDirs("/sim/gps") && WriteFileAtomic("/sim/gps/state", FormatGpsState(state));
 }
 
 std::string NmeaSentence(const std::string& body)

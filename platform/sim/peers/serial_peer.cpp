@@ -35,21 +35,6 @@ std::string Errno(const char* what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Replaces a file in one step.
-bool WriteAtomic(const std::string& unitPath, const std::string& text)
-{
-    const std::string host = BBPath(unitPath);
-    const std::string tmp = host + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), host.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 void SetLine(int master, SerialLine line)
 {
     struct termios t;
@@ -95,7 +80,7 @@ void UnlistOutside(pid_t pid)
         if (line != mine) kept += line + "\n";
         at = end + 1;
     }
-    WriteAtomic(kOutsidePidsPath, kept);
+    WriteFileAtomic(kOutsidePidsPath, kept);
 }
 
 void OnStopSignal(int)
@@ -104,6 +89,20 @@ void OnStopSignal(int)
 }
 
 }  // namespace
+
+bool WriteFileAtomic(const std::string& unitPath, const std::string& text)
+{
+    const std::string host = BBPath(unitPath);
+    const std::string tmp = host + ".tmp" + std::to_string(getpid());
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), host.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
 
 SerialPeer::SerialPeer(std::string peer, std::string port, SerialLine line)
     : peer_(std::move(peer)), port_(std::move(port)), line_(line)
@@ -174,7 +173,7 @@ bool SerialPeer::Open(std::string* error)
     const std::string link = BBPath(SimSerialLinkPath(port_));
     const std::string tmpLink = link + ".tmp" + std::to_string(getpid());
     ::unlink(tmpLink.c_str());
-    if (!WriteAtomic(SimSerialOwnerPath(port_), ownerText_) || ::symlink(slave_.c_str(), tmpLink.c_str()) != 0 ||
+    if (!WriteFileAtomic(SimSerialOwnerPath(port_), ownerText_) || ::symlink(slave_.c_str(), tmpLink.c_str()) != 0 ||
         ::rename(tmpLink.c_str(), link.c_str()) != 0) {
         err = Errno("cannot publish the port");
         ::unlink(tmpLink.c_str());
@@ -373,6 +372,23 @@ int RunPeerForeground(SerialPeer& peer)
     peer.Close();
     UnlistOutside(getpid());
     return 0;
+}
+
+bool InjectToPeer(const std::string& peer, const std::string& data, std::string* message)
+{
+    const int fd = ::open(BBPath("/sim/" + peer + "/in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *message = "no " + peer + " peer runs (bbsim " + peer + " start)";
+        return false;
+    }
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    const int err = errno;
+    ::close(fd);
+    if (n != ssize_t(data.size())) {
+        *message = std::string("cannot send: ") + std::strerror(n < 0 ? err : EAGAIN);
+        return false;
+    }
+    return true;
 }
 
 int StartPeerProcess(const std::function<std::unique_ptr<SerialPeer>()>& make, std::string* message)

@@ -23,6 +23,10 @@
 
 namespace bbsim {
 
+// Replaces a sandbox file (a unit path) in one step, so that a peer reading
+// its state file never sees half of it.
+bool WriteFileAtomic(const std::string& unitPath, const std::string& text);
+
 // The board's ports and the peers that sit on them.
 struct SerialPortDef {
     const char* port;  // "ttyS4"
@@ -114,5 +118,8 @@ int StopPeerProcess(const std::string& port, std::string* message);
 // The process is listed in sim/outside.pids while it runs: a simulated
 // reboot or power cut of the unit leaves the board's devices running.
 int RunPeerForeground(SerialPeer& peer);
+// Writes `data` into the FIFO of the running peer `peer` (sim/PEER/in):
+// false with a message when no such peer runs or the write falls short.
+bool InjectToPeer(const std::string& peer, const std::string& data, std::string* message);
 
 }  // namespace bbsim
