@@ -16,6 +16,24 @@ inline double Micros(const std::function<void()>& f)
     return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
+// Microseconds between two points of the steady clock.
+inline double Micros(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+// The median and the 99th percentile of a run of timings.
+struct Figures {
+    double median;
+    double p99;
+};
+inline Figures Summarise(std::vector<double> us)
+{
+    if (us.empty()) return {0, 0};
+    std::sort(us.begin(), us.end());
+    return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+}
+
 inline double Median(std::vector<double> v)
 {
     if (v.empty()) return 0;

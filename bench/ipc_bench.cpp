@@ -18,26 +18,20 @@
 #include <vector>
 
 #include "bbroot.h"
+#include "bench_timing.h"
 #include "ipc_service.h"
 
 namespace {
 
+using bbbench::Figures;
+using bbbench::Micros;
+using bbbench::Summarise;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmUp = 2000;
 constexpr int kRounds = 20000;
 constexpr int kStopId = -1;
 
-struct Figures {
-    double median;
-    double p99;
-};
-
-Figures Summarise(std::vector<double> us)
-{
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
-}
 
 IPC_MSG Ping(int id)
 {
@@ -144,10 +138,6 @@ void StopRawEcho(const RawPair& p)
     if (p.pong >= 0) msgctl(p.pong, IPC_RMID, nullptr);
 }
 
-double Micros(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::micro>(b - a).count();
-}
 
 }  // namespace
 

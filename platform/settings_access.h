@@ -179,6 +179,23 @@ inline int GetHighTempValue(HighTempValue* record, int chipId)
 BB_SETTING_GETTER(GetPIPPosValue, SETTING_ID_PIP_POSITION)
 BB_SETTING_SETTER(SetPIPPosValue, SETTING_ID_PIP_POSITION)
 BB_SETTING_SETTER(SetPIPTypeValue, SETTING_ID_PIP_TYPE)
+// The GUI's settings: the driving-assistance switches by their setting id
+// (61 LDWS, 62 Stop&Go, 63 FCWS), the audio guide, the file list's view and
+// the effect sound.
+inline int GetAdasTypeValue(int id)
+{
+    return GetSettingValue(id);
+}
+inline void SetAdasTypeValue(int id, int value)
+{
+    (void)SaveSettingValue(id, value);
+}
+BB_SETTING_GETTER(GetVoiceMentValue, SETTING_ID_VOICE_MENT)
+BB_SETTING_SETTER(SetVoiceMentValue, SETTING_ID_VOICE_MENT)
+BB_SETTING_GETTER(GetPlayListTypeValue, SETTING_ID_PLAY_LIST_TYPE)
+BB_SETTING_SETTER(SetPlayListTypeValue, SETTING_ID_PLAY_LIST_TYPE)
+BB_SETTING_GETTER(GetEffectSoundValue, SETTING_ID_EFFECT_SOUND)
+BB_SETTING_SETTER(SetEffectSoundValue, SETTING_ID_EFFECT_SOUND)
 // Lane-departure lines (settings 57, 59, 60).
 BB_SETTING_GETTER(GetAdasHorizonValue, SETTING_ID_ADAS_HORIZON)
 BB_SETTING_SETTER(SetAdasHorizonValue, SETTING_ID_ADAS_HORIZON)

@@ -138,3 +138,15 @@ BB_SETTING(SETTING_ID_ADAS_LED_SIGNAL, 258, "Signal LED", 1, 0, 1)
 BB_SETTING(SETTING_ID_ADAS_LED_RCWS, 259, "RCWS LED", 1, 0, 1)
 BB_SETTING(SETTING_ID_ADAS_LED_PCWS, 260, "PCWS LED", 1, 0, 1)
 BB_SETTING(SETTING_ID_ADAS_LED_PCWS_REAR, 261, "PCWS rear LED", 1, 0, 1)
+
+// The GUI's driving-assistance switches: lane departure, stop-and-go and
+// forward collision warnings (0 off, 1 on). Off until the driver turns them on.
+BB_SETTING(SETTING_ID_ADAS_LDWS, 61, "LDWS", 0, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_STOP_GO, 62, "Stop&Go", 0, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_FCWS, 63, "FCWS", 0, 0, 1)
+// Audio guide: the voice announcements (0 off, 1 on).
+BB_SETTING(SETTING_ID_VOICE_MENT, 119, "Audio guide", 1, 0, 1)
+// The file list's view: 0 a list, 1 thumbnails.
+BB_SETTING(SETTING_ID_PLAY_LIST_TYPE, 263, "Play-list view", 0, 0, 1)
+// Effect sound: the sounds of the screen's buttons (0 off, 1 on).
+BB_SETTING(SETTING_ID_EFFECT_SOUND, 265, "Effect sound", 1, 0, 1)

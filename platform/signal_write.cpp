@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 void BBSignalWrite(const char* text)
@@ -54,6 +55,11 @@ const char* BBSignalDescription(int sig)
         default:
             return "Unknown signal";
     }
+}
+
+void BBSignalExit(int status)
+{
+    syscall(SYS_exit_group, status);
 }
 
 void BBSignalInstallFatal(void (*handler)(int), const int* sigs, int count)

@@ -9,6 +9,13 @@ void BBSignalWriteInt(int value);
 // "Interrupt", "Terminated", "Segmentation fault", ... ("Unknown signal").
 const char* BBSignalDescription(int sig);
 
+// Ends the process at once with `status` (exit_group: no atexit, no flush),
+// for the end of a fatal-signal handler. Deliberately not declared noreturn:
+// before a call to a noreturn function AddressSanitizer looks up the
+// thread's stack, which on the alternate stack allocates, and a handler that
+// interrupted malloc would then wait for its own lock for ever.
+void BBSignalExit(int status);
+
 // Installs handler for the fatal signals sigs[0..count-1], run on an
 // alternate stack of the calling thread (it may be called for an overflowed
 // stack) and reset to the default once taken.

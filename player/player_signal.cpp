@@ -90,5 +90,5 @@ void PlayerSignalHandler(int sig)
         BBSignalWrite(")..\n");
     }
     API_PrintCallStack();
-    _exit(1);
+    BBSignalExit(1);
 }

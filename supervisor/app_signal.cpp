@@ -192,7 +192,7 @@ void AppSignalHandler(int sig)
     BBSignalWrite("          app stoppped in handler       \n");
     BBSignalWrite("----------------------------------------\n");
     RemoveQueues();
-    _exit(1);
+    BBSignalExit(1);
 }
 
 void AppSignalNoteQueues(void)

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,19 +118,30 @@ public:
         return -1;
     }
 
-    // The stand-in player as mnt/blackbox/bin/fenwik (see tests/support/fenwik_standin).
-    void InstallFenwikStandIn() const
-    {
-        const std::string target = box_.path("/mnt/blackbox/bin/fenwik");
-        unlink(target.c_str());
-        const std::string cmd = "cp '" + SourceDir() + "/tests/support/fenwik_standin' '" + target + "'";
-        if (system(cmd.c_str()) != 0) {}
-    }
+    void InstallFenwikStandIn() const;
 
 private:
     Sandbox box_;
     pid_t pid_ = -1;
     size_t logStart_ = 0;
 };
+
+// The stand-in player (tests/support/fenwik_standin) as the unit's
+// mnt/blackbox/bin/fenwik, in place of the link to the real one: it writes
+// its arguments to sim/fenwik.argv and each request it takes on type 3000 to
+// sim/fenwik.log ("ID LENGTH HEX"), and answers as sim/fenwik.script says
+// (see the script).
+inline void InstallFenwikStandIn(const Sandbox& box)
+{
+    const std::string target = box.path("/mnt/blackbox/bin/fenwik");
+    unlink(target.c_str());
+    const std::string cmd = "cp '" + SourceDir() + "/tests/support/fenwik_standin' '" + target + "'";
+    if (system(cmd.c_str()) != 0) {}
+}
+
+inline void VelmoUnit::InstallFenwikStandIn() const
+{
+    bbtest::InstallFenwikStandIn(box_);
+}
 
 }  // namespace bbtest

@@ -1,6 +1,6 @@
 // SIGINT and SIGTERM wait for a thread of their own (sigwait): nothing runs
 // in a signal context but the fatal-signal handler, which does only
-// async-signal-safe work (write(2), the stack, one msgsnd, _exit). Tearing
+// async-signal-safe work (write(2), the stack, one msgsnd, exit_group). Tearing
 // the GUI down from a handler could deadlock on a lock the interrupted code
 // held (malloc's among them) and would make the IPC thread join itself.
 #include <atomic>
@@ -99,5 +99,5 @@ void GuiSignalHandler(int sig)
     BBSignalWrite(GUI_DASHES "\n");
     BBSignalWrite("         gui stoppped in handler        \n");
     BBSignalWrite(GUI_DASHES "\n");
-    _exit(1);
+    BBSignalExit(1);
 }
