@@ -218,7 +218,7 @@ TEST(GuiFrame, FatalSignalReportsToTheSupervisorAndEnds)
         const int sig = run % 2 ? SIGABRT : SIGSEGV;
         unit.Start("DRIVE");
         ASSERT_TRUE(unit.WaitStarted()) << unit.Log();
-        EXPECT_EQ(unit.Stop(sig), 1) << "run " << run << ":\n" << unit.Log();
+        EXPECT_EQ(unit.Fault(sig), 1) << "run " << run << ":\n" << unit.Log();
         IPC_MSG m;
         ASSERT_TRUE(unit.Receive(IPC_MSG_TYPE_TARSK, &m)) << "run " << run;
         EXPECT_EQ(m.id, IPC_MSG_ID_TARSK_GUI_SIG_ERROR);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -116,6 +117,16 @@ public:
         if (WIFEXITED(status)) return WEXITSTATUS(status);
         if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
         return -1;
+    }
+
+    // A fault in velmo's main thread: the signal to that thread alone, as a
+    // crash raises it there, then as Stop. (A signal to the process may land
+    // on any thread, among them one SDL is just ending, which
+    // ThreadSanitizer's runtime cannot take.)
+    int Fault(int sig)
+    {
+        syscall(SYS_tgkill, pid_, pid_, sig);
+        return Stop(0);
     }
 
     void InstallFenwikStandIn() const;
