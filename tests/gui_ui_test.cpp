@@ -377,7 +377,9 @@ TEST_F(GuiUi, PlayReadsEachPathWithinItsFieldAndRefusesWhatDoesNotFit)
     const std::string full(64, 'a');
     std::string out = Handle([&] { GuiPlayCommand(369, PlayRequest({full, "B"})); });
     ASSERT_TRUE(bbtest::WaitFor([&] { return box_.exists("/sim/fenwik.argv"); })) << out;
-    EXPECT_EQ(Lines(box_.read("/sim/fenwik.argv"))[0], "-f" + full + ",B");
+    const std::vector<std::string> argv = Lines(box_.read("/sim/fenwik.argv"));
+    ASSERT_FALSE(argv.empty());
+    EXPECT_EQ(argv[0], "-f" + full + ",B");
     KillApp("fenwik", 0);
     GuiUiReapPlayer();
     unlink(box_.path("/sim/fenwik.argv").c_str());
