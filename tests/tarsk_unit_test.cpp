@@ -465,12 +465,13 @@ TEST_F(TarskUnit, FatalSignalPrintsTheCallStackAndStopsItsPrograms)
 
 // The GPS driver is built with its reader dormant: nothing reads the
 // receiver, however good its fix, and the phone's status shows no GPS. The
-// microcontroller has no driver in the unit: its port stays closed too.
+// microcontroller and the OBD module have no driver in the unit: their
+// ports stay closed too.
 TEST_F(TarskUnit, GpsReceiverIsNotReadWhileItsReaderIsDormant)
 {
     std::string out;
     ASSERT_EQ(sb_.run("bbsim", {"gps", "fix", "3d"}, &out), 0) << out;
-    for (const char* peer : {"gps", "micom"}) ASSERT_EQ(sb_.run("bbsim", {peer, "start"}, &out), 0) << out;
+    for (const char* peer : {"gps", "micom", "obd"}) ASSERT_EQ(sb_.run("bbsim", {peer, "start"}, &out), 0) << out;
     const pid_t pid = StartTarsk();
     EXPECT_NE(Log().find("[GPS Driver] thread enable error - already destroy\n"), std::string::npos) << Log();
     // The card is ready: DRIVE, and the GPS powered for it.
@@ -487,11 +488,11 @@ TEST_F(TarskUnit, GpsReceiverIsNotReadWhileItsReaderIsDormant)
     std::memcpy(&status, answer.payload, sizeof status);
     EXPECT_EQ(status.gpsstatus, 0);
     EXPECT_EQ(Log().find("[EVENT] GPS"), std::string::npos) << "no GPS event";
-    for (const char* port : {"ttyS4", "ttyAMA2"})
+    for (const char* port : {"ttyS4", "ttyAMA2", "ttyAMA1"})
         EXPECT_FALSE(sb_.exists(std::string("/sim/serial/") + port + ".rx")) << "nothing was written to " << port;
 
     sb_.stop(pid, SIGTERM);
-    for (const char* peer : {"gps", "micom"}) EXPECT_EQ(sb_.run("bbsim", {peer, "stop"}, &out), 0) << out;
+    for (const char* peer : {"gps", "micom", "obd"}) EXPECT_EQ(sb_.run("bbsim", {peer, "stop"}, &out), 0) << out;
     ExpectUnitGone();
 }
 

@@ -1,0 +1,97 @@
+// bbsim obd: the simulated OBD module on ttyAMA1 (peers/obd_peer.h).
+//   start [--silent] | stop | run   the peer in the background (answering
+//                                   nothing with --silent), its end, or in
+//                                   the foreground (until SIGTERM)
+//   set ver=TEXT | bat=MV ...       what it answers (sim/obd/state)
+//   silent on|off                   answers and broadcasts nothing while on
+//   broadcast VALUES                the broadcast's eleven values
+//   ignore NAME N | ignore none     the next N commands NAME go unanswered
+//   send 'LINE'                     one line (CR LF added) through sim/obd/in
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bbsim.h"
+#include "obd_peer.h"
+#include "serial_peer.h"
+
+namespace {
+
+constexpr size_t kMaxLine = 1024;
+
+int Report(int rc, const std::string& message)
+{
+    std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "bbsim obd: ", message.c_str());
+    return rc;
+}
+
+int Save(const bbsim::ObdState& state)
+{
+    return bbsim::SaveObdState(state) ? 0 : Report(1, "cannot write sim/obd/state");
+}
+
+bool PlainLine(const std::string& line)
+{
+    if (line.size() > kMaxLine) return false;
+    for (char c : line)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+}  // namespace
+
+BBSIM_COMMAND(obd,
+              "start [--silent]|stop|run | set ver=TEXT|bat=MV... | silent on|off | broadcast VALUES | ignore NAME "
+              "N|none | send LINE",
+              "the OBD module on ttyAMA1")
+{
+    if (args.empty()) return bbsim::Usage("obd");
+    const std::string& verb = args[0];
+    std::string message;
+    bbsim::ObdState state = bbsim::LoadObdState();
+    if (verb == "start" && (args.size() == 1 || (args.size() == 2 && args[1] == "--silent"))) {
+        state.silent = args.size() == 2;
+        if (Save(state) != 0) return 1;
+        const int rc = bbsim::StartPeerProcess([] { return std::make_unique<bbsim::ObdPeer>(); }, &message);
+        return Report(rc, message);
+    }
+    if (verb == "stop" && args.size() == 1) return Report(bbsim::StopPeerProcess("ttyAMA1", &message), message);
+    if (verb == "run" && args.size() == 1) {
+        bbsim::ObdPeer peer;
+        return bbsim::RunPeerForeground(peer);
+    }
+    if (verb == "set" && args.size() >= 2) {
+        for (size_t i = 1; i < args.size(); ++i)
+            if (args[i].compare(0, 7, "silent=") == 0 || !bbsim::ParseObdState(args[i], &state))
+                return bbsim::Usage("obd");
+        return Save(state);
+    }
+    if (verb == "silent" && args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
+        state.silent = args[1] == "on";
+        return Save(state);
+    }
+    if (verb == "broadcast" && args.size() == 2) {
+        if (!PlainLine(args[1])) return Report(2, "a line of at most 1024 printable characters");
+        return bbsim::WriteText("/sim/obd/broadcast", args[1] + "\n") ? 0 : Report(1, "cannot write sim/obd/broadcast");
+    }
+    if (verb == "ignore" && args.size() == 2 && args[1] == "none") {
+        std::remove(bbsim::Path("/sim/obd/fail").c_str());
+        return 0;
+    }
+    if (verb == "ignore" && args.size() == 3 && args[1].size() == 11 && PlainLine(args[1])) {
+        const std::string& n = args[2];
+        if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos ||
+            std::atoi(n.c_str()) <= 0)
+            return bbsim::Usage("obd");
+        return bbsim::WriteText("/sim/obd/fail", "ignore " + args[1] + " " + n + "\n")
+                   ? 0
+                   : Report(1, "cannot write sim/obd/fail");
+    }
+    if (verb == "send" && args.size() == 2) {
+        if (!PlainLine(args[1])) return Report(2, "a line of at most 1024 printable characters, without CR or LF");
+        if (!bbsim::InjectToPeer("obd", args[1] + "\r\n", &message)) return Report(1, message);
+        return 0;
+    }
+    return bbsim::Usage("obd");
+}

@@ -1,0 +1,248 @@
+// The OBD driver's threads: the reader, which walks the module through its
+// set-up steps and then takes its broadcast, and the replay of a file of
+// replies from the card.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "bbroot.h"
+#include "board_io.h"
+#include "obd.h"
+#include "serial_port.h"
+
+namespace {
+
+constexpr int kEventRule = 25;
+
+}  // namespace
+
+void* CObd::ReaderEntry(void* self)
+{
+    static_cast<CObd*>(self)->ReaderThread();
+    return nullptr;
+}
+
+void* CObd::ReplayEntry(void* self)
+{
+    static_cast<CObd*>(self)->SimulationThread();
+    return nullptr;
+}
+
+int CObd::Destroy()
+{
+    if (running_.load()) {
+        if (wakeFd_ >= 0) {
+            const uint64_t one = 1;
+            if (::write(wakeFd_, &one, sizeof one) < 0) {}
+        }
+        StopRunning(threaded_);
+    } else if (threadCreate_ == 0) {
+        // A reader that ended by itself (no port) is joined all the same.
+        pthread_join(thread_, nullptr);
+        threadCreate_ = -1;
+    }
+    const bool replaying = replayRunning_.exchange(0) != 0;
+    if (replaying) usleep(1000);
+    if (replayJoinable_) {
+        pthread_join(replayThread_, nullptr);
+        replayJoinable_ = false;
+    }
+    if (replaying) DrvDebug(2, "simulation thread - destroy\n");
+    return 1;
+}
+
+void CObd::PauseInterval(int ms)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
+}
+
+void CObd::ReaderThread()
+{
+    const int fd = SerialOpen(OBD_PORT_PATH, O_RDWR | O_NOCTTY);
+    if (fd < 0) {
+        DrvDebug(-1, "device open failed. (%s)\n", OBD_PORT_PATH);
+        running_ = 0;
+        return;
+    }
+    // 115200 8N1, canonical lines with no special characters, CR kept.
+    struct termios line;
+    std::memset(&line, 0, sizeof line);
+    line.c_cflag = B115200 | CS8 | CLOCAL | CREAD;
+    line.c_iflag = IGNPAR;
+    line.c_oflag = 0;
+    line.c_lflag = ICANON;
+    for (cc_t& c : line.c_cc) c = _POSIX_VDISABLE;
+    cfsetispeed(&line, B115200);
+    cfsetospeed(&line, B115200);
+    SerialFlush(fd, TCIFLUSH);
+    SerialSetAttr(fd, TCSANOW, &line);
+
+    DrvDebug(0, "start Thread\n");
+    SendStep(fd, 0);
+    int64_t lastReply = int64_t(clock_->NowSec());
+    connection_ = 0;
+    ready_ = 0;
+    step_ = 0;
+    int retries = 0;
+    bool parsedAny = false;
+    char buffer[kObdLineSize];
+
+    while (running_.load()) {
+        if (!enabled_.load()) {
+            PauseInterval(pollInterval_);
+            continue;
+        }
+        short revents = 0;
+        const int r = SerialPoll(fd, POLLIN, pollInterval_, &revents, wakeFd_);
+        if (!running_.load()) break;
+        if (r < 0) {
+            DrvDebug(-1, "poller error.\n");
+            PauseInterval(pollInterval_);
+        } else if (r > 0) {
+            ssize_t n = -1;
+            if (revents & POLLIN) {
+                // At most 1023 bytes, so that the line always ends.
+                n = SerialRead(fd, buffer, sizeof buffer - 1);
+                if (n < 0) DrvDebug(-1, "gps data read failed.\n");
+            }
+            if (n > 0) {
+                buffer[n] = '\0';
+                lastReply = int64_t(clock_->NowSec());
+                const int result = ParseMessage(buffer);
+                parsedAny = true;
+                const int step = step_.load();
+                if (result == step) {
+                    if (result == OBD_RESULT_STOP) {
+                        ClearInfo();
+                        connection_ = 1;
+                        ready_ = 0;
+                        DrvRedLines(1, kEventRule, true, " OBD Connect ");
+                        step_ = 2;
+                    } else if (result < kObdFinalStep) {
+                        step_ = step + 2;
+                    } else if (ready_.load() == 0) {
+                        connection_ = 1;
+                        ready_ = 1;
+                        DrvRedLines(0, kEventRule, true, " OBD Ready ");
+                    }
+                }
+                SendStep(fd, step_.load());
+            } else {
+                // A port in an error state (no module behind it) is not
+                // polled in a busy loop.
+                PauseInterval(pollInterval_);
+            }
+        }
+
+        const int64_t now = int64_t(clock_->NowSec());
+        if (connection_.load() == 0 && !parsedAny && now > lastReply) {
+            if (retries < kNoResponseTries) {
+                ++retries;
+                DrvDebug(-1, "----->>>>> OBD Not response. retry(%d)\n", retries);
+                SendStep(fd, 0);
+            } else {
+                ClearInfo();
+                connection_ = -1;
+                ready_ = -1;
+                DrvRedLines(0, kEventRule, true, " NO OBD ");
+            }
+            lastReply = now;
+        } else if (connection_.load() == 1 && step_.load() < kObdFinalStep && now - lastReply >= kCommandRetrySec) {
+            DrvDebug(-1, "----->>>>> OBD Not command response. retry\n");
+            SendStep(fd, step_.load());
+        }
+    }
+    SendStep(fd, 0);
+    SerialClose(fd);
+    DrvDebug(2, "end Thread\n");
+}
+
+int CObd::StartSimulation()
+{
+    char path[256];
+    std::snprintf(path, sizeof path, "%s/%s/%s", OBD_REPLAY_DIR, OBD_REPLAY_FOLDER, OBD_REPLAY_FILE);
+    if (!BBFileExists(path) || replayRunning_.load()) return 1;
+    if (replayJoinable_) {
+        pthread_join(replayThread_, nullptr);
+        replayJoinable_ = false;
+    }
+    DrvDebug(0, "-------------------\n");
+    DrvDebug(0, "Run Simulation Mode\n");
+    DrvDebug(0, "-------------------\n");
+    replayRunning_ = 1;
+    const int rc = pthread_create(&replayThread_, nullptr, &CObd::ReplayEntry, this);
+    if (rc == 0) {
+        replayJoinable_ = true;
+        DrvDebug(0, "simulation thread - create ok : pid - %d, tid - %ld\n", rc, long(replayThread_));
+    } else {
+        replayRunning_ = 0;
+        DrvDebug(-1, "simulation thread - create error:%d(%s)\n", rc, std::strerror(rc));
+    }
+    return 1;
+}
+
+int CObd::StopSimulation()
+{
+    if (!replayRunning_.exchange(0)) return 0;
+    usleep(1000);
+    if (replayJoinable_) {
+        pthread_join(replayThread_, nullptr);
+        replayJoinable_ = false;
+    }
+    DrvDebug(0, "simulation thread - destroy\n");
+    return 1;
+}
+
+void CObd::SimulationThread()
+{
+    char path[256];
+    std::snprintf(path, sizeof path, "%s/%s/%s", OBD_REPLAY_DIR, OBD_REPLAY_FOLDER, OBD_REPLAY_FILE);
+    FILE* file = std::fopen(BBPath(path).c_str(), "rb");
+    if (!file) {
+        const int err = errno;
+        replayRunning_ = 0;
+        DrvDebug(-1, "Simulation File(%s) Open Error:%d(%s)\n", path, err, std::strerror(err));
+        return;
+    }
+    DrvDebug(0, "Simulation File(%s) Open. Simulation Start.\n", path);
+    // The reader only waits while the file plays: one feeder of the parser.
+    enabled_ = 0;
+    connection_ = 1;
+    ready_ = 1;
+
+    char line[kObdLineSize];
+    bool usedThisPass = false;
+    while (replayRunning_.load()) {
+        if (!std::fgets(line, sizeof line, file)) {
+            std::fclose(file);
+            file = nullptr;
+            // A file without a usable line would be read round and round
+            // without a single wait.
+            if (!usedThisPass) {
+                clock_->Pause(1000, replayRunning_);
+                if (!replayRunning_.load()) break;
+            }
+            usedThisPass = false;
+            file = std::fopen(BBPath(path).c_str(), "rb");
+            if (!file) {
+                const int err = errno;
+                replayRunning_ = 0;
+                DrvDebug(-1, "Simulation File(%s) Re-Open Error:%d(%s)\n", path, err, std::strerror(err));
+                return;
+            }
+            DrvDebug(0, "Simulation File(%s) Re-Open. Simulation Start.\n", path);
+            continue;
+        }
+        if (std::strlen(line) <= 2) continue;
+        usedThisPass = true;
+        const int result = ParseMessage(line);
+        DrvDebug(3, "OBD Simulation step:%d\n", result);
+        clock_->Pause(1000, replayRunning_);
+    }
+    if (file) std::fclose(file);
+    DrvDebug(2, "end ongps debug Thread\n");
+}
