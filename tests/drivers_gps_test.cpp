@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_ids.h"
+#include "driver_fake_clock.h"
 #include "gps.h"
 #include "gps_peer.h"
 #include "log_capture.h"
@@ -59,36 +60,7 @@ std::string Tps(long ppm)
     return "$TPS," + std::to_string(ppm) + "\r\n";
 }
 
-// Monotonic time the test moves, and the replay's pauses recorded: after
-// `pauseLimit` of them a pause lasts until the driver stops.
-class FakeClock : public GpsClock {
-public:
-    std::atomic<uint64_t> nowUs{1000000};
-    std::atomic<size_t> pauseLimit{1000000};
-
-    uint64_t NowUs() override { return nowUs.load(); }
-    void Pause(int ms, const std::atomic<int32_t>& stillRunning) override
-    {
-        size_t count;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            pauses_.push_back(ms);
-            count = pauses_.size();
-        }
-        if (count >= pauseLimit.load())
-            while (stillRunning.load()) usleep(1000);
-    }
-    std::vector<int> Pauses()
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        return pauses_;
-    }
-    void Advance(int seconds) { nowUs += uint64_t(seconds) * 1000000u; }
-
-private:
-    std::mutex lock_;
-    std::vector<int> pauses_;
-};
+using FakeClock = bbtest::DriverFakeClock;
 
 struct Posted {
     int id;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app_ids.h"
+#include "driver_fake_clock.h"
 #include "key.h"
 #include "log_capture.h"
 #include "micom.h"
@@ -35,12 +36,10 @@ using testing::Not;
 
 constexpr int kMsgKey = 47244724;
 
-// Monotonic time the test moves; pauses are real.
-class FakeClock : public DriverClock {
+// Monotonic time the test moves; the pauses are real.
+class FakeClock : public bbtest::DriverFakeClock {
 public:
-    std::atomic<uint64_t> nowUs{5000000};
-    uint64_t NowUs() override { return nowUs.load(); }
-    void Advance(int seconds) { nowUs += uint64_t(seconds) * 1000000u; }
+    FakeClock() : DriverFakeClock(5000000, true) {}
 };
 
 MicomFrame Answer(uint8_t id, uint8_t cmd, uint8_t reg, uint8_t data, uint8_t d1 = 0, uint8_t d2 = 0, uint8_t d3 = 0)

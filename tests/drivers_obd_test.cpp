@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "driver_fake_clock.h"
 #include "log_capture.h"
 #include "obd.h"
 #include "sandbox.h"
@@ -34,34 +35,7 @@ T V(T value)  // a copy of a packed record's field (gtest binds references)
     return value;
 }
 
-// Monotonic time that stands still; the pauses of the replay recorded, and
-// after `pauseLimit` of them a pause lasts until the driver stops.
-class FakeClock : public DriverClock {
-public:
-    std::atomic<size_t> pauseLimit{1000000};
-
-    uint64_t NowUs() override { return 7000000; }
-    void Pause(int ms, const std::atomic<int32_t>& stillRunning) override
-    {
-        size_t count;
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            pauses_.push_back(ms);
-            count = pauses_.size();
-        }
-        if (count >= pauseLimit.load())
-            while (stillRunning.load()) usleep(1000);
-    }
-    std::vector<int> Pauses()
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        return pauses_;
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<int> pauses_;
-};
+using FakeClock = bbtest::DriverFakeClock;
 
 bool Same(const ObdInfo& a, const ObdInfo& b)
 {
