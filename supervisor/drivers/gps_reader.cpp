@@ -13,6 +13,7 @@
 #include "app_post.h"
 #include "bbclock.h"
 #include "bbroot.h"
+#include "driver_replay.h"
 #include "gps.h"
 #include "serial_port.h"
 
@@ -314,60 +315,33 @@ void CGps::SimulationThread()
 {
     char path[256];
     std::snprintf(path, sizeof path, "%s/%s/%s", GPS_REPLAY_DIR, GPS_REPLAY_FOLDER, GPS_REPLAY_FILE);
-    FILE* file = std::fopen(BBPath(path).c_str(), "rb");
-    if (!file) {
-        const int err = errno;
+    DriverReplayFile file(this, path);
+    if (!file.Open()) {
         replayRunning_ = 0;
-        DrvDebug(-1, "Simulation File(%s) Open Error:%d(%s)\n", path, err, std::strerror(err));
         return;
     }
-    DrvDebug(0, "Simulation File(%s) Open. Simulation Start.\n", path);
     // A running reader now drops what the port delivers: one feeder only.
     enabled_ = 0;
 
     // Each wait ends the thread at once when the driver stops.
-    auto wait = [this, &file](int ms) {
+    auto wait = [this](int ms) {
         clock_->Pause(ms, running_);
-        if (running_.load()) return true;
-        std::fclose(file);
-        file = nullptr;
-        return false;
+        return running_.load() != 0;
     };
     char line[1024];
-    bool usedThisPass = false;
     while (replayRunning_.load()) {
         if (!power_.load()) {
             ParseData(0, nullptr, 0);
             if (!wait(1000)) return;
             continue;
         }
-        if (!std::fgets(line, sizeof line, file)) {
-            std::fclose(file);
-            file = nullptr;
-            // A file without a usable line would be read round and round
-            // without a single wait.
-            if (!usedThisPass) {
-                clock_->Pause(1000, running_);
-                if (!running_.load()) return;
-            }
-            usedThisPass = false;
-            file = std::fopen(BBPath(path).c_str(), "rb");
-            if (!file) {
-                const int err = errno;
-                replayRunning_ = 0;
-                DrvDebug(-1, "Simulation File(%s) Re-Open Error:%d(%s)\n", path, err, std::strerror(err));
-                return;
-            }
-            DrvDebug(0, "Simulation File(%s) Re-Open. Simulation Start.\n", path);
-            continue;
+        if (!file.Next(line, sizeof line, clock_, running_)) {
+            if (running_.load()) replayRunning_ = 0;
+            return;
         }
-        const int length = int(std::strlen(line));
-        if (length <= 2) continue;
-        usedThisPass = true;
         noData_ = 0;
-        const int rmc = ParseData(1, line, length);
+        const int rmc = ParseData(1, line, int(std::strlen(line)));
         if (!wait(rmc == 1 ? 1000 : 10)) return;
     }
-    std::fclose(file);
     DrvDebug(2, "end ongps debug Thread\n");
 }

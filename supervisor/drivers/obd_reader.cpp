@@ -10,6 +10,7 @@
 
 #include "bbroot.h"
 #include "board_io.h"
+#include "driver_replay.h"
 #include "obd.h"
 #include "serial_port.h"
 
@@ -201,48 +202,25 @@ void CObd::SimulationThread()
 {
     char path[256];
     std::snprintf(path, sizeof path, "%s/%s/%s", OBD_REPLAY_DIR, OBD_REPLAY_FOLDER, OBD_REPLAY_FILE);
-    FILE* file = std::fopen(BBPath(path).c_str(), "rb");
-    if (!file) {
-        const int err = errno;
+    DriverReplayFile file(this, path);
+    if (!file.Open()) {
         replayRunning_ = 0;
-        DrvDebug(-1, "Simulation File(%s) Open Error:%d(%s)\n", path, err, std::strerror(err));
         return;
     }
-    DrvDebug(0, "Simulation File(%s) Open. Simulation Start.\n", path);
     // The reader only waits while the file plays: one feeder of the parser.
     enabled_ = 0;
     connection_ = 1;
     ready_ = 1;
 
     char line[kObdLineSize];
-    bool usedThisPass = false;
     while (replayRunning_.load()) {
-        if (!std::fgets(line, sizeof line, file)) {
-            std::fclose(file);
-            file = nullptr;
-            // A file without a usable line would be read round and round
-            // without a single wait.
-            if (!usedThisPass) {
-                clock_->Pause(1000, replayRunning_);
-                if (!replayRunning_.load()) break;
-            }
-            usedThisPass = false;
-            file = std::fopen(BBPath(path).c_str(), "rb");
-            if (!file) {
-                const int err = errno;
-                replayRunning_ = 0;
-                DrvDebug(-1, "Simulation File(%s) Re-Open Error:%d(%s)\n", path, err, std::strerror(err));
-                return;
-            }
-            DrvDebug(0, "Simulation File(%s) Re-Open. Simulation Start.\n", path);
-            continue;
+        if (!file.Next(line, sizeof line, clock_, replayRunning_)) {
+            replayRunning_ = 0;
+            break;
         }
-        if (std::strlen(line) <= 2) continue;
-        usedThisPass = true;
         const int result = ParseMessage(line);
         DrvDebug(3, "OBD Simulation step:%d\n", result);
         clock_->Pause(1000, replayRunning_);
     }
-    if (file) std::fclose(file);
     DrvDebug(2, "end ongps debug Thread\n");
 }

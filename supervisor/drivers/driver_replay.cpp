@@ -1,0 +1,50 @@
+#include "driver_replay.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "bbroot.h"
+
+DriverReplayFile::DriverReplayFile(CDriverBase* driver, const char* path) : driver_(driver), path_(path) {}
+
+DriverReplayFile::~DriverReplayFile()
+{
+    if (file_) std::fclose(file_);
+}
+
+bool DriverReplayFile::Open()
+{
+    file_ = std::fopen(BBPath(path_).c_str(), "rb");
+    if (!file_) {
+        const int err = errno;
+        driver_->DrvDebug(-1, "Simulation File(%s) Open Error:%d(%s)\n", path_, err, std::strerror(err));
+        return false;
+    }
+    driver_->DrvDebug(0, "Simulation File(%s) Open. Simulation Start.\n", path_);
+    return true;
+}
+
+bool DriverReplayFile::Next(char* line, int size, DriverClock* clock, const std::atomic<int32_t>& running)
+{
+    for (;;) {
+        if (file_ && std::fgets(line, size, file_)) {
+            if (std::strlen(line) <= 2) continue;
+            usedThisPass_ = true;
+            return true;
+        }
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+        if (!usedThisPass_) {
+            clock->Pause(1000, running);
+            if (!running.load()) return false;
+        }
+        usedThisPass_ = false;
+        file_ = std::fopen(BBPath(path_).c_str(), "rb");
+        if (!file_) {
+            const int err = errno;
+            driver_->DrvDebug(-1, "Simulation File(%s) Re-Open Error:%d(%s)\n", path_, err, std::strerror(err));
+            return false;
+        }
+        driver_->DrvDebug(0, "Simulation File(%s) Re-Open. Simulation Start.\n", path_);
+    }
+}

@@ -1,0 +1,35 @@
+// The card replay of the GPS and OBD drivers: a file of recorded lines read
+// one by one and opened again at its end, so that it plays round and round.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "driver_base.h"
+#include "driver_clock.h"
+
+class DriverReplayFile {
+public:
+    // `path` is a unit path; the driver logs the file's lines.
+    DriverReplayFile(CDriverBase* driver, const char* path);
+    ~DriverReplayFile();
+    DriverReplayFile(const DriverReplayFile&) = delete;
+    DriverReplayFile& operator=(const DriverReplayFile&) = delete;
+
+    // Opens the file "rb": false (logged) when it cannot be.
+    bool Open();
+    // The next line of more than two characters (at most `size` - 1 of them,
+    // terminated): true. At the end of the file it is opened again, after
+    // a pause of 1 s on `clock` when the pass held no such line (a file of
+    // nothing usable would be read round and round without a wait). False
+    // when it cannot be opened again (logged) or `running` turned false in
+    // that pause.
+    bool Next(char* line, int size, DriverClock* clock, const std::atomic<int32_t>& running);
+
+private:
+    CDriverBase* driver_;
+    const char* path_;
+    FILE* file_ = nullptr;
+    bool usedThisPass_ = false;
+};
