@@ -180,8 +180,8 @@ TEST(GuiFrame, DisplayComesUpOnThePanelAndSignalsStopInOrder)
         unit.Log(),
         {"Start Mode - POWERON(0)\n", "Gui start. type:0\n", "[GUI] SDL_Init() OK\n", "[GUI] IMG_Init() OK\n",
          "[GUI] Video Info. w = 480, h = 320, pixel = 32\n", "[GUI] Surface Info. w = 480, h = 320, pixel = 32\n",
-         "[GUI] SDL video info pitch         - 0x780\n", "[GUI] GuiInit - create ok : pid - 0, tid - ",
-         "[GUI] IPC Gui Interface - create ok : pid - 0, tid - "}))
+         "[GUI] SDL video info pitch         - 0x780\n", "[FileList] Init(item size:12, total:768000)\n",
+         "[GUI] GuiInit - create ok : pid - 0, tid - ", "[GUI] IPC Gui Interface - create ok : pid - 0, tid - "}))
         << unit.Log();
 
     kill(unit.pid(), SIGINT);
@@ -190,10 +190,10 @@ TEST(GuiFrame, DisplayComesUpOnThePanelAndSignalsStopInOrder)
     EXPECT_TRUE(unit.box().running(unit.pid()));
 
     EXPECT_EQ(unit.Stop(SIGTERM), 1);
-    EXPECT_TRUE(InOrder(unit.Log(),
-                        {"Velmo Aborted by signal Terminated (15)..\n", "Velmo SIGTERM..\n", "[GUI] GuiDestroy\n",
-                         "[GUI] IPC Gui Destroy\n", "[GUI] SDLDestroy Start.\n", "[GUI] IMG_Quit\n",
-                         "[GUI] SDLDestroy End.\n", kDashes, "         gui stoppped in handler        \n", kDashes}))
+    EXPECT_TRUE(InOrder(
+        unit.Log(), {"Velmo Aborted by signal Terminated (15)..\n", "Velmo SIGTERM..\n", "[GUI] GuiDestroy\n",
+                     "[GUI] IPC Gui Destroy\n", "[FileList] Deinit\n", "[GUI] SDLDestroy Start.\n", "[GUI] IMG_Quit\n",
+                     "[GUI] SDLDestroy End.\n", kDashes, "         gui stoppped in handler        \n", kDashes}))
         << unit.Log();
 }
 

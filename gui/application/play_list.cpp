@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "file_list.h"
 #include "gui_context.h"
 
 namespace {
@@ -21,7 +22,9 @@ PlayListInfo* GetPlayListInfo(void)
     return &g_playList;
 }
 
+// Until the screen is built: the first card only.
 void CPlayList::ScanSD()
 {
     Called(false, "ScanSD");
+    PlaySDScanInit(0);
 }

@@ -1,5 +1,0 @@
-#include "file_list.h"
-
-void FileListInit(void) {}
-
-void FileListDeinit(void) {}

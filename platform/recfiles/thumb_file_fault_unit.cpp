@@ -1,0 +1,6 @@
+#include "thumb_file_fault.h"
+
+bool ThumbFileFaultListed(const char*)
+{
+    return false;
+}
