@@ -120,12 +120,24 @@ protected:
         ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_PLAY_START)) << Log();
         ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE)) << Log();
     }
-    // Seeks and waits until a report shows the position at least there.
+    // The play since `t` at most, in ms: the player's clock runs no faster
+    // than the wall clock, and the first picture at or after a new place
+    // may come one picture (the test media's 100 ms) later.
+    static long long PlayedSince(std::chrono::steady_clock::time_point t)
+    {
+        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - t).count() + 1 + 100;
+    }
+    // Seeks and waits for a report from the new place: at least there, and
+    // past it by no more than the play since the request. A busy host delays
+    // the report, it does not move the place. Reports from before the seek
+    // are not taken: this test's seeks go forward, or back by more than the
+    // wait's bound. `seekSent_` keeps when the request went.
     void SeekTo(int ms)
     {
+        seekSent_ = std::chrono::steady_clock::now();
         SendInt(IPC_MSG_ID_FENWIK_SEEK, ms);
         ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, nullptr, [&](const FENWIK_INFO& i) {
-            return i.playTime >= ms && i.playTime < ms + 1000;
+            return i.playTime >= ms && i.playTime <= ms + PlayedSince(seekSent_);
         })) << Log();
     }
     bool Shows(int x, int y, const std::string& colour, milliseconds timeout = seconds(5))
@@ -136,6 +148,7 @@ protected:
     Sandbox box_{std::vector<std::string>{"--lcd"}};
     pid_t pid_ = -1;
     std::vector<Report> seen_;
+    std::chrono::steady_clock::time_point seekSent_;
 };
 
 // --- start-up, reports, pause ------------------------------------------------------
@@ -257,25 +270,29 @@ TEST_F(Fenwik, FastForwardAndRewindMakeOneJumpAndReturnToNormalPlay)
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, &r)) << Log();
     EXPECT_EQ(r.info.playSpeed, 1);
     EXPECT_GE(r.info.playTime, 14000);
-    EXPECT_LT(r.info.playTime, 16500);
+    EXPECT_LE(r.info.playTime, 14000 + PlayedSince(seekSent_)) << "one jump of 4 s";
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, &r));
     EXPECT_EQ(r.info.playSpeed, 1) << "normal play after the jump";
 
-    // Speed -4 at 3 s: back to the start, reported, then normal play.
-    SeekTo(3000);
+    // Speed -4 at 1 s: back to the start, reported, then normal play. (The
+    // rewind counts from the last position the player read: from 1 s in it
+    // reaches the start unless that reading is 3 s late.)
+    SeekTo(1000);
+    const auto rewound = std::chrono::steady_clock::now();
     SendInt(IPC_MSG_ID_FENWIK_REW, -4);
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, &r)) << Log();
     EXPECT_EQ(r.info.playTime, 0);
     EXPECT_EQ(r.info.playSpeed, 1);
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, &r));
     EXPECT_GT(r.info.playTime, 0);
-    EXPECT_LT(r.info.playTime, 3000);
+    EXPECT_LE(r.info.playTime, PlayedSince(rewound)) << "playing on from the start";
     EXPECT_TRUE(Has(Log(), "ipc msg : PLAYER_TIMER_ID_REW. play time is zero.")) << Log();
 
     // A play request with speed -2 starts a second before the end and jumps back 2 s.
     Send(IPC_MSG_ID_FENWIK_STOP);
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_PLAY_STOP, &r));
     EXPECT_EQ(r.info.playStatus, 0);
+    const auto played = std::chrono::steady_clock::now();
     Play(Request({"/mnt/mmc/INF/minute.avi"}, -2));
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_PLAY_START, &r)) << Log();
     EXPECT_EQ(r.info.playTime, 59000);
@@ -283,7 +300,7 @@ TEST_F(Fenwik, FastForwardAndRewindMakeOneJumpAndReturnToNormalPlay)
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, &r)) << Log();
     EXPECT_EQ(r.info.playSpeed, 1);
     EXPECT_GE(r.info.playTime, 56900);
-    EXPECT_LT(r.info.playTime, 58500);
+    EXPECT_LE(r.info.playTime, 57000 + PlayedSince(played)) << "one jump of 2 s back";
 }
 
 TEST_F(Fenwik, TheEndOfTheFileIsReportedOncePerPlay)
@@ -301,9 +318,10 @@ TEST_F(Fenwik, TheEndOfTheFileIsReportedOncePerPlay)
     EXPECT_FALSE(Await(IPC_MSG_ID_VELMO_PLAYER_END_OF_FILE, nullptr, nullptr, milliseconds(800)));
     EXPECT_EQ(Seen(IPC_MSG_ID_VELMO_PLAYER_END_OF_FILE), 1);
 
-    // The engine's own end comes once too.
+    // The engine's own end comes once too (2 s before it: a position report
+    // comes first even on a busy host).
     PlayAndAwait(Request({"/mnt/mmc/INF/rear.avi"}));
-    SeekTo(9000);
+    SeekTo(8000);
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_END_OF_FILE, &r, nullptr, seconds(5))) << Log();
     EXPECT_EQ(Seen(IPC_MSG_ID_VELMO_PLAYER_END_OF_FILE), 2);
 
