@@ -11,11 +11,11 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "bbclock.h"
 #include "bbroot.h"
+#include "file_write.h"
 #include "sim_clock.h"
 #include "trace.h"
 
@@ -142,21 +142,15 @@ int WriteOffsetNs(long long ns)
     const std::string path = OffsetPath();
     const std::string dir = path.substr(0, path.find_last_of('/'));
     mkdir(dir.c_str(), 0755);
-    const std::string tmp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(long(syscall(SYS_gettid)));
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) {
-        CLOCK_LOG(-1, "cannot write %s: %s\n", tmp.c_str(), std::strerror(errno));
-        return -1;
-    }
     const bool neg = ns < 0;
     const unsigned long long mag = neg ? 0ULL - (unsigned long long)ns : (unsigned long long)ns;
     const unsigned long long us = (mag + 500) / 1000;
-    std::fprintf(f, "%s%llu.%06llu\n", neg ? "-" : "", us / 1000000, us % 1000000);
-    const bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    std::fclose(f);
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%s%llu.%06llu\n", neg ? "-" : "", us / 1000000, us % 1000000);
+    BBReplaceOptions board;
+    board.durable = false;  // the simulated board's, read by the other programs
+    if (!BBReplaceFile(path, text, size_t(n), board)) {
         CLOCK_LOG(-1, "cannot replace %s: %s\n", path.c_str(), std::strerror(errno));
-        std::remove(tmp.c_str());
         return -1;
     }
     return 0;

@@ -10,18 +10,6 @@
 
 namespace {
 
-bool WriteAllAt(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = pwrite(fd, data.data() + done, data.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Creates the file with `initial` unless it already exists (another process
 // may have exported the pin and set it already).
 bool CreateIfMissing(const std::string& unitPath, const std::string& initial)
@@ -52,7 +40,7 @@ bool BBWriteFile(const std::string& unitPath, const std::string& data)
     // Descriptors kept open see the new content.
     int fd = open(BBPath(BBNormalUnitPath(unitPath)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = WriteAllAt(fd, data) && ftruncate(fd, off_t(data.size())) == 0;
+    bool ok = BBWriteAllAt(fd, data.data(), data.size(), 0) && ftruncate(fd, off_t(data.size())) == 0;
     int saved = errno;
     if (close(fd) != 0) ok = false;
     errno = saved;
@@ -63,7 +51,7 @@ bool BBWriteAttribute(const std::string& unitPath, const std::string& text)
 {
     int fd = open(BBPath(BBNormalUnitPath(unitPath)).c_str(), O_WRONLY | O_SYNC | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAllAt(fd, text) && ftruncate(fd, off_t(text.size())) == 0;
+    bool ok = BBWriteAllAt(fd, text.data(), text.size(), 0) && ftruncate(fd, off_t(text.size())) == 0;
     int saved = errno;
     if (close(fd) != 0) ok = false;
     errno = saved;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "file_write.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ namespace {
 constexpr long kMsdosMagic = BB_MSDOS_SUPER_MAGIC;
 constexpr long kExfatMagic = 0x2011BAB0;
 constexpr long kFuseMagic = BB_FUSE_SUPER_MAGIC;  // mount.exfat is a FUSE program
-
-std::string DirOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -72,45 +66,5 @@ int BBCardStatfs(const std::string& mountPoint, uint64_t* blocks, uint64_t* frsi
 
 int write_file(const std::string& unitPath, const char* data, size_t length)
 {
-    if (!data && length > 0) {
-        errno = EINVAL;
-        return 0;
-    }
-    const std::string path = BBPath(BBNormalUnitPath(unitPath));
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < length) {
-        ssize_t n = ::write(fd, data + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        errno = err;
-        return 0;
-    }
-    int dfd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return 1;
+    return BBReplaceFile(BBPath(BBNormalUnitPath(unitPath)), data, length) ? 1 : 0;
 }

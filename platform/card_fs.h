@@ -48,10 +48,9 @@ int BBCardStatfsInfo(const std::string& mountPoint, BBCardFsInfo* info);
 int BBCardStatfs(const std::string& mountPoint, uint64_t* blocks, uint64_t* frsize, bool* mounted);
 
 // The platform's file writer: replaces the file at the unit path with
-// `length` bytes of `data`, through a temporary file beside it that is
-// flushed and renamed over the old one, so a reader sees the old file or the
-// new one, never a part. Returns 1 on success, 0 on failure (errno set); a
-// failure leaves the old file as it was.
+// `length` bytes of `data` in one piece (BBReplaceFile, file_write.h), so a
+// reader sees the old file or the new one, never a part. Returns 1 on
+// success, 0 on failure (errno set); a failure leaves the old file as it was.
 int write_file(const std::string& unitPath, const char* data, size_t length);
 
 // The one flush of the cards, before the power goes or a card is let go:

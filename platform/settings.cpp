@@ -9,8 +9,8 @@
 // file corrupt. Ids the table does not know are skipped (a newer firmware may
 // have written them); ids the file lacks keep their defaults.
 //
-// SettingSave writes a temporary file, fsyncs it and renames it over the old
-// one, so a reader (or a crash) sees the old file or the new one, never a mix.
+// SettingSave replaces the file in one piece (BBReplaceFile), so a reader (or
+// a crash) sees the old file or the new one, never a mix.
 // The file it replaces is kept as "setting.cfg.bak" when it was sound;
 // SettingBackupLoad falls back to that copy when the file is missing or
 // corrupt. SettingLoad reads the file only.
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bbroot.h"
+#include "file_write.h"
 #include "trace.h"
 
 namespace {
@@ -280,52 +281,6 @@ void MakeDirs(const std::string& dir)
     }
 }
 
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Writes a temporary file beside `path`, flushes it to the medium and renames
-// it over `path`. On failure nothing is left behind and errno tells why.
-bool WriteFileAtomic(const std::string& path, const std::string& data)
-{
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        errno = err;
-        return false;
-    }
-    // The rename itself must reach the medium too.
-    int dfd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- loading
 
 struct LoadOutcome {
@@ -503,11 +458,11 @@ int SettingSave(int arg)
     std::string why;
     if (ReadFile(path, &old) == 0 && ParseSettings(old, &parsed, &why)) {
         const std::string backup = path + kBackupSuffix;
-        if (!WriteFileAtomic(backup, old))
+        if (!BBReplaceFile(backup, old))
             Log(s, -1, "%s: backup copy not written: %s", BBUnitPath(backup).c_str(), std::strerror(errno));
     }
 
-    if (!WriteFileAtomic(path, Serialize(s))) {
+    if (!BBReplaceFile(path, Serialize(s))) {
         Log(s, -1, "%s: save failed: %s (the previous file is unchanged)", BBUnitPath(path).c_str(),
             std::strerror(errno));
         return -1;

@@ -7,16 +7,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "file_write.h"
+
 void BBSignalWrite(const char* text)
 {
-    size_t len = std::strlen(text);
-    while (len > 0) {
-        const ssize_t n = write(STDOUT_FILENO, text, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        len -= size_t(n);
-    }
+    // BBWriteAll calls write(2) only: safe in a signal handler.
+    BBWriteAll(STDOUT_FILENO, text, std::strlen(text));
 }
 
 void BBSignalWriteInt(int value)

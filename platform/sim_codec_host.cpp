@@ -8,6 +8,7 @@
 
 #include "bbroot.h"
 #include "board_io.h"
+#include "file_write.h"
 
 namespace {
 
@@ -77,14 +78,7 @@ bool IsSwitch(const std::string& control)
 // would make ext4 flush the new file's data at every level change.
 bool Rewrite(int fd, const std::string& text)
 {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return ::ftruncate(fd, off_t(text.size())) == 0;
+    return BBWriteAllAt(fd, text.data(), text.size(), 0) && ::ftruncate(fd, off_t(text.size())) == 0;
 }
 
 bool ReadFd(int fd, std::string* out)

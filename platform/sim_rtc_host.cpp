@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "bcd.h"
+#include "file_write.h"
 #include "sim_clock.h"
 
 namespace {
@@ -71,16 +72,6 @@ void TimeNow(const uint8_t file[kFileBytes], uint8_t out[kTimeBytes])
     SimRtcEncode(next, out);
 }
 
-bool WriteAll(int fd, const uint8_t* data, int len, off_t at)
-{
-    for (int done = 0; done < len;) {
-        ssize_t n = pwrite(fd, data + done, size_t(len - done), at + done);
-        if (n <= 0) return false;
-        done += int(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 void SimRtcEncode(const struct tm& tm, uint8_t bytes[7])
@@ -140,7 +131,7 @@ bool SimRtcWriteTime(int busFd, int addr, int fd, const uint8_t* buf, int len)
     TimeNow(file, file);
     std::memcpy(file, buf, size_t(len < kTimeBytes ? len : kTimeBytes));
     SetStamp(file, PhysicalSecond());
-    if (!WriteAll(fd, file, kFileBytes, 0)) return false;
+    if (!BBWriteAllAt(fd, file, kFileBytes, 0)) return false;
 
     char name[8];
     std::snprintf(name, sizeof name, "0x%02x", unsigned(addr - 2));
@@ -149,7 +140,7 @@ bool SimRtcWriteTime(int busFd, int addr, int fd, const uint8_t* buf, int len)
         uint8_t s1 = 0;
         if (pread(status, &s1, 1, 0) == 1 && (s1 & kSimRtcPowerOn)) {
             s1 = uint8_t(s1 & ~kSimRtcPowerOn);
-            WriteAll(status, &s1, 1, 0);
+            BBWriteAllAt(status, &s1, 1, 0);
         }
         close(status);
     }

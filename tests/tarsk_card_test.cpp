@@ -30,6 +30,7 @@
 #include "ipc_ids.h"
 #include "sdcard.h"
 #include "settings.h"
+#include "tarsk_fixture.h"
 #include "tarsk_harness.h"
 #include "text_order.h"
 
@@ -585,46 +586,21 @@ TEST_F(CardStates, PopUpAnswersAndUpgradeReports)
 // and the player are stand-ins that only run. A reset of the unit ends the
 // supervisor (the simulated reboot); the test starts it again as the board
 // would.
-class CardUnit : public ::testing::Test {
+// The real supervisor with the real recorder on the simulated card.
+class CardUnit : public bbtest::TarskWithStandIns {
 protected:
+    CardUnit() : TarskWithStandIns({"zorail", "fenwik"}) {}
     void SetUp() override
     {
-        bin_ = sb_.root() + "/mnt/blackbox/bin";
-        for (const char* name : {"zorail", "fenwik"}) {
-            const std::string path = bin_ + "/" + name;
-            unlink(path.c_str());
-            std::ofstream f(path);
-            f << "#!/bin/bash\ntrap 'exit 0' TERM INT\nwhile :; do sleep 0.1; done\n";
-            f.close();
-            chmod(path.c_str(), 0755);
-        }
+        TarskWithStandIns::SetUp();
         IPCMessageInit(0, "tarsk-card-test");
     }
-    void TearDown() override
-    {
-        if (pid_ > 0 && sb_.running(pid_)) sb_.stop(pid_, SIGTERM);
-        const std::string log = Log();
-        EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-        EXPECT_EQ(log.find("runtime error:"), std::string::npos) << log;
-    }
-
-    std::string Log() { return sb_.log("tarsk"); }
-    size_t Logged(const std::string& text) { return Count(Log(), text); }
-    bool WaitLogged(const std::string& text, size_t times = 1, int seconds = 20)
-    {
-        return bbtest::WaitFor([&] { return Logged(text) >= times; }, std::chrono::seconds(seconds));
-    }
-    void StartTarsk()
-    {
-        ++runs_;
-        pid_ = sb_.start(bin_ + "/tarsk", {}, {"BB_DEBUG_APP=2"});
-        ASSERT_GT(pid_, 0);
-        ASSERT_TRUE(WaitLogged("run App Ui Thread", runs_)) << Log();
-    }
+    void StartTarsk() { TarskWithStandIns::StartTarsk({}, {"BB_DEBUG_APP=2"}); }
     // The unit records: the recorder reported its start in this run.
     void ExpectRecording()
     {
-        ASSERT_TRUE(WaitLogged("app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED(", started_ + 1, 30)) << Log();
+        ASSERT_TRUE(WaitLogged("app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED(", started_ + 1, std::chrono::seconds(30)))
+            << Log();
         ++started_;
     }
     // The cycle ended with this reset and the supervisor went down with it.
@@ -664,10 +640,6 @@ protected:
         return sector.size() >= 512 ? static_cast<unsigned char>(sector[0x1C2]) : -1;
     }
 
-    bbtest::Sandbox sb_;
-    std::string bin_;
-    pid_t pid_ = -1;
-    size_t runs_ = 0;
     size_t started_ = 0;
     std::map<std::string, size_t> resets_;
 };
@@ -692,7 +664,7 @@ TEST_F(CardUnit, RemovalDuringRecordingStopsInOrderAndReinsertionRestartsRecordi
     // Started again without the card: the empty slot is announced, nothing records.
     StartTarsk();
     ASSERT_TRUE(WaitLogged("app Ui msg : APP_MSG_ID_UI_SD0_EMPTY")) << Log();
-    EXPECT_EQ(Logged("APP_MSG_ID_SYSTEM_SD0_INSERT"), 1u) << "only the first run's";
+    EXPECT_EQ(LogCount("APP_MSG_ID_SYSTEM_SD0_INSERT"), 1u) << "only the first run's";
 
     // The card goes in: the unit resets and records on it.
     Bbsim({"insert"});
@@ -702,7 +674,7 @@ TEST_F(CardUnit, RemovalDuringRecordingStopsInOrderAndReinsertionRestartsRecordi
         << Log();
     StartTarsk();
     ExpectRecording();
-    EXPECT_EQ(Logged("APP_MSG_ID_SYSTEM_SD0_INSERT"), 2u);
+    EXPECT_EQ(LogCount("APP_MSG_ID_SYSTEM_SD0_INSERT"), 2u);
 }
 
 TEST_F(CardUnit, FormatThroughTheStateMachineThenRecordingOnTheEmptyCard)
@@ -720,7 +692,8 @@ TEST_F(CardUnit, FormatThroughTheStateMachineThenRecordingOnTheEmptyCard)
                               "app Ui msg : APP_MSG_ID_UI_SD0_FORMAT_BY_GUI", "Format OK", "AppSystemPowerOff(7, 11)"}))
         << log;
     const std::string calls = sb_.read("/sim/calls.log");
-    EXPECT_EQ(Count(calls, "mkfs.fat -I -v -n K47-R9M_1CH -s64 -F32 " + sb_.root() + "/dev/mmcblk0p1\n"), 1u) << calls;
+    EXPECT_EQ(::Count(calls, "mkfs.fat -I -v -n K47-R9M_1CH -s64 -F32 " + sb_.root() + "/dev/mmcblk0p1\n"), 1u)
+        << calls;
     EXPECT_EQ(TypeByte(), 0x0C);
     EXPECT_FALSE(sb_.exists("/mnt/mmc/EVENT/20200101_000000_EVT_1.avi"));
 
@@ -729,7 +702,7 @@ TEST_F(CardUnit, FormatThroughTheStateMachineThenRecordingOnTheEmptyCard)
     ExpectRecording();
     EXPECT_TRUE(bbtest::WaitFor([&] { return Files("/mnt/mmc/INF").find("_INF_1.") != std::string::npos; }))
         << Files("/mnt/mmc");
-    EXPECT_EQ(Logged("Detect diffrent model config"), 0u) << Log();
+    EXPECT_EQ(LogCount("Detect diffrent model config"), 0u) << Log();
 }
 
 TEST_F(CardUnit, FailingFormatKeepsTheRecordingsAndIsReported)
@@ -745,10 +718,10 @@ TEST_F(CardUnit, FailingFormatKeepsTheRecordingsAndIsReported)
         InOrder(Log(), {"app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(11)", "mkfs.fat: failed whilst writing FAT",
                         "Format Fail", "app Ui msg : APP_MSG_ID_UI_SD0_MOUNT_ERROR"}))
         << Log();
-    EXPECT_EQ(Logged("Format OK"), 0u);
+    EXPECT_EQ(LogCount("Format OK"), 0u);
     EXPECT_EQ(sb_.read("/mnt/mmc/EVENT/20200101_000000_EVT_1.avi"), "old recording");
     EXPECT_NE(Files("/mnt/mmc/INF").find("_INF_1.avi"), std::string::npos) << Files("/mnt/mmc/INF");
-    EXPECT_EQ(Logged("AppSystemPowerOff"), 0u) << "the unit stays up with its error announcement";
+    EXPECT_EQ(LogCount("AppSystemPowerOff"), 0u) << "the unit stays up with its error announcement";
     EXPECT_TRUE(sb_.running(pid_));
 }
 

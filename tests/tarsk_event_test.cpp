@@ -26,6 +26,7 @@
 #include "app_ui.h"
 #include "ipc_ids.h"
 #include "settings_access.h"
+#include "tarsk_fixture.h"
 #include "tarsk_harness.h"
 
 namespace {
@@ -1003,42 +1004,12 @@ TEST_F(EventStateMachine, AdasRegionsGoToTheRecorderInItsBlock)
 
 // ------------------------------------------------------------ the real supervisor
 
-class TarskShock : public ::testing::Test {
+class TarskShock : public bbtest::TarskWithStandIns {
 protected:
     void SetUp() override
     {
-        bin_ = sb_.root() + "/mnt/blackbox/bin";
-        const std::string tarsk = bin_ + "/tarsk";
-        unlink(tarsk.c_str());
-        ASSERT_EQ(symlink((bbtest::BinDir() + "/tarsk").c_str(), tarsk.c_str()), 0);
-        for (const char* name : {"zorail", "fenwik", "quonta"}) StandIn(name);
+        TarskWithStandIns::SetUp();
         IPCMessageInit(0, "tarsk-event-test");
-    }
-    void TearDown() override
-    {
-        if (pid_ > 0 && sb_.running(pid_)) sb_.stop(pid_, SIGTERM);
-        const std::string log = Log();
-        EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-        EXPECT_EQ(log.find("runtime error:"), std::string::npos) << log;
-    }
-    // A program that only runs: the test answers for the recorder.
-    void StandIn(const std::string& name)
-    {
-        const std::string path = bin_ + "/" + name;
-        unlink(path.c_str());
-        std::ofstream f(path);
-        f << "#!/bin/bash\ntrap 'exit 0' TERM INT\nwhile :; do sleep 0.1; done\n";
-        f.close();
-        chmod(path.c_str(), 0755);
-    }
-    std::string Log() { return sb_.log("tarsk"); }
-    bool Logged(const std::string& text) { return Log().find(text) != std::string::npos; }
-    size_t Count(const std::string& text)
-    {
-        const std::string log = Log();
-        size_t n = 0;
-        for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
-        return n;
     }
     void Send(int id, const void* data, int length)
     {
@@ -1055,19 +1026,13 @@ protected:
         }
         return false;
     }
-
-    bbtest::Sandbox sb_;
-    std::string bin_;
-    pid_t pid_ = -1;
 };
 
 // A shock held for 4 s: the G-sensor posts at once and again after 3 s;
 // the first becomes the event command, the second finds the event running.
 TEST_F(TarskShock, ShockBecomesOneEventAndTheReportsEndIt)
 {
-    pid_ = sb_.start(bin_ + "/tarsk", {}, {"BB_DEBUG_APP=2", "BB_TEST_RECORD_TIMEOUTS=60000,60000,60000"});
-    ASSERT_GT(pid_, 0);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return Logged("run App Ui Thread"); })) << Log();
+    StartTarsk({}, {"BB_DEBUG_APP=2", "BB_TEST_RECORD_TIMEOUTS=60000,60000,60000"});
     // The card-ready path, or the tester's stand-in for it.
     if (!bbtest::WaitFor([&] { return Logged("APP_MSG_ID_SYSTEM_SD0_INSERT"); }, std::chrono::seconds(5))) {
         const int32_t insert[2] = {APP_MSG_ID_SYSTEM_SD_INSERT, 0};
@@ -1106,7 +1071,7 @@ TEST_F(TarskShock, ShockBecomesOneEventAndTheReportsEndIt)
     ASSERT_TRUE(bbtest::WaitFor([&] { return Logged("app Ui msg : APP_MSG_ID_UI_GSENSOR_END"); })) << Log();
     EXPECT_TRUE(Logged("app Ui msg : APP_MSG_ID_UI_ENCODING_GSENSOR_STARTED\n")) << Log();
     EXPECT_TRUE(Logged("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(" + file + ")")) << Log();
-    EXPECT_EQ(Count("app Ui msg : APP_MSG_ID_UI_GSENSOR\n"), 2u) << Log();
+    EXPECT_EQ(LogCount("app Ui msg : APP_MSG_ID_UI_GSENSOR\n"), 2u) << Log();
 
     // The next shock makes the next event.
     ASSERT_EQ(sb_.run("bbsim", {"shock", "2.5", "--hold", "0.3"}, &out), 0) << out;

@@ -24,6 +24,7 @@
 #include "network_info.h"
 #include "rtc.h"
 #include "settings_access.h"
+#include "tarsk_fixture.h"
 #include "tarsk_harness.h"
 
 namespace {
@@ -546,21 +547,11 @@ TEST_F(IpcThread, NewestFileSetsClockAndChipOfAResetClock)
 
 // The pass phrase goes through the supervisor (from the link manager, to the
 // phone, to the link manager) but into none of its log lines, at any level.
-TEST(IpcThreadProcess, PassPhraseNeverReachesTheLog)
+class IpcThreadProcess : public bbtest::TarskWithStandIns {};
+
+TEST_F(IpcThreadProcess, PassPhraseNeverReachesTheLog)
 {
-    bbtest::Sandbox sb;
-    const std::string bin = sb.root() + "/mnt/blackbox/bin";
-    for (const char* name : {"quonta", "zorail", "fenwik"}) {
-        const std::string path = bin + "/" + name;
-        unlink(path.c_str());
-        std::ofstream(path) << "#!/bin/bash\ntrap 'exit 0' TERM INT\nwhile :; do sleep 0.1; done\n";
-        chmod(path.c_str(), 0755);
-    }
-    const std::string tarsk = bin + "/tarsk";
-    unlink(tarsk.c_str());
-    ASSERT_EQ(symlink((bbtest::BinDir() + "/tarsk").c_str(), tarsk.c_str()), 0);
-    const pid_t pid = sb.start(tarsk, {}, {"BB_DEBUG_APP=4", "BB_DEBUG_CMD=4"});
-    ASSERT_TRUE(bbtest::WaitFor([&] { return sb.log("tarsk").find("run App Ui Thread") != std::string::npos; }));
+    const pid_t pid = StartTarsk({}, {"BB_DEBUG_APP=4", "BB_DEBUG_CMD=4"});
     IPCMessageInit(0, "ipc-test");
 
     const NETWORK_INFO n = SampleNetwork();
@@ -570,7 +561,7 @@ TEST(IpcThreadProcess, PassPhraseNeverReachesTheLog)
     IPCMessageFill(&m, IPC_MSG_TYPE_TARSK, IPC_MSG_ID_TARSK_NETWORK_GET_INFORMATION, nullptr, 0);
     ASSERT_EQ(IPCMessageSend(&m), 1);
     IPC_MSG answer;
-    ASSERT_GT(IPCMessageReceiveTimed(&answer, IPC_MSG_TYPE_HTTPD, 10000), 0) << sb.log("tarsk");
+    ASSERT_GT(IPCMessageReceiveTimed(&answer, IPC_MSG_TYPE_HTTPD, 10000), 0) << sb_.log("tarsk");
     DEVICE_INFORMATION d;
     std::memcpy(&d, answer.payload, sizeof d);
     EXPECT_EQ(std::string(d.netpasswd, strnlen(d.netpasswd, sizeof d.netpasswd)), std::string(n.wpaPsk, 47));
@@ -585,8 +576,8 @@ TEST(IpcThreadProcess, PassPhraseNeverReachesTheLog)
     ASSERT_GT(IPCMessageReceiveTimed(&link, IPC_MSG_TYPE_CONNECT, 10000), 0);
     EXPECT_EQ(link.id, IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG);
 
-    sb.stop(pid, SIGTERM);
-    const std::string log = sb.log("tarsk");
+    sb_.stop(pid, SIGTERM);
+    const std::string log = sb_.log("tarsk");
     EXPECT_NE(log.find("Get Information"), std::string::npos) << log;
     EXPECT_EQ(log.find("Tr0ub4dor"), std::string::npos) << log;
     EXPECT_EQ(log.find("an0ther-Phrase"), std::string::npos) << log;

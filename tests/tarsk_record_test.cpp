@@ -28,6 +28,7 @@
 #include "ipc_ids.h"
 #include "process.h"
 #include "settings_access.h"
+#include "tarsk_fixture.h"
 #include "tarsk_harness.h"
 #include "temp.h"
 
@@ -500,43 +501,13 @@ TEST_F(RecordControl, OnlyOneRecorderIsEverStarted)
 
 // ------------------------------------------------------------ the real supervisor
 
-class TarskWithStandInRecorder : public ::testing::Test {
+class TarskWithStandInRecorder : public bbtest::TarskWithStandIns {
 protected:
+    TarskWithStandInRecorder() : TarskWithStandIns({"zorail", "fenwik"}) {}
     void SetUp() override
     {
-        bin_ = sb_.root() + "/mnt/blackbox/bin";
-        const std::string tarsk = bin_ + "/tarsk";
-        unlink(tarsk.c_str());
-        ASSERT_EQ(symlink((bbtest::BinDir() + "/tarsk").c_str(), tarsk.c_str()), 0);
-        for (const char* name : {"zorail", "fenwik"}) StandIn(name);
+        TarskWithStandIns::SetUp();
         IPCMessageInit(0, "tarsk-record-test");
-    }
-    void TearDown() override
-    {
-        if (pid_ > 0 && sb_.running(pid_)) sb_.stop(pid_, SIGTERM);
-        const std::string log = Log();
-        EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-        EXPECT_EQ(log.find("runtime error:"), std::string::npos) << log;
-    }
-
-    // A program that only runs, as the recorder does while the test answers for it.
-    void StandIn(const std::string& name)
-    {
-        const std::string path = bin_ + "/" + name;
-        unlink(path.c_str());
-        std::ofstream f(path);
-        f << "#!/bin/bash\ntrap 'exit 0' TERM INT\nwhile :; do sleep 0.1; done\n";
-        f.close();
-        chmod(path.c_str(), 0755);
-    }
-    std::string Log() { return sb_.log("tarsk"); }
-    bool Logged(const std::string& text) { return Log().find(text) != std::string::npos; }
-
-    void StartTarsk(const std::vector<std::string>& env)
-    {
-        pid_ = sb_.start(bin_ + "/tarsk", {}, env);
-        ASSERT_GT(pid_, 0);
-        ASSERT_TRUE(bbtest::WaitFor([&] { return Logged("run App Ui Thread"); })) << Log();
     }
     // The card-ready path: the card driver reports the card; until its status
     // report is handled, the event it leads to comes from the tester.
@@ -601,16 +572,12 @@ protected:
             << "the reset ends the program";
         pid_ = -1;
     }
-
-    bbtest::Sandbox sb_;
-    std::string bin_;
-    pid_t pid_ = -1;
 };
 
 TEST_F(TarskWithStandInRecorder, CardReadyStartsRecordingAndLostHeartbeatResets)
 {
     StandIn("quonta");
-    StartTarsk({"BB_DEBUG_APP=2", "BB_TEST_RECORD_TIMEOUTS=4000,1500,1500"});
+    StartTarsk({}, {"BB_DEBUG_APP=2", "BB_TEST_RECORD_TIMEOUTS=4000,1500,1500"});
     CardReady();
     const QUONTA_INFO q = StartRecording();
     EXPECT_EQ(q.recordMode, 0);
@@ -639,7 +606,7 @@ TEST_F(TarskWithStandInRecorder, CardReadyStartsRecordingAndLostHeartbeatResets)
 TEST_F(TarskWithStandInRecorder, UnansweredStopResets)
 {
     StandIn("quonta");
-    StartTarsk({"BB_DEBUG_APP=2", "BB_TEST_RECORD_TIMEOUTS=60000,60000,1500"});
+    StartTarsk({}, {"BB_DEBUG_APP=2", "BB_TEST_RECORD_TIMEOUTS=60000,60000,1500"});
     CardReady();
     StartRecording();
     Send(IPC_MSG_ID_TARSK_RECORD_STOP, {});
@@ -651,7 +618,7 @@ TEST_F(TarskWithStandInRecorder, UnansweredStopResets)
 TEST_F(TarskWithStandInRecorder, UnansweredStartResets)
 {
     StandIn("quonta");
-    StartTarsk({"BB_DEBUG_APP=2", "BB_TEST_RECORD_TIMEOUTS=1500,60000,60000"});
+    StartTarsk({}, {"BB_DEBUG_APP=2", "BB_TEST_RECORD_TIMEOUTS=1500,60000,60000"});
     CardReady();
     IPC_MSG cmd;
     ASSERT_TRUE(Expect(IPC_MSG_ID_QUONTA_ENCODING_START, &cmd)) << Log();
@@ -664,7 +631,7 @@ TEST_F(TarskWithStandInRecorder, WithTheRealRecorderRecordingStarts)
     const std::string recorder = bin_ + "/quonta";
     unlink(recorder.c_str());
     ASSERT_EQ(symlink((bbtest::BinDir() + "/quonta").c_str(), recorder.c_str()), 0);
-    StartTarsk({"BB_DEBUG_APP=4", "BB_TEST_RECORD_TIMEOUTS=60000,3000,60000"});
+    StartTarsk({}, {"BB_DEBUG_APP=4", "BB_TEST_RECORD_TIMEOUTS=60000,3000,60000"});
     CardReady();
     ASSERT_TRUE(bbtest::WaitFor([&] { return Logged("APP_MSG_ID_UI_ENCODING_STARTED(returnMute:0)"); },
                                 std::chrono::seconds(30)))

@@ -26,6 +26,7 @@
 #include "ipc_service.h"
 #include "run_unit.h"
 #include "sandbox.h"
+#include "tarsk_fixture.h"
 #include "text_order.h"
 
 namespace {
@@ -76,49 +77,13 @@ void SendToTarsk(int id, const std::vector<int32_t>& ints)
     ASSERT_EQ(IPCMessageSend(&msg), 1);
 }
 
-class TarskUnit : public ::testing::Test {
+class TarskUnit : public bbtest::TarskWithStandIns {
 protected:
     void SetUp() override
     {
-        bin_ = sb_.root() + "/mnt/blackbox/bin";
+        TarskWithStandIns::SetUp();
         tarsk_ = bin_ + "/tarsk";
-        unlink(tarsk_.c_str());
-        ASSERT_EQ(symlink((bbtest::BinDir() + "/tarsk").c_str(), tarsk_.c_str()), 0);
-        for (const char* name : {"quonta", "zorail", "fenwik"}) StandIn(name);
         IPCMessageInit(0, "tarsk-test");
-    }
-    void TearDown() override
-    {
-        for (pid_t p : UnitProcesses(sb_.root())) kill(p, SIGKILL);
-        // The sanitizers of a sanitized build report into the program's log.
-        for (const char* name : {"tarsk", "run-unit"}) {
-            const std::string log = sb_.log(name);
-            EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
-            EXPECT_EQ(log.find("runtime error:"), std::string::npos) << log;
-        }
-    }
-
-    void StandIn(const std::string& name)
-    {
-        const std::string path = bin_ + "/" + name;
-        unlink(path.c_str());
-        std::ofstream f(path);
-        f << "#!/bin/bash\n"
-             "echo \"$0 $*\" >> \"$BB_ROOT/tmp/started.log\"\n"
-             "trap 'exit 0' TERM INT\n"
-             "while :; do sleep 0.1; done\n";
-        f.close();
-        chmod(path.c_str(), 0755);
-    }
-    std::string Started() { return sb_.read("/tmp/started.log"); }
-    std::string Log() { return sb_.log("tarsk"); }
-
-    pid_t StartTarsk(const std::vector<std::string>& args = {})
-    {
-        pid_t pid = sb_.start(tarsk_, args);
-        EXPECT_GT(pid, 0);
-        EXPECT_TRUE(bbtest::WaitFor([&] { return Log().find("run App Ui Thread") != std::string::npos; })) << Log();
-        return pid;
     }
     // The end of a unit that has gone down: nothing of it runs, no queue.
     void ExpectUnitGone()
@@ -141,8 +106,6 @@ protected:
         return status;
     }
 
-    bbtest::Sandbox sb_;
-    std::string bin_;
     std::string tarsk_;
 };
 

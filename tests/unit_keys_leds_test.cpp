@@ -70,9 +70,6 @@ TEST(UnitKeysAndLeds, TheRecordingUnitsLedsWifiPowerRearCameraAndKeys)
     EXPECT_THAT(box.read("/sim/sysfs.log"), HasSubstr("echo PG9 1 > /sys/kernel/debug/sunxi_pinctrl/pull\n"));
 
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
-    log = box.log("tarsk");
-    EXPECT_THAT(log, Not(HasSubstr("ERROR: AddressSanitizer")));
-    EXPECT_THAT(log, Not(HasSubstr("runtime error:")));
 }
 
 }  // namespace

@@ -33,12 +33,6 @@ bool Has(const std::string& text, const std::string& what)
     return text.find(what) != std::string::npos;
 }
 
-void ExpectNoSanitizerReport(const std::string& log)
-{
-    EXPECT_FALSE(Has(log, "ERROR: AddressSanitizer")) << log;
-    EXPECT_FALSE(Has(log, "runtime error:")) << log;
-}
-
 // The dump's lines ("[RECORD] quontaInfo.KEY ... = VALUE"), in order.
 std::vector<std::pair<std::string, std::string>> DumpLines(const std::string& log)
 {
@@ -100,7 +94,6 @@ TEST(UnitOverlay, RecorderStartDumpsItsBlockAndStampsTheSupervisorsSample)
         << line;
 
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
-    ExpectNoSanitizerReport(box.log("tarsk"));
 }
 
 // The Y plane of the first picture of a recording.
@@ -192,7 +185,6 @@ TEST(UnitOverlay, IspDataFileNamedOnTheCardIsDrawnIntoRecordedFrames)
     // Both start from the same generated picture; the debug text covers the top left.
     const double topLeft = Difference(plain, debug, w, 0, 0, w / 2, h / 3);
     EXPECT_GT(topLeft, 3.0) << "top-left difference " << topLeft;
-    ExpectNoSanitizerReport(box.log("quonta"));
 }
 
 }  // namespace

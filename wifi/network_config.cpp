@@ -12,6 +12,7 @@
 
 #include "bbroot.h"
 #include "board_io.h"
+#include "file_write.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "wifi_log.h"
@@ -203,43 +204,6 @@ int ApplyLine(NetworkConfig* c, const std::string& line, unsigned keyMask, bool 
             break;
     }
     return k;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Replaces the file at hostPath with text: temporary file beside it, synced,
-// then renamed over it, so a failure leaves the old copy whole.
-bool ReplaceFileAtomically(const std::string& hostPath, const std::string& text, bool* created)
-{
-    *created = false;
-    const std::string tmp = hostPath + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    *created = true;
-    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), hostPath.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    std::string dir = hostPath.substr(0, hostPath.find_last_of('/'));
-    int dfd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
 }
 
 std::string WithoutPskLine(const std::string& text)
@@ -452,9 +416,14 @@ int SaveUserNetworkConfig(const NET_CONFIG* req)
     }
     const std::string text = NetComposeUserConfig(g_config, base, *req);
     const std::string hostPath = BBPath(NET_CONFIG_USER_PATH);
-    bool created = false;
-    if (!ReplaceFileAtomically(hostPath, text, &created)) {
-        if (!created)
+    BBReplaceOptions privateFile;
+    privateFile.mode = 0600;  // it holds the pass phrase
+    privateFile.temporary = hostPath + ".tmp";
+    if (!BBReplaceFile(hostPath, text, privateFile)) {
+        // A name that takes no new file, or a file that could not be written.
+        const int e = errno;
+        if (e == EACCES || e == EPERM || e == EROFS || e == ENOENT || e == ENOTDIR || e == EISDIR || e == ELOOP ||
+            e == ENAMETOOLONG || e == EMFILE || e == ENFILE)
             WifiLog(-1, "[Save User Network Config] can't create new config file(%s)\n", NET_CONFIG_USER_PATH);
         else
             WifiLog(-1, "[Save User Network Config] can't write config data\n");

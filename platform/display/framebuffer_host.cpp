@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "file_write.h"
 #include "framebuffer.h"
 #include "panel_host.h"
 
@@ -55,19 +56,6 @@ bool ValidFd(int fd)
     if (fd >= 0 && fcntl(fd, F_GETFD) >= 0) return true;
     errno = EBADF;
     return false;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t len, off_t at)
-{
-    while (len > 0) {
-        const ssize_t n = pwrite(fd, data, len, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        len -= size_t(n);
-        at += n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -136,11 +124,11 @@ int BBFbPan(int fd, struct fb_var_screeninfo* var)
     }
     // A file shorter than the panel: written, and so lengthened, in place.
     if (used == row && size_t(s.pitch) == row) {
-        if (!WriteAll(fd, s.pixels, row * size_t(rows), 0)) return -1;
+        if (!BBWriteAllAt(fd, s.pixels, row * size_t(rows), 0)) return -1;
         return 0;
     }
     for (int y = 0; y < rows; ++y) {
-        if (!WriteAll(fd, s.pixels + size_t(y) * size_t(s.pitch), used, off_t(row) * y)) return -1;
+        if (!BBWriteAllAt(fd, s.pixels + size_t(y) * size_t(s.pitch), used, off_t(row) * y)) return -1;
     }
     return 0;
 }

@@ -25,6 +25,7 @@
 
 #include "bbroot.h"
 #include "card_fs.h"
+#include "file_write.h"
 #include "qor_http_listen.h"
 #include "qor_http_range.h"
 #include "trace.h"
@@ -195,20 +196,6 @@ const char* FileContentType(const std::string& name)
     return "application/octet-stream";
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // A plain name for the stored upload, from the client's file name when that
 // is one; otherwise "upload.bin".
 std::string UploadName(const char* filename)
@@ -247,7 +234,7 @@ bool OpenUpload(QOR_HTTP_CTX* r, const char* filename)
 void WriteUpload(QOR_HTTP_CTX* r, const char* data, size_t size)
 {
     if (r->uploadFd < 0 || r->bodyError) return;
-    if (!WriteAll(r->uploadFd, data, size)) {
+    if (!BBWriteAll(r->uploadFd, data, size)) {
         QOR_Trace(kModule, 1, "upload %s: %s\n", r->uploadUnitPath.c_str(), std::strerror(errno));
         r->bodyError = 507;
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "file_write.h"
 #include "media_sim_files.h"
 
 bool MediaSimReadFile(const std::string& name, std::string* content)
@@ -26,11 +27,7 @@ bool MediaSimTakeFile(const std::string& name, std::string* content)
 void MediaSimWriteFile(const std::string& name, const std::string& content)
 {
     // Not flushed to the disk: it is there to be watched, and the capture thread writes it.
-    const std::string path = BBPath("/sim/media/" + name);
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return;
-    const bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    if (std::fclose(f) == 0 && ok && std::rename(tmp.c_str(), path.c_str()) == 0) return;
-    ::unlink(tmp.c_str());
+    BBReplaceOptions watched;
+    watched.durable = false;
+    BBReplaceFile(BBPath("/sim/media/" + name), content, watched);
 }

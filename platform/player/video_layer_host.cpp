@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "file_write.h"
 #include "panel_host.h"
 #include "video_layer.h"
 
@@ -13,28 +14,13 @@ namespace zevplayer {
 
 namespace {
 
-// Writes the whole file beside its final name and renames it there, so a
-// reader never sees half of two pictures.
+// The whole picture at once: a reader never sees half of two pictures. For
+// the panel's reader only, so not flushed to the disk.
 bool ReplaceFile(const std::string& unitPath, const void* data, size_t size)
 {
-    const std::string path = BBPath(unitPath);
-    const std::string tmp = path + ".tmp." + std::to_string(getpid());
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const auto* p = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    const bool ok = close(fd) == 0 && done == size;
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    BBReplaceOptions picture;
+    picture.durable = false;
+    return BBReplaceFile(BBPath(unitPath), data, size, picture);
 }
 
 }  // namespace

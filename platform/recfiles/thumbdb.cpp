@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "bbroot.h"
+#include "file_write.h"
 #include "media_codec.h"
 #include "record_file_name.h"
 #include "trace.h"
@@ -33,7 +34,6 @@ constexpr long kMaxEntryBytes = 1 << 20;  // a cached thumbnail larger than this
 
 THUMB_DB g_card0{RECORD_CARD0_ROOT};
 THUMB_DB g_card1{RECORD_CARD1_ROOT};
-std::atomic<unsigned> g_tempSeq{0};
 
 bool UnderCard1(const char* path)
 {
@@ -83,30 +83,15 @@ bool ReadEntry(const std::string& unitPath, std::vector<uint8_t>* out)
     return true;
 }
 
-// Replaces the entry whole: written beside it under a name of this thread's
-// own, then renamed over it.
+// Replaces the entry whole. A cache of what the card's files hold: it needs
+// the one-piece replacement, not the flush.
 bool WriteEntry(const THUMB_DB* db, const std::string& unitPath, const uint8_t* data, size_t size)
 {
     const std::string dir = BBPath(std::string(db->card) + "/" THUMB_DB_FOLDER);
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    const std::string path = BBPath(unitPath);
-    const std::string tmp = path + ".w" + std::to_string(::getpid()) + "_" + std::to_string(++g_tempSeq);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    BBReplaceOptions cache;
+    cache.durable = false;
+    return BBReplaceFile(BBPath(unitPath), data, size, cache);
 }
 
 bool ModTime(const std::string& unitPath, time_t* t)
