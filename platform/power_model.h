@@ -32,17 +32,21 @@ constexpr const char* kPowerLogPath = "/sim/power.log";
 constexpr const char* kOutsidePidsPath = "/sim/outside.pids";
 constexpr const char* kUnitGroupPath = "/sim/unit.pgid";
 
-// The ADC's curve on this board: millivolts at the divider for an ADC count,
-// and the count that comes closest to a voltage.
-int PowerModelAdcToMillivolts(int adc);
-int PowerModelMillivoltsToAdc(int millivolts);
-// The supply as the battery driver's DC check reads it: raw millivolts less
-// the 250 mV drop the driver corrects for. The simulated supply of V volts
-// is written so that this gives V * 1000.
-constexpr int kSupplyDropMillivolts = 250;
+// The supply as the battery driver reads it: the ADC count converted and
+// corrected as the driver does (supply_adc.h), with the rear camera in use
+// when one is connected on the board. A supply of V volts is written so that
+// this gives V * 1000 as closely as the ADC allows.
 constexpr int kDcOutMillivolts = 6100;  // at or below: the supply is lost
 
-// Supply voltage in millivolts after the drop; false when there is no ADC file.
+// Whether the simulated board has a rear camera connected: a decoder status
+// (sys/devices/platform/n5/status0 to status2, hex) from 1 to 254. The
+// supervisor counts it as in use as well, but in park mode with the rear
+// camera switched off for parking.
+bool PowerModelRearCameraConnected();
+// The ADC count the battery driver reads as closest to `millivolts`.
+int PowerModelAdcForMillivolts(int millivolts, bool rearCamera);
+// Supply voltage in millivolts as the driver reads it; false when there is
+// no ADC file.
 bool PowerModelSupplyMillivolts(int* millivolts);
 // True unless the simulated supply is at or below the DC-out level.
 bool PowerModelDcPresent();

@@ -12,10 +12,12 @@
 #include "bbroot.h"
 #include "board_io.h"
 #include "card_fs.h"
+#include "supply_adc.h"
 
 namespace {
 
 constexpr int kAdcMax = 4095;
+constexpr const char* kRearStatusPath = "/sys/devices/platform/n5/status";
 
 // The sandbox root; "" when no cut may happen (no sandbox, or a root that is
 // the host's own "/").
@@ -77,20 +79,25 @@ bool ReadRecord(pid_t* leader, unsigned long long* start)
 
 }  // namespace
 
-int PowerModelAdcToMillivolts(int x)
+bool PowerModelRearCameraConnected()
 {
-    if (x <= 1080) return int((x - 630) * 100 / 15.0f) + 6000;
-    if (x <= 1915) return int((x - 1080) * 100 / 14.0f) + 9000;
-    return int((x - 1915) * 100 / 13.5f) + 15000;
+    for (int ch = 0; ch < 3; ++ch) {
+        std::string text;
+        if (!BBReadFile(std::string(kRearStatusPath) + std::to_string(ch), &text)) continue;
+        const long status = std::strtol(text.c_str(), nullptr, 16) & 0xFF;
+        if (status >= 1 && status <= 254) return true;
+    }
+    return false;
 }
 
-int PowerModelMillivoltsToAdc(int millivolts)
+int PowerModelAdcForMillivolts(int millivolts, bool rearCamera)
 {
+    if (millivolts <= 0) return 0;
     int best = 0;
-    int bestDiff = std::abs(PowerModelAdcToMillivolts(0) - millivolts);
-    for (int x = 1; x <= kAdcMax; ++x) {
-        int diff = std::abs(PowerModelAdcToMillivolts(x) - millivolts);
-        if (diff < bestDiff) {
+    int bestDiff = -1;
+    for (int x = 0; x <= kAdcMax; ++x) {
+        const int diff = std::abs(SupplyCorrectMillivolts(SupplyAdcMillivolts(x), rearCamera) - millivolts);
+        if (bestDiff < 0 || diff < bestDiff) {
             best = x;
             bestDiff = diff;
         }
@@ -102,9 +109,10 @@ bool PowerModelSupplyMillivolts(int* millivolts)
 {
     std::string text;
     if (!BBReadFile(kSupplyAdcPath, &text)) return false;
-    int adc = std::atoi(text.c_str());
-    int mv = adc > 0 ? PowerModelAdcToMillivolts(adc) - kSupplyDropMillivolts : 0;
-    if (millivolts) *millivolts = mv < 0 ? 0 : mv;
+    const int adc = std::atoi(text.c_str());
+    // A count of 0 (or none) is the driver's ADC error: no voltage.
+    const int mv = adc > 0 ? SupplyCorrectMillivolts(SupplyAdcMillivolts(adc), PowerModelRearCameraConnected()) : 0;
+    if (millivolts) *millivolts = mv;
     return true;
 }
 

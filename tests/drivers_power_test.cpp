@@ -3,6 +3,7 @@
 // power cut does; bbsim sets the lines the drivers read.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "battery.h"
 #include "driver_manager.h"
 #include "power_ctrl.h"
 #include "power_model.h"
@@ -127,7 +129,7 @@ TEST(PowerModel, HoldLineHighOrDcPresentKeepsTheUnit)
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    sb.write("/sys/devices/platform/gpadc_iio/gp1data", "1535\n");  // 12 V
+    sb.write("/sys/devices/platform/gpadc_iio/gp1data", "1549\n");  // 12 V
     status = InChild([] {
         CPowerCtrl power(DRIVER_ID_POWERCTRL, "PowerCtrl Driver");
         power.HoldOff();
@@ -187,15 +189,29 @@ TEST(PowerModel, WatchdogRunExtForcesThePmic)
     EXPECT_FALSE(sb.exists("/sys/devices/platform/pmic-watchdog/force"));
 }
 
-TEST(PowerModel, AdcCurveOfTheBoard)
+// bbsim volt writes the count that the battery driver, after its
+// corrections, reads as the voltage given; the supervisor prints it as such.
+TEST(PowerModel, TheSupplyReadsBackAsTheVoltageSet)
 {
-    struct Case {
-        int adc, mv;
-    } cases[] = {{1080, 9000}, {1915, 14964}, {1916, 15007}, {630, 6000}, {1535, 12250}};
-    for (const Case& c : cases) EXPECT_EQ(PowerModelAdcToMillivolts(c.adc), c.mv) << c.adc;
-    for (int adc : {700, 1080, 1081, 1535, 1915, 1916, 2500}) {
-        EXPECT_EQ(PowerModelMillivoltsToAdc(PowerModelAdcToMillivolts(adc)), adc) << adc;
+    bbtest::Sandbox sb;
+    const std::string rear = "/sys/devices/platform/n5/status1";
+    for (bool camera : {false, true}) {
+        sb.write(rear, camera ? "3\n" : "0\n");
+        ASSERT_EQ(PowerModelRearCameraConnected(), camera);
+        for (const char* volts : {"12.0", "24.5", "11.5", "6.2", "17.8", "18.1", "29.9"}) {
+            ASSERT_EQ(sb.run("bbsim", {"volt", volts}), 0) << volts;
+            const int adc = std::atoi(sb.read("/sys/devices/platform/gpadc_iio/gp1data").c_str());
+            char shown[16];
+            std::snprintf(shown, sizeof shown, "%02.1f", double(float(BatteryConvert(adc, camera) / 1000.0)));
+            EXPECT_STREQ(shown, volts) << "adc " << adc << (camera ? " with" : " without") << " a rear camera";
+            int mv = 0;
+            ASSERT_TRUE(PowerModelSupplyMillivolts(&mv));
+            EXPECT_EQ(mv, BatteryConvert(adc, camera));
+        }
     }
+    sb.write(rear, "0\n");
+    ASSERT_EQ(sb.run("bbsim", {"volt", "12"}), 0);
+    EXPECT_EQ(Trimmed(sb.read("/sys/devices/platform/gpadc_iio/gp1data")), "1549") << "the board's default";
 }
 
 TEST(BbsimBoard, LinesOfTheBoard)
@@ -206,7 +222,7 @@ TEST(BbsimBoard, LinesOfTheBoard)
 
     ASSERT_EQ(sb.run(bbsim, {"state"}, &out), 0) << out;
     EXPECT_THAT(out, HasSubstr("acc: on\n"));
-    EXPECT_THAT(out, HasSubstr("supply: 12.0 V (adc 1535), DC present\n"));
+    EXPECT_THAT(out, HasSubstr("supply: 12.0 V (adc 1549), DC present\n"));
     EXPECT_THAT(out, HasSubstr("temperature: 45.0 C\n"));
     EXPECT_THAT(out, HasSubstr("i2c i2c-3: 0x18\n"));
     EXPECT_THAT(out, HasSubstr("i2c i2c-2: 0x30 0x31 0x32\n"));

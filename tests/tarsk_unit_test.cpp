@@ -200,6 +200,40 @@ TEST_F(TarskUnit, StartsItsProgramsAndStopsInOrderOnSigterm)
     ExpectUnitGone();
 }
 
+// The supply set with bbsim is the voltage the supervisor reads and prints,
+// and decides the 12 or 24 V system at its start from.
+TEST_F(TarskUnit, TheSupplySetWithBbsimIsTheVoltageTheSupervisorReads)
+{
+    struct Start {
+        const char* volts;
+        const char* decision;
+        const char* later;  // set while it runs ("" none)
+    } starts[] = {{"12.0", "System voltage decision - 12,", "11.5"}, {"24.5", "System voltage decision - 24,", ""}};
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.volts);
+        const size_t from = Log().size();
+        auto log = [&] { return Log().substr(from); };
+        ASSERT_EQ(sb_.run("bbsim", {"volt", s.volts}), 0);
+        pid_t pid = StartTarsk();
+        const std::string line = std::string("Volt:") + s.volts + " V\n";
+        EXPECT_TRUE(bbtest::WaitFor([&] { return log().find(line) != std::string::npos; }, std::chrono::seconds(30)))
+            << log();
+        EXPECT_NE(log().find(s.decision), std::string::npos) << log();
+        if (*s.later) {
+            ASSERT_EQ(sb_.run("bbsim", {"volt", s.later}), 0);
+            const std::string later = std::string("Volt:") + s.later + " V\n";
+            EXPECT_TRUE(
+                bbtest::WaitFor([&] { return log().find(later) != std::string::npos; }, std::chrono::seconds(30)))
+                << log();
+        }
+        std::string state;
+        ASSERT_EQ(sb_.run("bbsim", {"state"}, &state), 0);
+        EXPECT_NE(state.find(std::string("supply: ") + (*s.later ? s.later : s.volts) + " V"), std::string::npos)
+            << state;
+        sb_.stop(pid, SIGTERM);
+    }
+}
+
 TEST_F(TarskUnit, CycleEndWithoutPowerCommandPowersOffThroughTheHoldLine)
 {
     pid_t pid = StartTarsk({"-s", "PLAY"});

@@ -62,14 +62,15 @@ BBSIM_COMMAND(acc, "on|off", "ignition line")
     return 0;
 }
 
-// The supply as the ADC sees it, so that the battery driver reads V volts;
-// at or below 6.1 V the supply counts as lost (DC out).
-BBSIM_COMMAND(volt, "V", "supply voltage in volts (0 to 30)")
+// The supply as the ADC sees it: the count that the battery driver, after
+// its corrections (with the rear camera in use when one is connected), reads
+// as V volts; at or below 6.1 V the supply counts as lost (DC out).
+BBSIM_COMMAND(volt, "V", "supply voltage in volts (0 to 30), as the supervisor reads it")
 {
     double volts = 0;
     if (args.size() != 1 || !ParseNumber(args[0], 0.0, 30.0, &volts)) return bbsim::Usage("volt");
-    int mv = int(std::lround(volts * 1000.0));
-    int adc = mv > 0 ? PowerModelMillivoltsToAdc(mv + kSupplyDropMillivolts) : 0;
+    const int mv = int(std::lround(volts * 1000.0));
+    const int adc = PowerModelAdcForMillivolts(mv, PowerModelRearCameraConnected());
     if (!bbsim::WriteText(kSupplyAdcPath, std::to_string(adc) + "\n")) {
         std::fprintf(stderr, "bbsim: cannot write %s\n", kSupplyAdcPath);
         return 1;
@@ -97,8 +98,9 @@ BBSIM_STATE(lines)
 
     int mv = 0;
     if (PowerModelSupplyMillivolts(&mv)) {
+        // Printed as the supervisor prints its voltage (a float of volts).
         char buf[96];
-        std::snprintf(buf, sizeof buf, "supply: %.1f V (adc %s), DC %s\n", mv / 1000.0,
+        std::snprintf(buf, sizeof buf, "supply: %.1f V (adc %s), DC %s\n", double(float(mv / 1000.0)),
                       Trim(bbsim::ReadText(kSupplyAdcPath)).c_str(), mv > kDcOutMillivolts ? "present" : "out");
         out << buf;
     } else {

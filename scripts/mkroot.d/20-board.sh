@@ -35,9 +35,10 @@ bitrev() {  # the S35390A sends each time byte least significant bit first
   echo "$r"
 }
 
-# Power: 12.0 V reads as ADC 1535 (12.25 V at the divider, less the 0.25 V
-# the battery driver corrects for). ACC on.
-board /sys/devices/platform/gpadc_iio/gp1data 1535
+# Power: 12.0 V reads as ADC 1549 (12.35 V at the divider, less the 0.25 V
+# of the input stage and the 0.1 V without a rear camera that the battery
+# driver corrects for; bbsim volt 12 writes the same). ACC on.
+board /sys/devices/platform/gpadc_iio/gp1data 1549
 board /sys/devices/platform/gpadc_iio/gp2data 0
 board /sys/devices/platform/soc/gpiokey/acc_raw 0
 

@@ -14,6 +14,7 @@
 #include "driver_manager.h"
 #include "rearcam.h"
 #include "settings_access.h"
+#include "supply_adc.h"
 
 namespace {
 
@@ -69,22 +70,12 @@ int ReadAccStatus(void)
 
 int BatteryAdcToMillivolts(int adc)
 {
-    if (adc <= 1080) return int(float((adc - 630) * 100) / 15.0f) + 6000;
-    if (adc <= 1915) return int(float((adc - 1080) * 100) / 14.0f) + 9000;
-    return int(float((adc - 1915) * 100) / 13.5f) + 15000;
+    return SupplyAdcMillivolts(adc);
 }
 
 int BatteryCorrectMillivolts(int millivolts, int rearCamUse)
 {
-    int v = millivolts;
-    if (v > 17999) {
-        v -= 400;
-    } else {
-        v -= 250;
-        if (v <= 99) return v < 0 ? 0 : v;
-    }
-    if (!rearCamUse) v -= 100;
-    return v < 0 ? 0 : v;
+    return SupplyCorrectMillivolts(millivolts, rearCamUse);
 }
 
 int BatteryConvert(int adc, int rearCamUse)
