@@ -1,7 +1,6 @@
 // The simulated card slots as the programs see them (sim_card.h).
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,33 +9,6 @@
 #include "sim_card.h"
 
 namespace {
-
-uint64_t RoundUp(uint64_t n, uint64_t unit)
-{
-    return (n + unit - 1) / unit * unit;
-}
-
-// Bytes the files under `dir` take on a card with clusters of `cluster`
-// bytes; a directory takes one cluster, as on FAT.
-uint64_t UsedBytes(const std::string& dir, uint64_t cluster)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    uint64_t used = 0;
-    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        fs::file_status st = it->symlink_status(e2);
-        if (e2) continue;
-        if (fs::is_directory(st)) {
-            used += cluster;
-        } else if (fs::is_regular_file(st)) {
-            uint64_t size = it->file_size(e2);
-            if (!e2) used += RoundUp(size, cluster);
-        }
-    }
-    return used;
-}
 
 int HostStatfs(const std::string& unitPath, int slot, BBCardFsInfo* info)
 {
@@ -57,7 +29,7 @@ int HostStatfs(const std::string& unitPath, int slot, BBCardFsInfo* info)
     info->mounted = true;
     info->frsize = cluster;
     info->blocks = card.size / cluster;
-    uint64_t usedBlocks = UsedBytes(dir, cluster) / cluster;
+    uint64_t usedBlocks = BBSimCardUsedBytes(slot, dir, cluster) / cluster;
     info->freeBlocks = usedBlocks < info->blocks ? info->blocks - usedBlocks : 0;
     info->availBlocks = info->freeBlocks;
     info->fsType = card.fs;

@@ -40,6 +40,13 @@ int BBSimCardSlot(const std::string& path);
 bool BBSimCardMounted(const BBSimCard& card);
 // The cluster size statfs reports for it.
 uint64_t BBSimCardCluster(const BBSimCard& card);
+// The space the files under hostDir (the mount point of slot `slot`) take
+// with clusters of `cluster` bytes: each regular file in whole clusters,
+// each folder below the root one cluster, as on FAT. Kept per folder in
+// sim/sdN.usage (sim_card_usage_host.cpp): a query lists again only the
+// folders that changed since and looks at the files written lately, so it
+// costs about the same whatever the card holds.
+uint64_t BBSimCardUsedBytes(int slot, const std::string& hostDir, uint64_t cluster);
 // Reads sim/sdN. A missing file is an empty slot (true, defaults); false
 // with errno EINVAL for a description we do not understand.
 bool BBSimCardRead(int slot, BBSimCard* card);
