@@ -381,4 +381,54 @@ TEST_F(SettingsTest, ConcurrentUseKeepsTheFileWhole)
     EXPECT_EQ(GetSettingValue(114), last);
 }
 
+// bbsim setting reads and stores through the store: what it stores is what
+// a program loads, the file keeps the model it names and gains its backup
+// copy, and a refused value changes nothing.
+TEST_F(SettingsTest, BbsimSettingPrintsAndStoresThroughTheStore)
+{
+    sb.write(kFile, FileWith("model=K47-R9M_1CH\n0=1\n114=2\n"));
+    auto lastLine = [](const std::string& out) {
+        std::string s = out;
+        while (!s.empty() && s.back() == '\n') s.pop_back();
+        return s.substr(s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1);
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* printed;   // the last line of the output ("" none checked)
+        int value0, value114;  // the file's values afterwards
+    };
+    const Case cases[] = {
+        {{"setting", "0"}, 0, "1", 1, 2},
+        {{"setting", "114"}, 0, "2", 1, 2},
+        {{"setting", "0", "0"}, 0, "", 0, 2},
+        {{"setting", "0"}, 0, "0", 0, 2},
+        {{"setting", "0", "99"}, 2, "", 0, 2},
+        {{"setting", "0", "-1"}, 2, "", 0, 2},
+        {{"setting", "114", "3"}, 0, "", 0, 3},
+        {{"setting", std::to_string(UnusedId())}, 2, "", 0, 3},
+        {{"setting", std::to_string(UnusedId()), "0"}, 2, "", 0, 3},
+        {{"setting", "zero"}, 2, "", 0, 3},
+        {{"setting", "0", "1x"}, 2, "", 0, 3},
+        {{"setting"}, 2, "", 0, 3},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const auto& a : c.args) what += " " + a;
+        SCOPED_TRACE("bbsim" + what);
+        std::string out;
+        EXPECT_EQ(sb.run("bbsim", c.args, &out), c.status) << out;
+        if (*c.printed) {
+            EXPECT_EQ(lastLine(out), c.printed) << out;
+        }
+        SettingResetForTest();
+        SettingSetDebeg(0, "K47-R9M_1CH", "test");
+        ASSERT_EQ(SettingLoad(0), SETTING_LOAD_OK) << sb.read(kFile);
+        EXPECT_EQ(GetSettingValue(0), c.value0);
+        EXPECT_EQ(GetSettingValue(114), c.value114);
+    }
+    EXPECT_NE(sb.read(kFile).find("model=K47-R9M_1CH\n"), std::string::npos) << sb.read(kFile);
+    EXPECT_TRUE(sb.exists(kBackup));
+}
+
 }  // namespace
