@@ -29,8 +29,9 @@ constexpr const char* kGpsPort = "/dev/ttyS4";
 constexpr int kCommandSize = 128;
 constexpr int kMaxChildren = 8;
 
-std::mutex g_processLock;  // bin path and mode flags
-char g_binPath[APP_BIN_PATH_SIZE];
+std::mutex g_processLock;           // bin path and mode flags
+char g_binPath[APP_BIN_PATH_SIZE];  // as the unit names it
+std::string g_binDir;               // the same as this process opens it
 int g_chipId = 0;
 std::atomic<int> g_startType{0};
 std::atomic<int> g_upgradeMode{0};
@@ -88,10 +89,11 @@ int ReapLocked()
 // command as it is logged.
 int Launch(const char* name, const std::vector<std::string>& args, const char* shownFormat, const char* shownExtra)
 {
-    std::string dir;
+    std::string dir, hostDir;
     {
         std::lock_guard<std::mutex> lock(g_processLock);
         dir = g_binPath;
+        hostDir = g_binDir;
     }
     if (dir.empty()) {
         AppLog(-1, "%s not started: no program directory\n", name);
@@ -103,7 +105,7 @@ int Launch(const char* name, const std::vector<std::string>& args, const char* s
         AppLog(-1, "%s not started: command too long(%d/%d)\n", name, n, kCommandSize - 1);
         return 0;
     }
-    std::string path = dir;
+    std::string path = hostDir;
     if (path.back() != '/') path += '/';
     path += name;
 
@@ -139,6 +141,7 @@ void AppSetBinPath(const char* argv0)
 {
     std::lock_guard<std::mutex> lock(g_processLock);
     std::memset(g_binPath, 0, sizeof g_binPath);
+    g_binDir.clear();
     char cwd[4096] = "";
     if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
     const std::string arg = argv0 ? argv0 : "";
@@ -154,12 +157,14 @@ void AppSetBinPath(const char* argv0)
         dir = BBPath(kDefaultBinPath);
         if (dir.back() != '/') dir += '/';
     }
-    if (dir.size() >= sizeof g_binPath) {
-        AppLog(-1, "App Curr Path too long(%zu/%zu):%s\n", dir.size(), sizeof g_binPath - 1, dir.c_str());
+    const std::string unitDir = BBUnitPath(dir);
+    if (unitDir.size() >= sizeof g_binPath) {
+        AppLog(-1, "App Curr Path too long(%zu/%zu):%s\n", unitDir.size(), sizeof g_binPath - 1, unitDir.c_str());
         return;
     }
-    std::memcpy(g_binPath, dir.c_str(), dir.size() + 1);
-    AppLog(-1, "App Curr Path:%s(%s, %s)\n", g_binPath, cwd, arg.c_str());
+    std::memcpy(g_binPath, unitDir.c_str(), unitDir.size() + 1);
+    g_binDir = dir;
+    AppLog(-1, "App Curr Path:%s(%s, %s)\n", g_binPath, BBUnitPath(cwd).c_str(), BBUnitPath(arg).c_str());
 }
 
 const char* AppGetBinPath(void)

@@ -8,10 +8,11 @@
 #define APP_BIN_PATH_SIZE 128
 
 // Program directory from argument 0: the directory part of argv0 made
-// absolute against the working directory, or
-// "/mnt/blackbox/bin/" (in the sandbox in host mode) when argv0 has none.
-// A directory of APP_BIN_PATH_SIZE characters or more is refused: the
-// directory stays empty and the launchers start nothing.
+// absolute against the working directory, or "/mnt/blackbox/bin/" when
+// argv0 has none. AppGetBinPath gives it as the unit names it (inside the
+// sandbox: without the sandbox's place on the host), and so it is logged and
+// measured: a directory of APP_BIN_PATH_SIZE characters or more is refused,
+// the directory stays empty and the launchers start nothing.
 void AppSetBinPath(const char* argv0);
 const char* AppGetBinPath(void);
 

@@ -86,11 +86,11 @@ TEST(TarskFrame, ProgramDirectoryFromArgumentZero)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"./tarsk", bin, bin},
-        {"tarsk", bin, sb.root() + "/mnt/blackbox/bin/"},
+        {"./tarsk", bin, "/mnt/blackbox/bin"},
+        {"tarsk", bin, "/mnt/blackbox/bin/"},
         {"/mnt/blackbox/bin/tarsk", other, "/mnt/blackbox/bin"},
-        {"../../mnt/blackbox/bin/tarsk", other, bin},
-        {"./sub/../tarsk", bin, bin},
+        {"../../mnt/blackbox/bin/tarsk", other, "/mnt/blackbox/bin"},
+        {"./sub/../tarsk", bin, "/mnt/blackbox/bin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argv0);
@@ -388,8 +388,9 @@ TEST_F(TarskLaunchers, StartFromTheProgramDirectoryOnlyOnce)
 
 TEST_F(TarskLaunchers, FactoryOptionsAndCommandLength)
 {
-    // A directory that leaves room for "quonta &" but not for the options.
-    const std::string deep = sb_.root() + "/" + std::string(111 - sb_.root().size(), 'd');
+    // A directory that leaves room for "quonta &" but not for the options;
+    // what counts is its length as the unit names it.
+    const std::string deep = sb_.root() + "/" + std::string(110, 'd');
     ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
     StandIn(deep, "quonta");
     StandIn(bin_, "quonta");

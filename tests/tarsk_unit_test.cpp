@@ -124,6 +124,12 @@ TEST_F(TarskUnit, HelpPrintsUsageAndOpensNothing)
     EXPECT_EQ(out.find("IPC App Interface"), std::string::npos);
     EXPECT_FALSE(QueuesLeft()) << "no message service was opened";
     EXPECT_EQ(Started(), "");
+
+    // Started from its own folder, as on the unit: the paths it names are the
+    // unit's, not the sandbox's place on the host.
+    ASSERT_EQ(sb_.run("/bin/sh", {"-c", "cd \"$BB_ROOT/mnt/blackbox/bin\" && ./tarsk -h"}, &out), 0) << out;
+    EXPECT_NE(out.find("App Curr Path:/mnt/blackbox/bin(/mnt/blackbox/bin, ./tarsk)\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(sb_.root()), std::string::npos) << out;
 }
 
 TEST_F(TarskUnit, StartModes)
@@ -182,7 +188,7 @@ TEST_F(TarskUnit, StartsItsProgramsAndStopsInOrderOnSigterm)
                                  " WQ& - K47-R9M_1CH(Version - 1.12) ", " DDR 256M ", " Zurirevo Application Info",
                                  " Build   - ", " Version - 0.20"}))
         << banner;
-    EXPECT_NE(banner.find("App Curr Path:" + bin_ + "("), std::string::npos);
+    EXPECT_NE(banner.find("App Curr Path:/mnt/blackbox/bin("), std::string::npos) << banner;
 
     // The card is ready: the link manager, then the recorder start.
     SendToTarsk(IPC_MSG_ID_TARSK_IPC_TESTER, {200, 0});
