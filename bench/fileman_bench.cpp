@@ -32,10 +32,14 @@ double Ms(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void Touch(const std::string& unitPath)
+// An empty file last written at `when`, as the recording of that time was.
+void Touch(const std::string& unitPath, time_t when)
 {
     const int fd = open((root + unitPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) close(fd);
+    if (fd < 0) return;
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    futimens(fd, times);
+    close(fd);
 }
 
 // Recordings one a minute from 2022-01-01 on, `n` of them in `folder`.
@@ -48,7 +52,7 @@ void Fill(const char* folder, const char* prefix, int n, time_t from)
         gmtime_r(&t, &tm);
         char name[RECORD_FILE_NAME_SIZE];
         RecordFileNameFormat(name, sizeof(name), &tm, prefix, '1', "avi");
-        Touch(std::string("/mnt/mmc/") + folder + "/" + name);
+        Touch(std::string("/mnt/mmc/") + folder + "/" + name, t);
     }
 }
 
@@ -135,12 +139,19 @@ int main(int argc, char** argv)
     printf("start again (indexes):                         %.1f ms, %d recordings indexed\n", Ms(t1 - t0),
            int(h->m_fileCount));
     {
-        // On the unit statfs is one call; the simulated card adds up its files.
+        // On the unit statfs is one call; the simulated card keeps what its
+        // folders hold (sim/sd0.usage) and looks again only at what changed:
+        // the first query after the card was filled lists it, the next ones
+        // cost about the same whatever the card holds.
         BBCardFsInfo fs;
-        const auto a = std::chrono::steady_clock::now();
+        auto a = std::chrono::steady_clock::now();
         BBCardStatfsInfo("/mnt/mmc", &fs);
-        const auto b = std::chrono::steady_clock::now();
-        printf("  of which the simulated card's statfs (walks every file): %.1f ms\n", Ms(b - a));
+        auto b = std::chrono::steady_clock::now();
+        printf("  the simulated card's statfs, first after filling: %.1f ms\n", Ms(b - a));
+        a = std::chrono::steady_clock::now();
+        BBCardStatfsInfo("/mnt/mmc", &fs);
+        b = std::chrono::steady_clock::now();
+        printf("  the simulated card's statfs, again: %.1f ms (target <= 5)\n", Ms(b - a));
     }
     QOR_FileMan_GetEntryState(h, 1, &s[0]);
     printf("continuous folder keeps %lld files (%d there)\n", static_cast<long long>(s[0].quota), s[0].finished);
