@@ -434,6 +434,89 @@ TEST_F(FileMan, RemovalOnRequestTakesOnlyFinishedRecordingsOfItsFolders)
     QOR_FileMan_DeInit(h);
 }
 
+// The phone's deletion: a finished recording leaves the card, the index and
+// the counts, its place goes back to a reserve file, and the next recording
+// that needs room removes the next oldest rather than the deleted one.
+TEST_F(FileMan, ADeletedRecordingLeavesTheIndexAndTheNextRoomComesFromTheNextOldest)
+{
+    Sandbox box(false);
+    Card(box, CardFor(3));
+    const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 1 << 20, 0, 1 << 20, 1)};
+    const QOR_FILEMAN_SHARED shared = Shared();
+    QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, 1, 0, &shared);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(State(h, 1).quota, 3);
+    std::vector<std::string> finals;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = Name(h, 1, Tm(2023, 1, 1, 10, i, 0));
+        box.write(n, "frames");
+        finals.push_back(Done(h, 1, n));
+    }
+    const std::string open = Name(h, 1, Tm(2023, 1, 1, 10, 3, 0));  // makes room: the oldest goes
+    ASSERT_EQ(removedPaths, std::vector<std::string>{finals[0]});
+    removedPaths.clear();
+
+    const struct {
+        const char* what;
+        std::string folder, name;
+        int err;
+    } refused[] = {
+        {"being written", "/mnt/mmc/INF", "20230101_100300_INF_1.avi", EBUSY},
+        {"a name of the folder's own being written", "/mnt/mmc/INF", "20230101_100300_INF_1.tmp", ENOENT},
+        {"not one of its folders", "/mnt/mmc/EVENT", "20230101_100100_EVT_1.avi", ENOENT},
+        {"not a recording's name", "/mnt/mmc/INF", "settings.ini", ENOENT},
+        {"a path, not a name", "/mnt/mmc", "INF/20230101_100100_INF_1.avi", EINVAL},
+        {"already gone", "/mnt/mmc/INF", "20230101_100000_INF_1.avi", ENOENT},
+    };
+    for (const auto& c : refused) {
+        errno = 0;
+        EXPECT_EQ(QOR_FileMan_DeleteFile(h, c.folder.c_str(), c.name.c_str(), 0), -1) << c.what;
+        EXPECT_EQ(errno, c.err) << c.what;
+    }
+    EXPECT_TRUE(box.exists(open));
+    EXPECT_EQ(QOR_FileMan_GetTotalFileNum(h, 0), 2);
+
+    // The newer of the two finished ones, as the phone names it.
+    ASSERT_EQ(QOR_FileMan_DeleteFile(h, "/mnt/mmc/INF/", "20230101_100200_INF_1.avi", 0), 0);
+    EXPECT_FALSE(box.exists(finals[2]));
+    EXPECT_EQ(removedPaths, std::vector<std::string>{finals[2]});
+    EXPECT_EQ(QOR_FileMan_GetTotalFileNum(h, 0), 1);
+    EXPECT_EQ(h->m_fileCount, 1);
+    EXPECT_EQ(State(h, 1).reserves, 1) << "its place is held again";
+    char latest[QOR_FILEMAN_PATH_MAX];
+    ASSERT_TRUE(QOR_FileMan_GetLatestFilePath(h, latest, sizeof latest));
+    EXPECT_EQ(std::string(latest), finals[1]);
+    // What the phone's list is made of: the folder and the index.
+    char folder[QOR_FILEMAN_PATH_MAX];
+    ASSERT_TRUE(QOR_FileMan_GetPath(h, 1, folder, sizeof folder));
+    EXPECT_STREQ(folder, "/mnt/mmc/INF");
+    std::vector<std::string> listed;
+    ASSERT_TRUE(QOR_FileMan_GetRecFileNameAll(h, 1, &listed));
+    EXPECT_EQ(listed, std::vector<std::string>{"20230101_100100_INF_1.avi"});
+    EXPECT_FALSE(QOR_FileMan_GetRecFileNameAll(h, 2, &listed)) << "no entry records events";
+
+    // Two more recordings: the first takes the freed place, the second makes
+    // room with the one finished recording left.
+    removedPaths.clear();
+    Done(h, 1, open);
+    const std::string n1 = Name(h, 1, Tm(2023, 1, 1, 10, 4, 0));
+    EXPECT_FALSE(n1.empty());
+    EXPECT_TRUE(removedPaths.empty());
+    box.write(n1, "frames");
+    Done(h, 1, n1);
+    const std::string n2 = Name(h, 1, Tm(2023, 1, 1, 10, 5, 0));
+    EXPECT_FALSE(n2.empty());
+    EXPECT_EQ(removedPaths, std::vector<std::string>{finals[1]});
+    EXPECT_EQ(Names(box.path("/mnt/mmc/INF"), ".avi"),
+              (std::vector<std::string>{"20230101_100300_INF_1.avi", "20230101_100400_INF_1.avi"}));
+
+    // A file of a recording's name the index never held goes as it is.
+    box.write("/mnt/mmc/INF/20220101_000000_INF_1.avi", "copied in");
+    EXPECT_EQ(QOR_FileMan_DeleteFile(h, "/mnt/mmc/INF", "20220101_000000_INF_1.avi", 0), 0);
+    EXPECT_FALSE(box.exists("/mnt/mmc/INF/20220101_000000_INF_1.avi"));
+    QOR_FileMan_DeInit(h);
+}
+
 // Leftovers of a recorder that ended without finishing its files: a cut-off
 // recording plays again under its final name, anything else goes; no ".tmp"
 // is ever counted or listed as a recording.

@@ -862,6 +862,87 @@ int QOR_FileMan_GetTotalFileNum(QOR_FILEMAN_HANDLE* handle, int typeMask)
     return n;
 }
 
+bool QOR_FileMan_GetPath(QOR_FILEMAN_HANDLE* handle, int type, char* out, size_t size)
+{
+    if (out && size) out[0] = 0;
+    if (!handle || !handle->m_impl || !out || size == 0) return false;
+    QorFileMan& m = *handle->m_impl;
+    std::lock_guard<std::mutex> lock(m.mu);
+    const Entry* e = m.EntryFor(type);
+    if (!e) return false;
+    snprintf(out, size, "%s", e->dir.c_str());
+    return true;
+}
+
+bool QOR_FileMan_GetRecFileNameAll(QOR_FILEMAN_HANDLE* handle, int type, std::vector<std::string>* names)
+{
+    if (!handle || !handle->m_impl || !names) return false;
+    QorFileMan& m = *handle->m_impl;
+    std::lock_guard<std::mutex> lock(m.mu);
+    const Entry* e = m.EntryFor(type);
+    if (!e) return false;
+    names->clear();
+    names->reserve(e->finished.size());
+    for (const Rec& r : e->finished) names->push_back(r.name);
+    return true;
+}
+
+int QOR_FileMan_DeleteFile(QOR_FILEMAN_HANDLE* handle, const char* folder, const char* name, int flags)
+{
+    (void)flags;
+    if (!handle || !handle->m_impl || !folder || !name || std::strchr(name, '/')) {
+        errno = EINVAL;
+        return -1;
+    }
+    QorFileMan& m = *handle->m_impl;
+    std::string dir = BBNormalUnitPath(folder);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    Removed removed;
+    int err = 0;
+    {
+        std::lock_guard<std::mutex> lock(m.mu);
+        Folder* f = nullptr;
+        for (auto& candidate : m.folders)
+            if (candidate->dir == dir) f = candidate.get();
+        RecordFileName rf;
+        Entry* e = f ? Owner(*f, name, &rf) : nullptr;
+        if (!e || std::strcmp(rf.ext, "tmp") == 0) {
+            errno = ENOENT;
+            return -1;
+        }
+        const std::string base = name;
+        const std::string stem = base.substr(0, base.rfind('.'));
+        if (e->open.count(base) || e->open.count(stem + ".tmp")) {
+            QOR_Trace(kModule, -1, "delete: %s/%s is still being written\n", dir.c_str(), name);
+            errno = EBUSY;
+            return -1;
+        }
+        const std::string path = dir + "/" + base;
+        const auto it = e->finished.find({NameKey(rf), base});
+        if (it == e->finished.end()) {
+            err = ::unlink(Host(path).c_str()) == 0 ? 0 : errno;
+        } else {
+            err = Discard(*f, e, path);
+            if (err == 0 || err == ENOENT) {
+                e->finished.erase(it);
+                m.UpdateCount();
+            }
+        }
+        if (err == 0) {
+            QOR_Trace(kModule, 0, "removed %s (deleted)\n", path.c_str());
+            removed.paths.push_back(path);
+        } else if (err != ENOENT) {
+            QOR_Trace(kModule, -1, "cannot delete %s: %s\n", path.c_str(), strerror(err));
+        }
+    }
+    Notify(removed, m.mount);
+    if (err) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
 bool QOR_FileMan_GetEntryState(QOR_FILEMAN_HANDLE* handle, int type, QOR_FILEMAN_ENTRY_STATE* out)
 {
     if (!handle || !handle->m_impl || !out) return false;

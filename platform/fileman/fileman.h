@@ -29,6 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #define QOR_FILEMAN_MAX_ENTRIES 10
 #define QOR_FILEMAN_PATH_MAX 256
@@ -144,6 +146,22 @@ int QOR_FileMan_Refresh(QOR_FILEMAN_HANDLE* handle);
 void QOR_FileMan_DeInit(QOR_FILEMAN_HANDLE* handle);
 // Finished recordings of the types in `typeMask` (0: all types).
 int QOR_FileMan_GetTotalFileNum(QOR_FILEMAN_HANDLE* handle, int typeMask);
+// The folder that records `type` (a unit path, "/mnt/mmc/INF") into out;
+// false when no entry records it.
+bool QOR_FileMan_GetPath(QOR_FILEMAN_HANDLE* handle, int type, char* out, size_t size);
+// The finished recordings of `type` as the index holds them: file names,
+// oldest first. False when no entry records it.
+bool QOR_FileMan_GetRecFileNameAll(QOR_FILEMAN_HANDLE* handle, int type, std::vector<std::string>* names);
+// Removes the finished recording `name` of the folder `folder` (a unit path,
+// "/mnt/mmc/INF") at someone's request (the phone): it leaves the index and
+// the counts, and its place goes back to a reserve file where the folder
+// keeps them, as a removal to make room does; whom the manager tells of
+// removed recordings is told. A file of a recording's name in the folder
+// that the index does not hold is removed as it is. `flags` is 0. Returns 0,
+// or -1 with errno: ENOENT (no such file, or not a folder or recording name
+// of this card), EBUSY (the recording is still being written), or the
+// card's error.
+int QOR_FileMan_DeleteFile(QOR_FILEMAN_HANDLE* handle, const char* folder, const char* name, int flags);
 
 // What the manager keeps for one entry (for reports and tests).
 typedef struct QOR_FILEMAN_ENTRY_STATE {

@@ -16,11 +16,13 @@
 #include "bbroot.h"
 #include "card_fs.h"
 #include "device_records.h"
+#include "fileman.h"
 #include "ipc_ids.h"
 #include "media_reader.h"
 #include "record_file_name.h"
 #include "record_net.h"
 #include "record_net_handlers.h"
+#include "record_pzr_file.h"
 #include "thumbdb.h"
 
 namespace record_net {
@@ -112,10 +114,17 @@ int getfilelist(QOR_HTTP_CTX* ctx)
         RECORD_NET_Trace(1, "Not supported recmode: %d\n", type);
         return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
     }
-    // Only the first card is listed.
-    const std::string folder = std::string(RECORD_CARD0_ROOT) + "/" + RecordFolderName(kTypes[type]);
+    // Only the first card is listed: from its file manager's index, so that
+    // the list agrees with what the manager keeps and removes; the folder
+    // itself while the recorder does not manage the card.
+    std::string folder = std::string(RECORD_CARD0_ROOT) + "/" + RecordFolderName(kTypes[type]);
     std::vector<std::string> names;
-    if (!ListFolder(folder, &names)) {
+    QOR_FILEMAN_HANDLE* fileman = static_cast<QOR_FILEMAN_HANDLE*>(RECORD_PZR_FileManHandle(0));
+    char managed[QOR_FILEMAN_PATH_MAX];
+    if (fileman && QOR_FileMan_GetPath(fileman, kTypes[type], managed, sizeof managed) &&
+        QOR_FileMan_GetRecFileNameAll(fileman, kTypes[type], &names)) {
+        folder = managed;
+    } else if (!ListFolder(folder, &names)) {
         BBCardFsInfo card;
         if (BBCardStatfsInfo(RECORD_CARD0_ROOT, &card) != 0 || !card.mounted) {
             RECORD_NET_Trace(1, "No card in %s!\n", RECORD_CARD0_ROOT);
@@ -241,10 +250,18 @@ int deletefile(QOR_HTTP_CTX* ctx)
     const std::string file = folder + "/" + name;
     struct stat st;
     int status = 0;
+    // Through the card's file manager, so that its index, its counts and the
+    // next removal to make room agree with the card; without one (the
+    // recorder has not set up the card) the file is all there is.
+    const int card = folder.compare(0, std::strlen(RECORD_CARD1_ROOT) + 1, RECORD_CARD1_ROOT "/") == 0 ? 1 : 0;
+    QOR_FILEMAN_HANDLE* fileman = static_cast<QOR_FILEMAN_HANDLE*>(RECORD_PZR_FileManHandle(card));
     if (!RegularFile(file, &st))
         status = RECORD_NET_HTTP_NOT_FOUND;
-    else if (::unlink(BBPath(file).c_str()) != 0)
-        status = errno == ENOENT ? RECORD_NET_HTTP_NOT_FOUND : RECORD_NET_HTTP_SERVER_ERROR;
+    else if (fileman ? QOR_FileMan_DeleteFile(fileman, folder.c_str(), name.c_str(), 0) != 0
+                     : ::unlink(BBPath(file).c_str()) != 0)
+        status = errno == ENOENT  ? RECORD_NET_HTTP_NOT_FOUND
+                 : errno == EBUSY ? RECORD_NET_HTTP_CONFLICT
+                                  : RECORD_NET_HTTP_SERVER_ERROR;
     if (status) {
         RECORD_NET_Trace(1, "QOR_FileMan_DeleteFile (%s, %s, %d) failed!\n", folder.c_str(), name.c_str(), 0);
         return Fail(ctx, status);
