@@ -208,9 +208,11 @@ int RECORD_PZR_SetIsp(int ispType, int wdr)
     return ZEVBB_SetISP(RECORD_PZR_Handle(), &isp);
 }
 
-int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
+// The steps of a recording start, in the order RECORD_PZR_Start takes them.
+namespace {
+
+void LogStart(int type, const RECORD_START_PARAM& start)
 {
-    const QUONTA_INFO* q = RecordGetInfo();
     const QUONTA_TIMELAPSE& t = start.timelapse;
     RECORD_PZR_Log(0,
                    "Start(%d) - type:%d,timelapseDrive:%d,timelapsePark:%d,fmd:%d,adas:%d,fBit:%d(%d M)/%d(%d M),"
@@ -222,9 +224,11 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
         RECORD_PZR_Log(0, "Start - rmd%d:%d,r%dBit:%d(%d M)/%d(%d M)\n", i, start.rmd ? start.rmd[i] : 0, i + 1,
                        start.driveBitrates[i + 1], start.driveBitrates[i + 1] / 1000000, start.parkBitrates[i + 1],
                        start.parkBitrates[i + 1] / 1000000);
-    memset(&Recordparam, 0, sizeof(Recordparam));
-    RECORD_PZR_SetFastStop(0);
+}
 
+// The storage rows' time-lapse: the first card that records the row takes it.
+void SetRowTimelapse(int type, const QUONTA_TIMELAPSE& t)
+{
     RECORD_STORAGE_PARAM* vs = recordVRParam.storage;
     vs[0].startrtype = type;
     vs[0].drive_timelapse = 0;
@@ -253,9 +257,13 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
             break;
         }
     }
+}
 
-    // A start whose type no card records does not start: nothing would be
-    // written while the supervisor believed it recording.
+// A start whose type no card records does not start: nothing would be
+// written while the supervisor believed it recording. False then.
+bool SetRowStartType(int type)
+{
+    RECORD_STORAGE_PARAM* vs = recordVRParam.storage;
     if (type == 1 || type == 4) {
         const int row = type == 1 ? RECORD_FILE_ROW_INF : RECORD_FILE_ROW_PARK;
         int found = -1;
@@ -263,8 +271,7 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
             if (vs[s].file[row].enable) found = s;
         if (found < 0) {
             RECORD_PZR_Log(-1, type == 1 ? "[ERROR] PZR Start Drive Error\n" : "[ERROR] PZR Start Park Error\n");
-            ErrorReport(-1);
-            return -1;
+            return false;
         }
         vs[found].startrtype = type;
         RECORD_PZR_Log(0, type == 1 ? "PZR SD%d Start Drive\n" : "PZR SD%d Start Park\n", found);
@@ -272,7 +279,13 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
         vs[0].startrtype = vs[1].startrtype = 64;
         RECORD_PZR_Log(0, "PZR Start Live\n");
     }
+    return true;
+}
 
+// The picture tuning and the media pipeline for this start.
+void SetMedia(int type, RECORD_START_PARAM& start, const QUONTA_INFO* q)
+{
+    const QUONTA_TIMELAPSE& t = start.timelapse;
     int isp = q->nightVision ? 2 : 0;
     if ((type == 1 && t.timelapseDrive) || (type == 4 && t.timelapsePark)) isp += 1;
     RECORD_PZR_SetIsp(isp, q->wdr != 0);
@@ -281,7 +294,12 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
     RECORD_PZR_MediaInit(type, RecordRearStatus(q), &q->fps, &q->resolution, &start.timelapse, &q->adasParam, start.fmd,
                          start.rmd, start.adas, static_cast<uint16_t>(start.volume | (start.mute << 8)));
     RECORD_PZR_Log(0, "PZR Start initdropms:%d\n", 0);
+}
 
+// The pipeline's two storages: the first card, and the second when it has a
+// file manager (recording the types the first does not).
+void SetStorages(const QUONTA_INFO* q)
+{
     for (int s = 0; s < ZEVBB_MAX_STORAGES; ++s) snprintf(Recordparam.storage[s].vendor, 8, "%s", "WQ&");
     ZEVBB_STORAGE& s0 = Recordparam.storage[0];
     snprintf(s0.name, sizeof(s0.name), "%s", "SD-1");
@@ -317,7 +335,13 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
     } else {
         s1.enable = 0;
     }
+}
 
+// The recording as a whole: stop notices, motion detection, the tail of
+// each file, and the time-lapse of the storage that records it.
+void SetRecording(const QUONTA_TIMELAPSE& t, int memory, const QUONTA_INFO* q)
+{
+    const RECORD_STORAGE_PARAM* vs = recordVRParam.storage;
     Recordparam.stopCallback = RECORD_PZR_StopCallback;
     Recordparam.usemd = t.timelapsePark ? 0 : 1;
     Recordparam.handle = RECORD_PZR_Handle();
@@ -334,7 +358,7 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
             st.inf_timelapse_fps = t.timelapseDrivePlayFPS[0];
             st.inf_timelapse_pcnt = t.timelapseDrivePCnt[0];
             st.timeinfdur = vs[s].file[RECORD_FILE_ROW_INF].timelapseDuration;
-            RECORD_PZR_Log(0, "PZR SD%d Set Timelapse(%d)\n", s, start.memory);
+            RECORD_PZR_Log(0, "PZR SD%d Set Timelapse(%d)\n", s, memory);
         }
     }
     if (t.timelapsePark) {
@@ -346,10 +370,14 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
             st.timelapse_fps = t.timelapseParkPlayFPS[0];
             st.timelapse_pcnt = t.timelapseParkPCnt[0];
             st.timelapse_dur = vs[s].file[RECORD_FILE_ROW_PARK].timelapseDuration;
-            RECORD_PZR_Log(0, "PZR SD%d Set Timelapse(%d)\n", s, start.memory);
+            RECORD_PZR_Log(0, "PZR SD%d Set Timelapse(%d)\n", s, memory);
         }
     }
+}
 
+// Which storage the start records on, by its type.
+void SetStorageStartType(int type, const QUONTA_TIMELAPSE& t, int memory)
+{
     if (type == 1) {
         const int s = FirstWithBit(1);
         if (s >= 0) {
@@ -363,7 +391,7 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
         if (t.timelapsePark) {
             if (s >= 0) {
                 Recordparam.storage[s].startrtype = 4;
-                RECORD_PZR_Log(0, "PZR SD%d Set Timelapse(%d)\n", s, start.memory);
+                RECORD_PZR_Log(0, "PZR SD%d Set Timelapse(%d)\n", s, memory);
             } else {
                 RECORD_PZR_Log(-1, "[ERROR] PZR Start Timelapse Error\n");
             }
@@ -378,8 +406,11 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
         RECORD_PZR_Log(0, "PZR Start Live\n");
     }
     Recordparam.storage[0].active = Recordparam.storage[1].active = 1;
-    DumpRecordparam();
+}
 
+// The pipeline started with what was set; the phone's side with it.
+int StartPipeline(void)
+{
     SetDisplay(0);
     RECORD_PZR_GetFbInfo();
     RECORD_PZR_FileMan_Refresh();
@@ -390,13 +421,38 @@ int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
     const int ret = ZEVBB_Start(RECORD_PZR_Handle(), &Recordparam, wifi, "H264");
     if (ret != 0) {
         RECORD_PZR_Log(-1, "ZEVBB_Start failed ret(%d)\n", ret);
-        ErrorReport(-1);
         return ret;
     }
     if (wifi) RECORD_NET_HttpStart(80, "/mnt/mmc", 60000);
     RECORD_NET_StreamStart();
     RECORD_PZR_Log(3, "Start - End\n");
     return 0;
+}
+
+}  // namespace
+
+int RECORD_PZR_Start(int type, RECORD_START_PARAM start)
+{
+    const QUONTA_INFO* q = RecordGetInfo();
+    const QUONTA_TIMELAPSE& t = start.timelapse;
+    LogStart(type, start);
+    memset(&Recordparam, 0, sizeof(Recordparam));
+    RECORD_PZR_SetFastStop(0);
+
+    SetRowTimelapse(type, t);
+    if (!SetRowStartType(type)) {
+        ErrorReport(-1);
+        return -1;
+    }
+    SetMedia(type, start, q);
+    SetStorages(q);
+    SetRecording(t, start.memory, q);
+    SetStorageStartType(type, t, start.memory);
+    DumpRecordparam();
+
+    const int ret = StartPipeline();
+    if (ret != 0) ErrorReport(-1);
+    return ret;
 }
 
 void RECORD_PZR_CapErrCallback(int channel, int error)

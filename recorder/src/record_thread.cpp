@@ -488,182 +488,132 @@ int RecordSetAudioEncoder(uint16_t audio)
     return 1;
 }
 
-void RecordHandleMessage(const SYSTEM_MSG* msg)
+namespace {
+
+// The messages of RecordHandleMessage by kind.
+
+// A stop: of the recording, for sleep, or for the power going off.
+void StopMessage(int id, QUONTA_INFO* q)
 {
-    QUONTA_INFO* q = RecordGetInfo();
-    switch (msg->id) {
-        case RECORD_MSG_ID_QUONTA_ENCODING_START:
-        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_START:
-        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_START:
-            StartMessage(msg->id);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_STOP:
-            RecordLog(
-                0,
-                "record msg : RECORD_MSG_ID_QUONTA_ENCODING_STOP(recordMode:%d,timelapseDrive:%d,timelapsePark:%d)\n",
-                q->recordMode, q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
-            RecordStop(1, q->recordMode, q->timelapse);
-            RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STOPPED);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_SLEEP_STOP:
-            printf("\33[33m RecordStop(2, ..) begin !\33[0m\n");
-            RecordStop(2, q->recordMode, q->timelapse);
-            printf("\33[33m RecordStop(2, ..) done !\33[0m\n");
-            printf("\33[33m Sending sleep IPC to tarsk...\33[0m\n");
-            RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STOPPED);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP:
-            RecordLog(-1, "\33[33mrecord recv : RECORD_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP\33[0m\n");
-            RecordPowerOffStop(q->recordMode, q->timelapse);
-            RecordPostSystemParam(RECORD_MSG_ID_SYSTEM_EXIT, IPC_MSG_ID_TARSK_ENCODING_STOPPED);
-            RecordSetThreadRun(0);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_RESTART:
-            Restart();
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_START:
-            LiveStart();
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_STOP:
-            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_LIVE_STOP\n");
-            LiveOff();
-            RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_LIVE_STOPPED);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE:
-            RecordLog(0,
-                      "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE(timelapseDrive:%d,timelapsePark:%d)\n",
-                      q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
-            if (q->timelapse.timelapsePark)
-                RecordTimelapseToDrive();
-            else
-                RecordMotionToDrive();
-            RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_PARK_TO_DRIVE_DONE);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK:
-            RecordLog(0,
-                      "record msg : RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK(timelapseDrive:%d,timelapsePark:%d)\n",
-                      q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
-            if (q->timelapse.timelapsePark)
-                RecordDriveToTimelapse();
-            else
-                RecordDriveToMotion();
-            RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_DRIVE_TO_PARK_DONE);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START:
-            RecordLog(
-                0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START(timelapseDrive:%d,timelapsePark:%d)\n",
-                q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
-            if (q->timelapse.timelapsePark) RECORD_PZR_SetSeamless();
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART:
-            ModeRestart(true);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_RESTART:
-            ModeRestart(false);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_UP:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_UP");
-            RECORD_PZR_SetClock(1);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_DOWN:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_DOWN");
-            RECORD_PZR_SetClock(0);
-            break;
+    if (id == RECORD_MSG_ID_QUONTA_ENCODING_STOP) {
+        RecordLog(0,
+                  "record msg : RECORD_MSG_ID_QUONTA_ENCODING_STOP(recordMode:%d,timelapseDrive:%d,timelapsePark:%d)\n",
+                  q->recordMode, q->timelapse.timelapseDrive, q->timelapse.timelapsePark);
+        RecordStop(1, q->recordMode, q->timelapse);
+        RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STOPPED);
+    } else if (id == RECORD_MSG_ID_QUONTA_ENCODING_SLEEP_STOP) {
+        printf("\33[33m RecordStop(2, ..) begin !\33[0m\n");
+        RecordStop(2, q->recordMode, q->timelapse);
+        printf("\33[33m RecordStop(2, ..) done !\33[0m\n");
+        printf("\33[33m Sending sleep IPC to tarsk...\33[0m\n");
+        RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STOPPED);
+    } else {
+        RecordLog(-1, "\33[33mrecord recv : RECORD_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP\33[0m\n");
+        RecordPowerOffStop(q->recordMode, q->timelapse);
+        RecordPostSystemParam(RECORD_MSG_ID_SYSTEM_EXIT, IPC_MSG_ID_TARSK_ENCODING_STOPPED);
+        RecordSetThreadRun(0);
+    }
+}
+
+// Between driving and parking (motion or time-lapse parking), and the park
+// recording kept.
+void ParkDriveMessage(int id, QUONTA_INFO* q)
+{
+    const QUONTA_TIMELAPSE& t = q->timelapse;
+    if (id == RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE) {
+        RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE(timelapseDrive:%d,timelapsePark:%d)\n",
+                  t.timelapseDrive, t.timelapsePark);
+        if (t.timelapsePark)
+            RecordTimelapseToDrive();
+        else
+            RecordMotionToDrive();
+        RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_PARK_TO_DRIVE_DONE);
+    } else if (id == RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK) {
+        RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK(timelapseDrive:%d,timelapsePark:%d)\n",
+                  t.timelapseDrive, t.timelapsePark);
+        if (t.timelapsePark)
+            RecordDriveToTimelapse();
+        else
+            RecordDriveToMotion();
+        RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_DRIVE_TO_PARK_DONE);
+    } else {
+        RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START(timelapseDrive:%d,timelapsePark:%d)\n",
+                  t.timelapseDrive, t.timelapsePark);
+        if (t.timelapsePark) RECORD_PZR_SetSeamless();
+    }
+}
+
+// The drive recording held ready or recording again.
+void DriveReadyMessage(int id, QUONTA_INFO* q)
+{
+    if (id == RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY) {
+        LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY");
+        Drive_Stop();
+    } else {
+        LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD");
+        Drive_Start();
+    }
+    RecordInfoGuard guard;
+    q->recordMode = 0;
+    if (id == RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD) q->eventStatus = 0;
+    q->snapshotStatus = 0;
+    q->recordStatus = 1;
+}
+
+// The microphone's volume and mute, taken from the pending settings.
+void AudioEncoderMessage(QUONTA_INFO* q)
+{
+    uint16_t audio;
+    {
+        RecordInfoGuard guard;
+        const QUONTA_INFO* p = RecordGetPendingInfo();
+        q->micVolume = p->micVolume;
+        q->micMute = p->micMute;
+        audio = AudioWord(q);
+    }
+    RecordLog(1, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET(volume:%d,mute:%d)\n", audio & 0xff,
+              audio >> 8);
+    RecordSetAudioEncoder(audio);
+}
+
+// The channel the phone's live view shows.
+void WifiLiveChange(void)
+{
+    int32_t video;
+    memcpy(&video, RecordGetStreamInfo() + 272, 4);
+    RecordLog(1, "record msg : RECORD_MSG_ID_QUONTA_WIFI_LIVE_CHANGE ch(%d)\n", video);
+    RECORD_PZR_LiveChannelChange(video);
+}
+
+// Messages only noted in the log; null for any other.
+const char* LoggedOnly(int id)
+{
+    switch (id) {
         case RECORD_MSG_ID_QUONTA_ENCODING_PARK_TIMELAPSE_LOOP_RECORDING_STOP:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_PARK_TIMELAPSE_LOOP_RECORDING_STOP");
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY: {
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY");
-            Drive_Stop();
-            RecordInfoGuard guard;
-            q->recordMode = 0;
-            q->snapshotStatus = 0;
-            q->recordStatus = 1;
-            break;
-        }
-        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD: {
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD");
-            Drive_Start();
-            RecordInfoGuard guard;
-            q->recordMode = 0;
-            q->eventStatus = 0;
-            q->snapshotStatus = 0;
-            q->recordStatus = 1;
-            break;
-        }
+            return "RECORD_MSG_ID_QUONTA_ENCODING_PARK_TIMELAPSE_LOOP_RECORDING_STOP";
         case RECORD_MSG_ID_QUONTA_ENCODING_MOTION_RECORD_TO_READY:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_MOTION_RECORD_TO_READY");
-            break;
+            return "RECORD_MSG_ID_QUONTA_ENCODING_MOTION_RECORD_TO_READY";
         case RECORD_MSG_ID_QUONTA_ENCODING_MOTION_READY_TO_RECORD:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_MOTION_READY_TO_RECORD");
-            break;
+            return "RECORD_MSG_ID_QUONTA_ENCODING_MOTION_READY_TO_RECORD";
         case RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_RECORD_TO_READY:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_RECORD_TO_READY");
-            break;
+            return "RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_RECORD_TO_READY";
         case RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_READY_TO_RECORD:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_READY_TO_RECORD");
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON:
-            RECORD_PZR_SetBitrateMode(1);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF:
-            RECORD_PZR_SetBitrateMode(0);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_PIP_TYPE_CHANGE:
-        case RECORD_MSG_ID_QUONTA_ENCODING_PIP_POSITION_CHANGE:
-            PipChange(msg->id);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP");
-            LiveDisplayStop(1);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START");
-            LiveDisplayStop(0);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET: {
-            uint16_t audio;
-            {
-                RecordInfoGuard guard;
-                const QUONTA_INFO* p = RecordGetPendingInfo();
-                q->micVolume = p->micVolume;
-                q->micMute = p->micMute;
-                audio = AudioWord(q);
-            }
-            RecordLog(1, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET(volume:%d,mute:%d)\n",
-                      audio & 0xff, audio >> 8);
-            RecordSetAudioEncoder(audio);
-            break;
-        }
+            return "RECORD_MSG_ID_QUONTA_ENCODING_TIMELAPSE_READY_TO_RECORD";
         case RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_ON:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_ON");
-            break;
+            return "RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_ON";
         case RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_OFF:
-            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_OFF");
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_FILE_REMOVE:
-            FileRemove(msg);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENTER_SLEEP:
-            RecordLog(-1, "record msg : RECORD_MSG_ID_QUONTA_ENTER_SLEEP\n");
-            break;
-        case RECORD_MSG_ID_QUONTA_EXIT_SLEEP:
-            RecordLog(-1, "record msg : RECORD_MSG_ID_QUONTA_EXIT_SLEEP\n");
-            break;
-        case RECORD_MSG_ID_QUONTA_WIFI_LIVE_CHANGE: {
-            int32_t video;
-            memcpy(&video, RecordGetStreamInfo() + 272, 4);
-            RecordLog(1, "record msg : RECORD_MSG_ID_QUONTA_WIFI_LIVE_CHANGE ch(%d)\n", video);
-            RECORD_PZR_LiveChannelChange(video);
-            break;
-        }
-        case RECORD_MSG_ID_QUONTA_NETWORK_SESSION_RESET:
-            LogMsg("RECORD_MSG_ID_QUONTA_NETWORK_SESSION_RESET");
-            RECORD_NET_HttpSessionReset();
-            break;
+            return "RECORD_MSG_ID_QUONTA_ENCODING_PREVIEW_OFF";
         case RECORD_MSG_ID_QUONTA_ADAS_REAR_REGION:
-            LogMsg("RECORD_MSG_ID_QUONTA_ADAS_REAR_REGION");
-            break;
+            return "RECORD_MSG_ID_QUONTA_ADAS_REAR_REGION";
+        default:
+            return nullptr;
+    }
+}
+
+// The event group's messages, which RecordEventMessage handles.
+bool IsEventMessage(int id)
+{
+    switch (id) {
         case RECORD_MSG_ID_QUONTA_ENCODING_GSENSOR:
         case RECORD_MSG_ID_QUONTA_ENCODING_MANUAL:
         case RECORD_MSG_ID_QUONTA_ENCODING_MOTION:
@@ -686,7 +636,107 @@ void RecordHandleMessage(const SYSTEM_MSG* msg)
         case RECORD_MSG_ID_QUONTA_SD_INDEX_FULL:
         case RECORD_MSG_ID_QUONTA_ENCODING_JPEG_CAPTURE:
         case RECORD_MSG_ID_QUONTA_ADAS_FRONT_REGION:
-            RecordEventMessage(msg);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void RecordHandleMessage(const SYSTEM_MSG* msg)
+{
+    QUONTA_INFO* q = RecordGetInfo();
+    const int id = int(msg->id);
+    if (const char* name = LoggedOnly(id)) {
+        LogMsg(name);
+        return;
+    }
+    if (IsEventMessage(id)) {
+        RecordEventMessage(msg);
+        return;
+    }
+    switch (id) {
+        case RECORD_MSG_ID_QUONTA_ENCODING_START:
+        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_START:
+        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_START:
+            StartMessage(id);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_STOP:
+        case RECORD_MSG_ID_QUONTA_ENCODING_SLEEP_STOP:
+        case RECORD_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP:
+            StopMessage(id, q);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_RESTART:
+            Restart();
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_START:
+            LiveStart();
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_STOP:
+            RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_LIVE_STOP\n");
+            LiveOff();
+            RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_LIVE_STOPPED);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE:
+        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK:
+        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START:
+            ParkDriveMessage(id, q);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART:
+            ModeRestart(true);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_PARK_RESTART:
+            ModeRestart(false);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_UP:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_UP");
+            RECORD_PZR_SetClock(1);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_DOWN:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_CLOCK_DOWN");
+            RECORD_PZR_SetClock(0);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_RECORD_TO_READY:
+        case RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_READY_TO_RECORD:
+            DriveReadyMessage(id, q);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON:
+            RECORD_PZR_SetBitrateMode(1);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_OFF:
+            RECORD_PZR_SetBitrateMode(0);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_PIP_TYPE_CHANGE:
+        case RECORD_MSG_ID_QUONTA_ENCODING_PIP_POSITION_CHANGE:
+            PipChange(id);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP");
+            LiveDisplayStop(1);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START:
+            LogMsg("RECORD_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START");
+            LiveDisplayStop(0);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_AUDIO_ENCODER_SET:
+            AudioEncoderMessage(q);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENCODING_FILE_REMOVE:
+            FileRemove(msg);
+            break;
+        case RECORD_MSG_ID_QUONTA_ENTER_SLEEP:
+            RecordLog(-1, "record msg : RECORD_MSG_ID_QUONTA_ENTER_SLEEP\n");
+            break;
+        case RECORD_MSG_ID_QUONTA_EXIT_SLEEP:
+            RecordLog(-1, "record msg : RECORD_MSG_ID_QUONTA_EXIT_SLEEP\n");
+            break;
+        case RECORD_MSG_ID_QUONTA_WIFI_LIVE_CHANGE:
+            WifiLiveChange();
+            break;
+        case RECORD_MSG_ID_QUONTA_NETWORK_SESSION_RESET:
+            LogMsg("RECORD_MSG_ID_QUONTA_NETWORK_SESSION_RESET");
+            RECORD_NET_HttpSessionReset();
             break;
         case -1:
             RecordSetThreadRun(0);

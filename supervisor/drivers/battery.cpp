@@ -443,90 +443,94 @@ void CBattery::ThreadStart()
     prevEnabled_ = enabled_.load();
 }
 
-void CBattery::Cycle()
-{
-    // 1. The supercapacitor charges whether or not the driver is enabled.
-    if (chargeMs_ < kSupercapChargeMs) {
-        chargeMs_ += pollInterval_;
-        if (chargeMs_ >= kSupercapChargeMs) {
-            supercapFull_ = 1;
-            DrvDebug(0, "[[[ Supercap is fully charged.(charge time:%d msec, full:%d) ]]]\n", chargeMs_, 1);
-        }
-    }
+// The steps of one cycle, in the order Cycle takes them.
 
-    // 2. Disabled: idle.
-    if (!enabled_.load()) {
-        prevEnabled_ = 0;
+// The supercapacitor charges whether or not the driver is enabled.
+void CBattery::ChargeSupercap()
+{
+    if (chargeMs_ >= kSupercapChargeMs) return;
+    chargeMs_ += pollInterval_;
+    if (chargeMs_ >= kSupercapChargeMs) {
+        supercapFull_ = 1;
+        DrvDebug(0, "[[[ Supercap is fully charged.(charge time:%d msec, full:%d) ]]]\n", chargeMs_, 1);
+    }
+}
+
+// The first cycle after Enable: the enable period starts afresh.
+void CBattery::RestartEnablePeriod()
+{
+    DrvDebug(0, "Battery Re-Enable(voltype:%d, dc:%d, acc:%d)\n", voltType_.load(), 1, accDecision_.load());
+    prevEnabled_ = 1;
+    accCheck_ = 1;
+    windowIdx_ = 0;
+    windowFull_ = 0;
+    dcOutTime_ = 0;
+    accEvent_ = 0;
+    accDebounce_ = 0;
+    lowEvent_ = 0;
+    lowTime_ = 0;
+    dcDecision_ = 1;
+    dcRaw_ = 1;
+    dcPosted_ = 0;
+    refAcc_ = accDecision_.load();
+    accRaw_ = refAcc_;
+    accDecision_ = refAcc_ > 0 ? 1 : 0;
+    // Samples from before the driver was disabled (a supply lost then) must
+    // not decide about the supply now.
+    std::lock_guard<std::mutex> lock(dcLock_);
+    std::memset(dcWindow_, 0, sizeof dcWindow_);
+    dcIdx_ = 0;
+    dcFull_ = 0;
+    lastDcMv_ = -1;
+}
+
+// A reading of the ADC; a failed one keeps the last.
+void CBattery::TakeReading()
+{
+    int a = 0, m = 0;
+    ReadVoltage(&a, &m);
+    if (a > 0) {
+        curAdc_ = a;
+        curMv_ = m;
+    }
+}
+
+// With the window full: a fresh reading every monitor period.
+void CBattery::MonitorReading()
+{
+    pollInterval_ = kMonitorPollMs;
+    if (monitorCounter_.load() < monitorPeriod_) {
+        monitorCounter_ += kMonitorPollMs;
         return;
     }
-
-    bool readSchedule = true;
-    if (prevEnabled_.load() == 0) {
-        // 3. First cycle after Enable: start the enable period afresh.
-        DrvDebug(0, "Battery Re-Enable(voltype:%d, dc:%d, acc:%d)\n", voltType_.load(), 1, accDecision_.load());
-        prevEnabled_ = 1;
-        accCheck_ = 1;
-        windowIdx_ = 0;
-        windowFull_ = 0;
-        dcOutTime_ = 0;
-        accEvent_ = 0;
-        accDebounce_ = 0;
-        lowEvent_ = 0;
-        lowTime_ = 0;
-        dcDecision_ = 1;
-        dcRaw_ = 1;
-        dcPosted_ = 0;
-        refAcc_ = accDecision_.load();
-        accRaw_ = refAcc_;
-        accDecision_ = refAcc_ > 0 ? 1 : 0;
-        {
-            // Samples from before the driver was disabled (a supply lost
-            // then) must not decide about the supply now.
-            std::lock_guard<std::mutex> lock(dcLock_);
-            std::memset(dcWindow_, 0, sizeof dcWindow_);
-            dcIdx_ = 0;
-            dcFull_ = 0;
-            lastDcMv_ = -1;
-        }
-    } else if (windowFull_) {
-        // 4. Monitoring: a fresh reading every monitor period.
-        readSchedule = false;
-        pollInterval_ = kMonitorPollMs;
-        if (monitorCounter_.load() < monitorPeriod_) {
-            monitorCounter_ += kMonitorPollMs;
-        } else {
-            monitorCounter_ = 0;
-            if (monitorFlag_.load() == 0) {
-                DrvDebug(4, "Battery monitor disable:%d\n", monitorPrinted_.load());
-            } else {
-                int a = 0, m = 0;
-                ReadVoltage(&a, &m);
-                DrvDebug(4, "Battery update adc:%d, volt:%d\n", a, m);
-                if (a > 0) {
-                    curAdc_ = a;
-                    curMv_ = m;
-                }
-            }
-        }
+    monitorCounter_ = 0;
+    if (monitorFlag_.load() == 0) {
+        DrvDebug(4, "Battery monitor disable:%d\n", monitorPrinted_.load());
+        return;
     }
-    const int poll = pollInterval_;
-
-    // 5. Filling the window: a reading every ADC period.
-    if (readSchedule) {
-        if (adcCounter_ < adcPeriod_) {
-            adcCounter_ += poll;
-        } else {
-            adcCounter_ = 0;
-            int a = 0, m = 0;
-            ReadVoltage(&a, &m);
-            if (a > 0) {
-                curAdc_ = a;
-                curMv_ = m;
-            }
-        }
+    int a = 0, m = 0;
+    ReadVoltage(&a, &m);
+    DrvDebug(4, "Battery update adc:%d, volt:%d\n", a, m);
+    if (a > 0) {
+        curAdc_ = a;
+        curMv_ = m;
     }
+}
 
-    // 6. The voltage window, through the noise filter.
+// While the window fills: a reading every ADC period.
+void CBattery::ScheduledReading(int poll)
+{
+    if (adcCounter_ < adcPeriod_) {
+        adcCounter_ += poll;
+        return;
+    }
+    adcCounter_ = 0;
+    TakeReading();
+}
+
+// The current reading into the voltage window, through the noise filter.
+void CBattery::PushWindowSample()
+{
     if (windowIdx_ > kWindow - 1) {
         windowIdx_ = 0;
         windowFull_ = 1;
@@ -536,124 +540,155 @@ void CBattery::Cycle()
     } else {
         DrvDebug(3, "Battery Noise Detect : %d -> %d -> %d\n", prev2Mv_, prevMv_, curMv_);
     }
+}
 
+// The window's average as the voltage.
+float CBattery::AverageWindow()
+{
+    int sum = 0;
+    for (int v : window_) sum += v;
+    avgAdc_ = sum / kWindow;
+    avgMv_ = BatteryConvert(avgAdc_, io_->RearCamUse());
+    const float volts = float(avgMv_) / 1000.0f;
+    voltage_ = volts;
+    voltageCopy_ = volts;
+    return volts;
+}
+
+// Low voltage while parked: posted once it has lasted; true when it was
+// posted in this cycle.
+bool CBattery::CheckLowVoltage(float volts, int poll)
+{
+    if (lowVoltEnable_.load() <= 0 || refAcc_ != 0 || lowEvent_ || dcPosted_ || accEvent_) return false;
+    const float limit = lowVoltLimit_.load();
+    if (limit <= 0.0f || volts > limit) {
+        lowTime_ = 0;
+    } else {
+        lowTime_ += poll;
+    }
+    if (lowTime_ > 0 && lowTime_ <= poll) {
+        Banner(-1, '+', false, "[EVENT] Low Voltage Detected : %02.1f\n", double(volts));
+    }
+    if (lowTime_ <= kLowVoltageMs) return false;
+    Banner(-1, '-', true, "[EVENT] Low Voltage : %02.1f\n", double(volts));
+    lowEvent_ = 1;
+    io_->Post(APP_MSG_ID_UI_BATTERY_LOW_VOLTAGE);
+    Disable();
+    return true;
+}
+
+// The supply: present again, or lost (posted once it counts as lost).
+void CBattery::CheckSupply(int poll)
+{
+    const int park = park_.load();
+    if (DcCheck(park, refAcc_)) {
+        if (dcRaw_.load() == 0 && supercapFull_.load()) {
+            DrvDebug(0, "[[[ Supercap is discharged. Try to charge again.(charge time:%d msec, full:%d) ]]]\n",
+                     chargeMs_, supercapFull_.load());
+        }
+        if (dcRaw_.load() == 0) {
+            chargeMs_ = 0;
+            supercapFull_ = 0;
+        }
+        dcDecision_ = 1;
+        dcRaw_ = 1;
+        dcOutTime_ = 0;
+        dcPosted_ = 0;
+        lowEvent_ = 0;
+        return;
+    }
+    dcRaw_ = 0;
+    const uint64_t now = io_->NowMs();
+    uint64_t elapsed = 0;
+    if (dcOutTime_ == 0) {
+        dcOutStart_ = now;
+    } else {
+        elapsed = now >= dcOutStart_ ? now - dcOutStart_ : 0;
+    }
+    dcOutTime_ += poll;
+    const bool full = supercapFull_.load() != 0;
+    // On a full supercapacitor while driving, a dip shorter than 100 ms is
+    // ridden out.
+    if (full && park != 1 && elapsed <= 99) return;
+    if (io_->RearCamPower() > 0) {
+        Banner(-1, '-', false, " DC OUT. Rear Camera Power Off. \n");
+        io_->RearCamSetPower(0);
+    }
+    dcDecision_ = 0;
+    Banner(-1, '-', true, "[EVENT] DC - OUT(%s). %02.1fV, Charge(%d)\n", park ? "PARK" : "DRIVE",
+           double(voltage_.load()), supercapFull_.load());
+    dcPosted_ = 1;
+    io_->Post(APP_MSG_ID_UI_BATTERY_DC_OUT);
+    Disable();
+}
+
+// The ignition line: a change that lasts its debounce is posted once.
+void CBattery::CheckAcc(int poll)
+{
+    const int c = io_->ReadAcc();
+    lastAcc_ = c;
+    if (c == refAcc_) {
+        accRaw_ = c;
+        accDebounce_ = 0;
+        return;
+    }
+    const bool pending = lowEvent_ || dcPosted_ || accEvent_;
+    if (c <= 0) {
+        if (!pending) {
+            accDebounce_ += poll;
+            if (accDebounce_ > kAccOutDebounceMs) {
+                accEvent_ = 1;
+                accDecision_ = 0;
+                Banner(-1, '-', true, "[EVENT] ACC - OUT\n");
+                io_->Post(APP_MSG_ID_UI_BATTERY_ACC_OUT);
+                StopAccCheck();
+            }
+        }
+    } else {
+        if (io_->RearCamPower() == 0) {
+            Banner(-1, '-', false, " ACC IN. Park To Drive. Rear Camera Power On. \n");
+            io_->RearCamSetPower(1);
+        }
+        if (!pending) {
+            accDebounce_ += poll;
+            if (accDebounce_ > kAccInDebounceMs) {
+                accDecision_ = 1;
+                Banner(-1, '-', true, "[EVENT] ACC - IN \n");
+                accEvent_ = 1;
+                io_->Post(APP_MSG_ID_UI_BATTERY_ACC_IN);
+                StopAccCheck();
+            }
+        }
+    }
+    accRaw_ = c;
+}
+
+void CBattery::Cycle()
+{
+    ChargeSupercap();
+    if (!enabled_.load()) {  // disabled: idle
+        prevEnabled_ = 0;
+        return;
+    }
+
+    bool readSchedule = true;
+    if (prevEnabled_.load() == 0) {
+        RestartEnablePeriod();
+    } else if (windowFull_) {
+        readSchedule = false;
+        MonitorReading();
+    }
+    const int poll = pollInterval_;
+    if (readSchedule) ScheduledReading(poll);
+
+    PushWindowSample();
     if (windowFull_) {
-        // 7. Average and low voltage.
-        int sum = 0;
-        for (int v : window_) sum += v;
-        avgAdc_ = sum / kWindow;
-        avgMv_ = BatteryConvert(avgAdc_, io_->RearCamUse());
-        float volts = float(avgMv_) / 1000.0f;
-        voltage_ = volts;
-        voltageCopy_ = volts;
-
-        bool lowVoltageNow = false;
-        if (lowVoltEnable_.load() > 0 && refAcc_ == 0 && !lowEvent_ && !dcPosted_ && !accEvent_) {
-            float limit = lowVoltLimit_.load();
-            if (limit <= 0.0f || volts > limit) {
-                lowTime_ = 0;
-            } else {
-                lowTime_ += poll;
-            }
-            if (lowTime_ > 0 && lowTime_ <= poll) {
-                Banner(-1, '+', false, "[EVENT] Low Voltage Detected : %02.1f\n", double(volts));
-            }
-            if (lowTime_ > kLowVoltageMs) {
-                Banner(-1, '-', true, "[EVENT] Low Voltage : %02.1f\n", double(volts));
-                lowEvent_ = 1;
-                io_->Post(APP_MSG_ID_UI_BATTERY_LOW_VOLTAGE);
-                Disable();
-                lowVoltageNow = true;
-            }
-        }
-
-        // 8. DC.
-        if (!lowVoltageNow && !lowEvent_ && !dcPosted_) {
-            const int park = park_.load();
-            if (DcCheck(park, refAcc_)) {
-                if (dcRaw_.load() == 0 && supercapFull_.load()) {
-                    DrvDebug(0, "[[[ Supercap is discharged. Try to charge again.(charge time:%d msec, full:%d) ]]]\n",
-                             chargeMs_, supercapFull_.load());
-                }
-                if (dcRaw_.load() == 0) {
-                    chargeMs_ = 0;
-                    supercapFull_ = 0;
-                }
-                dcDecision_ = 1;
-                dcRaw_ = 1;
-                dcOutTime_ = 0;
-                dcPosted_ = 0;
-                lowEvent_ = 0;
-            } else {
-                dcRaw_ = 0;
-                uint64_t now = io_->NowMs();
-                uint64_t elapsed = 0;
-                if (dcOutTime_ == 0) {
-                    dcOutStart_ = now;
-                } else {
-                    elapsed = now >= dcOutStart_ ? now - dcOutStart_ : 0;
-                }
-                dcOutTime_ += poll;
-                const bool full = supercapFull_.load() != 0;
-                // On a full supercapacitor while driving, a dip shorter than
-                // 100 ms is ridden out.
-                if (!full || park == 1 || elapsed > 99) {
-                    if (io_->RearCamPower() > 0) {
-                        Banner(-1, '-', false, " DC OUT. Rear Camera Power Off. \n");
-                        io_->RearCamSetPower(0);
-                    }
-                    dcDecision_ = 0;
-                    Banner(-1, '-', true, "[EVENT] DC - OUT(%s). %02.1fV, Charge(%d)\n", park ? "PARK" : "DRIVE",
-                           double(voltage_.load()), supercapFull_.load());
-                    dcPosted_ = 1;
-                    io_->Post(APP_MSG_ID_UI_BATTERY_DC_OUT);
-                    Disable();
-                }
-            }
-        }
+        const float volts = AverageWindow();
+        const bool lowVoltageNow = CheckLowVoltage(volts, poll);
+        if (!lowVoltageNow && !lowEvent_ && !dcPosted_) CheckSupply(poll);
     }
+    if (accCheck_.load()) CheckAcc(poll);
 
-    // 9. ACC.
-    if (accCheck_.load()) {
-        int c = io_->ReadAcc();
-        lastAcc_ = c;
-        if (c == refAcc_) {
-            accRaw_ = c;
-            accDebounce_ = 0;
-        } else {
-            const bool pending = lowEvent_ || dcPosted_ || accEvent_;
-            if (c <= 0) {
-                if (!pending) {
-                    accDebounce_ += poll;
-                    if (accDebounce_ > kAccOutDebounceMs) {
-                        accEvent_ = 1;
-                        accDecision_ = 0;
-                        Banner(-1, '-', true, "[EVENT] ACC - OUT\n");
-                        io_->Post(APP_MSG_ID_UI_BATTERY_ACC_OUT);
-                        StopAccCheck();
-                    }
-                }
-            } else {
-                if (io_->RearCamPower() == 0) {
-                    Banner(-1, '-', false, " ACC IN. Park To Drive. Rear Camera Power On. \n");
-                    io_->RearCamSetPower(1);
-                }
-                if (!pending) {
-                    accDebounce_ += poll;
-                    if (accDebounce_ > kAccInDebounceMs) {
-                        accDecision_ = 1;
-                        Banner(-1, '-', true, "[EVENT] ACC - IN \n");
-                        accEvent_ = 1;
-                        io_->Post(APP_MSG_ID_UI_BATTERY_ACC_IN);
-                        StopAccCheck();
-                    }
-                }
-            }
-            accRaw_ = c;
-        }
-    }
-
-    // 10.
     DrvDebug(3,
              "type=%d(C:%d,Idx:%d),ADC=%d(%d),Volt=%d(%d)mV, %02.1f(%02.1f)/%d(%d) ACC-%d/%d/%d, DC-%d/%d/%d, LV "
              "enable:%d\n",

@@ -118,6 +118,17 @@ private:
     void DecideVoltageType();
     int DcCheck(int park, int acc);
     void ClearWindows();
+    // The steps of a cycle.
+    void ChargeSupercap();
+    void RestartEnablePeriod();
+    void TakeReading();
+    void MonitorReading();
+    void ScheduledReading(int poll);
+    void PushWindowSample();
+    float AverageWindow();
+    bool CheckLowVoltage(float volts, int poll);
+    void CheckSupply(int poll);
+    void CheckAcc(int poll);
     // One log line between separator lines; `red` for events.
     void Banner(int level, char rule, bool red, const char* fmt, ...) __attribute__((format(printf, 5, 6)));
 
