@@ -3,7 +3,7 @@
 #include <new>
 
 #include "board_io.h"
-#include "power_model.h"
+#include "gpio_line.h"
 
 struct BBGpio {
     int pin;
@@ -22,7 +22,7 @@ int bbGpioDirection(BBGpio* gpio, int output, int value)
     // Level first, so that the pin never drives the old level as an output.
     int rc = GpioSetValue(gpio->pin, value ? 1 : 0);
     if (GpioSetDirection(gpio->pin, 1) < 0) rc = -1;
-    PowerModelLineDriven(gpio->pin, value ? 1 : 0);
+    BBGpioLineDriven(gpio->pin, value ? 1 : 0);
     return rc < 0 ? -1 : 0;
 }
 
@@ -30,7 +30,7 @@ int bbGpioSetValue(BBGpio* gpio, int value)
 {
     if (!gpio) return -1;
     int rc = GpioSetValue(gpio->pin, value ? 1 : 0);
-    PowerModelLineDriven(gpio->pin, value ? 1 : 0);
+    BBGpioLineDriven(gpio->pin, value ? 1 : 0);
     return rc < 0 ? -1 : 0;
 }
 

@@ -1,6 +1,5 @@
-// Power of the simulated board. Host build only, but for
-// PowerModelLineDriven, which the unit build defines as nothing: there the
-// hardware does all of this.
+// Power of the simulated board. Host build only (on the unit the hardware
+// does all of this); the GPIO calls reach it through gpio_line.h.
 //
 // The unit stays powered while its power-hold line (GPIO 363) is high or its
 // supply (DC) is present. Releasing the line with no supply is a power cut:
@@ -51,7 +50,8 @@ bool PowerModelSupplyMillivolts(int* millivolts);
 // True unless the simulated supply is at or below the DC-out level.
 bool PowerModelDcPresent();
 
-// Called by the platform's GPIO calls whenever a pin is driven.
+// A GPIO pin driven (through gpio_line.h): the power-hold line released
+// without a supply cuts the power.
 void PowerModelLineDriven(int pin, int level);
 
 // Appends `event` as one line to sim/power.log (synced). False without a

@@ -16,6 +16,7 @@
 
 #include "bbroot.h"
 #include "board_io.h"
+#include "file_write.h"
 #include "power_model.h"
 #include "process.h"
 #include "sim_serial.h"
@@ -92,16 +93,10 @@ void OnStopSignal(int)
 
 bool WriteFileAtomic(const std::string& unitPath, const std::string& text)
 {
-    const std::string host = BBPath(unitPath);
-    const std::string tmp = host + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), host.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    // For the simulation's readers: in one piece, not flushed to the disk.
+    BBReplaceOptions sim;
+    sim.durable = false;
+    return BBReplaceFile(BBPath(unitPath), text, sim);
 }
 
 SerialPeer::SerialPeer(std::string peer, std::string port, SerialLine line)

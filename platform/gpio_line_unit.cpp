@@ -1,7 +1,7 @@
 // On the unit the board's hardware holds or cuts the power itself.
-#include "power_model.h"
+#include "gpio_line.h"
 
-void PowerModelLineDriven(int pin, int level)
+void BBGpioLineDriven(int pin, int level)
 {
     (void)pin;
     (void)level;
