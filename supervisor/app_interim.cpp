@@ -1,5 +1,6 @@
 #include "app_interim.h"
 
+#include <initializer_list>
 #include <unistd.h>
 
 #include "app_log.h"
@@ -285,6 +286,54 @@ int AppQuickPowerOff(int notify, int recording, int type, AppPowerCommand* out)
 }
 
 int TransferQueueCount(void)
+{
+    return 0;
+}
+
+int AppConfigFileCheck(void)
+{
+    return 0;
+}
+
+int AppPowerOnTime(void)
+{
+    return 0;
+}
+
+int AppFactoryModeStart(void)
+{
+    AppLog(-1, "AppFactoryModeStart. Factory mode is not available.\n");
+    return 0;
+}
+
+void AppDebugSet(void) {}
+
+int AppLogDriverBootReady(void)
+{
+    return 0;
+}
+
+// One prompt after the other, as the prompt player queues them.
+int AppPlayPrompts(int id1, int id2, int id3, int priority)
+{
+    int played = 0;
+    for (int id : {id1, id2, id3})
+        if (id >= 0) played += AppPlayPrompt(id, priority);
+    return played;
+}
+
+int AppAdjustCpuVoltage(void)
+{
+    return 0;
+}
+
+int TransferQueuePush(const TransferEntry* entry)
+{
+    (void)entry;
+    return 0;
+}
+
+int TransferQueueSendNext(void)
 {
     return 0;
 }

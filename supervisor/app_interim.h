@@ -1,10 +1,13 @@
 // Operations of supervisor modules that are not in the tree yet, in the
 // reduced form this frame needs to run: power-off sequencing, sleep and wake,
-// record control, voice prompts, the transfer queue, and the few driver calls
-// of drivers not built yet. Each goes from app_interim.cpp when its module
-// defines it; the declarations keep their final names and signatures.
+// record control, voice prompts, the transfer queue, the card's trigger
+// files, and the few driver calls of drivers not built yet. This is the
+// supervisor's one file of them: each goes from app_interim.cpp (and its
+// declaration to the module's header) when its module defines it; the
+// declarations keep their final names and signatures.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 
 #include "app_core.h"
@@ -111,3 +114,35 @@ int AppLogOptionCheck(void);
 int AppQuickPowerOff(int notify, int recording, int type, AppPowerCommand* out);
 // Wi-Fi transfer queue: records waiting.
 int TransferQueueCount(void);
+
+// Trigger and debug files on the card: the scan at card-ready time, the
+// power-on time stamp, the factory-mode start (none of them does anything
+// yet); the debug options written out as switch files on the card.
+int AppConfigFileCheck(void);
+int AppPowerOnTime(void);
+int AppFactoryModeStart(void);
+void AppDebugSet(void);
+// Log driver: > 0 when the boot log on the card can take records; 0 (no log
+// driver): a waiting record stays waiting.
+int AppLogDriverBootReady(void);
+
+// Voice prompts: up to three sound ids played one after the other (-1 for
+// none) with one priority.
+int AppPlayPrompts(int id1, int id2, int id3, int priority);
+// CPU voltage step by temperature, looked at whenever a file is finished
+// (none without the power-rail module).
+int AppAdjustCpuVoltage(void);
+
+// Wi-Fi transfer queue: one waiting file. The first 128 bytes go to the
+// transfer service as the file name.
+typedef struct TransferEntry {
+    char path[128];    // NUL-terminated
+    uint8_t status;    // 0 waiting, 1 sending, 2 failed
+    uint8_t fileType;  // 8 manual-event file
+} TransferEntry;
+static_assert(sizeof(TransferEntry) == 130, "TransferEntry is 130 bytes");
+
+// Appends a copy of the entry; returns the new count (nothing is kept yet).
+int TransferQueuePush(const TransferEntry* entry);
+// Hands the head to the transfer service; 1 when a file was handed over.
+int TransferQueueSendNext(void);

@@ -21,7 +21,6 @@
 #include "app_send.h"
 #include "app_state.h"
 #include "app_state_card.h"
-#include "app_state_card_standins.h"
 #include "app_ui.h"
 #include "bbclock.h"
 #include "bbroot.h"

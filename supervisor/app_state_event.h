@@ -26,28 +26,3 @@ enum AppAdasKind : int32_t {
     APP_ADAS_PCWS = 6,
     APP_ADAS_PCWS_REAR = 7,
 };
-
-// ---------------------------------------------------------------- stand-ins
-// Calls into modules not in the tree yet. Each has a weak stand-in in
-// app_state_event_standins.cpp that the module's own definition replaces;
-// the declaration then moves to the module's header.
-
-// Voice prompts: up to three sound ids played one after the other (-1 for
-// none) with one priority.
-int AppPlayPrompts(int id1, int id2, int id3, int priority);
-// CPU voltage step by temperature, looked at whenever a file is finished.
-int AppAdjustCpuVoltage(void);
-
-// Wi-Fi transfer queue: one waiting file. The first 128 bytes go to the
-// transfer service as the file name.
-typedef struct TransferEntry {
-    char path[128];    // NUL-terminated
-    uint8_t status;    // 0 waiting, 1 sending, 2 failed
-    uint8_t fileType;  // 8 manual-event file
-} TransferEntry;
-static_assert(sizeof(TransferEntry) == 130, "TransferEntry is 130 bytes");
-
-// Appends a copy of the entry; returns the new count.
-int TransferQueuePush(const TransferEntry* entry);
-// Hands the head to the transfer service; 1 when a file was handed over.
-int TransferQueueSendNext(void);

@@ -17,7 +17,6 @@
 #include "record.h"
 #include "record_isp.h"
 #include "record_pzr.h"
-#include "record_standins.h"
 #include "record_thread.h"
 #include "sandbox.h"
 #include "system_msg.h"

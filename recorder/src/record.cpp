@@ -24,7 +24,6 @@
 #include "record_isp.h"
 #include "record_pzr.h"
 #include "record_report.h"
-#include "record_standins.h"
 #include "record_thread.h"
 #include "system_msg.h"
 #include "timer_service.h"

@@ -11,7 +11,7 @@
 #include "ipc_ids.h"
 #include "record.h"
 #include "record_pzr.h"
-#include "record_standins.h"
+#include "record_pzr_mode.h"
 
 namespace {
 

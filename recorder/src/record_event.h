@@ -36,6 +36,11 @@ void RECORD_PZR_MediaCtrlInit(void);
 
 // ---------------------------------------------------------------------------
 // Recorder rules.
+// The record messages the record thread hands on: events, snapshots, ADAS
+// and the automatic tests (228-236, 245-254, 256, 257, 262).
+void RecordEventMessage(const SYSTEM_MSG* msg);
+// The test thread's step action.
+void RecordTestStepAction(const char* name);
 // type 1 G-sensor, 2 motion, 3 manual; force: start even while another event runs.
 int RecordEventStart(int type, int force);
 int RecordSnapshot(void);

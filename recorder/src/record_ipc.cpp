@@ -17,7 +17,6 @@
 #include "record_isp.h"
 #include "record_pzr.h"
 #include "record_report.h"
-#include "record_standins.h"
 
 namespace {
 

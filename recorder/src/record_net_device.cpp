@@ -18,7 +18,7 @@
 #include "network_info.h"
 #include "record_net.h"
 #include "record_net_handlers.h"
-#include "record_standins.h"
+#include "record_pzr_mode.h"
 #include "thumbdb.h"
 
 namespace record_net {

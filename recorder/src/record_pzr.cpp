@@ -2,6 +2,7 @@
 // information block, and the pipeline's initialisation and release.
 #include "record_pzr.h"
 #include "module_log.h"
+#include "record_pzr_file.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -15,7 +16,6 @@
 #include "bbroot.h"
 #include "card_fs.h"
 #include "record.h"
-#include "record_standins.h"
 #include "system_msg.h"
 #include "trace.h"
 

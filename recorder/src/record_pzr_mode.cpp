@@ -8,8 +8,8 @@
 #include "record.h"
 #include "record_event.h"
 #include "record_pzr.h"
+#include "record_pzr_mode.h"
 #include "record_report.h"
-#include "record_standins.h"
 #include "thumbdb.h"
 
 int Stop(void)

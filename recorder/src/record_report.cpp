@@ -13,7 +13,7 @@
 #include "bbclock.h"
 #include "ipc_ids.h"
 #include "record.h"
-#include "record_standins.h"
+#include "record_event.h"
 #include "timer_service.h"
 
 namespace {
