@@ -92,8 +92,9 @@ TEST(WifiPower, TheOverCurrentWatchPowersTheModuleOff)
     EXPECT_EQ(wifi.Enable(), 1);
     ASSERT_TRUE(bbtest::WaitFor([&] { return log.Text().find("start Thread\n") != std::string::npos; }));
     sb.write("/sys/class/gpio/gpio0/value", "0\n");  // over-current
-    ASSERT_TRUE(bbtest::WaitFor([&] { return sb.read(kPower) == "0\n"; }));
-    EXPECT_EQ(wifi.GetPower(), 0);
+    // The driver drives the pin, then notes its state: both are waited for.
+    ASSERT_TRUE(bbtest::WaitFor([&] { return sb.read(kPower) == "0\n" && wifi.GetPower() == 0; }))
+        << sb.read(kPower) << wifi.GetPower();
     wifi.Destroy();
     const std::string text = log.Text();
     EXPECT_THAT(text, HasSubstr("wifi over current:1, power:1\n"));
