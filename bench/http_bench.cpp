@@ -5,7 +5,8 @@
 // port, stopped at the end) from the same file; curl downloads it from each
 // several times and the median speeds and their ratio are printed (target:
 // the API at least 0.8 of nginx). Then /getfilelist over a folder of 2,000
-// recordings.
+// recordings, and how a 40 MB body of empty form fields is answered and
+// what it costs in memory.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -152,6 +153,27 @@ double MedianSeconds(const std::string& url)
     return t[t.size() / 2];
 }
 
+// Peak resident memory of this process (VmHWM, kB), and its reset.
+long PeakRssKb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+void ResetPeakRss()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 }  // namespace
 
 int main()
@@ -251,6 +273,31 @@ int main()
     }
     std::printf("  /getfilelist, %d recordings in a folder, no thumbnails: %.1f ms (median)\n", kListFiles,
                 listSeconds * 1000);
+
+    // 40 MB of empty form fields, each with its own key (the costliest form
+    // for a server that keeps every key), sent in chunks so that it is read
+    // to its end: the answer and how far the process's peak memory rose.
+    std::string fields;
+    for (int i = 0; fields.size() < (40u << 20); ++i) fields += "k" + std::to_string(i) + "=&";
+    const std::string body = root + "/tmp_fields";
+    if (FILE* f = std::fopen(body.c_str(), "w")) {
+        std::fwrite(fields.data(), 1, fields.size(), f);
+        std::fclose(f);
+    }
+    fields.clear();
+    fields.shrink_to_fit();
+    std::printf("  40 MB of empty form fields, chunked:\n");
+    for (const char* path : {"/setconfiguration", "/newfirmware"}) {
+        ResetPeakRss();
+        const long before = PeakRssKb();
+        std::string code;
+        Run({"/usr/bin/curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-H", "Transfer-Encoding: chunked", "-H",
+             "Content-Type: application/x-www-form-urlencoded", "--data-binary", "@" + body, api + path},
+            &code);
+        const long after = PeakRssKb();
+        std::printf("    %-18s answer %s, peak memory +%.1f MB (target: a few MB)\n", path, code.c_str(),
+                    double(after - before) / 1024.0);
+    }
 
     if (nginx > 0) {
         kill(nginx, SIGTERM);

@@ -12,6 +12,7 @@
 #include "bbclock.h"
 #include "bbroot.h"
 #include "card_fs.h"
+#include "card_path.h"
 #include "trace.h"
 
 namespace {
@@ -52,42 +53,59 @@ State& S()
     return s;
 }
 
-bool ReadWhole(const std::string& hostPath, std::string* out)
+// A database is below HISTORY_DB_MAX_BYTES plus one record; a file far
+// larger is not one of ours.
+constexpr size_t kReadMax = 4 * HISTORY_DB_MAX_BYTES;
+
+// The databases live on the card: read and written without following links
+// (card_path.h). The backup copies live in the unit's own folder.
+bool ReadWhole(const std::string& unitPath, std::string* out)
 {
-    FILE* f = std::fopen(hostPath.c_str(), "rb");
+    if (!BBCardMountOf(unitPath).empty()) return BBCardReadFile(unitPath, out, kReadMax);
+    FILE* f = std::fopen(BBPath(unitPath).c_str(), "rb");
     if (!f) return false;
     char buf[65536];
     size_t n;
     out->clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-    const bool ok = !std::ferror(f);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out->size() <= kReadMax) out->append(buf, n);
+    const bool ok = !std::ferror(f) && out->size() <= kReadMax;
     std::fclose(f);
     return ok;
+}
+
+bool WriteWhole(const std::string& unitPath, const std::string& text)
+{
+    if (!BBCardMountOf(unitPath).empty()) {
+        const std::string dir = unitPath.substr(0, unitPath.rfind('/'));
+        return BBCardMakeFolder(dir) == 0 && BBCardWriteFile(unitPath, text.data(), text.size()) == 0;
+    }
+    const std::string host = BBPath(unitPath);
+    ::mkdir(host.substr(0, host.rfind('/')).c_str(), 0755);
+    return write_file(unitPath, text.data(), text.size()) != 0;
 }
 
 // Keeps the newer half of a file that grew past its bound (whole lines).
 void Trim(const char* unitPath)
 {
     std::string text;
-    if (!ReadWhole(BBPath(unitPath), &text) || text.size() <= HISTORY_DB_MAX_BYTES) return;
+    if (!ReadWhole(unitPath, &text) || text.size() <= HISTORY_DB_MAX_BYTES) return;
     size_t cut = text.size() - HISTORY_DB_MAX_BYTES / 2;
     cut = text.find('\n', cut);
     text = cut == std::string::npos ? std::string() : text.substr(cut + 1);
-    if (!write_file(unitPath, text.data(), text.size()))
-        QOR_Trace(kModule, 1, "cannot trim %s: %s\n", unitPath, std::strerror(errno));
+    if (!WriteWhole(unitPath, text)) QOR_Trace(kModule, 1, "cannot trim %s: %s\n", unitPath, std::strerror(errno));
 }
 
 bool Append(const char* unitPath, const std::string& line)
 {
-    const std::string host = BBPath(unitPath);
-    const std::string dir = host.substr(0, host.rfind('/'));
-    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const std::string path(unitPath);
+    if (BBCardMakeFolder(path.substr(0, path.rfind('/'))) != 0) return false;
+    const int fd = BBCardOpen(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd < 0) return false;
     const ssize_t n = ::write(fd, line.data(), line.size());
-    ::close(fd);
     struct stat st;
-    if (::stat(host.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) > HISTORY_DB_MAX_BYTES) Trim(unitPath);
+    const bool large = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > HISTORY_DB_MAX_BYTES;
+    ::close(fd);
+    if (large) Trim(unitPath);
     return n == static_cast<ssize_t>(line.size());
 }
 
@@ -104,16 +122,13 @@ std::string Stamp()
 int Copy(const std::string& fromUnit, const std::string& toUnit)
 {
     std::string text;
-    if (!ReadWhole(BBPath(fromUnit), &text)) return 0;
-    const std::string host = BBPath(toUnit);
-    ::mkdir(host.substr(0, host.rfind('/')).c_str(), 0755);
-    return write_file(toUnit, text.data(), text.size()) ? 1 : -1;
+    if (!ReadWhole(fromUnit, &text)) return 0;
+    return WriteWhole(toUnit, text) ? 1 : -1;
 }
 
 int Sync(const char* unitPath)
 {
-    struct stat st;
-    return ::stat(BBPath(unitPath).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 0 : -1;
+    return BBCardRegularFile(unitPath) ? 0 : -1;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 namespace {
 
 using httptest::ApiTest;
+using httptest::Entries;
 using httptest::Reply;
 
 std::vector<uint8_t> Int32(int32_t v)
@@ -30,18 +31,6 @@ std::vector<uint8_t> Int32(int32_t v)
 std::vector<uint8_t> Bytes(const std::string& s)
 {
     return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-// Names in a unit folder of the sandbox ("" entries left out).
-std::vector<std::string> Entries(bbtest::Sandbox& box, const std::string& unitFolder)
-{
-    std::vector<std::string> out;
-    DIR* d = ::opendir(box.path(unitFolder).c_str());
-    if (!d) return out;
-    while (const dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.emplace_back(e->d_name);
-    ::closedir(d);
-    return out;
 }
 
 TEST(FirmwareName, TheTwoFormsInAnyCaseAndNothingElse)

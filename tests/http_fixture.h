@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -57,6 +59,19 @@ inline std::string ReadFile(const std::string& hostPath)
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// Names in a unit folder of the sandbox ("." and ".." left out); none when
+// the folder is not there.
+inline std::vector<std::string> Entries(bbtest::Sandbox& box, const std::string& unitFolder)
+{
+    std::vector<std::string> out;
+    DIR* d = ::opendir(box.path(unitFolder).c_str());
+    if (!d) return out;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.emplace_back(e->d_name);
+    ::closedir(d);
+    return out;
 }
 
 // One request with curl: `target` is the path and query ("/getfilelist?type=0").

@@ -1,18 +1,21 @@
 // The platform's HTTP server on its own, with a request callback of the
 // test's: query and form keys, file answers with ranges, methods, uploads,
 // the session owned by one client address and its time-out, a slow download
-// beside other requests, and the rendezvous.
+// beside other requests, and the rendezvous; clients that hold connections,
+// stall downloads or send bodies beyond their limits.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "http_fixture.h"
 #include "qor_http.h"
@@ -23,6 +26,98 @@ namespace {
 
 using httptest::Curl;
 using httptest::Reply;
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A TCP connection to the server from the loopback address `from`; -1 when
+// it cannot be made.
+int ConnectFrom(const char* from, int port, int receiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server has closed the connection (what it sent is drained).
+bool ClosedByServer(int fd)
+{
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) continue;
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+}
+
+// Connections from the addresses given that send half a request and never
+// finish it; whenever the server drops one it is opened again at once.
+class HalfOpenClients {
+public:
+    HalfOpenClients(int port, const std::vector<std::string>& from, int perAddress) : port_(port)
+    {
+        for (const std::string& a : from)
+            for (int i = 0; i < perAddress; ++i) slots_.push_back({a, -1});
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~HalfOpenClients()
+    {
+        stop_ = true;
+        thread_.join();
+        for (auto& s : slots_)
+            if (s.fd >= 0) ::close(s.fd);
+    }
+    int Opened() const { return opened_.load(); }
+
+private:
+    struct Slot {
+        std::string from;
+        int fd;
+    };
+    void Run()
+    {
+        static const char kHalf[] = "GET /keys HTTP/1.1\r\nHost: unit\r\nX-Slow: ";
+        while (!stop_) {
+            std::vector<pollfd> fds;
+            for (auto& s : slots_) {
+                if (s.fd >= 0 && ClosedByServer(s.fd)) {
+                    ::close(s.fd);
+                    s.fd = -1;
+                }
+                if (s.fd < 0) {
+                    s.fd = ConnectFrom(s.from.c_str(), port_);
+                    if (s.fd >= 0) {
+                        ::send(s.fd, kHalf, sizeof kHalf - 1, MSG_NOSIGNAL);
+                        ++opened_;
+                    }
+                }
+                if (s.fd >= 0) fds.push_back({s.fd, POLLIN | POLLRDHUP, 0});
+            }
+            ::poll(fds.data(), fds.size(), 50);
+        }
+    }
+    int port_;
+    std::vector<Slot> slots_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> opened_{0};
+    std::thread thread_;
+};
 
 TEST(HttpRange, HeadersAsAnyServerReadsThem)
 {
@@ -140,6 +235,7 @@ int Handler(QOR_HTTP_CTX* ctx, const char* path)
         if (!up) return -1;
         return QOR_HttpCtxRespondJson(ctx, (std::string("{\"path\":\"") + up + "\"}").c_str());
     }
+    if (p == "/noupload") return QOR_HttpCtxGetDownloadPath(ctx) ? -1 : 0;
     if (p == "/jpeg") {
         static const unsigned char j[] = {0xFF, 0xD8, 0x01, 0xFF, 0xD9};
         return QOR_HttpCtxRespondJpeg(ctx, j, sizeof j, "a b\".jpg");
@@ -164,6 +260,8 @@ protected:
         cfg.root = "/mnt/mmc";
         cfg.request = Handler;
         cfg.sessionTimeout = OnTimeout;
+        static const char* const kUploadPaths[] = {"/upload", nullptr};
+        cfg.uploadPaths = kUploadPaths;
         gTimeouts = 0;
         gFileRequests = 0;
         http_ = QOR_HttpCreate(&cfg);
@@ -377,6 +475,140 @@ TEST_F(HttpServer, AStalledDownloadHoldsUpNothing)
     ASSERT_TRUE(bbtest::WaitFor([&] { return ::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0; }));
     EXPECT_LT(static_cast<size_t>(queued), size);
     ::close(fd);
+}
+
+TEST_F(HttpServer, HalfOpenConnectionsFromOneAddressLockNoOneOut)
+{
+    MakeFile("/mnt/mmc/INF/f.bin", 100000);
+    const std::vector<std::string> phone = {"--interface", "127.0.0.2", "--max-time", "5"};
+    HalfOpenClients attacker(port_, {"127.0.0.1"}, 40);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return attacker.Opened() > 40; })) << "the server drops what passes its share";
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Get("/open", phone).code, 200);
+        EXPECT_EQ(Get("/file?f=/mnt/mmc/INF/f.bin", phone).body.size(), 100000u);
+    }
+}
+
+TEST_F(HttpServer, StalledDownloadsFromOneAddressLockNoOneOut)
+{
+    const size_t size = 16u << 20;
+    MakeFile("/mnt/mmc/INF/big.bin", size);
+    std::vector<int> stalled;
+    const std::string req = "GET /file?f=/mnt/mmc/INF/big.bin HTTP/1.1\r\nHost: unit\r\n\r\n";
+    for (int i = 0; i < 32; ++i) {
+        const int fd = ConnectFrom("127.0.0.1", port_, 4096);
+        ASSERT_GE(fd, 0);
+        ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+        stalled.push_back(fd);
+    }
+    // The share of that address is taken by downloads that read nothing.
+    ASSERT_TRUE(bbtest::WaitFor([] { return gFileRequests.load() >= 6; }));
+    const std::vector<std::string> phone = {"--interface", "127.0.0.2", "--max-time", "5"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Get("/open", phone).code, 200);
+        EXPECT_EQ(Get("/file?f=/mnt/mmc/INF/big.bin", phone + std::vector<std::string>{"-r", "0-999"}).code, 206);
+    }
+    for (int fd : stalled) ::close(fd);
+}
+
+TEST_F(HttpServer, TheSessionsOwnerIsServedWhileOthersHoldEverySlotTheyMayTake)
+{
+    const std::vector<std::string> owner = {"--interface", "127.0.0.2", "--max-time", "5"};
+    ASSERT_EQ(Get("/open", owner).code, 200);
+    std::vector<std::string> others;
+    for (int i = 3; i <= 12; ++i) others.push_back("127.0.0." + std::to_string(i));
+    HalfOpenClients crowd(port_, others, 6);
+    // Once the crowd holds what it may, a newcomer gets no connection...
+    ASSERT_TRUE(bbtest::WaitFor([&] {
+        return Get("/keys", {"--interface", "127.0.0.13", "--max-time", "2"}).code == 0;
+    }));
+    // ...and the phone that logged in is still served.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Get("/mine", owner).code, 200);
+}
+
+TEST_F(HttpServer, AConnectionThatNeverFinishesItsHeadersIsDropped)
+{
+    const int fd = ConnectFrom("127.0.0.1", port_);
+    ASSERT_GE(fd, 0);
+    const std::string half = "GET /keys HTTP/1.1\r\nHost: unit\r\n";
+    ASSERT_EQ(::send(fd, half.data(), half.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.size()));
+    EXPECT_TRUE(bbtest::WaitFor([&] { return ClosedByServer(fd); }, std::chrono::seconds(30)));
+    ::close(fd);
+}
+
+TEST_F(HttpServer, EveryByteOfABodyCountsAgainstItsKind)
+{
+    ASSERT_EQ(Get("/open").code, 200);
+    // 40 MB of empty form fields, declared and sent in chunks, to a path
+    // without upload and to one with.
+    std::string empties;
+    empties.reserve(40u << 20);
+    while (empties.size() < (40u << 20)) empties += "=&";
+    box_.write("/tmp/empties", empties);
+    empties.clear();
+    const std::string body = "@" + box_.path("/tmp/empties");
+    const std::vector<std::string> form = {"-H", "Content-Type: application/x-www-form-urlencoded"};
+    const std::vector<std::string> chunked = {"-H", "Transfer-Encoding: chunked"};
+    for (const char* path : {"/keys", "/upload"}) {
+        EXPECT_EQ(Get(path, form + std::vector<std::string>{"--data-binary", body}).code, 413) << path;
+        EXPECT_EQ(Get(path, form + chunked + std::vector<std::string>{"--data-binary", body}).code, 413) << path;
+    }
+    // Keys count as much as values; so does the number of fields.
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += "k" + std::to_string(i) + "=1&";
+    const struct {
+        std::string data;
+        int code;
+    } cases[] = {
+        {"a=1&b=2", 200},
+        {std::string(70000, 'k') + "=", 413},
+        {many, 413},
+        {"a=" + std::string(5000, 'v'), 413},
+    };
+    for (const auto& c : cases) {
+        for (const char* path : {"/keys", "/upload"}) {
+            const int expected = c.code == 200 && std::string(path) == "/upload" ? 400 : c.code;  // no file: refused
+            EXPECT_EQ(Get(path, form + std::vector<std::string>{"--data-binary", c.data}).code, expected)
+                << path << " " << c.data.substr(0, 20);
+        }
+    }
+    // The first occurrence of a form key counts.
+    EXPECT_EQ(Get("/keys", {"--data", "a=one&a=two"}).body, "{\"a\":\"one\",\"b\":\"-\",\"n\":\"-\"}");
+    EXPECT_TRUE(Get("/keys").code == 200) << "the server goes on";
+}
+
+TEST_F(HttpServer, OnlyTheUploadPathsKeepAFile)
+{
+    MakeFile("/tmp/small.bin", 3000);
+    MakeFile("/tmp/large.bin", 2u << 20);
+    ASSERT_EQ(Get("/open").code, 200);
+    for (const char* file : {"/tmp/small.bin", "/tmp/large.bin"}) {
+        const std::string part = std::string("file=@") + box_.path(file);
+        const int code = Get("/noupload", {"-F", part}).code;
+        EXPECT_TRUE(code == 200 || code == 413) << file << " " << code;
+        Get("/noupload",
+            {"--data-binary", std::string("@") + box_.path(file), "-H", "Content-Type: application/octet-stream"});
+    }
+    EXPECT_TRUE(httptest::Entries(box_, "/mnt/mmc/.upload").empty()) << "nothing kept for a path that takes no upload";
+    EXPECT_EQ(Get("/upload", {"-F", std::string("file=@") + box_.path("/tmp/small.bin")}).code, 200);
+}
+
+TEST_F(HttpServer, AnUploadNeverTakesTheCardsRecordingReserve)
+{
+    MakeFile("/tmp/K47-R9M_1CH_firmware_v1.23.dat", 3u << 20);
+    const std::string file = box_.path("/tmp/K47-R9M_1CH_firmware_v1.23.dat");
+    ASSERT_EQ(Get("/open").code, 200);
+    // A card with 2 MiB above the reserve its recordings keep.
+    box_.write("/sim/sd0", "inserted=1\nsize=" + std::to_string((200u << 20) + (2u << 20)) + "\nfs=vfat\nwp=0\nro=0\n");
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"-F", "file=@" + file},
+          std::vector<std::string>{"-F", "file=@" + file, "-H", "Transfer-Encoding: chunked"},
+          std::vector<std::string>{"--data-binary", "@" + file, "-H", "Content-Type: application/octet-stream"}}) {
+        EXPECT_EQ(Get("/upload", how).code, 507) << how.back();
+        EXPECT_TRUE(httptest::Entries(box_, "/mnt/mmc/.upload").empty()) << how.back();
+    }
+    box_.write("/sim/sd0", "inserted=1\nsize=34359738368\nfs=vfat\nwp=0\nro=0\n");
+    EXPECT_EQ(Get("/upload", {"-F", "file=@" + file}).code, 200);
 }
 
 }  // namespace

@@ -7,6 +7,15 @@
 // streamed from their descriptor (sendfile), never loaded whole; a single
 // "Range: bytes=..." request gets 206 or 416 as any HTTP server answers it.
 //
+// Hostile clients: a few connections per client address and the last slots
+// kept for the session's owner; a short time-out until a request's headers
+// are in, a longer one (of inactivity) while it runs. A body counts every
+// byte against the limit of its kind: a small one outside a session (the
+// password check), a form's size and number of fields otherwise, and only the
+// configured upload paths take a file (up to 512 MiB, never into the space
+// the card keeps free for recordings). Files under the root are opened
+// without following links (card_path.h).
+//
 // Sessions: the server keeps at most one session, owned by the client
 // address that opened it (QOR_HttpCtxKeepSession); QOR_HttpCtxInSession tells
 // the request callback whether a request comes from that client within its
@@ -35,6 +44,7 @@ typedef struct QOR_HTTP_CONFIG {
     const char* root;          // unit path of the served tree ("/mnt/mmc")
     QOR_HttpRequestCallback request;
     QOR_HttpSessionTimeoutCallback sessionTimeout;  // may be null
+    const char* const* uploadPaths;                 // null-ended list of the paths that take a file; may be null
 } QOR_HTTP_CONFIG;
 
 // Starts the server (the configuration is copied). Null on failure (logged).
@@ -74,10 +84,17 @@ int QOR_HttpCtxKeepSession(QOR_HTTP_CTX* ctx, int seconds);
 // The client's address as text ("127.0.0.1").
 const char* QOR_HttpCtxClientAddress(QOR_HTTP_CTX* ctx);
 // Unit path of the file the request uploaded (a form's file part, or a raw
-// body), stored under the root's ".upload" folder; null when none.
+// body) on an upload path, stored under the root's ".upload" folder; null
+// when none. A file sent to any other path is never kept.
 const char* QOR_HttpCtxGetDownloadPath(QOR_HTTP_CTX* ctx);
 // HTTP status for a failing request (the server's choice otherwise).
 void QOR_HttpCtxSetStatus(QOR_HTTP_CTX* ctx, int status);
+// Whether the request is a HEAD: the answer's body is left out, so only a
+// request without any effect should be served for it.
+int QOR_HttpCtxIsHead(QOR_HTTP_CTX* ctx);
+// A header for the answer, success or refusal ("Allow", "Retry-After"); one
+// with a line break or a bad name is ignored.
+void QOR_HttpCtxSetHeader(QOR_HTTP_CTX* ctx, const char* name, const char* value);
 
 // Answers. Each returns 0, or -1 when the answer cannot be given (bad
 // arguments, a second answer, a file that cannot be opened). The data is
@@ -88,8 +105,9 @@ int QOR_HttpCtxRespondHtml(QOR_HTTP_CTX* ctx, const char* html);
 int QOR_HttpCtxRespondJpeg(QOR_HTTP_CTX* ctx, const void* data, int size, const char* name);
 // A gzip file, as a download named `name`.
 int QOR_HttpCtxRespondZip(QOR_HTTP_CTX* ctx, const void* data, int size, const char* name);
-// A regular file under the root (unit path), streamed as a download named
-// `name`; the file is opened here, so it may be removed while it is sent.
+// A regular file under the root or on a card (unit path), streamed as a
+// download named `name`; the file is opened here, without following links,
+// so it may be removed while it is sent.
 int QOR_HttpCtxRespondFile(QOR_HTTP_CTX* ctx, const char* path, const char* name);
 
 // ---------------------------------------------------------------------------

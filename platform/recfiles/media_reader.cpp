@@ -6,22 +6,22 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "bbroot.h"
-#include "media_codec.h"
+#include "media_file_input.h"
 
 struct QOR_READER {
+    MediaFileInput input;
     AVFormatContext* ic = nullptr;
 };
 
 QOR_READER* QORReaderOpen(const char* path)
 {
     if (!path || !*path) return nullptr;
-    media::QuietFfmpegLog();
-    const std::string host = BBPath(path);
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, host.c_str(), nullptr, nullptr) < 0) return nullptr;
     auto* r = new QOR_READER;
-    r->ic = ic;
+    if (!r->input.Open(path)) {
+        delete r;
+        return nullptr;
+    }
+    r->ic = r->input.Context();
     return r;
 }
 
@@ -47,7 +47,5 @@ int QORReaderGetInfo(QOR_READER* reader, QOR_READER_INFO* info)
 
 void QORReaderClose(QOR_READER* reader)
 {
-    if (!reader) return;
-    avformat_close_input(&reader->ic);
     delete reader;
 }

@@ -13,7 +13,8 @@ typedef struct QOR_READER_INFO {
     int32_t height;
 } QOR_READER_INFO;
 
-// Opens a recording (unit path). Null when it is missing or not a media file.
+// Opens a recording (unit path; on a card without following links). Null
+// when it is missing or not a media file.
 QOR_READER* QORReaderOpen(const char* path);
 // Fills *info. Returns 0, or -1 when the streams cannot be read.
 int QORReaderGetInfo(QOR_READER* reader, QOR_READER_INFO* info);

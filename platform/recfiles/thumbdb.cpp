@@ -16,9 +16,9 @@ extern "C" {
 #include <libavutil/base64.h>
 }
 
-#include "bbroot.h"
-#include "file_write.h"
+#include "card_path.h"
 #include "media_codec.h"
+#include "media_file_input.h"
 #include "record_file_name.h"
 #include "trace.h"
 
@@ -34,11 +34,11 @@ constexpr long kMaxEntryBytes = 1 << 20;  // a cached thumbnail larger than this
 
 THUMB_DB g_card0{RECORD_CARD0_ROOT};
 THUMB_DB g_card1{RECORD_CARD1_ROOT};
+std::atomic<unsigned> g_tempSeq{0};
 
 bool UnderCard1(const char* path)
 {
-    const size_t n = std::strlen(RECORD_CARD1_ROOT);
-    return path && std::strncmp(path, RECORD_CARD1_ROOT, n) == 0 && (path[n] == '/' || path[n] == 0);
+    return path && BBCardMountOf(path) == RECORD_CARD1_ROOT;
 }
 
 // "…/20230101_120000_INF_1.avi" -> "20230101_120000_INF_1"; "" when the name
@@ -67,37 +67,43 @@ bool LooksLikeJpeg(const std::vector<uint8_t>& d)
 
 bool ReadEntry(const std::string& unitPath, std::vector<uint8_t>* out)
 {
-    FILE* f = std::fopen(BBPath(unitPath).c_str(), "rb");
-    if (!f) return false;
-    std::vector<uint8_t> d;
-    uint8_t buf[16384];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        d.insert(d.end(), buf, buf + n);
-        if (static_cast<long>(d.size()) > kMaxEntryBytes) break;
-    }
-    std::fclose(f);
-    if (static_cast<long>(d.size()) > kMaxEntryBytes || !LooksLikeJpeg(d))
-        return false;  // torn or foreign: make it again
+    std::string text;
+    if (!BBCardReadFile(unitPath, &text, kMaxEntryBytes)) return false;
+    std::vector<uint8_t> d(text.begin(), text.end());
+    if (!LooksLikeJpeg(d)) return false;  // torn or foreign: make it again
     out->swap(d);
     return true;
 }
 
-// Replaces the entry whole. A cache of what the card's files hold: it needs
-// the one-piece replacement, not the flush.
+// Replaces the entry whole: written beside it under a name of this thread's
+// own, then renamed over it, no step following a link. A cache of what the
+// card's files hold: it needs the one-piece replacement, not the flush.
 bool WriteEntry(const THUMB_DB* db, const std::string& unitPath, const uint8_t* data, size_t size)
 {
-    const std::string dir = BBPath(std::string(db->card) + "/" THUMB_DB_FOLDER);
-    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    BBReplaceOptions cache;
-    cache.durable = false;
-    return BBReplaceFile(BBPath(unitPath), data, size, cache);
+    if (BBCardMakeFolder(std::string(db->card) + "/" THUMB_DB_FOLDER) != 0) return false;
+    const std::string tmp = unitPath + ".w" + std::to_string(::getpid()) + "_" + std::to_string(++g_tempSeq);
+    const int fd = BBCardOpen(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok && BBCardRename(tmp, unitPath) != 0) ok = false;
+    if (!ok) BBCardUnlink(tmp);
+    return ok;
 }
 
 bool ModTime(const std::string& unitPath, time_t* t)
 {
     struct stat st;
-    if (::stat(BBPath(unitPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!BBCardRegularFile(unitPath, &st)) return false;
     *t = st.st_mtime;
     return true;
 }
@@ -142,7 +148,7 @@ int thumb_db_delete(THUMB_DB* db, const char* name)
     if (base.empty()) return 0;
     int removed = 0;
     for (int ch = 0; ch <= 9; ++ch)
-        if (::unlink(BBPath(EntryPath(db, base, ch)).c_str()) == 0) ++removed;
+        if (BBCardUnlink(EntryPath(db, base, ch)) == 0) ++removed;
     return removed;
 }
 
@@ -179,10 +185,9 @@ uint8_t* thumb_fetch_whatever(const char* folder, const char* name, int channel,
 
 bool ThumbFromRecording(const std::string& unitPath, std::vector<uint8_t>* jpeg)
 {
-    media::QuietFfmpegLog();
-    const std::string host = BBPath(unitPath);
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, host.c_str(), nullptr, nullptr) < 0) return false;
+    MediaFileInput input;
+    if (!input.Open(unitPath)) return false;
+    AVFormatContext* ic = input.Context();
     bool ok = false;
     AVCodecContext* dec = nullptr;
     media::PacketPtr pkt(av_packet_alloc());
@@ -211,7 +216,6 @@ bool ThumbFromRecording(const std::string& unitPath, std::vector<uint8_t>* jpeg)
         ok = media::EncodeJpeg(frame.get(), THUMB_WIDTH, THUMB_HEIGHT, THUMB_QUALITY, jpeg);
     } while (false);
     avcodec_free_context(&dec);
-    avformat_close_input(&ic);
     return ok;
 }
 

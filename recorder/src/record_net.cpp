@@ -113,6 +113,9 @@ void RECORD_NET_HttpDefaultConfig(QOR_HTTP_CONFIG* config, int port, const char*
     config->root = root;
     config->request = RECORD_NET_HttpContextProc;
     config->sessionTimeout = RECORD_NET_HttpSessionTimeout;
+    // Only these two keep an uploaded file.
+    static const char* const kUploadPaths[] = {"/newfirmware", "/newbinaryfile", nullptr};
+    config->uploadPaths = kUploadPaths;
 }
 
 int RECORD_NET_HttpStart(const QOR_HTTP_CONFIG* config)

@@ -7,6 +7,7 @@
 #include "bbclock.h"
 #include "bbroot.h"
 #include "ipc_ids.h"
+#include "login_backoff.h"
 #include "record_net.h"
 #include "record_net_handlers.h"
 
@@ -113,11 +114,40 @@ bool WaitForStopped(int tries)
     return RECORD_NET_GetState() == RECORD_NET_STATE_STOPPED;
 }
 
+namespace {
+
+LoginBackoff& Backoff()
+{
+    static LoginBackoff* b = new LoginBackoff;  // never destroyed: requests may run while the process exits
+    return *b;
+}
+
+// The downloads: they change nothing, so a HEAD may run them for the
+// headers of their GET. Every other path has an effect or asks the
+// supervisor, and a HEAD of it is refused.
+bool ServesHead(const char* path)
+{
+    for (const char* p : {"/filedownload", "/getthumbnail", "/getdriverecord", "/getgpsrecord"})
+        if (std::strcmp(path, p) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 int verifypassword(QOR_HTTP_CTX* ctx)
 {
+    // Guessing is slowed per address: while it waits, no password is checked.
+    const std::string client = QOR_HttpCtxClientAddress(ctx);
+    const int wait = Backoff().WaitSeconds(client, Clock_GetSystemElapseMSEC());
+    if (wait > 0) {
+        RECORD_NET_Trace(1, "Password tries from %s wait %d s more (Too Many Requests)\n", client.c_str(), wait);
+        QOR_HttpCtxSetHeader(ctx, "Retry-After", std::to_string(wait).c_str());
+        return Fail(ctx, RECORD_NET_HTTP_TOO_MANY_REQUESTS);
+    }
     char given[32];
     if (!QOR_HttpCtxKeyValueStr(ctx, "password", given, sizeof given) || !given[0]) {
         RECORD_NET_Trace(1, "Password is empty! (Unauthorized)\n");
+        Backoff().Failed(client, Clock_GetSystemElapseMSEC());
         return Fail(ctx, RECORD_NET_HTTP_UNAUTHORIZED);
     }
     char expected[32];
@@ -127,8 +157,10 @@ int verifypassword(QOR_HTTP_CTX* ctx)
     explicit_bzero(expected, sizeof expected);
     if (!ok) {
         RECORD_NET_Trace(1, "Password does not match! (Unauthorized)\n");
+        Backoff().Failed(client, Clock_GetSystemElapseMSEC());
         return Fail(ctx, RECORD_NET_HTTP_UNAUTHORIZED);
     }
+    Backoff().Succeeded(client);
     RECORD_NET_Print("[HTTP] Password verified (%s)\n", QOR_HttpCtxClientAddress(ctx));
     QOR_HttpCtxKeepSession(ctx, RECORD_NET_SESSION_SECONDS);
     RECORD_NET_SendTarsk(IPC_MSG_ID_TARSK_NETWORK_SESSION_START, nullptr, 0);
@@ -171,6 +203,11 @@ int RECORD_NET_HttpContextProc(QOR_HTTP_CTX* ctx, const char* path)
     }
     for (const Route& r : kRoutes) {
         if (std::strcmp(path, r.path) != 0) continue;
+        if (QOR_HttpCtxIsHead(ctx) && !ServesHead(path)) {
+            RECORD_NET_Trace(1, "HEAD '%s' refused: the path has an effect\n", shown.c_str());
+            QOR_HttpCtxSetHeader(ctx, "Allow", "GET, POST");
+            return Fail(ctx, RECORD_NET_HTTP_METHOD_NOT_ALLOWED);
+        }
         int result;
         if (r.waitsForSupervisor) {
             std::lock_guard<std::recursive_mutex> lock(RECORD_NET_SupervisorLock());

@@ -7,14 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <json-c/json.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "bbroot.h"
 #include "card_fs.h"
+#include "card_path.h"
 #include "device_records.h"
 #include "fileman.h"
 #include "ipc_ids.h"
@@ -61,23 +62,25 @@ bool ReadName(QOR_HTTP_CTX* ctx, int size, std::string* name, const char* missin
     return true;
 }
 
+// Files on the card are reached without following links (card_path.h): a
+// linked folder or recording lists, reads and deletes nothing.
 bool RegularFile(const std::string& unitPath, struct stat* st)
 {
-    return ::stat(BBPath(unitPath).c_str(), st) == 0 && S_ISREG(st->st_mode);
+    return BBCardRegularFile(unitPath, st);
 }
 
 // Complete recordings in a folder, oldest first (the names sort by time).
 // False when the folder cannot be read.
 bool ListFolder(const std::string& folder, std::vector<std::string>* names)
 {
-    const std::string host = BBPath(folder);
-    DIR* d = ::opendir(host.c_str());
+    DIR* d = BBCardOpenDir(folder);
     if (!d) return false;
     while (const dirent* e = ::readdir(d)) {
         if (!RecordFileNameIsFinal(e->d_name)) continue;
         if (e->d_type != DT_REG) {
             struct stat st;
-            if (e->d_type != DT_UNKNOWN || ::stat((host + "/" + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            if (e->d_type != DT_UNKNOWN || ::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode))
                 continue;
         }
         names->emplace_back(e->d_name);
@@ -257,8 +260,7 @@ int deletefile(QOR_HTTP_CTX* ctx)
     QOR_FILEMAN_HANDLE* fileman = static_cast<QOR_FILEMAN_HANDLE*>(RECORD_PZR_FileManHandle(card));
     if (!RegularFile(file, &st))
         status = RECORD_NET_HTTP_NOT_FOUND;
-    else if (fileman ? QOR_FileMan_DeleteFile(fileman, folder.c_str(), name.c_str(), 0) != 0
-                     : ::unlink(BBPath(file).c_str()) != 0)
+    else if (fileman ? QOR_FileMan_DeleteFile(fileman, folder.c_str(), name.c_str(), 0) != 0 : BBCardUnlink(file) != 0)
         status = errno == ENOENT  ? RECORD_NET_HTTP_NOT_FOUND
                  : errno == EBUSY ? RECORD_NET_HTTP_CONFLICT
                                   : RECORD_NET_HTTP_SERVER_ERROR;

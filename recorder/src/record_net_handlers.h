@@ -9,13 +9,15 @@
 #include "record_net.h"
 
 // HTTP status of a refusal (README, "HTTP API").
-#define RECORD_NET_HTTP_BAD_REQUEST 400      // a key missing or malformed
-#define RECORD_NET_HTTP_UNAUTHORIZED 401     // no session, wrong password
-#define RECORD_NET_HTTP_NOT_FOUND 404        // unknown path, no such file or thumbnail
-#define RECORD_NET_HTTP_CONFLICT 409         // refused while recording runs
-#define RECORD_NET_HTTP_SERVER_ERROR 500     // the unit could not do it
-#define RECORD_NET_HTTP_NOT_AVAILABLE 501    // an endpoint this build does not serve yet
-#define RECORD_NET_HTTP_GATEWAY_TIMEOUT 504  // the supervisor did not answer
+#define RECORD_NET_HTTP_BAD_REQUEST 400         // a key missing or malformed
+#define RECORD_NET_HTTP_UNAUTHORIZED 401        // no session, wrong password
+#define RECORD_NET_HTTP_NOT_FOUND 404           // unknown path, no such file or thumbnail
+#define RECORD_NET_HTTP_METHOD_NOT_ALLOWED 405  // HEAD of a path with an effect
+#define RECORD_NET_HTTP_CONFLICT 409            // refused while recording runs
+#define RECORD_NET_HTTP_TOO_MANY_REQUESTS 429   // password tries from this address must wait
+#define RECORD_NET_HTTP_SERVER_ERROR 500        // the unit could not do it
+#define RECORD_NET_HTTP_NOT_AVAILABLE 501       // an endpoint this build does not serve yet
+#define RECORD_NET_HTTP_GATEWAY_TIMEOUT 504     // the supervisor did not answer
 
 namespace record_net {
 

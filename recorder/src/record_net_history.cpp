@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
-#include "bbroot.h"
+#include "card_path.h"
 #include "history_db.h"
 #include "record_net.h"
 #include "record_net_handlers.h"
@@ -23,8 +25,10 @@ constexpr long long kLargestDatabase = 64ll << 20;  // more than this is not a h
 // level. Returns the number of source bytes compressed, or -1.
 long long makezippedfile(const std::string& source, std::vector<uint8_t>* out)
 {
-    FILE* in = std::fopen(BBPath(source).c_str(), "rb");
+    const int fd = BBCardOpen(source, O_RDONLY);
+    FILE* in = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (!in) {
+        if (fd >= 0) ::close(fd);
         RECORD_NET_Trace(1, "src file open fail (%s)\n", source.c_str());
         return -1;
     }
@@ -89,7 +93,7 @@ int SendHistory(QOR_HTTP_CTX* ctx, const char* database, int (*sync)(void))
     }
     sync();
     struct stat st;
-    if (::stat(BBPath(database).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!BBCardRegularFile(database, &st)) {
         RECORD_NET_Trace(1, "No such file! (%s)\n", database);
         return Fail(ctx, RECORD_NET_HTTP_NOT_FOUND);
     }
