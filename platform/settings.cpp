@@ -5,9 +5,12 @@
 //   model=K47-R9M_1CH      the model that wrote the file (optional)
 //   0=2  # Rec. definition one "id=value" per setting; "# ..." is a comment
 //   end                    closing line: a file without it was cut short
-// Empty lines and lines starting with '#' are ignored. Any other line makes the
-// file corrupt. Ids the table does not know are skipped (a newer firmware may
-// have written them); ids the file lacks keep their defaults.
+// Empty lines and lines starting with '#' are ignored. A line that cannot be
+// read is skipped with a log line, and a setting whose value cannot be read
+// falls back to its default alone, like one out of range: one bad line never
+// costs the others their values. Only a file without the header or the end
+// line is corrupt. Ids the table does not know are skipped (a newer firmware
+// may have written them); ids the file lacks keep their defaults.
 //
 // SettingSave replaces the file in one piece (BBReplaceFile), so a reader (or
 // a crash) sees the old file or the new one, never a mix.
@@ -124,7 +127,14 @@ void Log(Store& s, int level, const char* fmt, ...)
 
 struct ParsedFile {
     std::string model;
-    std::vector<std::pair<int, int>> entries;  // id, value, in file order
+    struct Entry {
+        int id;
+        int value;
+        bool readable;
+        std::string text;  // the value as written, when it could not be read
+    };
+    std::vector<Entry> entries;        // in file order
+    std::vector<int> unreadableLines;  // line numbers skipped
 };
 
 bool ParseInt(const char*& p, int* out)
@@ -192,16 +202,23 @@ bool ParseSettings(const std::string& text, ParsedFile* out, std::string* why)
         }
         const char* p = line.c_str();
         int id = 0, value = 0;
-        bool ok = ParseInt(p, &id) && *p == '=' && ParseInt(++p, &value);
+        if (!ParseInt(p, &id) || *p != '=') {
+            out->unreadableLines.push_back(lineNo);
+            continue;
+        }
+        const char* text = ++p;
+        bool ok = ParseInt(p, &value);
         if (ok) {
             while (*p == ' ' || *p == '\t') ++p;
             ok = *p == '\0' || *p == '#';
         }
         if (!ok) {
-            *why = "bad line " + std::to_string(lineNo);
-            return false;
+            std::string shown(text, std::strcspn(text, "#"));
+            while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\t')) shown.pop_back();
+            out->entries.push_back({id, 0, false, shown.substr(0, 32)});
+            continue;
         }
-        out->entries.emplace_back(id, value);
+        out->entries.push_back({id, value, true, ""});
     }
     if (lineNo == 0) {
         *why = "empty file";
@@ -237,10 +254,15 @@ int ReadFile(const std::string& path, std::string* text)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = errno ? errno : EINVAL;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
         return err;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // What is in the file's place, not whatever errno held before.
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
     if (st.st_size > kMaxFileSize) {
         ::close(fd);
@@ -313,20 +335,28 @@ LoadOutcome TryLoad(Store& s, const std::string& path)
     }
     int values[kRowCount];
     for (int i = 0; i < kRowCount; ++i) values[i] = kRows[i].def;
+    for (int lineNo : parsed.unreadableLines)
+        Log(s, -1, "%s: line %d unreadable, skipped", BBUnitPath(path).c_str(), lineNo);
     for (const auto& e : parsed.entries) {
-        int idx = RowIndex(e.first);
+        int idx = RowIndex(e.id);
         if (idx < 0) {
-            Log(s, 1, "%s: unknown setting id %d skipped", BBUnitPath(path).c_str(), e.first);
+            Log(s, 1, "%s: unknown setting id %d skipped", BBUnitPath(path).c_str(), e.id);
             continue;
         }
         const SettingRow& row = kRows[idx];
-        if (e.second < row.min || e.second > row.max) {
-            Log(s, -1, "%s: setting %d (%s) value %d out of range %d..%d, using default %d", BBUnitPath(path).c_str(),
-                row.id, row.name, e.second, row.min, row.max, row.def);
+        if (!e.readable) {
+            Log(s, -1, "%s: setting %d (%s) value '%s' unreadable, using default %d", BBUnitPath(path).c_str(), row.id,
+                row.name, e.text.c_str(), row.def);
             values[idx] = row.def;
             continue;
         }
-        values[idx] = e.second;
+        if (e.value < row.min || e.value > row.max) {
+            Log(s, -1, "%s: setting %d (%s) value %d out of range %d..%d, using default %d", BBUnitPath(path).c_str(),
+                row.id, row.name, e.value, row.min, row.max, row.def);
+            values[idx] = row.def;
+            continue;
+        }
+        values[idx] = e.value;
     }
     std::memcpy(s.values, values, sizeof values);
     s.fileModel = parsed.model;

@@ -191,7 +191,12 @@ TEST_F(SettingsTest, BadFilesLoadDefaultsAndSaySo)
          SETTING_LOAD_CORRUPT, "corrupt settings file", 2, 0},
         {"empty", "\n", SETTING_LOAD_CORRUPT, "corrupt settings file", 2, 0},
         {"unknown version", "BBSETTING 7\n0=1\nend\n", SETTING_LOAD_CORRUPT, "unknown version 7", 2, 0},
-        {"bad line", FileWith("0=1\n114=\n"), SETTING_LOAD_CORRUPT, "bad line 3", 2, 0},
+        // One line that cannot be read costs only itself.
+        {"an unreadable line", FileWith("abc\n0=1\n114=3\n"), SETTING_LOAD_OK, "line 2 unreadable, skipped", 1, 3},
+        {"an unreadable value", FileWith("0=1\n114=\n"), SETTING_LOAD_OK,
+         "setting 114 (SD allocation) value '' unreadable, using default 0", 1, 0},
+        {"a value with garbage", FileWith("0=x1\n114=3\n"), SETTING_LOAD_OK,
+         "setting 0 (Rec. definition) value 'x1' unreadable, using default 2", 2, 3},
         {"cut short", "BBSETTING 1\n0=1\n114=3\n", SETTING_LOAD_CORRUPT, "cut short", 2, 0},
         {"another model", FileWith("model=OTHER-1CH\n0=1\n114=3\n"), SETTING_LOAD_OTHER_MODEL,
          "written for model OTHER-1CH", 2, 0},
@@ -224,6 +229,31 @@ TEST_F(SettingsTest, BadFilesLoadDefaultsAndSaySo)
         }
         EXPECT_EQ(IsSystemSettingLoad(), 1);
     }
+}
+
+TEST_F(SettingsTest, OneUnreadableLineCostsNoOtherSettingItsValue)
+{
+    for (const Row& r : Rows()) ASSERT_EQ(SaveSettingValue(r.id, OtherValue(r)), 1) << r.name;
+    ASSERT_EQ(SettingSave(1), 1);
+    std::string text = sb.read(kFile);
+    const size_t middle = text.find('\n', text.size() / 2) + 1;
+    text.insert(middle, "abc\n");
+    sb.write(kFile, text);
+    SettingResetForTest();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SettingLoad(0), SETTING_LOAD_OK);
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const Row& r : Rows()) EXPECT_EQ(GetSettingValue(r.id), OtherValue(r)) << r.name;
+    EXPECT_NE(log.find("unreadable, skipped"), std::string::npos) << log;
+
+    // A folder in the file's place is reported as what it is.
+    ::unlink(sb.path(kFile).c_str());
+    ASSERT_EQ(::mkdir(sb.path(kFile).c_str(), 0755), 0);
+    SettingResetForTest();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SettingLoad(0), SETTING_LOAD_CORRUPT);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("unreadable: Is a directory"), std::string::npos);
+    ::rmdir(sb.path(kFile).c_str());
 }
 
 TEST_F(SettingsTest, BackupLoadFallsBackToThePreviousGoodFile)

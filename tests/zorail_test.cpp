@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "network_info.h"
 #include "sandbox.h"
 #include "settings.h"
+#include "wifi_log.h"
 #include "zorail.h"
 
 using namespace std::chrono_literals;
@@ -314,9 +316,11 @@ TEST(ZorailHelpers, ChannelsMacSuffixAndDriverCommands)
 
 TEST(NetworkConfigLoad, FirstOfThreePlacesAndWhatTheCardMayNotSay)
 {
-    const std::string internal = "INTERFACE=ra0\nAP DRIVER=/lib/modules/unit.ko\nSSID=Unit\n";
-    const std::string user = "INTERFACE=wlan1\nAP DRIVER=/lib/modules/user.ko p=1\nSSID=User\n";
-    const std::string card = "INTERFACE=eth9\nDRIVER=evil\nAP DRIVER=/mnt/mmc/evil.ko\nSSID=Card\nSTREAM PORT=7000\n";
+    const std::string ap = "APIP=192.168.1.1\nWPAPSK=password1\n";
+    const std::string internal = "INTERFACE=ra0\nAP DRIVER=/lib/modules/unit.ko\nSSID=Unit\n" + ap;
+    const std::string user = "INTERFACE=wlan1\nAP DRIVER=/lib/modules/user.ko p=1\nSSID=User\n" + ap;
+    const std::string card =
+        "INTERFACE=eth9\nDRIVER=evil\nAP DRIVER=/mnt/mmc/evil.ko\nSSID=Card\nSTREAM PORT=7000\n" + ap;
     struct Case {
         const char* name;
         bool hasCard, hasUser, hasInternal;
@@ -355,8 +359,8 @@ TEST(NetworkConfigLoad, OverLongLinesOfAFileAreDroppedWhole)
 {
     bbtest::Sandbox sb(false);
     // 255 characters, then what a line-at-a-time reader would take for a new line.
-    sb.write(NET_CONFIG_USER_PATH, "UUID=" + std::string(250, 'a') + "SSID=Evil\n" + std::string(5000, 'b') +
-                                       "\nSSID=Good\nSTREAM PORT=1234");
+    sb.write(NET_CONFIG_USER_PATH, "APIP=192.168.1.1\nWPAPSK=password1\nUUID=" + std::string(250, 'a') + "SSID=Evil\n" +
+                                       std::string(5000, 'b') + "\nSSID=Good\nSTREAM PORT=1234");
     ASSERT_EQ(NetworkConfigLoad(), 1);
     EXPECT_EQ(NetSsidSlot(), std::string("\"Good\""));
     EXPECT_EQ(NetConfig().values[NET_KEY_UUID], std::string());
@@ -608,14 +612,87 @@ TEST(Zorail, CardConfigurationNeverChoosesModulesOrInterface)
 
 TEST(Zorail, EmptySsidStartsNoAccessPoint)
 {
+    // Without any copy that names the access point, none is started.
     bbtest::Sandbox sb;
     Supervisor sup;
     sb.write("/mnt/userdata/network_ap.cfg", "INTERFACE=ra0\nAPIP=192.168.9.1\nSSID=\nWPAPSK=pass1234\n");
+    std::remove(sb.path(NET_CONFIG_INTERNAL_PATH).c_str());
     pid_t pid = sb.start("zorail", {}, kDebugEnv);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(sup.WaitFor(IPC_MSG_ID_TARSK_NETWORK_WIFI_MODULE_REMOVE)) << sb.log("zorail");
-    EXPECT_EQ(sup.seen(), (std::vector<int>{1175, 1168, 1169}));
+    ASSERT_TRUE(sup.WaitFor(IPC_MSG_ID_TARSK_NETWORK_CONNECT_FAIL)) << sb.log("zorail");
+    EXPECT_NE(sb.log("zorail").find("/mnt/userdata/network_ap.cfg ignored (no SSID)"), std::string::npos);
     EXPECT_TRUE(Calls(sb, {"control_ap"}).empty());
+}
+
+// A card copy that yields no valid configuration is passed over with a line;
+// the next copy (the user's, else the unit's) is loaded.
+TEST(NetworkConfigLoad, ACardCopyThatIsNoValidConfigurationGivesWayToTheNext)
+{
+    std::string random;
+    for (int i = 0; i < 3000; ++i) random += char((i * 7919 + 13) % 256);
+    const struct {
+        const char* what;
+        std::string card;
+        bool folder;       // a folder in the file's place
+        const char* line;  // the reason logged
+    } cases[] = {
+        {"empty", "", false, "(no SSID)"},
+        {"random bytes", random, false, "(no SSID)"},
+        {"no SSID", "APIP=10.1.2.1\nWPAPSK=cardpass1\n", false, "(no SSID)"},
+        {"a folder", "", true, "(cannot be read: Is a directory)"},
+        {"a 200-character SSID", "APIP=10.1.2.1\nSSID=" + std::string(200, 's') + "\nWPAPSK=cardpass1\n", false,
+         "(SSID too long (126 bytes on the air, at most 32))"},
+        {"a 3-character pass phrase", "APIP=10.1.2.1\nSSID=CardCam\nWPAPSK=abc\n", false,
+         "(pass phrase must have 8 to 63 characters)"},
+        {"a quote in the SSID", "APIP=10.1.2.1\nSSID=\"Car\"d\"\nWPAPSK=cardpass1\n", false,
+         "(SSID holds a character that is not allowed)"},
+        {"an address that is none", "APIP=999.1.1.1;reboot\nSSID=CardCam\nWPAPSK=cardpass1\n", false,
+         "(APIP is not an IPv4 address)"},
+        {"no address", "SSID=CardCam\nWPAPSK=cardpass1\n", false, "(APIP is not an IPv4 address)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bbtest::Sandbox sb(false);
+        sb.write(NET_CONFIG_USER_PATH, kUserCopy);
+        sb.write(NET_CONFIG_CARD_PATH, c.card);
+        if (c.folder) {
+            std::remove(sb.path(NET_CONFIG_CARD_PATH).c_str());
+            ASSERT_EQ(::mkdir(sb.path(NET_CONFIG_CARD_PATH).c_str(), 0755), 0);
+        }
+        testing::internal::CaptureStdout();
+        WifiLogInit();
+        EXPECT_EQ(NetworkConfigLoad(), 1);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(NetSsidSlot(), std::string("\"MyCam\""));
+        EXPECT_FALSE(NetIsCardConfig());
+        EXPECT_NE(log.find(std::string(NET_CONFIG_CARD_PATH) + " ignored " + c.line + ", the next copy is used"),
+                  std::string::npos)
+            << log;
+    }
+    // A sound card copy still comes first; without a sound copy there is none.
+    bbtest::Sandbox sb(false);
+    sb.write(NET_CONFIG_CARD_PATH, "APIP=10.1.2.1\nSSID=CardCam\nWPAPSK=cardpass1\n");
+    EXPECT_EQ(NetworkConfigLoad(), 1);
+    EXPECT_EQ(NetSsidSlot(), std::string("\"CardCam\""));
+    EXPECT_TRUE(NetIsCardConfig());
+    sb.write(NET_CONFIG_CARD_PATH, "SSID=CardCam\n");
+    EXPECT_EQ(NetworkConfigLoad(), 0);
+}
+
+// The running manager: a card copy of junk, and the access point comes up
+// from the unit's own copy.
+TEST(Zorail, AJunkCardCopyLeavesTheAccessPointToTheUnitsOwnCopy)
+{
+    bbtest::Sandbox sb;
+    Supervisor sup;
+    std::string random;
+    for (int i = 0; i < 3000; ++i) random += char((i * 7919 + 13) % 256);
+    sb.write(NET_CONFIG_CARD_PATH, random);
+    BringUp(sb, sup);
+    const std::vector<std::string> aps = Calls(sb, {"control_ap"});
+    ASSERT_FALSE(aps.empty());
+    EXPECT_NE(aps.back().find(" BBCAM_K47-R9M_1CH_"), std::string::npos) << aps.back();
+    EXPECT_NE(sb.log("zorail").find(std::string(NET_CONFIG_CARD_PATH) + " ignored (no SSID)"), std::string::npos);
 }
 
 TEST(Zorail, TerminationStopsTheAccessPointAndEnds)

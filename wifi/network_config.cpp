@@ -1,5 +1,6 @@
 #include "network_config.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -115,8 +116,12 @@ bool ForEachFileLine(const std::string& unitPath, size_t maxLen, const std::func
         else
             WifiLog(-1, "%s: over-long line skipped\n", unitPath.c_str());
     }
+    // A folder in the file's place opens but cannot be read.
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
     std::fclose(f);
-    return true;
+    errno = err;
+    return !failed;
 }
 
 // One "KEY=value" line. Returns the key's index, or -1 when the line holds no
@@ -348,35 +353,97 @@ NetworkConfig& NetConfig(void)
     return g_config;
 }
 
+bool NetConfigCopyValid(const NetworkConfig& c, bool cardCopy, std::string* why)
+{
+    // The slots hold the quoted form; what is inside the quotes goes to the
+    // access point, so it gets the rules of the phone's request.
+    const auto unquoted = [](const char* slot, std::string* text) {
+        *text = NetStripQuotes(slot);
+        const std::string s(slot);
+        return s == "\"" + *text + "\"" || s == "\"" + *text;  // the model marker drops the closing quote
+    };
+    std::string ssid, pw;
+    if (!c.values[NET_KEY_SSID][0] || NetStripQuotes(c.values[NET_KEY_SSID]).empty()) {
+        *why = "no SSID";
+        return false;
+    }
+    if (!unquoted(c.values[NET_KEY_SSID], &ssid) || !NetConfigTextAllowed(ssid.data(), ssid.size())) {
+        *why = "SSID holds a character that is not allowed";
+        return false;
+    }
+    // Any copy but the card's gets the MAC suffix on the air.
+    const size_t onAir = ssid.size() + (cardCopy ? 0 : kNetMacSuffixLength);
+    if (onAir > kNetSsidMax) {
+        *why = "SSID too long (" + std::to_string(onAir) + " bytes on the air, at most " + std::to_string(kNetSsidMax) +
+               ")";
+        return false;
+    }
+    if (!unquoted(c.values[NET_KEY_WPAPSK], &pw) || !NetConfigTextAllowed(pw.data(), pw.size())) {
+        *why = "pass phrase holds a character that is not allowed";
+        return false;
+    }
+    if (pw.size() < NET_CONFIG_PASSPHRASE_MIN || pw.size() > NET_CONFIG_PASSPHRASE_MAX) {
+        *why = "pass phrase must have " + std::to_string(NET_CONFIG_PASSPHRASE_MIN) + " to " +
+               std::to_string(NET_CONFIG_PASSPHRASE_MAX) + " characters";
+        return false;
+    }
+    in_addr address;
+    if (inet_pton(AF_INET, c.values[NET_KEY_APIP], &address) != 1) {
+        *why = "APIP is not an IPv4 address";
+        return false;
+    }
+    return true;
+}
+
 int NetworkConfigLoad(void)
 {
     NetworkConfig* c = &g_config;
     NetworkConfigReset(c);
+    struct Source {
+        const char* path;
+        const char* line;
+    };
+    static const Source kSources[] = {
+        {NET_CONFIG_CARD_PATH, "External config:%s\n"},
+        {NET_CONFIG_USER_PATH, "Internal user config:%s\n"},
+        {NET_CONFIG_INTERNAL_PATH, "Internal config:%s\n"},
+    };
+    // The first copy that yields a valid configuration; one that does not
+    // (unreadable, empty, garbage, no SSID, a value the access point cannot
+    // take) is passed over with a line and the next one is tried.
+    bool anyCopy = false;
     const char* path = nullptr;
-    if (BBFileExists(NET_CONFIG_CARD_PATH)) {
-        path = NET_CONFIG_CARD_PATH;
-        WifiLog(3, "External config:%s\n", path);
-    } else if (BBFileExists(NET_CONFIG_USER_PATH)) {
-        path = NET_CONFIG_USER_PATH;
-        WifiLog(3, "Internal user config:%s\n", path);
-    } else if (BBFileExists(NET_CONFIG_INTERNAL_PATH)) {
-        path = NET_CONFIG_INTERNAL_PATH;
-        WifiLog(3, "Internal config:%s\n", path);
-    } else {
+    unsigned ignored = 0;
+    for (const Source& source : kSources) {
+        if (!BBFileExists(source.path)) continue;
+        anyCopy = true;
+        WifiLog(3, source.line, source.path);
+        const bool card = std::strcmp(source.path, NET_CONFIG_CARD_PATH) == 0;
+        NetworkConfigReset(c);
+        ignored = 0;
+        const bool opened = ForEachFileLine(source.path, NET_CONFIG_LINE_MAX, [&](const std::string& line) {
+            bool masked;
+            int k = ApplyLine(c, line, card ? (kAllKeys & ~kUnitOnlyKeys) : kAllKeys, true, &masked);
+            if (masked) ignored |= 1u << k;
+            return true;
+        });
+        std::string why;
+        if (!opened)
+            why = std::string("cannot be read: ") + std::strerror(errno);
+        else
+            NetConfigCopyValid(*c, card, &why);
+        if (why.empty()) {
+            path = source.path;
+            break;
+        }
+        WifiLog(-1, "%s ignored (%s), the next copy is used\n", source.path, why.c_str());
+    }
+    if (!path) {
+        NetworkConfigReset(c);
+        if (anyCopy) WifiLog(-1, "no copy of network_ap.cfg holds a valid configuration\n");
         return 0;
     }
     const bool card = std::strcmp(path, NET_CONFIG_CARD_PATH) == 0;
-    unsigned ignored = 0;
-    bool opened = ForEachFileLine(path, NET_CONFIG_LINE_MAX, [&](const std::string& line) {
-        bool masked;
-        int k = ApplyLine(c, line, card ? (kAllKeys & ~kUnitOnlyKeys) : kAllKeys, true, &masked);
-        if (masked) ignored |= 1u << k;
-        return true;
-    });
-    if (!opened) {
-        WifiLog(-1, "can't open %s, using the defaults\n", path);
-        return 1;
-    }
     if (card) {
         c->cardConfig = true;
         for (int k = 0; k < NET_KEY_COUNT; ++k)

@@ -77,10 +77,18 @@ constexpr size_t kNetMacSuffixLength = 7;
 // Longest SSID an access point can carry.
 constexpr size_t kNetSsidMax = 32;
 
+// Whether a loaded copy can drive the access point: an SSID and a pass
+// phrase by the rules of the phone's request (the SSID with the MAC suffix
+// unless it is the card's copy) and an APIP that is an IPv4 address. False
+// with the reason otherwise.
+bool NetConfigCopyValid(const NetworkConfig& c, bool cardCopy, std::string* why);
+
 // The process's configuration (one instance).
 NetworkConfig& NetConfig(void);
 
-// 0 when none of the three copies exists, otherwise 1.
+// Loads the first copy (card, user, internal) that holds a valid
+// configuration (NetConfigCopyValid); a copy that does not is logged and
+// passed over. 0 when no copy exists or none is valid, otherwise 1.
 int NetworkConfigLoad(void);
 // Sends NETWORK_INFO to the supervisor (1175).
 void SendNetworkInfo(void);
