@@ -1,7 +1,8 @@
-// Timing helpers of the benchmark programs.
+// Timing and memory helpers of the benchmark programs.
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -39,6 +40,19 @@ inline double Median(std::vector<double> v)
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Peak resident memory of this process (VmHWM, KiB), -1 when unknown.
+inline long PeakRssKiB()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
 }
 
 }  // namespace bbbench

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app_fwup.h"
+#include "bench_timing.h"
 #include "driver_manager.h"
 #include "firmware_file.h"
 #include "sandbox.h"
@@ -43,18 +44,6 @@ const Target kTargets[] = {
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-long VmHwmKiB()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-    std::fclose(f);
-    return kib;
 }
 
 // Runs fn in a child (so that its memory is its own) and returns what it
@@ -137,7 +126,7 @@ UpgradeRound Upgrade(bbtest::Sandbox& box)
         struct rusage ru;
         getrusage(RUSAGE_CHILDREN, &ru);
         char line[128];
-        std::snprintf(line, sizeof line, "%d %.3f %ld %ld", ok ? 1 : 0, ms, VmHwmKiB(), long(ru.ru_maxrss));
+        std::snprintf(line, sizeof line, "%d %.3f %ld %ld", ok ? 1 : 0, ms, bbbench::PeakRssKiB(), long(ru.ru_maxrss));
         return std::string(line);
     });
     UpgradeRound r;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bbroot.h"
+#include "bench_timing.h"
 #include "ipc_service.h"
 #include "qor_http.h"
 #include "record_net.h"
@@ -153,19 +154,7 @@ double MedianSeconds(const std::string& url)
     return t[t.size() / 2];
 }
 
-// Peak resident memory of this process (VmHWM, kB), and its reset.
-long PeakRssKb()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
-    std::fclose(f);
-    return kb;
-}
-
+// Starts the peak resident memory (VmHWM) of this process again from now.
 void ResetPeakRss()
 {
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
@@ -289,12 +278,12 @@ int main()
     std::printf("  40 MB of empty form fields, chunked:\n");
     for (const char* path : {"/setconfiguration", "/newfirmware"}) {
         ResetPeakRss();
-        const long before = PeakRssKb();
+        const long before = bbbench::PeakRssKiB();
         std::string code;
         Run({"/usr/bin/curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-H", "Transfer-Encoding: chunked", "-H",
              "Content-Type: application/x-www-form-urlencoded", "--data-binary", "@" + body, api + path},
             &code);
-        const long after = PeakRssKb();
+        const long after = bbbench::PeakRssKiB();
         std::printf("    %-18s answer %s, peak memory +%.1f MB (target: a few MB)\n", path, code.c_str(),
                     double(after - before) / 1024.0);
     }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #define NETWORK_INFO_SIZE 480
 #define NET_CONFIG_SIZE 96
@@ -69,6 +70,34 @@ inline bool NetConfigTextAllowed(const char* text, size_t length)
         if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
     }
     return true;
+}
+
+// A text field of a record from another program: printable ASCII up to its
+// end (a NUL, or the end of a field it fills), so it can be kept, compared
+// and logged as it is.
+inline bool NetFieldTextValid(const char* field, size_t size)
+{
+    const void* end = std::memchr(field, 0, size);
+    const size_t n = end ? static_cast<size_t>(static_cast<const char*>(end) - field) : size;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c < 0x20 || c > 0x7e) return false;
+    }
+    return true;
+}
+
+template <size_t N>
+inline bool NetFieldTextValid(const char (&field)[N])
+{
+    return NetFieldTextValid(field, N);
+}
+
+// Every text field of a NETWORK_INFO.
+inline bool NetworkInfoTextsValid(const NETWORK_INFO& n)
+{
+    return NetFieldTextValid(n.streamIp) && NetFieldTextValid(n.interfaceName) && NetFieldTextValid(n.mountName) &&
+           NetFieldTextValid(n.folder) && NetFieldTextValid(n.fileName) && NetFieldTextValid(n.encoder) &&
+           NetFieldTextValid(n.ssid) && NetFieldTextValid(n.wpaPsk);
 }
 
 #define NET_CONFIG_PASSPHRASE_MIN 8  // WPA2 pass phrase length

@@ -2,6 +2,7 @@
 // become one event of the state machine, in one of a few forms; the rest are
 // copies into the shared blocks, answers to the HTTP side and forwards.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app_quonta_info.h"
 #include "app_send.h"
 #include "app_state.h"
+#include "bb_time.h"
 #include "debug_mode.h"
 #include "device_records.h"
 #include "ipc_ids.h"
@@ -342,6 +344,156 @@ std::string Field(const char (&f)[N])
     return std::string(f, strnlen(f, N));
 }
 
+// ---------------------------------------------------------------- payload checks
+//
+// A handler reads only a payload it can read whole, with its value in the
+// range its sender gives it. Anything else is refused with one line naming
+// the id, and nothing is posted, copied or forwarded: a short error report
+// must not restart the unit, a stray button must not format the card.
+
+struct Range {
+    int id;
+    int32_t lo, hi;
+};
+
+const Range kRanges[] = {
+    {IPC_MSG_ID_TARSK_SD_FORMAT_NOTI, 0, 2},  // card number (2: the first card, as chosen on the screen)
+    {IPC_MSG_ID_TARSK_SD_FORMAT, 0, 2},
+    {IPC_MSG_ID_TARSK_FOLDER_EMPTY, 0, 4},                // INF, EVENT, USER, PARK, none
+    {IPC_MSG_ID_TARSK_ENCODING_CALLBACK_ERROR, 0, 255},   // the low byte of the pipeline's code
+    {IPC_MSG_ID_TARSK_ENCODING_SIGNAL_ERROR, -255, 255},  // the pipeline's error codes are small
+    {IPC_MSG_ID_TARSK_ENCODING_ERROR_REPORT, -255, 255},
+    {IPC_MSG_ID_TARSK_ID_UI_1CH_RECORD_CHECK_POPUP, 0, 1},  // the button: no, yes
+    {IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 0, 1},
+    {IPC_MSG_ID_TARSK_NETWORK_VOLUME_TEST, 0, 5},
+};
+
+// What the handlers of their own read.
+int OwnMinLength(int id)
+{
+    switch (id) {
+        case IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE:
+            return int(sizeof(BB_TM));
+        case IPC_MSG_ID_TARSK_NETWORK_INFO:
+        case IPC_MSG_ID_TARSK_NETWORK_STREAM_INFO:
+        case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_START:
+        case IPC_MSG_ID_TARSK_NETWORK_VOD_START:
+            return NETWORK_INFO_SIZE;
+        case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_CHANGE:
+            return int(offsetof(NETWORK_INFO, frameRate) + sizeof(int32_t));
+        case IPC_MSG_ID_TARSK_NETWORK_SET_INFORMATION:
+            return DEVICE_INFORMATION_SIZE;
+        case IPC_MSG_ID_TARSK_NETWORK_SET_NETCONFIGURATION:
+            return NET_CONFIG_SIZE;
+        case IPC_MSG_ID_TARSK_NETWORK_VOD_CHANGEVTRACK:
+        case IPC_MSG_ID_TARSK_NETWORK_SIGNAL:
+            return 4;
+        case IPC_MSG_ID_TARSK_NETWORK_BOOKMARK_START:
+            return BOOKMARK_INFO_SIZE;
+        case IPC_MSG_ID_TARSK_NETWORK_SET_LDWS:
+            return LDWS_INFO_SIZE;
+        case IPC_MSG_ID_TARSK_NETWORK_SET_ADAS:
+            return ADAS_INFO_SHORT_SIZE;
+        default:
+            return 0;
+    }
+}
+
+int MinLength(const Row& r)
+{
+    switch (r.form) {
+        case F_INT:
+        case F_FIRST:
+            return 4;
+        case F_TWO:
+            return 8;
+        case F_STRING:
+            return 1;
+        case F_ECHO:
+        case F_ECHO_QUIET:
+            return QUONTA_INFO_SIZE;
+        case F_BLOCK16:
+            return 12;
+        case F_DEBUG:
+            return int(sizeof(DEBUG_MODE_PARAM));
+        case F_CONFIG:
+            return DEVICE_CONFIGURATION_SIZE;
+        case F_OWN:
+            return OwnMinLength(r.id);
+        default:
+            return 0;  // the payload is not read
+    }
+}
+
+// A report that may come without its payload: a status echo without its
+// block copies nothing, a stopped report without a file name is an event
+// whose start failed. Only a part of one is refused.
+bool EmptyAllowed(const Row& r)
+{
+    return r.form == F_ECHO || r.form == F_ECHO_QUIET || r.form == F_STRING;
+}
+
+// A file name or path: printable ASCII up to its end (a NUL or the payload's);
+// empty when the report has none.
+bool PlainText(const IPC_MSG* msg)
+{
+    const char* p = reinterpret_cast<const char*>(msg->payload);
+    const size_t n = strnlen(p, size_t(Length(msg)));
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) < 0x20 || static_cast<unsigned char>(p[i]) > 0x7e) return false;
+    return true;
+}
+
+bool TextsValid(const Row& r, const IPC_MSG* msg)
+{
+    switch (r.id) {
+        case IPC_MSG_ID_TARSK_NETWORK_INFO:
+        case IPC_MSG_ID_TARSK_NETWORK_STREAM_INFO:
+        case IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_START:
+        case IPC_MSG_ID_TARSK_NETWORK_VOD_START: {
+            NETWORK_INFO n;
+            std::memcpy(&n, msg->payload, sizeof n);
+            return NetworkInfoTextsValid(n);
+        }
+        case IPC_MSG_ID_TARSK_NETWORK_SET_INFORMATION: {
+            // The phone's time, or the "none" marks (an empty field, 0xff).
+            DEVICE_INFORMATION d;
+            std::memcpy(&d, msg->payload, sizeof d);
+            const unsigned char first = static_cast<unsigned char>(d.time[0]);
+            return first == 0 || first == 255 || NetFieldTextValid(d.time);
+        }
+        default:
+            return r.form != F_STRING || PlainText(msg);
+    }
+}
+
+// True when the message is refused (and logged).
+bool Refused(const Row& r, const IPC_MSG* msg)
+{
+    std::string why;
+    const int need = MinLength(r);
+    if (msg->length < 0 || msg->length > IPC_MSG_PAYLOAD_SIZE) {
+        why = "length " + std::to_string(msg->length) + " outside the message";
+    } else if (r.form == F_COUNT && msg->length > 0 && msg->length < 4) {
+        why = std::to_string(msg->length) + " bytes, 0 or 4 expected";
+    } else if (EmptyAllowed(r) && msg->length > 0 && msg->length < need) {
+        why = std::to_string(msg->length) + " bytes, 0 or " + std::to_string(need) + " expected";
+    } else if (msg->length < need && !(EmptyAllowed(r) && msg->length == 0)) {
+        why = std::to_string(msg->length) + " bytes, " + std::to_string(need) + " needed";
+    } else if (!TextsValid(r, msg)) {
+        why = "a text that is not printable";
+    } else if (r.form == F_INT || r.form == F_FIRST) {
+        const int32_t v = Word(msg, 0);
+        for (const Range& range : kRanges)
+            if (range.id == r.id && (v < range.lo || v > range.hi))
+                why = "value " + std::to_string(v) + " outside " + std::to_string(range.lo) + ".." +
+                      std::to_string(range.hi);
+    }
+    if (why.empty()) return false;
+    AppLog(-1, "app ipc msg : %s(%d) refused: %s\n", r.name, r.id, why.c_str());
+    return true;
+}
+
 void LogRow(const Row& r, const IPC_MSG* msg)
 {
     if (r.level == kNotLogged) return;
@@ -564,6 +716,7 @@ void AppIpcDispatch(const IPC_MSG* msg)
         return;
     }
     if (r->form == F_QUIET) return;
+    if (Refused(*r, msg)) return;
     LogRow(*r, msg);
     switch (r->form) {
         case F_NONE:

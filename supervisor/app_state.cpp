@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_device.h"
+#include "app_question.h"
 
 AppState g_app;
 QUONTA_INFO g_quontaInfo;
@@ -85,6 +86,7 @@ void AppStateCycleReset(void)
     g_app.parkMotionCount = 0;
     g_app.writeProtectCount = 0;
     g_app.upgradeCode = 0;
+    AppQuestionsClear();
     g_app.pendingBootLogType = -1;
     g_app.gpsAnnounced = 0;
     g_app.co2Announced = 0;

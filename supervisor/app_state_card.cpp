@@ -17,6 +17,7 @@
 #include "app_interim.h"
 #include "app_log.h"
 #include "app_process.h"
+#include "app_question.h"
 #include "app_record.h"
 #include "app_send.h"
 #include "app_state.h"
@@ -152,6 +153,7 @@ Upgrade UpgradeCheck()
     }
     g_app.upgradeCode = FWUpgradeFileCheck();
     if (g_app.upgradeCode != 0) {
+        AppQuestionOpen(APP_QUESTION_FIRMWARE);
         AppLog(0, "<<< Firmware-Upgrade:%x >>>\n", g_app.upgradeCode);
         AppSendUiMsgParam(APP_MSG_ID_UI_FIRMWARE_UPGRADE, g_app.upgradeCode);
         DeviceDrvPowerHoldOn();
@@ -452,6 +454,7 @@ int AppUiSdRemove(SYSTEM_MSG* msg, AppPowerCommand* out)
     else
         AppLog(1, "app Ui msg : APP_MSG_ID_SYSTEM_SD%d_REMOVE\n", msg->param1);
     KillCardAnnouncements();
+    AppQuestionClose(APP_QUESTION_FORMAT);  // the card it was about is gone
     g_tarskInfo.sdStatus = 0;
     g_tarskInfo.sdIndex = msg->param1;
     if (IsRecording()) {
@@ -494,6 +497,8 @@ int AppUiSdNeedFormat(SYSTEM_MSG* msg, AppPowerCommand*)
     KillCardAnnouncements();
     g_tarskInfo.sdIndex = msg->param1;
     g_tarskInfo.sdStatus = SD_STATUS_NEED_FORMAT;
+    // The screen asks whether to format it (the answer is 1158).
+    AppQuestionOpen(APP_QUESTION_FORMAT);
     AppLedSetStatusMode(kLedFormat);
     AppPlayPrompt(kSoundNeedFormat, 0);
     StartTimer(APP_TIMER_ID_FORMAT_ANNOUNCE, kFormatAnnounceMs);
@@ -532,6 +537,7 @@ int AppUiSdFormat(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     const int card = msg->param1;
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_SD%d_FORMAT_BY_GUI\n", card);
+    AppQuestionClose(APP_QUESTION_FORMAT);
     KillCardAnnouncements();
     AppLedSetStatusMode(kLedFormat);
     const int stopType = card == 0 ? APP_STOP_FORMAT : APP_STOP_FORMAT_OTHER;
@@ -558,6 +564,7 @@ int AppUiSdFormat(SYSTEM_MSG* msg, AppPowerCommand* out)
 
     CSDcard* sd = Card();
     const int result = sd ? sd->Format(card == 2 ? 0 : card) : 0;
+    AppQuestionOpen(APP_QUESTION_FORMAT_RESULT);
     if (result != 0) {
         AppLog(0, "Format OK\n");
         history_restore();
@@ -599,6 +606,7 @@ int AppUiFirmwareUpgrade(SYSTEM_MSG* msg, AppPowerCommand* out)
     const int type = msg->param1;
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_FIRMWARE_UPGRADE(type:%x)\n", type);
     if (type == 0) return APP_UI_CONTINUE;
+    AppQuestionClose(APP_QUESTION_FIRMWARE);
     g_tarskInfo.recordStatus = 0;
     g_tarskInfo.eventStatus = 0;
     g_tarskInfo.adasWarning = 0;
@@ -645,6 +653,8 @@ int AppUiEncodingSdNeedFormat(SYSTEM_MSG* msg, AppPowerCommand*)
 int AppUiFirmwareUpgradePopup(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP\n");
+    if (!AppQuestionAnswered(APP_QUESTION_FIRMWARE, "APP_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP"))
+        return APP_UI_CONTINUE;
     AppLog(0, "<<< Firmware-Upgrade:%x >>>\n", g_app.upgradeCode);
     AppSendUiMsgParam(APP_MSG_ID_UI_FIRMWARE_UPGRADE, g_app.upgradeCode);
     return APP_UI_CONTINUE;
@@ -653,6 +663,8 @@ int AppUiFirmwareUpgradePopup(SYSTEM_MSG*, AppPowerCommand*)
 int AppUiNonFormatFreePopup(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP(btn:%d)\n", msg->param1);
+    if (!AppQuestionAnswered(APP_QUESTION_FORMAT, "APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP"))
+        return APP_UI_CONTINUE;
     if (msg->param1 > 0) {
         AppSendUiMsgParam(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0);
         return APP_UI_CONTINUE;
@@ -667,6 +679,9 @@ int AppUiFormatResultPopup(SYSTEM_MSG* msg, AppPowerCommand* out)
     const bool success = msg->id == APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP;
     AppLog(1, success ? "app Ui msg : APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP\n"
                       : "app Ui msg : APP_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP\n");
+    if (!AppQuestionAnswered(APP_QUESTION_FORMAT_RESULT, success ? "APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP"
+                                                                 : "APP_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP"))
+        return APP_UI_CONTINUE;
     sleep(1);
     return Reset(out, success ? 11 : 0);
 }

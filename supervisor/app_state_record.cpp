@@ -8,6 +8,7 @@
 #include "app_ids.h"
 #include "app_interim.h"
 #include "app_log.h"
+#include "app_question.h"
 #include "app_quonta_info.h"
 #include "app_record.h"
 #include "app_send.h"
@@ -251,6 +252,7 @@ int AppUiParkStop(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUi1chRecordCheckPopup(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_1CH_RECORD_CHECK_POPUP(btn:%d)\n", msg->param1);
+    if (!AppQuestionAnswered(APP_QUESTION_ONE_CHANNEL, "APP_MSG_ID_UI_1CH_RECORD_CHECK_POPUP")) return APP_UI_CONTINUE;
     if (msg->param1 < 1) {
         sleep(1);
         return Return(out, MICOM_CMD_RESET, 0);

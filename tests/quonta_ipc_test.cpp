@@ -89,10 +89,15 @@ TEST_F(QuontaIpc, EveryCommandMapsToItsRecordMessage)
     int32_t timer = RECORD_TIMER_ID_AUTO_START_STOP;
     memcpy(payload, &timer, 4);                                                // 4064: the timer id
     snprintf(reinterpret_cast<char*>(payload) + 8, 64, "/mnt/mmc/INF/x.avi");  // 4056: the path at offset 8
+    const uint8_t stream[RECORD_STREAM_INFO_SIZE] = {0};                       // a stream record with empty texts
     for (const auto& c : kMap) {
         int length = sizeof(payload);
         if (c.ipc == IPC_MSG_ID_QUONTA_TEST_AUDIO_DUMP || c.ipc == IPC_MSG_ID_QUONTA_TEST_RECORD) length = 0;
-        EXPECT_EQ(Handle(c.ipc, payload, length), c.record) << "IPC id " << c.ipc;
+        const bool streamRecord = c.ipc == IPC_MSG_ID_QUONTA_ENCODING_STRM_TYPE_CHANGE ||
+                                  c.ipc == IPC_MSG_ID_QUONTA_NETWORK_STREAM_INFO ||
+                                  c.ipc == IPC_MSG_ID_QUONTA_NETWORK_VOD_START;
+        if (streamRecord) length = sizeof(stream);
+        EXPECT_EQ(Handle(c.ipc, streamRecord ? stream : payload, length), c.record) << "IPC id " << c.ipc;
         const std::string text = log_.Take();
         const bool unknown = c.ipc == 4043 || c.ipc == 4044 || c.ipc == 4054 || c.ipc == 4063 || c.ipc == 4066;
         const bool silent = c.ipc == 4026 || c.ipc == 4027 || c.ipc == 4041 || c.ipc == 4042 || c.ipc == 4050 ||

@@ -24,6 +24,7 @@
 
 #include "app_device.h"
 #include "app_ids.h"
+#include "app_question.h"
 #include "app_record.h"
 #include "app_ui.h"
 #include "driver_manager.h"
@@ -551,25 +552,41 @@ TEST_F(CardStates, PopUpAnswersAndUpgradeReports)
     struct Case {
         int id;
         int param;
-        int command;  // kNone: the loop goes on
+        unsigned question;  // open before the answer; 0: none is
+        int command;        // kNone: the loop goes on
         int subtype;
         int posted;  // kNone: nothing
     };
     const Case cases[] = {
-        {APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 1, kNone, 0, APP_MSG_ID_UI_SD_FORMAT_BY_GUI},
-        {APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 0, 7, 0, kNone},
-        {APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP, 0, 7, 11, kNone},
-        {APP_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP, 0, 7, 0, kNone},
-        {APP_MSG_ID_UI_MICOM_UPGRADE_DONE, 0, 7, 0, kNone},
-        {APP_MSG_ID_UI_AP_UPGRADE_DONE, 0, 7, 0, kNone},
-        {APP_MSG_ID_UI_FIRMWARE_UPGRADE, 0, kNone, 0, kNone},
-        {APP_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP, 0, kNone, 0, APP_MSG_ID_UI_FIRMWARE_UPGRADE},
-        {APP_MSG_ID_UI_SD_WAIT_FORMAT, 0, kNone, 0, kNone},
-        {APP_MSG_ID_UI_FORMAT_ALARM, 0, kNone, 0, kNone},
-        {APP_MSG_ID_UI_SD_FORMAT_NOTI_BY_GUI, 0, kNone, 0, kNone},
+        // An answer counts while its question is open...
+        {APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 1, APP_QUESTION_FORMAT, kNone, 0,
+         APP_MSG_ID_UI_SD_FORMAT_BY_GUI},
+        {APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 0, APP_QUESTION_FORMAT, 7, 0, kNone},
+        {APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP, 0, APP_QUESTION_FORMAT_RESULT, 7, 11, kNone},
+        {APP_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP, 0, APP_QUESTION_FORMAT_RESULT, 7, 0, kNone},
+        {APP_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP, 0, APP_QUESTION_FIRMWARE, kNone, 0, APP_MSG_ID_UI_FIRMWARE_UPGRADE},
+        {APP_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 0, APP_QUESTION_ONE_CHANNEL, 7, 0, kNone},
+        // ...and is dropped while it is not (or another one is).
+        {APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 1, 0, kNone, 0, kNone},
+        {APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 0, APP_QUESTION_FORMAT_RESULT, kNone, 0, kNone},
+        {APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP, 0, 0, kNone, 0, kNone},
+        {APP_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP, 0, APP_QUESTION_FORMAT, kNone, 0, kNone},
+        {APP_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP, 0, 0, kNone, 0, kNone},
+        {APP_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 0, 0, kNone, 0, kNone},
+        {APP_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 1, 0, kNone, 0, kNone},
+        // Reports, not answers.
+        {APP_MSG_ID_UI_MICOM_UPGRADE_DONE, 0, 0, 7, 0, kNone},
+        {APP_MSG_ID_UI_AP_UPGRADE_DONE, 0, 0, 7, 0, kNone},
+        {APP_MSG_ID_UI_FIRMWARE_UPGRADE, 0, 0, kNone, 0, kNone},
+        {APP_MSG_ID_UI_SD_WAIT_FORMAT, 0, 0, kNone, 0, kNone},
+        {APP_MSG_ID_UI_FORMAT_ALARM, 0, 0, kNone, 0, kNone},
+        {APP_MSG_ID_UI_SD_FORMAT_NOTI_BY_GUI, 0, 0, kNone, 0, kNone},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(std::to_string(c.id) + " question " + std::to_string(c.question));
+        AppQuestionsClear();
+        if (c.question) AppQuestionOpen(static_cast<AppQuestion>(c.question));
+        LogCapture log;
         const int r = Dispatch(c.id, c.param);
         EXPECT_EQ(r, c.command == kNone ? APP_UI_CONTINUE : APP_UI_RETURN);
         if (c.command != kNone) {
@@ -577,7 +594,27 @@ TEST_F(CardStates, PopUpAnswersAndUpgradeReports)
             EXPECT_EQ(out_.subtype, c.subtype);
         }
         EXPECT_EQ(PostedIds(), c.posted == kNone ? std::vector<int>{} : std::vector<int>{c.posted});
+        const bool answered = c.command != kNone || c.posted != kNone;
+        if (answered && c.question) {
+            EXPECT_FALSE(AppQuestionIsOpen(static_cast<AppQuestion>(c.question))) << "once";
+        }
+        const bool isAnswer =
+            c.id == APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP ||
+            c.id == APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP || c.id == APP_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP ||
+            c.id == APP_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP || c.id == APP_MSG_ID_UI_1CH_RECORD_CHECK_POPUP;
+        if (isAnswer && !answered) {
+            EXPECT_NE(log.Text().find("dropped: no question open"), std::string::npos);
+        }
     }
+    // The screen asks its questions: the format one when a card needs it,
+    // the outcome one once a format is through.
+    AppQuestionsClear();
+    Dispatch(APP_MSG_ID_UI_SD_NEED_FORMAT, 0);
+    EXPECT_TRUE(AppQuestionIsOpen(APP_QUESTION_FORMAT));
+    Dispatch(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0);
+    EXPECT_FALSE(AppQuestionIsOpen(APP_QUESTION_FORMAT));
+    EXPECT_TRUE(AppQuestionIsOpen(APP_QUESTION_FORMAT_RESULT));
+    PostedIds();
 }
 
 // ------------------------------------------------------------ the real unit
@@ -723,6 +760,47 @@ TEST_F(CardUnit, FailingFormatKeepsTheRecordingsAndIsReported)
     EXPECT_NE(Files("/mnt/mmc/INF").find("_INF_1.avi"), std::string::npos) << Files("/mnt/mmc/INF");
     EXPECT_EQ(LogCount("AppSystemPowerOff"), 0u) << "the unit stays up with its error announcement";
     EXPECT_TRUE(sb_.running(pid_));
+}
+
+// The screen's answers from anyone while no question is open change nothing;
+// the format question of a card that needs it, answered yes, formats.
+TEST_F(CardUnit, PopUpAnswersCountOnlyWhileTheirQuestionIsOpen)
+{
+    sb_.write("/mnt/mmc/EVENT/20200101_000000_EVT_1.avi", "old recording");
+    StartTarsk();
+    ExpectRecording();
+    const int32_t yes = 1;
+    for (int id : {IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, IPC_MSG_ID_TARSK_FORMAT_SUCCESS_CHECK_POPUP,
+                   IPC_MSG_ID_TARSK_FORMAT_FAIL_CHECK_POPUP}) {
+        IPC_MSG msg;
+        IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, &yes,
+                       id == IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP ? 4 : 0);
+        ASSERT_EQ(IPCMessageSend(&msg), 1);
+    }
+    for (const char* answer : {"APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP dropped: no question open",
+                               "APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP dropped: no question open",
+                               "APP_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP dropped: no question open"})
+        EXPECT_TRUE(WaitLogged(answer)) << Log();
+    EXPECT_EQ(sb_.read("/mnt/mmc/EVENT/20200101_000000_EVT_1.avi"), "old recording");
+    EXPECT_EQ(sb_.read("/sim/calls.log").find("mkfs.fat"), std::string::npos);
+    EXPECT_EQ(Logged("AppSystemPowerOff"), 0u);
+    EXPECT_TRUE(sb_.running(pid_));
+
+    // A card with clusters too small for recording: the unit asks for the format.
+    Bbsim({"remove"});
+    ExpectReset("AppSystemPowerOff(7, 0)");
+    Bbsim({"set", "cluster=16K"});
+    Bbsim({"insert"});
+    StartTarsk();
+    ASSERT_TRUE(WaitLogged("app Ui msg : APP_MSG_ID_UI_SD0_NEED_FORMAT")) << Log();
+    IPC_MSG msg;
+    IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, &yes, 4);
+    ASSERT_EQ(IPCMessageSend(&msg), 1);
+    ExpectReset("AppSystemPowerOff(7, 11)");
+    EXPECT_TRUE(InOrder(Log(), {"APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP(btn:1)",
+                                "app Ui msg : APP_MSG_ID_UI_SD0_FORMAT_BY_GUI", "Format OK"}))
+        << Log();
+    EXPECT_FALSE(sb_.exists("/mnt/mmc/EVENT/20200101_000000_EVT_1.avi"));
 }
 
 }  // namespace

@@ -80,8 +80,10 @@ TEST_F(IpcThread, TranslatesIdsIntoEvents)
     const Translation table[] = {
         {IPC_MSG_ID_TARSK_RESET, {}, -1, APP_MSG_ID_SYSTEM_RESET, 0, 0},
         {IPC_MSG_ID_TARSK_SD_FORMAT, {2}, -1, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2, 0},
-        {IPC_MSG_ID_TARSK_SD_FORMAT, {0x7fff0102}, 2, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0x0102, 0},
-        {IPC_MSG_ID_TARSK_SD_FORMAT, {}, -1, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0, 0},
+        // A short payload, or a card number no screen sends, is refused.
+        {IPC_MSG_ID_TARSK_SD_FORMAT, {0x7fff0102}, 2, 0, 0, 0},
+        {IPC_MSG_ID_TARSK_SD_FORMAT, {}, -1, 0, 0, 0},
+        {IPC_MSG_ID_TARSK_SD_FORMAT, {3}, -1, 0, 0, 0},
         {IPC_MSG_ID_TARSK_SD_FILE_INDEX_FULL, {9}, -1, APP_MSG_ID_UI_SD_ERROR, 0, 0},
         {IPC_MSG_ID_TARSK_RECORD_START, {}, -1, APP_MSG_ID_UI_RECORD_START_BY_GUI, 0, 0},
         {IPC_MSG_ID_TARSK_PARK_STOP_FOR_SETTING, {}, -1, APP_MSG_ID_UI_PARK_STOP_FOR_SETTING, 0, 0},

@@ -13,6 +13,7 @@
 #include "bbclock.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "network_info.h"
 #include "record.h"
 #include "record_isp.h"
 #include "record_pzr.h"
@@ -124,6 +125,18 @@ bool HasBytes(const IPC_MSG* msg, const RECORD_IPC_ROUTE* r, int needed)
     return false;
 }
 
+// A stream record's texts (address, mount, folder, file, encoder, network
+// names) must be printable: they are logged and handed on.
+bool StreamTextsValid(const IPC_MSG* msg, const RECORD_IPC_ROUTE* r)
+{
+    NETWORK_INFO n;
+    static_assert(sizeof n == RECORD_STREAM_INFO_SIZE, "the stream record is a NETWORK_INFO");
+    memcpy(&n, msg->payload, sizeof n);
+    if (NetworkInfoTextsValid(n)) return true;
+    RecordLog(-1, "Record ipc msg : IPC_MSG_ID_QUONTA_%s: a text that is not printable, refused\n", r->name);
+    return false;
+}
+
 void LogRoute(const RECORD_IPC_ROUTE* r)
 {
     if (r->logLevel == RECORD_IPC_NO_LOG) return;
@@ -183,6 +196,9 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
             LogRoute(r);
             return POST;
         case RECORD_IPC_CONFIG: {
+            // The whole block or nothing: a part would leave the rest of an
+            // older configuration behind it.
+            if (!HasBytes(msg, r, QUONTA_INFO_SIZE)) return REFUSED;
             LogRoute(r);
             RecordInfoGuard guard;
             CopyInto(pending, sizeof(*pending), msg);
@@ -190,6 +206,7 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
             return POST;
         }
         case RECORD_IPC_CONFIG_RAW: {
+            if (!HasBytes(msg, r, QUONTA_INFO_SIZE)) return REFUSED;
             LogRoute(r);
             RecordInfoGuard guard;
             CopyInto(pending, sizeof(*pending), msg);
@@ -257,15 +274,22 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
             uint8_t record[RECORD_FILE_RECORD_SIZE] = {0};
             CopyInto(record, sizeof(record), msg);
             record[sizeof(record) - 1] = 0;
+            if (!NetFieldTextValid(reinterpret_cast<char*>(record) + 8, sizeof(record) - 8)) {
+                RecordLog(-1, "Record ipc msg : IPC_MSG_ID_QUONTA_%s: a path that is not printable, refused\n",
+                          r->name);
+                return REFUSED;
+            }
             RecordLog(0, "Record ipc msg : IPC_MSG_ID_QUONTA_%s:%s\n", r->name, reinterpret_cast<char*>(record) + 8);
             RecordFileRemoveCommand(r->recordId, record);
             return POSTED;  // it went with its record
         }
         case RECORD_IPC_STREAM_CHANGE:
+            if (!HasBytes(msg, r, RECORD_STREAM_INFO_SIZE) || !StreamTextsValid(msg, r)) return REFUSED;
             LogRoute(r);
             CopyInto(RecordGetStreamInfo(), RECORD_STREAM_INFO_SIZE, msg);
             return POST;
         case RECORD_IPC_STREAM_INFO: {
+            if (!HasBytes(msg, r, RECORD_STREAM_INFO_SIZE) || !StreamTextsValid(msg, r)) return REFUSED;
             LogRoute(r);
             uint8_t* s = RecordGetStreamInfo();
             CopyInto(s, RECORD_STREAM_INFO_SIZE, msg);
@@ -277,6 +301,7 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
             return POST;
         }
         case RECORD_IPC_VOD_START:
+            if (!HasBytes(msg, r, RECORD_STREAM_INFO_SIZE) || !StreamTextsValid(msg, r)) return REFUSED;
             LogRoute(r);
             CopyInto(RecordGetStreamInfo(), RECORD_STREAM_INFO_SIZE, msg);
             RecordSendIpcData(IPC_MSG_TYPE_STREAMER, IPC_MSG_ID_STREAMER_STARTVOD, RECORD_STREAM_INFO_SIZE,
@@ -288,6 +313,7 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
             RecordSendIpcData(IPC_MSG_TYPE_STREAMER, IPC_MSG_ID_STREAMER_CHANGEVODTRACK, 4, msg->payload);
             return POST;
         case RECORD_IPC_TIMER:
+            if (!HasBytes(msg, r, 4)) return REFUSED;
             RecordLog(4, "ipc msg : IPC_MSG_ID_QUONTA_TIMER\n");
             HandleTimer(msg);
             return POST;
@@ -304,6 +330,11 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
             }
             memcpy(name, msg->payload, PayloadLength(msg));
             name[sizeof(name) - 1] = 0;
+            if (!NetFieldTextValid(name)) {
+                RecordLog(
+                    -1, "Record ipc msg : IPC_MSG_ID_QUONTA_TEST_AUDIO_DUMP: a name that is not printable, refused\n");
+                return REFUSED;
+            }
             RecordLog(0, "Record ipc msg : IPC_MSG_ID_QUONTA_TEST_AUDIO_DUMP [%s]\n", name);
             RecordTestAudioDump(name);
             return POST;
