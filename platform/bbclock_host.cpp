@@ -182,6 +182,21 @@ time_t Clock_GetSystemTime(void)
     return time_t(sec);
 }
 
+int Clock_GetSystemTimeOfDay(struct timeval* tv)
+{
+    if (!tv) return -1;
+    const long long ns = PhysicalNs() + ReadOffsetNs(ClockCache(), OffsetPath());
+    long long sec = ns / kNsPerSec;
+    long long rem = ns % kNsPerSec;
+    if (rem < 0) {
+        --sec;
+        rem += kNsPerSec;
+    }
+    tv->tv_sec = time_t(sec);
+    tv->tv_usec = suseconds_t(rem / 1000);
+    return 0;
+}
+
 int Clock_SetSystemTime(time_t t)
 {
     // A clock that refuses to be set, as the kernel does without the right.

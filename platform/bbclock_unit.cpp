@@ -23,6 +23,11 @@ time_t Clock_GetSystemTime(void)
     return ::time(nullptr);
 }
 
+int Clock_GetSystemTimeOfDay(struct timeval* tv)
+{
+    return tv && gettimeofday(tv, nullptr) == 0 ? 0 : -1;
+}
+
 int Clock_SetSystemTime(time_t t)
 {
     struct timeval tv;
