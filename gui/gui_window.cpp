@@ -65,6 +65,27 @@ void DrawImageFile(SDL_Surface* surface, int imageId, int x, int y)
     GuiFreeSurface(image);
 }
 
+void DrawTextBox(SDL_Surface* surface, FontTable* fonts, const SDL_Rect& box, int fontSize, int textColor, int text,
+                 int valign, int halign)
+{
+    if (text < 0) return;
+    Uint32 colour = 0;
+    GetColorRGBA(&colour, textColor);
+    TTF_Font* font = fonts ? (*fonts)[GetFontIndex(fontSize)] : nullptr;
+    GuiDrawUnicodeStringAlign(surface, box, font, GetString(text), colour, valign, halign);
+}
+
+// What a button and a background button share: the image at its own point,
+// then the text in its box.
+template <typename B>
+void DrawImageAndText(SDL_Surface* surface, FontTable* fonts, const B& b, int look)
+{
+    DrawImageFile(surface, ByLook(look, b.image, b.selectImage, b.focusImage), b.imageX, b.imageY);
+    DrawTextBox(surface, fonts, Box(b.textX, b.textY, b.textW, b.textH), b.fontSize,
+                ByLook(look, b.textColor, b.selectTextColor, b.focusTextColor),
+                ByLook(look, b.text, b.selectText, b.focusText), b.valign, b.halign);
+}
+
 }  // namespace
 
 CWindowBase::CWindowBase(int id, const char* name, int x, int y, int w, int h, SDL_Surface* surface, FontTable* fonts)
@@ -166,15 +187,6 @@ int CWindowBase::AddComponent(int kind, const void* record)
     return count_[kind] - 1;
 }
 
-void CWindowBase::DrawText(const SDL_Rect& box, int fontSize, int textColor, int text, int valign, int halign)
-{
-    if (text < 0) return;
-    Uint32 colour = 0;
-    GetColorRGBA(&colour, textColor);
-    TTF_Font* font = fonts_ ? (*fonts_)[GetFontIndex(fontSize)] : nullptr;
-    GuiDrawUnicodeStringAlign(surface_, box, font, GetString(text), colour, valign, halign);
-}
-
 int CWindowBase::DrawRect(int index, int look, int update)
 {
     auto* r = static_cast<RectInfo*>(component_[GUI_COMPONENT_RECT][index]);
@@ -194,8 +206,8 @@ int CWindowBase::DrawString(int index, int look, int update)
     const SDL_Rect box = Box(s->x, s->y, s->w, s->h);
     const int bg = ByLook(look, s->bgColor, s->selectBgColor, s->focusBgColor);
     if (bg >= 0) GuiDrawFillRect(surface_, box, GetColor(surface_, bg));
-    DrawText(box, s->fontSize, ByLook(look, s->textColor, s->selectTextColor, s->focusTextColor),
-             ByLook(look, s->text, s->selectText, s->focusText), s->valign, s->halign);
+    DrawTextBox(surface_, fonts_, box, s->fontSize, ByLook(look, s->textColor, s->selectTextColor, s->focusTextColor),
+                ByLook(look, s->text, s->selectText, s->focusText), s->valign, s->halign);
     if (update) GuiUpdateRect(surface_, box);
     return 1;
 }
@@ -226,10 +238,7 @@ int CWindowBase::DrawButton(int index, int look, int update)
     const SDL_Rect box = Box(b->x, b->y, b->w, b->h);
     const int bg = ByLook(look, b->bgColor, b->selectBgColor, b->focusBgColor);
     if (bg >= 0) GuiDrawFillRect(surface_, box, GetColor(surface_, bg));
-    DrawImageFile(surface_, ByLook(look, b->image, b->selectImage, b->focusImage), b->imageX, b->imageY);
-    DrawText(Box(b->textX, b->textY, b->textW, b->textH), b->fontSize,
-             ByLook(look, b->textColor, b->selectTextColor, b->focusTextColor),
-             ByLook(look, b->text, b->selectText, b->focusText), b->valign, b->halign);
+    DrawImageAndText(surface_, fonts_, *b, look);
     if (update) GuiUpdateRect(surface_, box);
     return 1;
 }
@@ -241,10 +250,7 @@ int CWindowBase::DrawBGButton(int index, int look, int update)
     if (b->draw) return b->draw(surface_, fonts_, b, look, update);
     const SDL_Rect box = Box(b->x, b->y, b->w, b->h);
     DrawImageFile(surface_, ByLook(look, b->bgImage, b->selectBgImage, b->focusBgImage), b->x, b->y);
-    DrawImageFile(surface_, ByLook(look, b->image, b->selectImage, b->focusImage), b->imageX, b->imageY);
-    DrawText(Box(b->textX, b->textY, b->textW, b->textH), b->fontSize,
-             ByLook(look, b->textColor, b->selectTextColor, b->focusTextColor),
-             ByLook(look, b->text, b->selectText, b->focusText), b->valign, b->halign);
+    DrawImageAndText(surface_, fonts_, *b, look);
     if (update) GuiUpdateRect(surface_, box);
     return 1;
 }

@@ -156,7 +156,6 @@ private:
     void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     int DrawOne(int kind, int index, int look, int update);
     int CursorLook(int kind, int index) const;
-    void DrawText(const SDL_Rect& box, int fontSize, int textColor, int text, int valign, int halign);
 
     int id_;
     char* name_;

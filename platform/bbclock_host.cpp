@@ -156,12 +156,9 @@ int WriteOffsetNs(long long ns)
     return 0;
 }
 
-}  // namespace
-
-int Clock_GetPhysicalTime(struct timespec* ts)
+// Whole seconds (floored) and the nanoseconds past them.
+void SplitNs(long long ns, struct timespec* ts)
 {
-    if (!ts) return -1;
-    const long long ns = PhysicalNs();
     long long sec = ns / kNsPerSec;
     long long rem = ns % kNsPerSec;
     if (rem < 0) {
@@ -170,6 +167,14 @@ int Clock_GetPhysicalTime(struct timespec* ts)
     }
     ts->tv_sec = time_t(sec);
     ts->tv_nsec = long(rem);
+}
+
+}  // namespace
+
+int Clock_GetPhysicalTime(struct timespec* ts)
+{
+    if (!ts) return -1;
+    SplitNs(PhysicalNs(), ts);
     return 0;
 }
 
@@ -186,14 +191,10 @@ int Clock_GetSystemTimeOfDay(struct timeval* tv)
 {
     if (!tv) return -1;
     const long long ns = PhysicalNs() + ReadOffsetNs(ClockCache(), OffsetPath());
-    long long sec = ns / kNsPerSec;
-    long long rem = ns % kNsPerSec;
-    if (rem < 0) {
-        --sec;
-        rem += kNsPerSec;
-    }
-    tv->tv_sec = time_t(sec);
-    tv->tv_usec = suseconds_t(rem / 1000);
+    struct timespec ts;
+    SplitNs(ns, &ts);
+    tv->tv_sec = ts.tv_sec;
+    tv->tv_usec = suseconds_t(ts.tv_nsec / 1000);
     return 0;
 }
 
