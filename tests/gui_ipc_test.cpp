@@ -98,6 +98,8 @@ protected:
     bbtest::Sandbox box_{false};
 };
 
+// The self-test modes 19, 20 and 22 run for many seconds on the display:
+// gui_selftest_test runs them in the real velmo.
 TEST_F(GuiIpc, EveryStartModeOpensItsFirstScreen)
 {
     const struct {
@@ -124,10 +126,7 @@ TEST_F(GuiIpc, EveryStartModeOpensItsFirstScreen)
         {16, {"[Notification App] Show(23, 0)\n"}, 0},
         {17, {"[GUI] DrawParkEventPopup(1234, 4567, 2015/05/01 16:30:20, 2015/05/01 20:50:20)"}, -1},
         {18, {"[Notification App] Show(25, 0)\n"}, 0},
-        {19, {"[GUI] PopupSelfTest(0)"}, -1},
-        {20, {"[GUI] PopupSelfTest(1)"}, -1},
         {21, {"[ImageViewer App] Reload\n"}, 8},
-        {22, {"[GUI] ImageSelfTest", "[Notification App] Show(1, 0)\n"}, 0},
         {23, {"[GUI] BuildPopupBaseTextWindow(0, 0, 480, 320, 1, 1000, 1000)"}, -1},
         {24, {}, -1},
         {25, {}, -1},
