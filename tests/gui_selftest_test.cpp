@@ -48,7 +48,7 @@ TEST(GuiSelfTest, ImgShowsEveryImageInIdOrder)
 {
     VelmoUnit unit;
     unit.Start("IMG");
-    ASSERT_TRUE(unit.WaitLog("Img Test End\n", std::chrono::seconds(60))) << unit.Log();
+    ASSERT_TRUE(unit.WaitLog("Img Test End\n", std::chrono::seconds(180))) << unit.Log();
     const std::string log = unit.Log();
     EXPECT_EQ(VelmoUnit::Count(log, "Img path:"), GUI_IMAGE_COUNT);
     std::vector<std::string> order{"Img Test Start\n"};
@@ -67,16 +67,17 @@ TEST(GuiSelfTest, ImgShowsEveryImageInIdOrder)
     int missing = 0;
     for (const char* path : ImagePathTable) missing += std::string(path).find("/img/") != std::string::npos;
     unit.Start("IMG");
-    ASSERT_TRUE(unit.WaitLog("Img Test End\n", std::chrono::seconds(60))) << unit.Log();
+    ASSERT_TRUE(unit.WaitLog("Img Test End\n", std::chrono::seconds(180))) << unit.Log();
     EXPECT_EQ(VelmoUnit::Count(unit.Log(), "[GuiApi] GuiDirectDrawImage - Null image surfae\n"), missing);
     EXPECT_EQ(unit.Stop(), 1);
 }
 
+// About 19 s of the test's own waits; the bounds leave room for a busy host.
 TEST(GuiSelfTest, CaptureSavesAScreenshotOfEachPopup)
 {
     VelmoUnit unit;
     unit.Start("CAPTURE");
-    ASSERT_TRUE(unit.WaitLog("Popup Display End\n", std::chrono::seconds(40))) << unit.Log();
+    ASSERT_TRUE(unit.WaitLog("Popup Display End\n", std::chrono::seconds(120))) << unit.Log();
     const std::string log = unit.Log();
     EXPECT_TRUE(InOrder(log, {"Popup Display Start\n", "BuildDummyUiPopup5(0, 0, 480, 320)", "BuildDummyUiPopup4",
                               "DrawCautionPopup(2)", "ShowFrontCameraErrorPopup(0, 0, 480, 320)",
@@ -101,7 +102,7 @@ TEST(GuiSelfTest, PopupShowsThePopupsWithoutScreenshots)
 {
     VelmoUnit unit;
     unit.Start("POPUP");
-    ASSERT_TRUE(unit.WaitLog("Popup Display End\n", std::chrono::seconds(40))) << unit.Log();
+    ASSERT_TRUE(unit.WaitLog("Popup Display End\n", std::chrono::seconds(120))) << unit.Log();
     EXPECT_TRUE(InOrder(unit.Log(), {"Popup Display Start\n", "BuildDummyUiPopup5", "ShowEmptyPopup2"}));
     EXPECT_FALSE(unit.box().exists("/mnt/mmc/SCREENSHOT"));
     EXPECT_EQ(unit.box().read("/sim/calls.log").find("mkdir"), std::string::npos);
