@@ -11,6 +11,7 @@
 #include "gps.h"
 #include "ipc_ids.h"
 #include "led.h"
+#include "log_driver.h"
 #include "mic.h"
 #include "process.h"
 #include "rearcam.h"
@@ -18,6 +19,7 @@
 #include "settings_access.h"
 #include "speaker.h"
 #include "temp.h"
+#include "userdata.h"
 #include "wifi.h"
 
 int AppSystemPowerOff(int command, int subtype)
@@ -63,28 +65,6 @@ int AppPlayStopWait(int mute)
 void TransferQueueInit(void) {}
 
 void TransferQueueDeInit(void) {}
-
-int AppLogDriverBootEnabled(void)
-{
-    return 0;
-}
-
-int AppLogDriverTemperatureEnabled(void)
-{
-    return 0;
-}
-
-int AppLogDriverVoltageEnabled(void)
-{
-    return 0;
-}
-
-int AppLogDriverGpsEnabled(void)
-{
-    return 0;
-}
-
-void AppLogDriverBootPush(int onOff, int code, int value) {}
 
 void AppWifiDriverPowerOff(void)
 {
@@ -218,9 +198,55 @@ void AppTempEnableHighTempEvent(void)
     if (CTemp* temp = g_driverRefs.temp) temp->SetHighTempEvent(1);
 }
 
-void AppUserDataEnable(int rate, int nightVision) {}
+void AppUserDataEnable(int rate, int nightVision)
+{
+    CUserData* userData = g_driverRefs.userData;
+    if (!userData) return;
+    userData->SetCallback(AppUserDataCallback);
+    const UserDataInfo info{rate, nightVision};
+    userData->SetInfo(&info);
+    userData->Enable();
+}
 
-void AppUserDataDisable(void) {}
+void AppUserDataDisable(void)
+{
+    if (CUserData* userData = g_driverRefs.userData) userData->Disable();
+}
+
+int AppLogDriverBootEnabled(void)
+{
+    CLog* log = g_driverRefs.log;
+    return log ? log->IsBootEnable() : 0;
+}
+
+int AppLogDriverTemperatureEnabled(void)
+{
+    CLog* log = g_driverRefs.log;
+    return log ? log->IsTemperatureEnable() : 0;
+}
+
+int AppLogDriverVoltageEnabled(void)
+{
+    CLog* log = g_driverRefs.log;
+    return log ? log->IsVoltageEnable() : 0;
+}
+
+int AppLogDriverGpsEnabled(void)
+{
+    CLog* log = g_driverRefs.log;
+    return log ? log->IsGpsEnable() : 0;
+}
+
+void AppLogDriverBootPush(int onOff, int code, int value)
+{
+    if (CLog* log = g_driverRefs.log) log->BootLogPush(onOff, code, value);
+}
+
+int AppLogDriverBootReady(void)
+{
+    CLog* log = g_driverRefs.log;
+    return log ? log->IsBootLogReady() : 0;
+}
 
 int AppRtcGetTime(struct tm* out)
 {
@@ -254,7 +280,10 @@ void AppRtcTimeAdjust(void)
     if (CRtc* rtc = g_driverRefs.rtc) rtc->TimeAdjust();
 }
 
-void AppLogSetProtect(int on) {}
+void AppLogSetProtect(int on)
+{
+    if (CLog* log = g_driverRefs.log) log->LogProtect(on);
+}
 
 int AppWifiOnOff(int on, int audio, int gui)
 {
@@ -307,11 +336,6 @@ int AppFactoryModeStart(void)
 }
 
 void AppDebugSet(void) {}
-
-int AppLogDriverBootReady(void)
-{
-    return 0;
-}
 
 // One prompt after the other, as the prompt player queues them.
 int AppPlayPrompts(int id1, int id2, int id3, int priority)

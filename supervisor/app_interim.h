@@ -29,15 +29,9 @@ int AppPlayStopWait(int mute);
 void TransferQueueInit(void);
 void TransferQueueDeInit(void);
 
-// The first card's readiness, the log driver's switches and boot log (no
-// log driver yet), the Wi-Fi module powered off through its driver, the
-// LED's Wi-Fi status, and closing the settings store on the card.
+// The first card's readiness, the Wi-Fi module powered off through its
+// driver, the LED's Wi-Fi status, and closing the settings store on the card.
 int AppSdCardReady(void);
-int AppLogDriverBootEnabled(void);
-int AppLogDriverTemperatureEnabled(void);
-int AppLogDriverVoltageEnabled(void);
-int AppLogDriverGpsEnabled(void);
-void AppLogDriverBootPush(int onOff, int code, int value);
 void AppWifiDriverPowerOff(void);
 void AppLedSetWifiStatus(int status);
 void AppCloseSetting(void);
@@ -82,9 +76,20 @@ int AppGpsRead(AppGpsReading* out);
 // and the high-temperature event switched on.
 int AppTempRead(int* celsius);
 void AppTempEnableHighTempEvent(void);
-// User-data sampler: set up with the rate and the night-vision flag, or off.
+// User-data sampler: samples sent to the recorder at `rate` a second (with
+// the night-vision flag), or off. Nothing without the driver.
 void AppUserDataEnable(int rate, int nightVision);
 void AppUserDataDisable(void);
+// Log driver: which sensor logs are open and whether the boot log is
+// switched on (0 without the driver); a boot-log event (onOff 1: one that
+// ends the run); > 0 when the boot log can take records (0 without the
+// driver: a waiting record stays waiting).
+int AppLogDriverBootEnabled(void);
+int AppLogDriverTemperatureEnabled(void);
+int AppLogDriverVoltageEnabled(void);
+int AppLogDriverGpsEnabled(void);
+void AppLogDriverBootPush(int onOff, int code, int value);
+int AppLogDriverBootReady(void);
 // Clock, through the clock driver: the chip's time (the system's when the
 // chip cannot be read), the clock and chip set (1 done, 0 not), the chip's
 // reset flag, and the daily second. Without a clock driver the system clock
@@ -94,7 +99,8 @@ int AppRtcSetSystemTime(const struct tm* tm);
 int AppRtcGetReset(void);
 void AppRtcClearReset(void);
 void AppRtcTimeAdjust(void);
-// Log driver: log protection after a recorder error.
+// Log driver: no log file opened, written or closed while on (after a
+// recorder error, while the card changes).
 void AppLogSetProtect(int on);
 
 // Modules not built yet that record control and the recorder reports call.
@@ -122,9 +128,6 @@ int AppConfigFileCheck(void);
 int AppPowerOnTime(void);
 int AppFactoryModeStart(void);
 void AppDebugSet(void);
-// Log driver: > 0 when the boot log on the card can take records; 0 (no log
-// driver): a waiting record stays waiting.
-int AppLogDriverBootReady(void);
 
 // Voice prompts: up to three sound ids played one after the other (-1 for
 // none) with one priority.

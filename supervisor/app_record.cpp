@@ -729,7 +729,8 @@ void AppInfoUpdate(void)
     if (AppTempRead(&celsius) > 0) t.temperature = celsius;
     int mem[4];
     AppGetMemInfo(mem);
-    for (int i = 0; i < 4; ++i) t.memInfo[i] = mem[i];
+    // The log driver's thread reads these words beside us.
+    for (int i = 0; i < 4; ++i) __atomic_store_n(&t.memInfo[i], mem[i], __ATOMIC_RELAXED);
     t.bootCount[2] = g_app.sleepCount;
 
     const int eventStatus = t.eventStatus;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +137,28 @@ TEST(Clock, TimeBaseMovesThePhysicalAndTheWallClockAndARefusingClockKeepsItsTime
     EXPECT_EQ(Clock_SetSystemTime(time_t(1) << 60), -1);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(sb.read("/sim/clock"), kept);
+}
+
+TEST(Clock, TheWallClockWithMicrosecondsRidesOnTheSameOffsets)
+{
+    Sandbox sb;
+    sb.write("/sim/timebase", "-0.25\n");
+    sb.write("/sim/clock", "100.5\n");
+    auto seconds = [](const struct timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+    struct timeval hostBefore, unit, hostAfter;
+    gettimeofday(&hostBefore, nullptr);
+    const time_t first = Clock_GetSystemTime();
+    ASSERT_EQ(Clock_GetSystemTimeOfDay(&unit), 0);
+    const time_t last = Clock_GetSystemTime();
+    gettimeofday(&hostAfter, nullptr);
+    EXPECT_GE(unit.tv_usec, 0);
+    EXPECT_LT(unit.tv_usec, 1000000);
+    // Bracketed by the host's clock and by the whole seconds around it.
+    EXPECT_GE(seconds(unit), seconds(hostBefore) + 100.25 - 1e-6);
+    EXPECT_LE(seconds(unit), seconds(hostAfter) + 100.25 + 1e-6);
+    EXPECT_GE(unit.tv_sec, first);
+    EXPECT_LE(unit.tv_sec, last);
+    EXPECT_EQ(Clock_GetSystemTimeOfDay(nullptr), -1);
 }
 
 TEST(Clock, MonotonicClocksNeverGoBack)

@@ -16,12 +16,14 @@
 #include "key.h"
 #include "lcd.h"
 #include "led.h"
+#include "log_driver.h"
 #include "rearcam.h"
 #include "rtc.h"
 #include "sandbox.h"
 #include "settings_access.h"
 #include "sound_table.h"
 #include "temp.h"
+#include "userdata.h"
 #include "watchdog.h"
 #include "wifi.h"
 
@@ -162,8 +164,18 @@ TEST_F(DriverManager, InitWithTheBuiltInClassesOnly)
     ASSERT_THAT(out, HasSubstr("[Led Driver] SetStatusMode - 3\n"));
     EXPECT_GT(out.find("[Led Driver] SetStatusMode - 3\n"), out.find("[Wifi Driver] <<<<< WIFI POWER ON"))
         << "the last step, after the Wi-Fi driver";
+    // The log and user-data drivers are built and left for the core to
+    // enable.
+    ASSERT_NE(g_driverRefs.log, nullptr);
+    ASSERT_NE(g_driverRefs.userData, nullptr);
+    EXPECT_EQ(GetDriver(DRIVER_ID_LOG), static_cast<CDriverBase*>(g_driverRefs.log));
+    EXPECT_EQ(GetDriver(DRIVER_ID_USERDATA), static_cast<CDriverBase*>(g_driverRefs.userData));
+    EXPECT_EQ(GetDriver(DRIVER_ID_LOG)->IsEnabled(), 0);
+    EXPECT_EQ(GetDriver(DRIVER_ID_USERDATA)->IsEnabled(), 0);
+    EXPECT_THAT(out, HasSubstr("[Log Driver] Log Driver, ID:20, Dbg:0, Kmsg:0, LogSize:49152, LogMax:800\n"));
+    EXPECT_THAT(out, HasSubstr("[UserData Driver] UserData Driver, ID:19, Dbg:0\n"));
     for (int id = 0; id < DRIVER_ID_COUNT; ++id) {
-        if (id == DRIVER_ID_GPS) continue;
+        if (id == DRIVER_ID_GPS || id == DRIVER_ID_LOG || id == DRIVER_ID_USERDATA) continue;
         if (std::find(built.begin(), built.end(), id) == built.end()) {
             EXPECT_EQ(GetDriver(id), nullptr) << id;
         }

@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,14 +27,17 @@
 #include "device_records.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "quonta_info.h"
 #include "run_unit.h"
 #include "sandbox.h"
 #include "tarsk_fixture.h"
 #include "text_order.h"
+#include "user_data_record.h"
 
 namespace {
 
 using bbtest::UnitProcesses;
+using testing::HasSubstr;
 
 const int kAllTypes[] = {1000, 2000, 3000, 4000, 5000, 7000, 8000, 9000};
 
@@ -496,6 +502,117 @@ TEST_F(TarskUnit, GpsReceiverIsNotReadWhileItsReaderIsDormant)
 
     sb_.stop(pid, SIGTERM);
     for (const char* peer : {"gps", "micom", "obd"}) EXPECT_EQ(sb_.run("bbsim", {peer, "stop"}, &out), 0) << out;
+    ExpectUnitGone();
+}
+
+// What the recorder's queue holds, read as the recorder would (bbipc recv):
+// each message's id and payload.
+std::vector<std::pair<int, std::string>> RecvRecorder(bbtest::Sandbox& sb, int count, int seconds)
+{
+    std::string out;
+    sb.run("bbipc", {"recv", "4000", "--count", std::to_string(count), "--timeout", std::to_string(seconds)}, &out);
+    std::vector<std::pair<int, std::string>> msgs;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int id = 0, length = -1;
+        std::string hex;
+        fields >> id >> length >> hex;
+        std::string bytes;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        if (int(bytes.size()) == length) msgs.push_back({id, bytes});
+    }
+    return msgs;
+}
+
+// The samples among them.
+std::vector<UserDataRecord> Samples(const std::vector<std::pair<int, std::string>>& msgs)
+{
+    std::vector<UserDataRecord> out;
+    for (const auto& m : msgs) {
+        if (m.first != IPC_MSG_ID_QUONTA_ENCODING_USERDATA_UPDATE) continue;
+        EXPECT_EQ(m.second.size(), size_t(USERDATA_RECORD_SIZE));
+        UserDataRecord r;
+        std::memcpy(&r, m.second.data(), std::min(sizeof r, m.second.size()));
+        out.push_back(r);
+    }
+    return out;
+}
+
+// The user-data sampler of the real supervisor, in a unit without the
+// recorder: from the recorder's start the samples of the board go to the
+// recorder's queue, once the recorder has reported in.
+TEST_F(TarskUnit, UserDataOfTheBoardGoesToTheRecorderFromItsStart)
+{
+    unlink((bin_ + "/quonta").c_str());
+    std::string out;
+    ASSERT_EQ(sb_.run("bbsim", {"volt", "13.4"}, &out), 0) << out;
+    ASSERT_EQ(sb_.run("bbsim", {"temp", "52"}, &out), 0) << out;
+    const pid_t pid = StartTarsk();
+    SendToTarsk(IPC_MSG_ID_TARSK_IPC_TESTER, {200, 0});
+
+    // The start command carries the supervisor's QUONTA_INFO.
+    std::string info;
+    int started = 0;
+    for (int i = 0; i < 50 && info.empty(); ++i) {
+        for (const auto& m : RecvRecorder(sb_, 1, 30)) {
+            if (m.first == IPC_MSG_ID_QUONTA_ENCODING_START || m.first == IPC_MSG_ID_QUONTA_ENCODING_DRIVE_START) {
+                info = m.second;
+                started = m.first == IPC_MSG_ID_QUONTA_ENCODING_START ? IPC_MSG_ID_TARSK_ENCODING_STARTED
+                                                                      : IPC_MSG_ID_TARSK_ENCODING_DRIVE_STARTED;
+            }
+        }
+    }
+    ASSERT_EQ(info.size(), sizeof(QUONTA_INFO)) << Log();
+    EXPECT_THAT(Log(), HasSubstr("[UserData Driver] SetInfo - rate:20/50, nightVision:"));
+    EXPECT_THAT(Log(), HasSubstr("[UserData Driver] thread enable\n"));
+    // Until the recorder reports, its status is -1 and nothing is sent.
+    EXPECT_TRUE(Samples(RecvRecorder(sb_, 5, 1)).empty());
+
+    // The recorder reports that it records, with user data on at 20 a second.
+    QUONTA_INFO q;
+    std::memcpy(&q, info.data(), sizeof q);
+    q.recordStatus = 1;
+    q.userDataRate = 20;
+    q.userDataEnable = 1;
+    IPC_MSG report;
+    IPCMessageFill(&report, IPC_MSG_TYPE_TARSK, started, &q, int(sizeof q));
+    ASSERT_EQ(IPCMessageSend(&report), 1);
+
+    std::vector<UserDataRecord> samples;
+    ASSERT_TRUE(bbtest::WaitFor(
+        [&] {
+            for (const UserDataRecord& r : Samples(RecvRecorder(sb_, 20, 5))) samples.push_back(r);
+            return samples.size() >= 10 && std::abs(int(samples.back().temperature) - 52) <= 1;
+        },
+        std::chrono::seconds(60)))
+        << samples.size() << " samples\n"
+        << Log();
+    const UserDataRecord last = samples.back();
+    EXPECT_EQ(int(last.length), USERDATA_RECORD_SIZE);
+    EXPECT_EQ(int(last.status), USERDATA_STATUS_ACC | USERDATA_STATUS_DC);
+    EXPECT_NEAR(int(last.voltage), 134, 1);
+    EXPECT_EQ(float(last.accelZ), 1.0f) << "at rest the driver's z axis reads 0 g";
+
+    // The unit tilts: the driver's z axis (the chip's Y) at -0.2 g.
+    {
+        const unsigned u = unsigned(-51) & 0x3FFu;
+        const char bytes[2] = {char((u & 3u) << 6), char(u >> 2)};
+        std::fstream chip(sb_.path("/dev/i2c-3/0x18"), std::ios::in | std::ios::out | std::ios::binary);
+        chip.seekp(0x04);
+        chip.write(bytes, 2);
+    }
+    ASSERT_TRUE(bbtest::WaitFor(
+        [&] {
+            for (const UserDataRecord& r : Samples(RecvRecorder(sb_, 20, 5)))
+                if (std::fabs(float(r.accelZ) - 0.8f) < 0.005f) return true;
+            return false;
+        },
+        std::chrono::seconds(60)))
+        << Log();
+
+    sb_.stop(pid, SIGTERM);
     ExpectUnitGone();
 }
 

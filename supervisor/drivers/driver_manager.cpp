@@ -18,6 +18,7 @@
 #include "key.h"
 #include "lcd.h"
 #include "led.h"
+#include "log_driver.h"
 #include "mic.h"
 #include "power_ctrl.h"
 #include "rearcam.h"
@@ -28,6 +29,7 @@
 #include "speaker.h"
 #include "system_msg.h"
 #include "temp.h"
+#include "userdata.h"
 #include "watchdog.h"
 #include "wifi.h"
 
@@ -87,6 +89,27 @@ CDriverBase* MakeTemp(DriverId id, const char* name)
     CTemp* temp = new CTemp(id, name, nullptr);
     g_driverRefs.temp = temp;
     return temp;
+}
+
+// The card logs write the battery's and the temperature driver's readings.
+CDriverBase* MakeLog(DriverId id, const char* name)
+{
+    CLog* log = new CLog(id, name, g_driverRefs.battery, g_driverRefs.temp);
+    g_driverRefs.log = log;
+    return log;
+}
+
+// The G-sensor writes its samples to the log driver's G-sensor log.
+void GsensorLogSetup()
+{
+    if (CGsensor* gsensor = g_driverRefs.gsensor) gsensor->SetLog(g_driverRefs.log);
+}
+
+CDriverBase* MakeUserData(DriverId id, const char* name)
+{
+    CUserData* userData = new CUserData(id, name);
+    g_driverRefs.userData = userData;
+    return userData;
 }
 
 CDriverBase* MakeWatchdog(DriverId id, const char* name)
@@ -186,7 +209,7 @@ DriverStep g_steps[] = {
     {DRIVER_ID_BATTERY, "Battery Driver", true, MakeBattery, BatteryWaitReady},
     {DRIVER_ID_GSENSOR, "Gsensor Driver", true, MakeGsensor, nullptr},
     {DRIVER_ID_TEMP, "Temp Driver", true, MakeTemp, nullptr},
-    {DRIVER_ID_LOG, "Log Driver", false, nullptr, nullptr},
+    {DRIVER_ID_LOG, "Log Driver", false, MakeLog, GsensorLogSetup},
     {DRIVER_ID_GPS, "GPS Driver", true, MakeGps, GpsLogSetup},
     {DRIVER_ID_KEY, "Key Driver", true, MakeKey, nullptr},
     {DRIVER_ID_LED, "Led Driver", true, MakeLed, nullptr},
@@ -197,7 +220,7 @@ DriverStep g_steps[] = {
     {DRIVER_ID_MIC, "Mic Driver", true, MakeMic, nullptr},
     {DRIVER_ID_AUDIO, "Audio Driver", true, MakeAudio, nullptr},
     {DRIVER_ID_REARCAM, "RearCam Driver", true, MakeRearCam, nullptr},
-    {DRIVER_ID_USERDATA, "UserData Driver", false, nullptr, nullptr},
+    {DRIVER_ID_USERDATA, "UserData Driver", false, MakeUserData, nullptr},
     {DRIVER_ID_WIFI, "Wifi Driver", true, MakeWifi, nullptr},
 };
 

@@ -10,6 +10,7 @@
 #include "app_ids.h"
 #include "app_post.h"
 #include "bbclock.h"
+#include "log_driver.h"
 #include "system_msg.h"
 
 namespace {
@@ -381,12 +382,12 @@ void CGps::ClearFix()
 
 void CGps::LogRouting(const char* text, int length)
 {
-    const int route = GpsLogRoute(text, length, gpsLogEnable_.load(), gpsLog_.load() != nullptr, co2LogEnable_.load(),
-                                  co2Log_.load() != nullptr);
-    // The GPS and CO2 lines belong to the log driver's card logs, which this
-    // program does not build yet: no log driver is ever set, so no line is
-    // routed anywhere.
-    (void)route;
+    CLog* gpsLog = gpsLog_.load();
+    CLog* co2Log = co2Log_.load();
+    const int route =
+        GpsLogRoute(text, length, gpsLogEnable_.load(), gpsLog != nullptr, co2LogEnable_.load(), co2Log != nullptr);
+    if (route & GPS_LOG_ROUTE_GPS) gpsLog->GpsLogPush(text);
+    if (route & GPS_LOG_ROUTE_CO2) co2Log->CO2LogPush(text);
 }
 
 int CGps::ParseData(int hasData, const char* text, int length)

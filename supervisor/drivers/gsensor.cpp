@@ -10,6 +10,7 @@
 #include "app_post.h"
 #include "bbclock.h"
 #include "i2c_device.h"
+#include "log_driver.h"
 #include "settings_access.h"
 
 namespace {
@@ -417,9 +418,8 @@ void CGsensor::Cycle(uint64_t nowMs)
     int minimum[3], maximum[3];
     GsensorSpread(window_, kWindow, minimum, maximum, spread_);
     const float x = gx_.load(), y = gy_.load(), z = gz_.load();
-    if (log_.load() && logEnable_.load() == 1) {
-        // The sample log belongs to the log driver, which is not part of
-        // this program yet: nothing to write to.
+    if (CLog* log = log_.load()) {
+        if (logEnable_.load() == 1) log->GSensorLogPush(x, y, z);
     }
     DrvDebug(3, "MIN=x:%d, y:%d, z:%d, MAX=x:%d, y:%d, z:%d, GAP=x:%d, y:%d, z:%d(G=x:%+5f, y:%+5f, z:%+5f). DIR:%d\n",
              minimum[0], minimum[1], minimum[2], maximum[0], maximum[1], maximum[2], spread_[0], spread_[1], spread_[2],
