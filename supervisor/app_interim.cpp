@@ -213,28 +213,35 @@ void AppUserDataDisable(void)
     if (CUserData* userData = g_driverRefs.userData) userData->Disable();
 }
 
-int AppLogDriverBootEnabled(void)
+namespace {
+
+// A flag of the log driver, 0 without the driver.
+int LogDriverFlag(int (CLog::*flag)() const)
 {
     CLog* log = g_driverRefs.log;
-    return log ? log->IsBootEnable() : 0;
+    return log ? (log->*flag)() : 0;
+}
+
+}  // namespace
+
+int AppLogDriverBootEnabled(void)
+{
+    return LogDriverFlag(&CLog::IsBootEnable);
 }
 
 int AppLogDriverTemperatureEnabled(void)
 {
-    CLog* log = g_driverRefs.log;
-    return log ? log->IsTemperatureEnable() : 0;
+    return LogDriverFlag(&CLog::IsTemperatureEnable);
 }
 
 int AppLogDriverVoltageEnabled(void)
 {
-    CLog* log = g_driverRefs.log;
-    return log ? log->IsVoltageEnable() : 0;
+    return LogDriverFlag(&CLog::IsVoltageEnable);
 }
 
 int AppLogDriverGpsEnabled(void)
 {
-    CLog* log = g_driverRefs.log;
-    return log ? log->IsGpsEnable() : 0;
+    return LogDriverFlag(&CLog::IsGpsEnable);
 }
 
 void AppLogDriverBootPush(int onOff, int code, int value)
@@ -244,8 +251,7 @@ void AppLogDriverBootPush(int onOff, int code, int value)
 
 int AppLogDriverBootReady(void)
 {
-    CLog* log = g_driverRefs.log;
-    return log ? log->IsBootLogReady() : 0;
+    return LogDriverFlag(&CLog::IsBootLogReady);
 }
 
 int AppRtcGetTime(struct tm* out)

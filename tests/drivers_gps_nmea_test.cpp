@@ -12,15 +12,11 @@
 
 #include "gps_nmea.h"
 #include "gps_peer.h"
+#include "packed_field.h"
 
 namespace {
 
-// A copy of a field of a packed record (gtest binds references).
-template <class T>
-T V(T value)
-{
-    return value;
-}
+using bbtest::V;
 
 // "$BODY*XX" with the right checksum (`lower`: lower-case digits).
 std::string Sentence(const std::string& body, bool lower = false)

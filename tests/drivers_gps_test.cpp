@@ -22,6 +22,7 @@
 #include "gps.h"
 #include "gps_peer.h"
 #include "log_capture.h"
+#include "packed_field.h"
 #include "sandbox.h"
 #include "serial_capture.h"
 #include "sim_clock.h"
@@ -34,11 +35,7 @@ using testing::Not;
 
 constexpr int kMsgKey = 47224722;
 
-template <class T>
-T V(T value)  // a copy of a packed record's field (gtest binds references)
-{
-    return value;
-}
+using bbtest::V;
 
 std::string Nmea(const std::string& body)
 {

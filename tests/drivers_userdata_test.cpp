@@ -25,6 +25,7 @@
 #include "gsensor.h"
 #include "log_capture.h"
 #include "mic.h"
+#include "packed_field.h"
 #include "sandbox.h"
 #include "settings.h"
 #include "system_msg.h"
@@ -38,11 +39,7 @@ using testing::Not;
 
 constexpr int kMsgKey = 47234724;
 
-template <class T>
-T V(T value)  // a copy of a packed record's field (gtest binds references)
-{
-    return value;
-}
+using bbtest::V;
 
 // What the callback received, from the sampler's thread.
 struct Received {

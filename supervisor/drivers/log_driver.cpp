@@ -4,6 +4,7 @@
 #include "log_driver.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -324,48 +325,37 @@ void CLog::OBDLogPush(const char* text)
     PushText(kObd, text);
 }
 
-void CLog::GSensorLogPush(float x, float y, float z)
+void CLog::GsensorPush(const char* fmt, ...)
 {
     if (!logs_[kGsensor].open.load() || protect_.load() != 0) {
         DrvDebug(-1, "GSensor Log is not enable\n");
         return;
     }
     std::lock_guard<std::mutex> lock(logLock_);
-    char stamp[64];
-    Stamp(stamp, sizeof stamp);
     char line[LOG_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s,X:%1.3f,Y:%1.3f,Z:%1.3f\r\n", stamp, double(x), double(y), double(z));
+    Stamp(line, sizeof line);
+    const size_t n = std::strlen(line);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line + n, sizeof line - n, fmt, ap);
+    va_end(ap);
     PushLine(kGsensor, line);
+}
+
+void CLog::GSensorLogPush(float x, float y, float z)
+{
+    GsensorPush(",X:%1.3f,Y:%1.3f,Z:%1.3f\r\n", double(x), double(y), double(z));
 }
 
 void CLog::GSensorLogPushRaw(int x0, int x1, int x2, int y0, int y1, int y2, int z0, int z1, int z2)
 {
-    if (!logs_[kGsensor].open.load() || protect_.load() != 0) {
-        DrvDebug(-1, "GSensor Log is not enable\n");
-        return;
-    }
-    std::lock_guard<std::mutex> lock(logLock_);
-    char stamp[64];
-    Stamp(stamp, sizeof stamp);
-    char line[LOG_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s,X:%d %d %d, Y:%d %d %d, Z:%d %d %d\r\n", stamp, x0, x1, x2, y0, y1, y2, z0, z1,
-                  z2);
-    PushLine(kGsensor, line);
+    GsensorPush(",X:%d %d %d, Y:%d %d %d, Z:%d %d %d\r\n", x0, x1, x2, y0, y1, y2, z0, z1, z2);
 }
 
 void CLog::GSensorLogPushText(const char* label, int x, int y, int z, float gx, float gy, float gz)
 {
-    if (!logs_[kGsensor].open.load() || protect_.load() != 0) {
-        DrvDebug(-1, "GSensor Log is not enable\n");
-        return;
-    }
-    std::lock_guard<std::mutex> lock(logLock_);
-    char stamp[64];
-    Stamp(stamp, sizeof stamp);
-    char line[LOG_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s, %s : x:%d,y:%d,z:%d(x:%1.2f,y:%1.2f,z:%1.2f\r\n", stamp, label ? label : "",
-                  x, y, z, double(gx), double(gy), double(gz));
-    PushLine(kGsensor, line);
+    GsensorPush(", %s : x:%d,y:%d,z:%d(x:%1.2f,y:%1.2f,z:%1.2f\r\n", label ? label : "", x, y, z, double(gx),
+                double(gy), double(gz));
 }
 
 void CLog::WriteVoltageLocked()

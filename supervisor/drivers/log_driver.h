@@ -162,6 +162,9 @@ private:
     void WriteLocked(Which which, const char* line);
     void PushText(Which which, const char* text);
     void PushLine(Which which, const char* line);
+    // A G-sensor line: the stamp and the formatted rest, under the rules of
+    // GSensorLogPush.
+    void GsensorPush(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void CloseLocked(Which which, bool endLine);
     void WriteVoltageLocked();
     void WriteTemperatureLocked();
