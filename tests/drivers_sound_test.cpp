@@ -20,6 +20,7 @@
 
 #include "alsa_mixer.h"
 #include "audio.h"
+#include "bbclock.h"
 #include "cmd_runner.h"
 #include "driver_manager.h"
 #include "log_capture.h"
@@ -516,9 +517,11 @@ TEST_F(SoundPlayer, WaitsWithNothingQueued)
     EXPECT_EQ(audio_->WaitStop(), 1);
     EXPECT_THAT(log_.Take(), HasSubstr("Wait Stop. Top:0, Status:0\n[Audio Driver] Wait End. Play Stopped(1)\n"));
     EXPECT_EQ(audio_->WaitStopWhileDc(nullptr), 1);
-    const auto start = std::chrono::steady_clock::now();
+    // The time-out is measured on the driver's own clock, whole
+    // milliseconds: read on another clock, 200 of them may be 199.5 ms.
+    const uint64_t start = Clock_GetSystemElapseMSEC();
     EXPECT_EQ(audio_->WaitPlay(), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_GE(Clock_GetSystemElapseMSEC() - start, 200u);
     const std::string text = log_.Take();
     EXPECT_THAT(text, HasSubstr("Wait Play...time out.\n"));
     EXPECT_THAT(text, HasSubstr("Wait Play. Play Started(0)\n"));
