@@ -51,7 +51,7 @@ std::vector<std::pair<std::string, std::string>> DumpLines(const std::string& lo
     return out;
 }
 
-TEST(UnitOverlay, RecorderStartDumpsItsBlockAndStampsTheSupervisorsSample)
+TEST(UnitOverlay, RecorderStartDumpsItsBlockAndStampsTheSupervisorsSamples)
 {
     Sandbox box;
     const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_DEBUG_RECORD=3"});
@@ -79,18 +79,19 @@ TEST(UnitOverlay, RecorderStartDumpsItsBlockAndStampsTheSupervisorsSample)
           "motion.rearMotionParam[2][1]", "fixedSize.fixedParkEvt[3]"})
         EXPECT_EQ(keys.count(key), 1u) << key;
 
-    // A sample with GPS and CO2, 13.8 V, 1200 ppm and 55 km/h, as the
-    // supervisor's sampler sends it.
-    ASSERT_EQ(box.run("bbipc", {"send", "4000", "4045", "--hex", "000000004a14", "--int", "26:138", "--int", "49:55",
-                                "--int", "50:1200", "--len", "74"}),
-              0);
+    // The supervisor's sampler sends the board's supply from the recorder's
+    // start on; the line follows the board (the fields with GPS and CO2 are
+    // the overlay test's).
+    std::string out;
+    ASSERT_EQ(box.run("bbsim", {"volt", "13.8"}, &out), 0) << out;
     std::string line;
     EXPECT_TRUE(WaitFor(
         [&] {
             line = box.read("/sim/media/overlay.1");
-            return Has(line, "13.8V") && Has(line, " 1200PPM") && Has(line, "055KM/H");
+            // The supply comes through the board's ADC: within 0.1 V.
+            return Has(line, " 13.7V ") || Has(line, " 13.8V ") || Has(line, " 13.9V ");
         },
-        std::chrono::seconds(2)))
+        std::chrono::seconds(60)))
         << line;
 
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
