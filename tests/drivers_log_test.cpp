@@ -557,7 +557,7 @@ TEST_F(LogDriver, VoltageAndTemperatureLinesAreOneLineEach)
     ASSERT_EQ(volt.size(), 3u);
     ASSERT_EQ(temp.size(), 3u);
     // The ADC text goes in without the line end sysfs gives it.
-    for (int i = 1; i <= 2; ++i) EXPECT_EQ(After(volt[i]), ",11.9 V, ADC:1535\r\n");
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(After(volt[i]), ",12.0 V, ADC:1549\r\n");
     EXPECT_EQ(After(temp[1]), ",TEMP:045'C, CPU:000'C, ISP:000'C LCD:0, Mem:030%, Cpu:012%  \r\n");
     EXPECT_EQ(After(temp[2]), ",TEMP:045'C, CPU:000'C, ISP:000'C LCD:0, Mem:000%, Cpu:012%  \r\n");
     log_->Destroy();

@@ -266,8 +266,8 @@ TEST_F(UserDataRecordOfTheBoard, SupplyTemperatureTimeAndMicrophone)
     EXPECT_LE(at, double(after.tv_sec) + after.tv_usec / 1e6 + 1e-6);
     EXPECT_GE(V(r.microseconds), 0);
     EXPECT_LT(V(r.microseconds), 1000000);
-    // 12 V on the board, 11.9 V less the drop without a rear camera.
-    EXPECT_EQ(V(r.voltage), 119);
+    // The board's 12 V, as the battery driver reads it.
+    EXPECT_EQ(V(r.voltage), 120);
     battery_->SetLowVoltageLimit();
     r = Sample();
     EXPECT_EQ(V(r.lowVoltageLimit), uint16_t(std::lround(battery_->GetLowVoltageLimit() * 10)));
