@@ -36,6 +36,10 @@ BB_SETTING(SETTING_ID_LANGUAGE, 200, "Language", 1, 0, 3)
 BB_SETTING(SETTING_ID_SECURITY_LED_DRIVE, 96, "LED on driving", 2, 0, 2)
 BB_SETTING(SETTING_ID_SECURITY_LED_PARK, 97, "LED on parking", 2, 0, 2)
 
+// Whether the driver is told the G-sensor and motion events of a parking
+// period when driving resumes; on by default.
+BB_SETTING(SETTING_ID_PARK_EVENT_NOTICE, 43, "Event notice", 1, 0, 1)
+
 // Whether parking records the rear camera as well; on by default.
 BB_SETTING(SETTING_ID_PARK_REAR_CAMERA, 6, "R-cam on parking", 1, 0, 1)
 

@@ -296,18 +296,6 @@ int AppWifiOnOff(int on, int audio, int gui)
     return 0;
 }
 
-void AppParkEventEnd(void) {}
-
-int AppParkEventLoad(int keep)
-{
-    return 0;
-}
-
-int AppParkEventNotiWithoutGUI(void)
-{
-    return 0;
-}
-
 void AppLogClose(int format, int keep) {}
 
 int AppLogOptionCheck(void)

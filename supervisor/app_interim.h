@@ -106,11 +106,6 @@ void AppLogSetProtect(int on);
 // Modules not built yet that record control and the recorder reports call.
 // Wi-Fi power (wake and sleep module).
 int AppWifiOnOff(int on, int audio, int gui);
-// Park events: the end of a parking period on the way to DRIVE (also
-// deletes parkevent.txt), the counts on the way to PARK, the notification.
-void AppParkEventEnd(void);
-int AppParkEventLoad(int keep);
-int AppParkEventNotiWithoutGUI(void);
 // Debug options: closing the sensor logs; the log-option check (0 on its
 // first run after start-up).
 void AppLogClose(int format, int keep);

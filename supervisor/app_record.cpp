@@ -11,6 +11,7 @@
 #include "app_ids.h"
 #include "app_interim.h"
 #include "app_log.h"
+#include "app_park_event.h"
 #include "app_process.h"
 #include "app_quonta_info.h"
 #include "app_send.h"
