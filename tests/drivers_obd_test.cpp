@@ -13,11 +13,13 @@
 #include <mutex>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "driver_fake_clock.h"
 #include "log_capture.h"
+#include "log_driver.h"
 #include "obd.h"
 #include "sandbox.h"
 #include "serial_capture.h"
@@ -251,6 +253,32 @@ TEST_F(Obd, RepliesAndMalformedLines)
     EXPECT_STREQ(CObd::GetFieldName(0), "SPD");
     EXPECT_STREQ(CObd::GetFieldName(10), "SBK");
     EXPECT_EQ(CObd::GetFieldName(11), nullptr);
+}
+
+// While the OBD log is enabled and set, every line with its CR LF goes to
+// it, whatever it holds; malformed lines do not.
+TEST_F(Obd, LinesGoToTheObdLogWhileItIsEnabled)
+{
+    ASSERT_EQ(::mkdir(sb_.path("/mnt/mmc/CONFIG").c_str(), 0755), 0);
+    TARSK_INFO info{};
+    CLog log(DRIVER_ID_LOG, "Log Driver", nullptr, nullptr, false, &info);
+    log.OBDEnable();
+    ASSERT_EQ(log.IsOBDEnable(), 1);
+    obd_->SetObdLog(&log);
+    obd_->ParseMessage("OBD+INF+VER=V105,ABC\r\n");  // not enabled yet
+    obd_->SetObdLogEnable(1);
+    obd_->ParseMessage(Broadcast(kExample).c_str());
+    obd_->ParseMessage("OBD+XYZ+ABC=1\r\n");
+    obd_->ParseMessage("OBD+SBR+BRP=OK\n");
+    obd_->SetObdLogEnable(0);
+    obd_->ParseMessage("OBD+SBR+BRT=OK\r\n");
+    log.LogClose();
+    const std::string text = sb_.read("/mnt/mmc/CONFIG/obdlog.txt");
+    EXPECT_TRUE(bbtest::InOrder(text, {" Start\r\n", "," + Broadcast(kExample), ",OBD+XYZ+ABC=1\r\n", " End\r\n"}))
+        << text;
+    EXPECT_THAT(text, Not(HasSubstr("VER")));
+    EXPECT_THAT(text, Not(HasSubstr("BRP")));
+    EXPECT_THAT(text, Not(HasSubstr("BRT")));
 }
 
 // The commands of the steps, written to a port the test reads.

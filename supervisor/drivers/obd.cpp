@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "log_driver.h"
 #include "serial_port.h"
 #include "settings_access.h"
 
@@ -238,9 +239,7 @@ int CObd::ParseMessage(const char* line)
         return OBD_RESULT_UNKNOWN;
     }
     CLog* log = obdLog_.load();
-    if (log && obdLogEnable_.load() == 1) {
-        // The OBD log takes the line once the log driver exists.
-    }
+    if (log && obdLogEnable_.load() == 1) log->OBDLogPush(line);
 
     char text[kObdLineSize];
     std::memcpy(text, line, n - 2);
