@@ -229,6 +229,7 @@ int Pipeline::StartCapture(bool record)
     }
     stopRequested_ = false;
     running_ = true;
+    runChannels_ = count;
     thread_ = std::thread(&Pipeline::Run, this);
     QOR_Trace(kModule, 0, "Start: %d channel(s) %dx%d@%d, %s\n", count, options_.width, options_.height, options_.fps,
               !record                         ? "preview"
@@ -247,7 +248,15 @@ int Pipeline::Stop(int mode)
     waitCv_.notify_all();
     if (thread_.joinable()) thread_.join();
     running_ = false;
+    runChannels_ = 0;
     channels_.clear();
+    {
+        // A marker asked for now is never painted.
+        std::lock_guard<std::mutex> lock(markerMutex_);
+        markerChannel_ = -1;
+    }
+    markerCv_.notify_all();
+    stream_.CaptureStopped();
     QOR_Trace(kModule, 0, "Stop(%d): %lld ms recorded, %lld file(s) finished\n", mode,
               static_cast<long long>(mediaMs_.load()), static_cast<long long>(filesFinished_.load()));
     waitCv_.notify_all();
@@ -318,18 +327,22 @@ int Pipeline::PeekAudio(int on)
     return 0;
 }
 
-int Pipeline::StreamingControl(const void* command)
+int Pipeline::StreamingControl(const ZEVBB_STREAM_CONTROL* control)
 {
-    if (!command) return ZEVBB_ERR_PARAM;
-    return 0;
+    if (!control) return ZEVBB_ERR_PARAM;
+    if (MediaSimTakeFile("stream_fail", nullptr)) {
+        QOR_Trace(kModule, -1, "stream: command %d refused (simulated fault)\n", control->command);
+        return -1;
+    }
+    return stream_.Control(*control, running_ ? runChannels_.load() : 0);
 }
 
 int Pipeline::StreamingGetInfo(void* info)
 {
     if (!info) return ZEVBB_ERR_PARAM;
     std::memset(info, 0, 16);
-    // The host's streaming server offers no protocol yet.
-    const uint64_t bits = options_.protocols >= 0 ? static_cast<uint64_t>(options_.protocols) : 0;
+    // The host's streaming server offers RTP/RTSP only.
+    const uint64_t bits = options_.protocols >= 0 ? static_cast<uint64_t>(options_.protocols) : 1;
     std::memcpy(info, &bits, sizeof bits);
     return 0;
 }
@@ -356,6 +369,21 @@ void Pipeline::InjectMotion(int channel, int level)
 {
     std::lock_guard<std::mutex> lock(requestMutex_);
     requests_.faults.push_back(Fault{2, channel, level, ""});
+}
+
+int Pipeline::InjectMarker(int channel, struct timespec* captureTime)
+{
+    if (!running_ || channel < 0 || channel >= runChannels_) return ZEVBB_ERR_STATE;
+    std::unique_lock<std::mutex> lock(markerMutex_);
+    markerChannel_ = channel;
+    markerDone_ = false;
+    const bool painted = markerCv_.wait_for(lock, std::chrono::seconds(3), [&] { return markerDone_ || markerChannel_ < 0; });
+    if (!painted || !markerDone_) {
+        markerChannel_ = -1;
+        return ZEVBB_ERR_STATE;
+    }
+    if (captureTime) *captureTime = markerTime_;
+    return 0;
 }
 
 void Pipeline::Stats(ZEVBB_HOST_STATS* out)
@@ -647,6 +675,21 @@ void Pipeline::EncodeChannel(Channel& ch, int64_t pts)
     AVFrame* f = ch.frame.get();
     if (av_frame_make_writable(f) < 0) return;
     RenderScene(f, pts, ch.index);
+    bool marker = false;
+    {
+        std::lock_guard<std::mutex> lock(markerMutex_);
+        if (markerChannel_ == ch.index && !markerDone_) {
+            marker = true;
+            clock_gettime(CLOCK_MONOTONIC, &markerTime_);
+        }
+    }
+    if (marker) {
+        for (int y = 0; y < f->height; ++y) std::memset(f->data[0] + y * f->linesize[0], 235, f->width);
+        for (int y = 0; y < (f->height + 1) / 2; ++y) {
+            std::memset(f->data[1] + y * f->linesize[1], 128, (f->width + 1) / 2);
+            std::memset(f->data[2] + y * f->linesize[2], 128, (f->width + 1) / 2);
+        }
+    }
     if (ch.v.textoverlay && ch.v.overlayCallback) StampOverlay(ch, f);
     if (ch.v.ispDebugMode && (ch.v.debugTextCallback || ch.v.debugTextDoubleCallback)) StampDebugText(ch, f, pts);
     f->pts = pts;
@@ -665,6 +708,7 @@ void Pipeline::EncodeChannel(Channel& ch, int64_t pts)
             ch.wantKey = true;
         ++it;
     }
+    if (stream_.TakeKeyRequest(ch.index)) ch.wantKey = true;  // a stream client joins
     std::vector<PacketPtr> packets;
     const bool key = ch.wantKey;
     ch.wantKey = false;
@@ -672,7 +716,15 @@ void Pipeline::EncodeChannel(Channel& ch, int64_t pts)
         QOR_Trace(kModule, -1, "ch%d: encode failed\n", ch.index);
         return;
     }
+    if (marker) {
+        {
+            std::lock_guard<std::mutex> lock(markerMutex_);
+            markerDone_ = true;
+        }
+        markerCv_.notify_all();
+    }
     for (auto& p : packets) {
+        stream_.PushLive(ch.index, p.get());
         ch.ring.Push(p.get());
         const bool isKey = p->flags & AV_PKT_FLAG_KEY;
         for (auto& wp : writers_) {

@@ -153,6 +153,13 @@ void ZEVBB_HostFailNextStart(int error)
     gFailNextStart = error ? error : -1;
 }
 
+int ZEVBB_HostInjectMarker(ZEVBB_HANDLE handle, int channel, struct timespec* captureTime)
+{
+    auto p = Find(handle);
+    if (!p) return ZEVBB_ERR_HANDLE;
+    return p->InjectMarker(channel, captureTime);
+}
+
 int ZEVBB_HostGetStats(ZEVBB_HANDLE handle, ZEVBB_HOST_STATS* out)
 {
     auto p = Find(handle);
@@ -286,9 +293,9 @@ int ZEVBB_PeekAudio(ZEVBB_HANDLE h, int on)
 {
     WITH_PIPELINE(h, PeekAudio(on));
 }
-int ZEVBB_StreamingControl(ZEVBB_HANDLE h, const void* command)
+int ZEVBB_StreamingControl(ZEVBB_HANDLE h, const ZEVBB_STREAM_CONTROL* control)
 {
-    WITH_PIPELINE(h, StreamingControl(command));
+    WITH_PIPELINE(h, StreamingControl(control));
 }
 int ZEVBB_StreamingGetInfo(ZEVBB_HANDLE h, void* info)
 {

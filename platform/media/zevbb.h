@@ -233,9 +233,27 @@ typedef struct ZEVBB_ADAS_CONTROL {
     uint8_t bytes[ZEVBB_ADAS_CONTROL_SIZE];
 } ZEVBB_ADAS_CONTROL;
 
-// Streaming command: 68 bytes, int32 command at 0 (1 live, 2 recorded video,
-// 3 track or channel, 4 stop), channel at byte 32.
-#define ZEVBB_STREAM_COMMAND_SIZE 68
+// Streaming command. The pipeline copies what it keeps; texts are
+// NUL-terminated within their fields.
+#define ZEVBB_STREAM_LIVE 1    // the live channel, as it is encoded
+#define ZEVBB_STREAM_VOD 2     // a recorded file
+#define ZEVBB_STREAM_CHANGE 3  // live: the channel; recorded file: the video track
+#define ZEVBB_STREAM_STOP 4    // whatever runs (success when nothing does)
+typedef struct ZEVBB_STREAM_CONTROL {
+    int32_t command;  // ZEVBB_STREAM_*
+    char mount[16];   // rtsp://ADDRESS:PORT/MOUNT
+    int32_t port;
+    char interface[16];  // whose address the stream is served on
+    uint8_t liveChannel;
+    int32_t liveIndex;  // live channel - 1 (0 for a channel of 0 or less)
+    uint8_t liveAudio;
+    char vodFile[200];          // unit path of the recorded file
+    int32_t vodChannelOrTrack;  // video track of the file, from 1
+    uint8_t vodAudio;
+    int32_t protocol;  // 1 RTP/RTSP, 2 HLS, 4 WEBRTC
+    char client[32];   // the one client address admitted to a started stream
+} ZEVBB_STREAM_CONTROL;
+
 #define ZEVBB_USERDATA_SIZE 72
 
 // ---------------------------------------------------------------------------
@@ -266,7 +284,9 @@ int ZEVBB_CaptureJpegCustom(ZEVBB_HANDLE handle, int channel, const ZEVBB_JPEG_R
 int ZEVBB_AdasControl(ZEVBB_HANDLE handle, const ZEVBB_ADAS_CONTROL* control);
 int ZEVBB_PutData(ZEVBB_HANDLE handle, int track, const void* data, int length);
 int ZEVBB_PeekAudio(ZEVBB_HANDLE handle, int on);
-int ZEVBB_StreamingControl(ZEVBB_HANDLE handle, const void* command);
+// 0 when done; -1 when refused (a protocol not offered, a start without a
+// client, mount or port, a file that cannot be streamed, a port in use).
+int ZEVBB_StreamingControl(ZEVBB_HANDLE handle, const ZEVBB_STREAM_CONTROL* control);
 // 16-byte result; the first 8 bytes carry the protocol bits (1 RTP/RTSP, 2 HLS, 4 WEBRTC).
 int ZEVBB_StreamingGetInfo(ZEVBB_HANDLE handle, void* info);
 int ZEVBB_Pause(ZEVBB_HANDLE handle, int mode, int arg);

@@ -18,11 +18,13 @@
 //   cap_error            "CHANNEL ERROR": one capture error on that channel (file consumed)
 //   stop_notice          "ERROR [TEXT]": one stop notice (file consumed)
 //   motion               "CHANNEL LEVEL": one motion measurement (file consumed)
+//   stream_fail          present: the next ZEVBB_StreamingControl fails with -1 (consumed)
 // The running pipeline looks for the consumed ones about four times a second.
 // It writes BB_ROOT/sim/media/overlay.N: the overlay line last stamped into
 // channel N's frames (N from 1), replaced at most once a second when it changed.
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 #include "zevbb.h"
 
@@ -34,7 +36,7 @@ typedef struct ZEVBB_HOST_OPTIONS {
     int32_t ringSeconds;  // encoded history kept per channel for pre-event recording
     int32_t speed;        // real time only: media time runs this many times the wall clock (1..100)
     // Protocol bits ZEVBB_StreamingGetInfo reports (1 RTP/RTSP, 2 HLS, 4
-    // WEBRTC); -1: those the host's streaming server offers.
+    // WEBRTC); -1: those the host's streaming server offers (RTP/RTSP).
     int32_t protocols;
 } ZEVBB_HOST_OPTIONS;
 
@@ -48,6 +50,10 @@ int ZEVBB_HostGetOptions(ZEVBB_HANDLE handle, ZEVBB_HOST_OPTIONS* out);
 int ZEVBB_HostInjectCapError(ZEVBB_HANDLE handle, int channel, int error);
 int ZEVBB_HostInjectStopNotice(ZEVBB_HANDLE handle, int error, const char* text);
 int ZEVBB_HostInjectMotion(ZEVBB_HANDLE handle, int channel, int level);
+// Paints the channel's (0-based) next frame white and waits until it is
+// captured: captureTime is then its monotonic (CLOCK_MONOTONIC) capture time,
+// for latency measurements. Fails when capture does not run.
+int ZEVBB_HostInjectMarker(ZEVBB_HANDLE handle, int channel, struct timespec* captureTime);
 void ZEVBB_HostFailNextInit(void);
 void ZEVBB_HostFailNextStart(int error);
 

@@ -89,6 +89,8 @@ void ResumeRecording(bool aliveTimeout)
     const int32_t param = 0;
     RECORD_NET_SendTarsk(IPC_MSG_ID_TARSK_NETWORK_RECORD_START_REQUEST, &param, sizeof param);
     QOR_HttpSyncWait(RECORD_NET_SYNC_WAIT_SECONDS, nullptr);
+    // The recorded-video stream was stopped with the rest.
+    RECORD_NET_SetVod(0);
     RECORD_NET_SetState(RECORD_NET_STATE_RECORDING);
 }
 

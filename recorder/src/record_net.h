@@ -9,8 +9,10 @@
 
 #include "device_records.h"
 #include "ipc_msg.h"
+#include "network_info.h"
 #include "qor_http.h"
 #include "trace.h"
+#include "zevbb.h"
 
 #define RECORD_NET_MODULE "record_net"
 #define RECORD_NET_SESSION_SECONDS 60
@@ -58,6 +60,27 @@ void RECORD_NET_HttpSessionReset(void);
 // Session keep from the supervisor's side (7011: 60 s, 7012: 0 = finished);
 // on the NetHttp thread, which alone creates and destroys the server.
 void RECORD_NET_HttpKeepSession(int seconds);
+
+// ---------------------------------------------------------------------------
+// Streaming thread "NetStreaming": the stream commands of IPC type 8000 to
+// the pipeline's streaming server; every start's and stop's result goes back
+// as 7009 (0 or -1).
+
+// Starts the thread with the pipeline handle. 0 when started or already
+// there, -1 when the thread cannot be made (traced).
+int RECORD_NET_StreamStart(ZEVBB_HANDLE handle);
+// Ends the thread and waits for it.
+void RECORD_NET_StreamStop(void);
+// The thread's body; arg is the pipeline handle.
+void* bbStreamingMsgProc(void* arg);
+// One message of type 8000, as the thread handles it.
+void RECORD_NET_StreamHandleMessage(ZEVBB_HANDLE handle, const IPC_MSG* msg);
+// The 480-byte stream request block of a start: the bytes the message
+// carries (a length other than 480 is traced with `name`), zero past them,
+// every text terminated within its field.
+void RECORD_NET_StreamRequestBlock(const IPC_MSG* msg, const char* name, NETWORK_INFO* block);
+// The live start's control record for a request block.
+void RECORD_NET_StreamLiveControl(const NETWORK_INFO& block, ZEVBB_STREAM_CONTROL* control);
 
 // ---------------------------------------------------------------------------
 // Shared state.

@@ -30,8 +30,11 @@ bool RegularFile(const std::string& unitPath)
 // changes.
 bool StopStreams(QOR_HTTP_CTX* ctx)
 {
-    return AskSupervisor(ctx, IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP) &&
-           AskSupervisor(ctx, IPC_MSG_ID_TARSK_NETWORK_VOD_STOP);
+    if (!AskSupervisor(ctx, IPC_MSG_ID_TARSK_NETWORK_LIVEVIEW_STOP) ||
+        !AskSupervisor(ctx, IPC_MSG_ID_TARSK_NETWORK_VOD_STOP))
+        return false;
+    RECORD_NET_SetVod(0);
+    return true;
 }
 
 int RecStart(QOR_HTTP_CTX* ctx, int32_t param)

@@ -16,7 +16,6 @@
 #define RECORD_NET_HTTP_CONFLICT 409            // refused while recording runs
 #define RECORD_NET_HTTP_TOO_MANY_REQUESTS 429   // password tries from this address must wait
 #define RECORD_NET_HTTP_SERVER_ERROR 500        // the unit could not do it
-#define RECORD_NET_HTTP_NOT_AVAILABLE 501       // an endpoint this build does not serve yet
 #define RECORD_NET_HTTP_GATEWAY_TIMEOUT 504     // the supervisor did not answer
 
 namespace record_net {

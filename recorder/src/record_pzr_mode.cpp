@@ -368,12 +368,12 @@ void RECORD_PZR_MediaCtrlInit(void)
 
 int RECORD_PZR_LiveChannelChange(int channel)
 {
-    uint8_t command[ZEVBB_STREAM_COMMAND_SIZE];
-    memset(command, 0, sizeof(command));
-    const int32_t three = 3, ch = channel - 1;
-    memcpy(command, &three, 4);
-    memcpy(command + 32, &ch, 4);
-    return ZEVBB_StreamingControl(RECORD_PZR_Handle(), command);
+    ZEVBB_STREAM_CONTROL control;
+    memset(&control, 0, sizeof(control));
+    control.command = ZEVBB_STREAM_CHANGE;
+    control.liveChannel = static_cast<uint8_t>(channel);
+    control.liveIndex = channel > 0 ? channel - 1 : 0;
+    return ZEVBB_StreamingControl(RECORD_PZR_Handle(), &control);
 }
 
 namespace {

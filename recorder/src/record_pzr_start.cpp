@@ -19,7 +19,6 @@
 #include "ipc_service.h"
 #include "process.h"
 #include "record.h"
-#include "record_interim.h"
 #include "record_isp.h"
 #include "record_net.h"
 #include "record_pzr.h"
@@ -425,7 +424,7 @@ int StartPipeline(void)
         return ret;
     }
     if (wifi) RECORD_NET_HttpStart(80, "/mnt/mmc", 60000);
-    RECORD_NET_StreamStart();
+    RECORD_NET_StreamStart(RECORD_PZR_Handle());
     RECORD_PZR_Log(3, "Start - End\n");
     return 0;
 }

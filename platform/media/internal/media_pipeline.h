@@ -17,6 +17,7 @@
 #include "media_codec.h"
 #include "media_ring.h"
 #include "media_scene.h"
+#include "media_stream.h"
 #include "zevbb.h"
 #include "zevbb_host.h"
 
@@ -44,13 +45,16 @@ public:
     int AdasControl(const ZEVBB_ADAS_CONTROL* control);
     int PutData(int track, const void* data, int length);
     int PeekAudio(int on);
-    int StreamingControl(const void* command);
+    int StreamingControl(const ZEVBB_STREAM_CONTROL* control);
     int StreamingGetInfo(void* info);
     int Pause(bool paused);
 
     void InjectCapError(int channel, int error);
     void InjectStopNotice(int error, const char* text);
     void InjectMotion(int channel, int level);
+    // Paints the channel's next frame white; waits for it and gives the
+    // monotonic time it was captured.
+    int InjectMarker(int channel, struct timespec* captureTime);
     void Stats(ZEVBB_HOST_STATS* out);
     int WaitMedia(int64_t ms, int timeoutMs);
     const ZEVBB_HOST_OPTIONS& Options() const { return options_; }
@@ -144,6 +148,17 @@ private:
     std::atomic<int64_t> filesFinished_{0};
     std::atomic<int64_t> threadCpuNs_{0};
     std::atomic<int> status_{0};
+    std::atomic<int> runChannels_{0};  // channels of the running capture, for the stream
+
+    // A marker frame asked for and its capture time, once painted.
+    std::mutex markerMutex_;
+    std::condition_variable markerCv_;
+    int markerChannel_ = -1;
+    bool markerDone_ = false;
+    struct timespec markerTime_ {};
+
+    // Last, so that it goes first: the stream ends before the pipeline.
+    StreamServer stream_;
 };
 
 }  // namespace media

@@ -1,6 +1,0 @@
-#include "record_interim.h"
-
-int RECORD_NET_StreamStart(void)
-{
-    return 0;
-}
