@@ -377,7 +377,8 @@ int Pipeline::InjectMarker(int channel, struct timespec* captureTime)
     std::unique_lock<std::mutex> lock(markerMutex_);
     markerChannel_ = channel;
     markerDone_ = false;
-    const bool painted = markerCv_.wait_for(lock, std::chrono::seconds(3), [&] { return markerDone_ || markerChannel_ < 0; });
+    const bool painted =
+        markerCv_.wait_for(lock, std::chrono::seconds(3), [&] { return markerDone_ || markerChannel_ < 0; });
     if (!painted || !markerDone_) {
         markerChannel_ = -1;
         return ZEVBB_ERR_STATE;
