@@ -176,7 +176,7 @@ TEST_F(HttpSession, TheSessionResetResumesRecordingWithoutTheTimeoutNotice)
     EXPECT_EQ(supervisor_->Ids(), expected);
 }
 
-TEST_F(HttpSession, UnknownAndNotYetServedPaths)
+TEST_F(HttpSession, UnknownPathsAndFailingRequests)
 {
     Login();
     supervisor_->Clear();
@@ -185,7 +185,7 @@ TEST_F(HttpSession, UnknownAndNotYetServedPaths)
     EXPECT_NE(log_.Text().find("'/nosuchpath' is unknown request!"), std::string::npos);
     EXPECT_EQ(Get("/getfilelist/").code, 404) << "exact comparison";
     r = Get("/startliveview");
-    EXPECT_EQ(r.code, 501);
+    EXPECT_EQ(r.code, 400) << "no mount, port or channel";
     EXPECT_NE(log_.Text().find("[HTTP] /startliveview error!"), std::string::npos);
     for (const char* stub :
          {"/ldwslineget", "/ldwslineset", "/adasget", "/adasset", "/adastriggerget", "/adastriggerset"})
