@@ -22,30 +22,8 @@
 namespace {
 
 using httptest::Curl;
+using httptest::DriveInfo;
 using httptest::Reply;
-
-// The supervisor's drive start for the first card, 2 s files.
-QUONTA_INFO DriveInfo()
-{
-    QUONTA_INFO q{};
-    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
-    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
-    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
-    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
-    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
-    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
-    q.fixedSize.fixedDrv[0] = 103219200;
-    q.fixedDuration[0] = 2000;
-    q.fixedEnable = 1;
-    q.sdRatio[0].ratioDrive = 60;
-    q.sdRatio[0].ratioEvent = 20;
-    q.sdRatio[0].ratioPark = 20;
-    q.sdRatio[0].infEnable = q.sdRatio[0].evtEnable = q.sdRatio[0].parkEnable = q.sdRatio[0].userEnable = 1;
-    q.pip.front.width = 480;
-    q.pip.front.height = 320;
-    q.micVolume = 100;
-    return q;
-}
 
 // Waits for the supervisor's message `id`, keeping every one seen.
 bool Await(int id, std::vector<int>* seen, int timeoutMs = 15000)
