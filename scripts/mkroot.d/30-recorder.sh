@@ -8,9 +8,13 @@
 #   sim/media/cap_error    "CHANNEL ERROR": one capture error (consumed)
 #   sim/media/stop_notice  "ERROR [TEXT]": one stop notice (consumed)
 #   sim/media/motion       "CHANNEL LEVEL": one motion measurement (consumed)
+#   sim/media/stream_fail  present: the next stream command fails (consumed)
 #   sim/media/overlay.N    written by the pipeline: the overlay line last stamped
 #                          into channel N's frames (N from 1), replaced at most
 #                          once a second when it changed
+# The streaming server's files while it runs:
+#   sim/stream             the URL of the running stream (rtsp://127.0.0.1:PORT/MOUNT)
+#   sim/gst-registry.bin   GStreamer's plugin cache
 set -euo pipefail
 : "${ROOT:?}"
 
