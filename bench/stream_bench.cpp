@@ -8,7 +8,6 @@
 //   stream_bench [MARKERS]
 // Target: median <= 50 ms, p99 <= 100 ms (under one frame period).
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,9 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +25,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "rtsp_tools.h"
 #include "zevbb.h"
 #include "zevbb_host.h"
 
@@ -45,19 +43,6 @@ int64_t NowNs()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return Ns(t);
-}
-
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 // One player: reads and decodes the stream, notes the time of each white
@@ -254,7 +239,7 @@ int main(int argc, char** argv)
     ZEVBB_STREAM_CONTROL c{};
     c.command = ZEVBB_STREAM_LIVE;
     std::snprintf(c.mount, sizeof c.mount, "live");
-    c.port = FreePort();
+    c.port = bbtest::FreeLoopbackPort();
     std::snprintf(c.interface, sizeof c.interface, "wlan0");
     c.liveChannel = 1;
     c.protocol = 1;

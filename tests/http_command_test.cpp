@@ -20,13 +20,8 @@ namespace {
 
 using httptest::ApiTest;
 using httptest::Entries;
+using httptest::Int32;
 using httptest::Reply;
-
-std::vector<uint8_t> Int32(int32_t v)
-{
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
-    return std::vector<uint8_t>(p, p + 4);
-}
 
 std::vector<uint8_t> Bytes(const std::string& s)
 {

@@ -75,6 +75,13 @@ inline std::vector<std::string> Entries(bbtest::Sandbox& box, const std::string&
     return out;
 }
 
+// An int32 as the bytes of a payload.
+inline std::vector<uint8_t> Int32(int32_t v)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+    return std::vector<uint8_t>(p, p + 4);
+}
+
 // One request with curl: `target` is the path and query ("/getfilelist?type=0").
 inline Reply Curl(bbtest::Sandbox& box, int port, const std::string& target, const std::vector<std::string>& extra = {})
 {

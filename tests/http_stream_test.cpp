@@ -17,13 +17,8 @@
 namespace {
 
 using httptest::ApiTest;
+using httptest::Int32;
 using httptest::Reply;
-
-std::vector<uint8_t> Int32(int32_t v)
-{
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
-    return std::vector<uint8_t>(p, p + 4);
-}
 
 NETWORK_INFO BlockOf(const std::vector<uint8_t>& payload)
 {

@@ -24,6 +24,7 @@
 #include "media_files.h"
 #include "network_info.h"
 #include "record_net.h"
+#include "rtsp_tools.h"
 #include "sandbox.h"
 #include "zevbb.h"
 #include "zevbb_host.h"
@@ -34,19 +35,6 @@ const char* const kRecording = "/mnt/mmc/INF/20240301_101500_INF_1.avi";
 
 // The streaming traces, before any thread runs.
 const bool kTraces = setenv("BB_DEBUG_RECORD_NET", "2", 1) == 0 && setenv("BB_DEBUG_ZEVBB", "1", 1) == 0;
-
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 NETWORK_INFO Block(int port, const char* mount, int video, const char* client = "127.0.0.1")
 {
@@ -176,21 +164,9 @@ protected:
         return box_.run(program, std::vector<std::string>(args.begin() + 1, args.end()), out);
     }
     std::string Url(int port, const char* mount) { return "rtsp://127.0.0.1:" + std::to_string(port) + "/" + mount; }
-    // Frames that ffmpeg decodes from url (for at most `seconds` when given);
-    // -1 when ffmpeg fails. Its messages go to *messages.
     int Decode(const std::string& url, double seconds, std::string* messages)
     {
-        const std::string list = box_.path("/tmp/frames.txt");
-        std::vector<std::string> args = {"/usr/bin/ffmpeg", "-v", "error", "-rtsp_transport", "tcp", "-i", url};
-        if (seconds > 0) args.insert(args.end(), {"-t", std::to_string(seconds)});
-        args.insert(args.end(), {"-f", "framecrc", "-y", list});
-        if (Run(args, messages) != 0) return -1;
-        int frames = 0;
-        std::istringstream in(box_.read("/tmp/frames.txt"));
-        std::string line;
-        while (std::getline(in, line))
-            if (!line.empty() && line[0] != '#') ++frames;
-        return frames;
+        return bbtest::DecodeRtspFrames(box_, url, seconds, messages);
     }
 
     bbtest::Sandbox box_;
@@ -200,12 +176,12 @@ protected:
 
 TEST_F(StreamThread, CommandsTraceAndReportTheirResults)
 {
-    const NETWORK_INFO live = Block(FreePort(), "live", 1);
-    NETWORK_INFO listed = VodBlock(FreePort(), "/mnt/mmc/INF", "20240301_101500_INF_1.avi");
+    const NETWORK_INFO live = Block(bbtest::FreeLoopbackPort(), "live", 1);
+    NETWORK_INFO listed = VodBlock(bbtest::FreeLoopbackPort(), "/mnt/mmc/INF", "20240301_101500_INF_1.avi");
     listed.fileListHandle = 0x1234;
-    const NETWORK_INFO passwd = VodBlock(FreePort(), "/etc", "passwd");
-    const NETWORK_INFO climbing = VodBlock(FreePort(), "/mnt/mmc/INF", "../../../etc/passwd");
-    const NETWORK_INFO missing = VodBlock(FreePort(), "/mnt/mmc/INF", "20240301_101500_INF_1.avi");
+    const NETWORK_INFO passwd = VodBlock(bbtest::FreeLoopbackPort(), "/etc", "passwd");
+    const NETWORK_INFO climbing = VodBlock(bbtest::FreeLoopbackPort(), "/mnt/mmc/INF", "../../../etc/passwd");
+    const NETWORK_INFO missing = VodBlock(bbtest::FreeLoopbackPort(), "/mnt/mmc/INF", "20240301_101500_INF_1.avi");
     const int16_t shortTrack = 2;
     const int none = 99;
     const struct {
@@ -253,7 +229,7 @@ TEST_F(StreamThread, CommandsTraceAndReportTheirResults)
 TEST_F(StreamThread, TheLiveStreamCarriesTheCaptureUntilItStops)
 {
     ASSERT_EQ(ZEVBB_PreviewStart(handle_), 0);
-    const int port = FreePort();
+    const int port = bbtest::FreeLoopbackPort();
     const std::string url = Url(port, "live");
     int32_t status = 1;
 
@@ -297,7 +273,7 @@ TEST_F(StreamThread, TheLiveStreamCarriesTheCaptureUntilItStops)
 TEST_F(StreamThread, AClientOfAnotherAddressIsRefused)
 {
     ASSERT_EQ(ZEVBB_PreviewStart(handle_), 0);
-    const int port = FreePort();
+    const int port = bbtest::FreeLoopbackPort();
     const NETWORK_INFO b = Block(port, "live", 1);
     Send(IPC_MSG_ID_STREAMER_STARTLIVE, &b, sizeof b);
     int32_t status = 1;
@@ -346,7 +322,7 @@ TEST_F(StreamThread, ARecordingStreamsAtItsOwnPaceOnTheTrackAskedFor)
     const int frames = std::atoi(out.c_str());
     ASSERT_GT(frames, 50);
 
-    const int port = FreePort();
+    const int port = bbtest::FreeLoopbackPort();
     const NETWORK_INFO b = VodBlock(port, "/mnt/mmc/INF/", "20240301_101500_INF_1.avi");
     Send(IPC_MSG_ID_STREAMER_STARTVOD, &b, sizeof b);
     int32_t status = 1;
@@ -408,7 +384,7 @@ TEST_F(StreamThread, OnlyRtspIsOffered)
     ASSERT_EQ(ZEVBB_PreviewStart(handle_), 0);
     for (int protocol : {RECORD_NET_PROTOCOL_HLS, RECORD_NET_PROTOCOL_WEBRTC}) {
         RECORD_NET_SetStreamProtocol(protocol);
-        const NETWORK_INFO b = Block(FreePort(), "live", 1);
+        const NETWORK_INFO b = Block(bbtest::FreeLoopbackPort(), "live", 1);
         Send(IPC_MSG_ID_STREAMER_STARTLIVE, &b, sizeof b);
         int32_t status = 0;
         ASSERT_TRUE(Result(&status));

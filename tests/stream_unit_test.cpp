@@ -5,17 +5,14 @@
 // 1186 -> 4002). curl is the phone, ffprobe and ffmpeg its player.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <json-c/json.h>
 #include <mutex>
-#include <netinet/in.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,6 +22,7 @@
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "quonta_info.h"
+#include "rtsp_tools.h"
 #include "sandbox.h"
 
 namespace {
@@ -33,19 +31,6 @@ using httptest::Curl;
 using httptest::Reply;
 
 constexpr int kFileMs = 4000;
-
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // The supervisor's part: every message of type 1000 is noted, the network
 // requests are relayed on.
@@ -120,22 +105,6 @@ private:
     std::thread thread_;
 };
 
-// Frames ffmpeg decodes from url (for at most `seconds` when above 0), -1
-// when it fails; its messages in *messages.
-int Decode(bbtest::Sandbox& box, const std::string& url, double seconds, std::string* messages)
-{
-    std::vector<std::string> args = {"-v", "error", "-rtsp_transport", "tcp", "-i", url};
-    if (seconds > 0) args.insert(args.end(), {"-t", std::to_string(seconds)});
-    args.insert(args.end(), {"-f", "framecrc", "-y", box.path("/tmp/frames.txt")});
-    if (box.run("/usr/bin/ffmpeg", args, messages) != 0) return -1;
-    int frames = 0;
-    std::istringstream in(box.read("/tmp/frames.txt"));
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') ++frames;
-    return frames;
-}
-
 TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
 {
     std::signal(SIGPIPE, SIG_IGN);
@@ -158,7 +127,7 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
         ASSERT_EQ(Curl(box, http, "/verifypassword?password=90417362").code, 200);
 
         // Live view while recording.
-        const int port = FreePort();
+        const int port = bbtest::FreeLoopbackPort();
         const std::string live = "rtsp://127.0.0.1:" + std::to_string(port) + "/live";
         Reply r = Curl(box, http, "/startliveview?port=" + std::to_string(port) + "&mount=live&video=1");
         ASSERT_EQ(r.code, 200) << box.log("quonta");
@@ -172,7 +141,7 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
             << out;
         EXPECT_NE(out.find("codec_name=h264\nwidth=256\nheight=144"), std::string::npos) << out;
         std::string messages;
-        EXPECT_GE(Decode(box, live, 3, &messages), 25);
+        EXPECT_GE(bbtest::DecodeRtspFrames(box, live, 3, &messages), 25);
         EXPECT_EQ(messages, "");
 
         EXPECT_EQ(Curl(box, http, "/changeliveview?video=1").code, 200);
@@ -205,14 +174,14 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
         ASSERT_GE(frames, 30) << name;
 
         EXPECT_EQ(Curl(box, http, "/startrecordvod?path=/mnt/mmc/INF&name=../" + name).code, 400);
-        const int vodPort = FreePort();
+        const int vodPort = bbtest::FreeLoopbackPort();
         const std::string vod = "rtsp://127.0.0.1:" + std::to_string(vodPort) + "/vod";
         r = Curl(box, http,
                  "/startrecordvod?path=/mnt/mmc/INF&name=" + name + "&port=" + std::to_string(vodPort) +
                      "&mount=vod&video=1");
         ASSERT_EQ(r.code, 200) << box.log("quonta");
         const auto begin = std::chrono::steady_clock::now();
-        const int got = Decode(box, vod, 0, &messages);
+        const int got = bbtest::DecodeRtspFrames(box, vod, 0, &messages);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         EXPECT_GE(got, frames - 1) << messages;
         EXPECT_LE(got, frames);

@@ -42,6 +42,15 @@ const char* const kLaunch =
 bool gGstReady = false;
 std::once_flag gGstOnce;
 
+// GLib's own locks are futexes that ThreadSanitizer does not see: what is
+// handed to another thread through GLib (a call on the loop, a signal's or a
+// source's data) passes this fence on both sides as well.
+std::mutex gHandOff;
+void Fence()
+{
+    std::lock_guard<std::mutex> lock(gHandOff);
+}
+
 bool GstReady()
 {
     std::call_once(gGstOnce, [] {
@@ -199,9 +208,11 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
             bool done = false;
         } call;
         call.fn = &fn;
+        Fence();
         g_main_context_invoke_full(
             ctx, G_PRIORITY_DEFAULT,
             +[](gpointer p) -> gboolean {
+                Fence();
                 auto* c = static_cast<Call*>(p);
                 (*c->fn)();
                 std::lock_guard<std::mutex> lock(c->m);
@@ -215,9 +226,22 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
     }
 
     // A heap copy of a weak reference for a signal's user data.
-    gpointer WeakData() { return new std::weak_ptr<Impl>(shared_from_this()); }
-    static void FreeWeak(gpointer p, GClosure*) { delete static_cast<std::weak_ptr<Impl>*>(p); }
-    static std::shared_ptr<Impl> Lock(gpointer p) { return static_cast<std::weak_ptr<Impl>*>(p)->lock(); }
+    gpointer WeakData()
+    {
+        auto* weak = new std::weak_ptr<Impl>(shared_from_this());
+        Fence();
+        return weak;
+    }
+    static void FreeWeak(gpointer p, GClosure*)
+    {
+        Fence();
+        delete static_cast<std::weak_ptr<Impl>*>(p);
+    }
+    static std::shared_ptr<Impl> Lock(gpointer p)
+    {
+        Fence();
+        return static_cast<std::weak_ptr<Impl>*>(p)->lock();
+    }
 
     // -----------------------------------------------------------------------
     // Server (loop thread).
@@ -296,22 +320,32 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
 
     static bool Admitted(GstRTSPClient* client, std::string* ip)
     {
+        Fence();
         auto* gate = static_cast<std::shared_ptr<Gate>*>(g_object_get_data(G_OBJECT(client), "bb-gate"));
         GstRTSPConnection* conn = gst_rtsp_client_get_connection(client);
         const gchar* addr = conn ? gst_rtsp_connection_get_ip(conn) : nullptr;
         *ip = addr ? addr : "?";
         if (!gate || !addr) return false;
-        std::lock_guard<std::mutex> lock((*gate)->m);
-        return !(*gate)->admitted.empty() && (*gate)->admitted == addr;
+        bool admitted;
+        {
+            std::lock_guard<std::mutex> lock((*gate)->m);
+            admitted = !(*gate)->admitted.empty() && (*gate)->admitted == addr;
+        }
+        Fence();  // before the client's end frees the gate
+        return admitted;
     }
 
     // A client whose address is not the admitted one is let go at once; a
     // request it gets in before that is refused (403).
     static void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data)
     {
+        Fence();
         auto* self = static_cast<Impl*>(data);
-        g_object_set_data_full(G_OBJECT(client), "bb-gate", new std::shared_ptr<Gate>(self->gate),
-                               [](gpointer p) { delete static_cast<std::shared_ptr<Gate>*>(p); });
+        g_object_set_data_full(G_OBJECT(client), "bb-gate", new std::shared_ptr<Gate>(self->gate), [](gpointer p) {
+            Fence();
+            delete static_cast<std::shared_ptr<Gate>*>(p);
+        });
+        Fence();
         for (const char* request : {"pre-describe-request", "pre-setup-request", "pre-play-request",
                                     "pre-announce-request", "pre-record-request"})
             g_signal_connect(client, request, G_CALLBACK(OnRequest), nullptr);
@@ -517,17 +551,27 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
         return src ? GST_APP_SRC(src) : nullptr;
     }
 
-    static void OnLiveConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
+    // A client's new media: its source, with a reference to the media and a
+    // watch for its end. Null when the server is gone or the media has none.
+    static std::shared_ptr<Impl> TakeMedia(GstRTSPMedia* media, gpointer data, GstAppSrc** src)
     {
         auto self = Lock(data);
-        GstAppSrc* src = SourceOf(media);
-        if (!self || !src) {
-            if (src) gst_object_unref(src);
-            return;
+        *src = SourceOf(media);
+        if (!self || !*src) {
+            if (*src) gst_object_unref(*src);
+            return nullptr;
         }
         g_object_ref(media);
         g_signal_connect_data(media, "unprepared", G_CALLBACK(OnUnprepared), self->WeakData(), FreeWeak,
                               GConnectFlags(0));
+        return self;
+    }
+
+    static void OnLiveConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
+    {
+        GstAppSrc* src = nullptr;
+        auto self = TakeMedia(media, data, &src);
+        if (!self) return;
         std::lock_guard<std::mutex> lock(self->m);
         self->live.push_back(LiveSink{media, src, true});
         self->keyRequests |= 1u << self->liveChannel.load();
@@ -535,15 +579,9 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
 
     static void OnVodConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
     {
-        auto self = Lock(data);
-        GstAppSrc* src = SourceOf(media);
-        if (!self || !src) {
-            if (src) gst_object_unref(src);
-            return;
-        }
-        g_object_ref(media);
-        g_signal_connect_data(media, "unprepared", G_CALLBACK(OnUnprepared), self->WeakData(), FreeWeak,
-                              GConnectFlags(0));
+        GstAppSrc* src = nullptr;
+        auto self = TakeMedia(media, data, &src);
+        if (!self) return;
         auto s = std::make_unique<VodSession>();
         s->media = media;
         s->src = src;
@@ -692,16 +730,20 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
             std::weak_ptr<Impl> impl;
             GstRTSPMedia* media;
         };
+        auto* close = new Close{weak, static_cast<GstRTSPMedia*>(g_object_ref(s->media))};
+        Fence();
         GSource* timer = g_timeout_source_new(kVodCloseDelayMs);
         g_source_set_callback(
             timer,
             +[](gpointer p) -> gboolean {
+                Fence();
                 auto* c = static_cast<Close*>(p);
                 if (auto impl = c->impl.lock()) impl->CloseClients(c->media);
                 return G_SOURCE_REMOVE;
             },
-            new Close{weak, static_cast<GstRTSPMedia*>(g_object_ref(s->media))},
+            close,
             +[](gpointer p) {
+                Fence();
                 auto* c = static_cast<Close*>(p);
                 g_object_unref(c->media);
                 delete c;
