@@ -125,6 +125,8 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
         ASSERT_TRUE(bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }));
         const int http = std::atoi(box.read("/sim/http_port").c_str());
         ASSERT_EQ(Curl(box, http, "/verifypassword?password=90417362").code, 200);
+        // Long enough for a slow host: the session's end would stop the streams.
+        ASSERT_EQ(Curl(box, http, "/keepalive?timeout=600").code, 200);
 
         // Live view while recording.
         const int port = bbtest::FreeLoopbackPort();

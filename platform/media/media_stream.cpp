@@ -804,6 +804,7 @@ void StreamServer::PushLive(int channel, const AVPacket* packet)
         if (sink.waitKey && !key) continue;
         if (gst_app_src_get_current_level_bytes(sink.src) > kMaxQueuedBytes) {
             // This client is behind: it picks up again at a key frame.
+            if (!sink.waitKey) QOR_Trace(kModule, 1, "stream: a client is behind, frames dropped\n");
             sink.waitKey = true;
             s.keyRequests |= 1u << channel;
             continue;
