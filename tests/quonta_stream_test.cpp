@@ -251,8 +251,8 @@ TEST_F(StreamThread, TheLiveStreamCarriesTheCaptureUntilItStops)
     EXPECT_EQ(box_.read("/sim/stream"), url + "\n");
 
     std::string out;
-    ASSERT_EQ(Run({"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-show_entries",
-                   "stream=codec_name,width,height", "-of", "default=noprint_wrappers=1", url},
+    ASSERT_EQ(Run({"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout", bbtest::kRtspTimeoutUs,
+                   "-show_entries", "stream=codec_name,width,height", "-of", "default=noprint_wrappers=1", url},
                   &out),
               0)
         << out;
@@ -267,7 +267,10 @@ TEST_F(StreamThread, TheLiveStreamCarriesTheCaptureUntilItStops)
     ASSERT_TRUE(Result(&status));
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(box_.exists("/sim/stream"));
-    EXPECT_NE(Run({"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp", url}, &out), 0);
+    EXPECT_NE(
+        Run({"/usr/bin/ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout", bbtest::kRtspTimeoutUs, url},
+            &out),
+        0);
 }
 
 TEST_F(StreamThread, AClientOfAnotherAddressIsRefused)
@@ -337,10 +340,28 @@ TEST_F(StreamThread, ARecordingStreamsAtItsOwnPaceOnTheTrackAskedFor)
     std::string messages;
     const auto start = std::chrono::steady_clock::now();
     std::thread phone([&] {
-        rc =
-            Run({"/usr/bin/ffmpeg", "-v", "error", "-rtsp_transport", "tcp", "-i", url, "-vf", "scale=1:1", "-fps_mode",
-                 "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-flush_packets", "1", "-y", pixels},
-                &messages);
+        rc = Run({"/usr/bin/ffmpeg",
+                  "-v",
+                  "error",
+                  "-rtsp_transport",
+                  "tcp",
+                  "-timeout",
+                  bbtest::kRtspTimeoutUs,
+                  "-i",
+                  url,
+                  "-vf",
+                  "scale=1:1",
+                  "-fps_mode",
+                  "passthrough",
+                  "-f",
+                  "rawvideo",
+                  "-pix_fmt",
+                  "rgb24",
+                  "-flush_packets",
+                  "1",
+                  "-y",
+                  pixels},
+                 &messages);
     });
     // A few frames in, the phone asks for the second track, then for a third
     // that is not there.

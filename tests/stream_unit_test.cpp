@@ -136,8 +136,8 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
         EXPECT_EQ(box.read("/sim/stream"), live + "\n");
         std::string out;
         ASSERT_EQ(box.run("/usr/bin/ffprobe",
-                          {"-v", "error", "-rtsp_transport", "tcp", "-show_entries", "stream=codec_name,width,height",
-                           "-of", "default=noprint_wrappers=1", live},
+                          {"-v", "error", "-rtsp_transport", "tcp", "-timeout", bbtest::kRtspTimeoutUs, "-show_entries",
+                           "stream=codec_name,width,height", "-of", "default=noprint_wrappers=1", live},
                           &out),
                   0)
             << out;
@@ -153,7 +153,9 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
 
         EXPECT_EQ(Curl(box, http, "/stopliveview").code, 200);
         EXPECT_FALSE(box.exists("/sim/stream"));
-        EXPECT_NE(box.run("/usr/bin/ffprobe", {"-v", "error", "-rtsp_transport", "tcp", live}, &out), 0);
+        EXPECT_NE(box.run("/usr/bin/ffprobe",
+                          {"-v", "error", "-rtsp_transport", "tcp", "-timeout", bbtest::kRtspTimeoutUs, live}, &out),
+                  0);
 
         // The phone stops recording and streams one of its recordings.
         ASSERT_EQ(Curl(box, http, "/setcommand?command=recstop").code, 200) << box.log("quonta");

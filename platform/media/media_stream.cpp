@@ -654,7 +654,7 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
         self.reset();
         int current = tracks[static_cast<size_t>(track - 1 < static_cast<int>(tracks.size()) ? track - 1 : 0)];
         bool waitKey = true;
-        int64_t firstUs = AV_NOPTS_VALUE;
+        int64_t firstUs = AV_NOPTS_VALUE, lastUs = AV_NOPTS_VALUE;
         std::chrono::steady_clock::time_point start;
         AVPacket* pkt = av_packet_alloc();
         AVPacket* out = av_packet_alloc();
@@ -677,10 +677,16 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
                 av_packet_unref(pkt);
                 continue;
             }
-            waitKey = false;
             const AVStream* st = fc->streams[current];
             const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
             const int64_t us = ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts, st->time_base, AVRational{1, 1000000});
+            if (waitKey && lastUs != AV_NOPTS_VALUE && us <= lastUs) {
+                // A new track goes on after the time already sent.
+                av_packet_unref(pkt);
+                continue;
+            }
+            waitKey = false;
+            lastUs = us;
             if (firstUs == AV_NOPTS_VALUE) {
                 firstUs = us;
                 start = std::chrono::steady_clock::now();

@@ -13,6 +13,10 @@
 
 namespace bbtest {
 
+// ffmpeg's and ffprobe's RTSP option "-timeout": a server that stops
+// answering ends them instead of holding up the test.
+const char* const kRtspTimeoutUs = "30000000";
+
 // A TCP port of the loopback that nothing listens on now.
 inline int FreeLoopbackPort()
 {
@@ -32,7 +36,7 @@ inline int FreeLoopbackPort()
 // prints goes to *messages.
 inline int DecodeRtspFrames(Sandbox& box, const std::string& url, double seconds, std::string* messages)
 {
-    std::vector<std::string> args = {"-v", "error", "-rtsp_transport", "tcp", "-i", url};
+    std::vector<std::string> args = {"-v", "error", "-rtsp_transport", "tcp", "-timeout", kRtspTimeoutUs, "-i", url};
     if (seconds > 0) args.insert(args.end(), {"-t", std::to_string(seconds)});
     args.insert(args.end(), {"-f", "framecrc", "-y", box.path("/tmp/frames.txt")});
     if (box.run("/usr/bin/ffmpeg", args, messages) != 0) return -1;
