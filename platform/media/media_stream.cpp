@@ -115,11 +115,13 @@ AVFormatContext* OpenFile(const std::string& unitPath)
 // ---------------------------------------------------------------------------
 
 struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
-    // A live client: its source and whether it waits for a key frame.
+    // A live client: its source, whether it waits for a key frame and
+    // whether its source played at the last frame.
     struct LiveSink {
         GstRTSPMedia* media;
         GstAppSrc* src;
         bool waitKey;
+        bool playing;
     };
     // A recorded-video client: its source and reader thread.
     struct VodSession {
@@ -543,6 +545,20 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
     // -----------------------------------------------------------------------
     // Clients' media (on the server's threads).
 
+    // Whether a client's source plays on its pipeline's clock. The source
+    // stamps a buffer with the running time when it is pushed: one pushed
+    // before (while the client's media is still being set up) would carry
+    // the clock's absolute time, and the sinks would hold it, and every
+    // buffer behind it, for as long.
+    static bool SourcePlaying(GstAppSrc* src)
+    {
+        GstElement* e = GST_ELEMENT(src);
+        GST_OBJECT_LOCK(e);
+        const bool playing = GST_STATE(e) == GST_STATE_PLAYING && GST_ELEMENT_CLOCK(e) != nullptr;
+        GST_OBJECT_UNLOCK(e);
+        return playing;
+    }
+
     static GstAppSrc* SourceOf(GstRTSPMedia* media)
     {
         GstElement* bin = gst_rtsp_media_get_element(media);
@@ -573,8 +589,8 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
         auto self = TakeMedia(media, data, &src);
         if (!self) return;
         std::lock_guard<std::mutex> lock(self->m);
-        self->live.push_back(LiveSink{media, src, true});
-        self->keyRequests |= 1u << self->liveChannel.load();
+        // Its key frame is asked for once its source plays (PushLive).
+        self->live.push_back(LiveSink{media, src, true, false});
     }
 
     static void OnVodConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data)
@@ -648,6 +664,11 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
                     if (av_bsf_init(bsf[t]) < 0) av_bsf_free(&bsf[t]);
                 }
             }
+        }
+        // The file's time starts when the client's source plays.
+        {
+            std::unique_lock<std::mutex> lock(s->m);
+            while (!s->stop && !SourcePlaying(s->src)) s->cv.wait_for(lock, std::chrono::milliseconds(10));
         }
         auto self = weak.lock();
         int track = self ? self->vodTrack.load() : 1;
@@ -807,6 +828,18 @@ void StreamServer::PushLive(int channel, const AVPacket* packet)
     const bool key = packet->flags & AV_PKT_FLAG_KEY;
     std::lock_guard<std::mutex> lock(s.m);
     for (Impl::LiveSink& sink : s.live) {
+        if (!Impl::SourcePlaying(sink.src)) {
+            sink.playing = false;
+            continue;
+        }
+        if (!sink.playing) {
+            // It starts (or goes on) at a key frame asked for now.
+            sink.playing = true;
+            if (!key) {
+                sink.waitKey = true;
+                s.keyRequests |= 1u << channel;
+            }
+        }
         if (sink.waitKey && !key) continue;
         if (gst_app_src_get_current_level_bytes(sink.src) > kMaxQueuedBytes) {
             // This client is behind: it picks up again at a key frame.
