@@ -252,6 +252,17 @@ TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles)
         },
         std::chrono::seconds(60)))
         << box.log("quonta");
+    // The file being written has its thumbnail (taken from a frame after it
+    // opens) before the stop: a stop at its very start would leave it none.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            sup.Drain();
+            const std::vector<std::string> open = Names(inf, ".tmp");
+            most = std::max(most, Names(inf, ".avi").size() + open.size());
+            return !open.empty() && box.exists("/mnt/mmc/.thumb/" + open.back().substr(0, 21) + "_0.jpg");
+        },
+        std::chrono::seconds(60)))
+        << box.log("quonta");
     Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
     EXPECT_LE(most, 3u);
