@@ -133,7 +133,7 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
         const std::string live = "rtsp://127.0.0.1:" + std::to_string(port) + "/live";
         Reply r = Curl(box, http, "/startliveview?port=" + std::to_string(port) + "&mount=live&video=1");
         ASSERT_EQ(r.code, 200) << box.log("quonta");
-        EXPECT_EQ(box.read("/sim/stream"), live + "\n");
+        EXPECT_TRUE(bbtest::WaitFor([&] { return box.read("/sim/stream") == live + "\n"; })) << box.read("/sim/stream");
         std::string out;
         ASSERT_EQ(box.run("/usr/bin/ffprobe",
                           {"-v", "error", "-rtsp_transport", "tcp", "-timeout", bbtest::kRtspTimeoutUs, "-show_entries",
