@@ -54,7 +54,7 @@ void Fence()
 bool GstReady()
 {
     std::call_once(gGstOnce, [] {
-        MediaStreamSiteSetup();
+        StreamEnvironmentPrepare();
         GError* err = nullptr;
         if (!gst_init_check(nullptr, nullptr, &err)) {
             QOR_Trace(kModule, -1, "stream: GStreamer does not start (%s)\n", err ? err->message : "?");
@@ -111,6 +111,12 @@ AVFormatContext* OpenFile(const std::string& unitPath)
 }
 
 }  // namespace
+
+void StreamEnvironmentPrepare()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { MediaStreamSiteSetup(); });
+}
 
 // ---------------------------------------------------------------------------
 

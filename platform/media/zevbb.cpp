@@ -10,6 +10,7 @@
 
 #include "media_pipeline.h"
 #include "media_sim_files.h"
+#include "media_stream.h"
 #include "trace.h"
 #include "zevbb.h"
 #include "zevbb_host.h"
@@ -203,6 +204,8 @@ ZEVBB_HANDLE ZEVBB_Init(const ZEVBB_CONFIG* config)
         QOR_Trace("ZEVBB", -1, "Init: this host has no H.264 encoder\n");
         return nullptr;
     }
+    // Before the pipeline's threads (and its streaming thread) exist.
+    media::StreamEnvironmentPrepare();
     auto p = std::make_shared<media::Pipeline>(*config, LoadOptions());
     ZEVBB_HANDLE h = p.get();
     std::lock_guard<std::mutex> lock(gMutex);

@@ -27,6 +27,11 @@ extern "C" {
 
 namespace media {
 
+// GStreamer's environment, set once. setenv is not safe beside threads that
+// read the environment (a spawn, a getenv), so the pipeline's creation calls
+// this on its caller's thread, before the streaming thread could.
+void StreamEnvironmentPrepare();
+
 class StreamServer {
 public:
     StreamServer();
