@@ -118,7 +118,7 @@ void ScreenShot(void)
         return;
     }
     struct timeval now;
-    Clock_GetSystemTimeOfDay(&now);
+    Clock_GetSystemTimeVal(&now);
     const time_t seconds = now.tv_sec;
     struct tm tm;
     std::memset(&tm, 0, sizeof tm);

@@ -15,7 +15,7 @@ uint64_t Clock_GetSystemElapseMSEC(void);  // monotonic ms since boot
 uint32_t Clock_GetSystemElapseSEC(void);   // monotonic s since boot
 time_t Clock_GetSystemTime(void);          // wall clock, seconds (virtual in host mode)
 // The same wall clock to the microsecond (gettimeofday on the unit); 0 or -1.
-int Clock_GetSystemTimeOfDay(struct timeval* tv);
+int Clock_GetSystemTimeVal(struct timeval* tv);
 int Clock_GetSystemTimeTM(struct tm* tm);  // local broken-down wall time
 // Sets the wall clock (host mode: writes the offset; unit: settimeofday).
 int Clock_SetSystemTime(time_t t);

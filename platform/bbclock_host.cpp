@@ -187,7 +187,7 @@ time_t Clock_GetSystemTime(void)
     return time_t(sec);
 }
 
-int Clock_GetSystemTimeOfDay(struct timeval* tv)
+int Clock_GetSystemTimeVal(struct timeval* tv)
 {
     if (!tv) return -1;
     const long long ns = PhysicalNs() + ReadOffsetNs(ClockCache(), OffsetPath());

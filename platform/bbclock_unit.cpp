@@ -23,7 +23,7 @@ time_t Clock_GetSystemTime(void)
     return ::time(nullptr);
 }
 
-int Clock_GetSystemTimeOfDay(struct timeval* tv)
+int Clock_GetSystemTimeVal(struct timeval* tv)
 {
     return tv && gettimeofday(tv, nullptr) == 0 ? 0 : -1;
 }

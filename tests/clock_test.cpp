@@ -148,7 +148,7 @@ TEST(Clock, TheWallClockWithMicrosecondsRidesOnTheSameOffsets)
     struct timeval hostBefore, unit, hostAfter;
     gettimeofday(&hostBefore, nullptr);
     const time_t first = Clock_GetSystemTime();
-    ASSERT_EQ(Clock_GetSystemTimeOfDay(&unit), 0);
+    ASSERT_EQ(Clock_GetSystemTimeVal(&unit), 0);
     const time_t last = Clock_GetSystemTime();
     gettimeofday(&hostAfter, nullptr);
     EXPECT_GE(unit.tv_usec, 0);
@@ -158,7 +158,7 @@ TEST(Clock, TheWallClockWithMicrosecondsRidesOnTheSameOffsets)
     EXPECT_LE(seconds(unit), seconds(hostAfter) + 100.25 + 1e-6);
     EXPECT_GE(unit.tv_sec, first);
     EXPECT_LE(unit.tv_sec, last);
-    EXPECT_EQ(Clock_GetSystemTimeOfDay(nullptr), -1);
+    EXPECT_EQ(Clock_GetSystemTimeVal(nullptr), -1);
 }
 
 TEST(Clock, MonotonicClocksNeverGoBack)

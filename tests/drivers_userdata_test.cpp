@@ -257,9 +257,9 @@ protected:
 TEST_F(UserDataRecordOfTheBoard, SupplyTemperatureTimeAndMicrophone)
 {
     struct timeval before, after;
-    Clock_GetSystemTimeOfDay(&before);
+    Clock_GetSystemTimeVal(&before);
     UserDataRecord r = Sample();
-    Clock_GetSystemTimeOfDay(&after);
+    Clock_GetSystemTimeVal(&after);
     EXPECT_EQ(V(r.length), USERDATA_RECORD_SIZE);
     const double at = double(V(r.seconds)) + V(r.microseconds) / 1e6;
     EXPECT_GE(at, double(before.tv_sec) + before.tv_usec / 1e6 - 1e-6);

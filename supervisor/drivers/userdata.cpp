@@ -129,7 +129,7 @@ void CUserData::BuildRecord(UserDataRecord* out)
     r.length = USERDATA_RECORD_SIZE;
     r.status = 0;
     struct timeval now {};
-    Clock_GetSystemTimeOfDay(&now);
+    Clock_GetSystemTimeVal(&now);
     r.seconds = int32_t(now.tv_sec);
     r.microseconds = int32_t(now.tv_usec);
 
