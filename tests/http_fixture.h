@@ -28,6 +28,7 @@
 #include "log_capture.h"
 #include "qor_http.h"
 #include "quonta_info.h"
+#include "quonta_peer.h"
 #include "record_net.h"
 #include "sandbox.h"
 #include "trace.h"
@@ -136,27 +137,7 @@ inline void MakeRecording(bbtest::Sandbox& box, const std::string& unitPath, dou
 }
 
 // The supervisor's drive start for the first card, files of fileMs.
-inline QUONTA_INFO DriveInfo(int fileMs = 2000)
-{
-    QUONTA_INFO q{};
-    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
-    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
-    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
-    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
-    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
-    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
-    q.fixedSize.fixedDrv[0] = 103219200;
-    q.fixedDuration[0] = fileMs;
-    q.fixedEnable = 1;
-    q.sdRatio[0].ratioDrive = 60;
-    q.sdRatio[0].ratioEvent = 20;
-    q.sdRatio[0].ratioPark = 20;
-    q.sdRatio[0].infEnable = q.sdRatio[0].evtEnable = q.sdRatio[0].parkEnable = q.sdRatio[0].userEnable = 1;
-    q.pip.front.width = 480;
-    q.pip.front.height = 320;
-    q.micVolume = 100;
-    return q;
-}
+using bbtest::DriveInfo;
 
 // The supervisor's side of the exchange: records every request of type 1000
 // and answers those the HTTP side waits for, as the supervisor does.

@@ -22,6 +22,7 @@
 #include "ipc_service.h"
 #include "log_capture.h"
 #include "quonta_info.h"
+#include "quonta_peer.h"
 #include "record.h"
 #include "record_event.h"
 #include "record_file_name.h"
@@ -35,10 +36,12 @@
 namespace {
 
 using bbtest::Base;
+using bbtest::LogHas;
+using bbtest::MediaDuration;
 using bbtest::Names;
-using bbtest::Seconds;
-
 using bbtest::Sandbox;
+using bbtest::Seconds;
+using bbtest::SendToQuonta;
 using bbtest::WaitFor;
 
 struct Report {
@@ -105,61 +108,24 @@ private:
     }
 };
 
-void Send(int id, const void* payload = nullptr, int length = 0)
-{
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
-    ASSERT_EQ(IPCMessageSend(&msg), 1);
-}
-
-bool LogHas(Sandbox& box, const std::string& what)
-{
-    return box.log("quonta").find(what) != std::string::npos;
-}
-
 // Drive recording on the first card: continuous files of fileMs; events with
 // preMs before the trigger and durMs after it.
 QUONTA_INFO DriveInfo(int fileMs, int preMs, int durMs)
 {
-    QUONTA_INFO q{};
-    q.recordMode = 0;
-    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
-    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
-    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
-    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
-    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
-    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
-    q.fixedSize.fixedDrv[0] = 103219200;
+    QUONTA_INFO q = bbtest::DriveInfo(fileMs);
     q.fixedSize.fixedEvt[0] = 51609600;
     q.fixedSize.fixedPark[0] = 51609600;
-    q.fixedDuration[0] = fileMs;
     q.fixedDuration[2] = preMs;
     q.fixedDuration[3] = durMs;
     q.fixedDuration[7] = preMs;
     q.fixedDuration[8] = durMs;
-    q.fixedEnable = 1;
     QUONTA_SD_RATIO& r = q.sdRatio[0];
-    r.ratioDrive = 60;
-    r.ratioEvent = 20;
-    r.ratioPark = 20;
     r.ratioManual = 10;
     r.numManual = 10;
     r.numEventJpeg = r.numUserJpeg = 50;
-    r.infEnable = r.evtEnable = r.parkEnable = r.userEnable = r.ejpegEnable = r.ujpegEnable = 1;
+    r.ejpegEnable = r.ujpegEnable = 1;
     q.fixedSize.fixedJpeg[0] = 512 * 1024;
-    q.pip.front.width = 480;
-    q.pip.front.height = 320;
-    q.micVolume = 100;
     return q;
-}
-
-double Duration(Sandbox& box, const std::string& hostPath)
-{
-    std::string out;
-    if (box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", hostPath},
-                &out) != 0)
-        return -1;
-    return atof(out.c_str());
 }
 
 // Media seconds of continuous recording written out in `dir` so far: its
@@ -168,7 +134,7 @@ double Duration(Sandbox& box, const std::string& hostPath)
 double RecordedSeconds(Sandbox& box, const std::string& dir, int fps)
 {
     double seconds = 0;
-    for (const std::string& n : Names(dir, ".avi")) seconds += std::max(0.0, Duration(box, dir + "/" + n));
+    for (const std::string& n : Names(dir, ".avi")) seconds += std::max(0.0, MediaDuration(box, dir + "/" + n));
     for (const std::string& n : Names(dir, ".tmp")) {
         std::string out;
         if (box.run("/usr/bin/ffprobe",
@@ -180,11 +146,7 @@ double RecordedSeconds(Sandbox& box, const std::string& dir, int fps)
     return seconds;
 }
 
-class QuontaEvent : public ::testing::Test {
-protected:
-    void SetUp() override { IPCMessageInit(1, "tarsk"); }
-    void TearDown() override { IPCMessageDeinit(); }
-};
+class QuontaEvent : public bbtest::AsSupervisor {};
 
 // Media runs five times the wall clock, so a 20 s event lasts 4 s here.
 constexpr int kSpeed = 5;
@@ -197,7 +159,7 @@ TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordi
     const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(kFileMs, kPreMs, kDurMs);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
@@ -206,14 +168,14 @@ TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordi
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE)) << box.log("quonta");
     const std::string evt = box.path("/mnt/mmc/EVENT");
 
-    Send(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STARTED)) << box.log("quonta");
     EXPECT_EQ(sup.seen.back().info.eventStatus, 1);
     EXPECT_EQ(sup.seen.back().info.recordStatus, 1);
 
     // While it runs a second G-sensor or manual event is refused and nothing is sent.
-    Send(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_MANUAL);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_MANUAL);
     ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Event Manual Start Error.(status:1)"); })) << box.log("quonta");
     EXPECT_TRUE(LogHas(box, "Event Gsensor Start Error.(status:1)"));
 
@@ -231,7 +193,7 @@ TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordi
     EXPECT_TRUE(Names(evt, ".tmp").empty());
 
     // It holds the pre-event seconds and the event's own duration.
-    const double d = Duration(box, box.path(name));
+    const double d = MediaDuration(box, box.path(name));
     EXPECT_GE(d, (kPreMs + kDurMs) / 1000.0 - 0.2) << name;
     EXPECT_LE(d, (kPreMs + kDurMs) / 1000.0 + 1.5) << name;
 
@@ -244,7 +206,7 @@ TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordi
         },
         std::chrono::seconds(30)))
         << box.log("quonta");
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
     const std::vector<std::string> inf = sup.Names(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE);
     for (size_t i = 0; i + 1 < inf.size(); ++i)
@@ -262,11 +224,11 @@ TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported)
     const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(60000, 2000, 5000);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
-    Send(IPC_MSG_ID_QUONTA_ENCODING_SNAPSHOT);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_SNAPSHOT);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STARTED)) << box.log("quonta");
     EXPECT_EQ(sup.seen.back().info.snapshotStatus, 4);
     // The JPEG's close reports it by name.
@@ -280,7 +242,7 @@ TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported)
     EXPECT_EQ(static_cast<unsigned char>(data[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(data[1]), 0xD8);
 
-    Send(IPC_MSG_ID_QUONTA_ENCODING_MANUAL);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_MANUAL);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STARTED)) << box.log("quonta");
     EXPECT_EQ(sup.seen.back().info.eventStatus, 3);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STOPPED, 20000, [](const Report& r) {
@@ -289,7 +251,7 @@ TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported)
     const std::string user = sup.seen.back().text;
     EXPECT_NE(user.find("_USR_1.avi"), std::string::npos) << user;
     EXPECT_TRUE(box.exists(user)) << user;
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
     box.stop(pid, SIGTERM);
 }
@@ -303,18 +265,18 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
     Supervisor sup;
 
     // Not recording: no event, no snapshot.
-    Send(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_SNAPSHOT);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_SNAPSHOT);
     ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Snapshot Start Error. Recording status is not record."); }))
         << box.log("quonta");
     EXPECT_TRUE(LogHas(box, "Event 1 Start Error. Recording status is not record."));
 
     QUONTA_INFO info = DriveInfo(60000, 2000, 5000);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
     // A motion event needs park recording.
-    Send(IPC_MSG_ID_QUONTA_ENCODING_MOTION);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_MOTION);
     ASSERT_TRUE(WaitFor([&] {
         return LogHas(box, "Event Motion Start Error. Recording status is not park. (mode:0)");
     })) << box.log("quonta");
@@ -325,12 +287,12 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
     QUONTA_INFO region{};
     region.adas = 1;
     region.adasParam.ldwsLeftAngle = 12;
-    Send(IPC_MSG_ID_QUONTA_ADAS_FRONT_REGION, &region, sizeof(region));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ADAS_FRONT_REGION, &region, sizeof(region));
     // A short one is refused whole.
-    Send(IPC_MSG_ID_QUONTA_ADAS_REAR_REGION, &region, 100);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ADAS_REAR_REGION, &region, 100);
     ASSERT_TRUE(WaitFor([&] { return LogHas(box, "record msg : RECORD_MSG_ID_QUONTA_ADAS_FRONT_REGION"); }))
         << box.log("quonta");
-    Send(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STARTED)) << box.log("quonta");
     EXPECT_EQ(sup.seen.back().info.recordStatus, 1);
     EXPECT_EQ(sup.seen.back().info.adas, 1);
@@ -339,12 +301,12 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
     EXPECT_EQ(sup.Count(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STARTED), 0);
 
     // The high-priority manual form takes the G-sensor event's place.
-    Send(IPC_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_MANUAL);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_HIGH_PRIORITY_MANUAL);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STARTED)) << box.log("quonta");
     EXPECT_EQ(sup.seen.back().info.eventStatus, 3);
     EXPECT_TRUE(LogHas(box, "Stop - Gsensor Event is not finished. Gsensor Event is Stopped."));
 
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
     box.stop(pid, SIGTERM);
 }
@@ -366,7 +328,7 @@ TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReporte
     info.motion.frontMotionSense = 1;
     info.motion.frontMotionParam[0] = 50;
     info.motion.frontMotionParam[1] = 10;
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
@@ -377,7 +339,7 @@ TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReporte
     box.write("/sim/media/motion", "0 50\n");
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MOTION_REQUEST)) << box.log("quonta");
 
-    Send(IPC_MSG_ID_QUONTA_ENCODING_MOTION);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_MOTION);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_MOTION_STARTED)) << box.log("quonta");
     EXPECT_EQ(sup.seen.back().info.eventStatus, 2);
     // During the event motion is not asked for again.
@@ -390,7 +352,7 @@ TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReporte
     EXPECT_EQ(name.compare(0, 14, "/mnt/mmc/PARK/"), 0) << name;
     EXPECT_TRUE(box.exists(name)) << name;
     EXPECT_EQ(sup.Count(IPC_MSG_ID_TARSK_ENCODING_MOTION_REQUEST), requests);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
     box.stop(pid, SIGTERM);
 }
@@ -596,7 +558,7 @@ TEST(UnitEvent, ShockDuringDriveRecordingGivesOneEventFileReportedToTheSuperviso
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].substr(15), "_EVT_1.avi");
     EXPECT_TRUE(logged("APP_MSG_ID_UI_ENCODING_GSENSOR_STOPPED(/mnt/mmc/EVENT/" + files[0] + ")")) << box.log("tarsk");
-    const double d = Duration(box, evt + "/" + files[0]);
+    const double d = MediaDuration(box, evt + "/" + files[0]);
     EXPECT_GE(d, (preMs + durMs) / 1000.0 - 0.2) << files[0];
     EXPECT_LE(d, (preMs + durMs) / 1000.0 + 1.5) << files[0];
 

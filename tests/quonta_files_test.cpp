@@ -22,6 +22,7 @@
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "quonta_info.h"
+#include "quonta_peer.h"
 #include "record_file_name.h"
 #include "recordings.h"
 #include "sandbox.h"
@@ -30,10 +31,12 @@
 namespace {
 
 using bbtest::Base;
+using bbtest::LogHas;
+using bbtest::MediaDuration;
 using bbtest::Names;
-using bbtest::Seconds;
-
 using bbtest::Sandbox;
+using bbtest::Seconds;
+using bbtest::SendToQuonta;
 using bbtest::WaitFor;
 
 // What the recorder told the supervisor.
@@ -86,18 +89,6 @@ struct Supervisor {
     }
 };
 
-void Send(int id, const void* payload = nullptr, int length = 0)
-{
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
-    ASSERT_EQ(IPCMessageSend(&msg), 1);
-}
-
-bool LogHas(Sandbox& box, const std::string& what)
-{
-    return box.log("quonta").find(what) != std::string::npos;
-}
-
 QUONTA_INFO Echo(const Supervisor& sup, int id)
 {
     QUONTA_INFO q{};
@@ -116,51 +107,20 @@ bool Saw(const Supervisor& sup, int id)
     return false;
 }
 
-// Drive recording on the first card: continuous files of fileMs, sizes and
-// shares as given.
+// Drive recording on the first card, the user folder off: continuous files
+// of fileMs, sizes as given, events of 10 s before and 30 s after.
 QUONTA_INFO DriveInfo(int fileMs, int32_t drvBytes = 103219200, int32_t evtBytes = 51609600)
 {
-    QUONTA_INFO q{};
-    q.recordMode = 0;
-    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
-    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
-    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
-    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
-    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
-    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
+    QUONTA_INFO q = bbtest::DriveInfo(fileMs);
     q.fixedSize.fixedDrv[0] = drvBytes;
-    q.fixedSize.fixedEvt[0] = evtBytes;
-    q.fixedSize.fixedPark[0] = evtBytes;
-    q.fixedDuration[0] = fileMs;
+    q.fixedSize.fixedEvt[0] = q.fixedSize.fixedPark[0] = evtBytes;
     q.fixedDuration[2] = 10000;
     q.fixedDuration[3] = 30000;
-    q.fixedEnable = 1;
-    QUONTA_SD_RATIO& r = q.sdRatio[0];
-    r.ratioDrive = 60;
-    r.ratioEvent = 20;
-    r.ratioPark = 20;
-    r.infEnable = r.evtEnable = r.parkEnable = 1;
-    q.pip.front.width = 480;
-    q.pip.front.height = 320;
-    q.micVolume = 100;
+    q.sdRatio[0].userEnable = 0;
     return q;
 }
 
-// Media duration by ffprobe, in seconds (-1 when it does not play).
-double Duration(Sandbox& box, const std::string& hostPath)
-{
-    std::string out;
-    if (box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", hostPath},
-                &out) != 0)
-        return -1;
-    return atof(out.c_str());
-}
-
-class QuontaFiles : public ::testing::Test {
-protected:
-    void SetUp() override { IPCMessageInit(1, "tarsk"); }
-    void TearDown() override { IPCMessageDeinit(); }
-};
+class QuontaFiles : public bbtest::AsSupervisor {};
 
 TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName)
 {
@@ -170,7 +130,7 @@ TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName
     const pid_t pid = box.start("quonta");
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(60000);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
@@ -188,7 +148,7 @@ TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName
     EXPECT_EQ(writing.substr(15), "_INF_1.tmp");
 
     ASSERT_TRUE(sup.AwaitInfDone(3)) << box.log("quonta");
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
 
     // Every report names a complete file in the INF folder, the first being
@@ -208,7 +168,7 @@ TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName
     // Each whole file is a minute long and the next starts where it ended.
     for (size_t i = 0; i + 1 < reported.size(); ++i) {
         EXPECT_EQ(Seconds(reported[i + 1]) - Seconds(reported[i]), 60) << reported[i] << " " << reported[i + 1];
-        const double d = Duration(box, inf + "/" + reported[i]);
+        const double d = MediaDuration(box, inf + "/" + reported[i]);
         EXPECT_NEAR(d, 60.0, 0.6) << reported[i];
     }
     box.stop(pid, SIGTERM);
@@ -238,7 +198,7 @@ TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles)
     const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_FILEMAN=1"});
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(60000, int32_t(fileBytes), 256 * 1024);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
@@ -263,7 +223,7 @@ TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles)
         },
         std::chrono::seconds(60)))
         << box.log("quonta");
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
     EXPECT_LE(most, 3u);
 
@@ -300,7 +260,7 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
     pid_t pid = box.start("quonta");
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(30000);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.AwaitInfDone(2)) << box.log("quonta");
 
@@ -334,13 +294,13 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
     ASSERT_GT(pid, 0);
     Supervisor again;
     info = DriveInfo(60000);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     ASSERT_TRUE(again.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
     EXPECT_FALSE(box.exists("/mnt/mmc/INF/" + cut));
     const std::string recovered = cut.substr(0, 21) + ".avi";
     size_t finished = before.size();
     if (box.exists("/mnt/mmc/INF/" + recovered)) {
-        EXPECT_GT(Duration(box, inf + "/" + recovered), 0.5) << recovered;
+        EXPECT_GT(MediaDuration(box, inf + "/" + recovered), 0.5) << recovered;
         ++finished;
     }
     for (const std::string& t : Names(inf, ".tmp")) EXPECT_NE(t.substr(0, 21), cut.substr(0, 21));
@@ -366,7 +326,7 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
     // Every earlier file is as it was.
     for (const auto& kv : before) EXPECT_EQ(box.read("/mnt/mmc/INF/" + kv.first), kv.second) << kv.first;
 
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(again.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
     // Later reports never name an unfinished file.
     for (const std::string& n : sup.infDone) EXPECT_TRUE(RecordFileNameIsFinal(Base(n).c_str())) << n;
@@ -384,7 +344,7 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(60000);
     Supervisor sup;
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
     EXPECT_TRUE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE));
     EXPECT_TRUE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_FILECOUNT));
@@ -392,27 +352,27 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_NETWORK_STREAM_INFO, 2000));
 
     // A restart right after the start waits until the recording is 5 s old.
-    Send(IPC_MSG_ID_QUONTA_ENCODING_RESTART);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_RESTART);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_RESTARTED, 15000)) << box.log("quonta");
     EXPECT_TRUE(LogHas(box, "Recording is not stable yet. Need more time. wait "));
 
     // Drive to park (motion) and back.
-    Send(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_DRIVE_TO_PARK_DONE));
     QUONTA_INFO q = Echo(sup, IPC_MSG_ID_TARSK_ENCODING_DRIVE_TO_PARK_DONE);
     EXPECT_EQ(q.recordMode, 1);
     EXPECT_EQ(q.recordStatus, 1);
     // Saving the park file in motion park does nothing and answers nothing.
-    Send(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK_SAVE_START);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK_SAVE_START);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_PARK_TO_DRIVE_DONE));
     EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_PARK_TO_DRIVE_DONE).recordMode, 0);
 
     // Commands this recorder has no row for are logged as unknown.
-    Send(IPC_MSG_ID_QUONTA_NO_ENCODING_LIVE_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_NO_ENCODING_LIVE_START, &info, sizeof(info));
     ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Ui msg : Unknown msg : 224"); })) << box.log("quonta");
 
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
     EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_STOPPED).recordStatus, 0);
     // The GUI's file-remove request removes a finished recording of the
@@ -426,7 +386,7 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
         memcpy(record, &type, 4);
         memcpy(record + 4, &channel, 4);
         snprintf(reinterpret_cast<char*>(record) + 8, 128, "%s", path.c_str());
-        Send(IPC_MSG_ID_QUONTA_ENCODING_FILE_REMOVE, record, sizeof(record));
+        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_FILE_REMOVE, record, sizeof(record));
     };
     remove(1, "/mnt/mmc/INF/../EVENT/20200101_000000_EVT_1.avi");
     remove(1, "/mnt/mmc/INF/" + avis[0]);
@@ -435,24 +395,24 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
     EXPECT_EQ(box.read("/mnt/mmc/EVENT/20200101_000000_EVT_1.avi"), "event");
 
     // The display commands need a running pipeline: refused, unanswered.
-    Send(IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
     ASSERT_TRUE(
         WaitFor([&] { return LogHas(box, "LiveDisplayStop Error. Recording status is not record.(status:0)"); }));
 
     // Live view: the pipeline runs without recording, then stops.
-    Send(IPC_MSG_ID_QUONTA_ENCODING_LIVE_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_LIVE_START, &info, sizeof(info));
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_LIVE_STARTED));
     EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_LIVE_STARTED).recordStatus, 2);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_LIVE_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_LIVE_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_LIVE_STOPPED));
 
     // A drive restart takes the new configuration.
     info.fixedDuration[0] = 30000;
-    Send(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART, &info, sizeof(info));
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED, 20000)) << box.log("quonta");
     EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED).recordStatus, 1);
     EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED).fixedDuration[0], 30000);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, 20000));
     box.stop(pid, SIGTERM);
 }
@@ -465,7 +425,7 @@ TEST_F(QuontaFiles, StartReportsTheCardThatNeedsFormattingOrTheErrorRestart)
         box.write("/mnt/mmc/INF", "a file where the folder belongs");
         const pid_t pid = box.start("quonta");
         QUONTA_INFO info = DriveInfo(60000);
-        Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
         Supervisor sup;
         ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SIGNAL_ERROR + 1)) << box.log("quonta");
         sup.Await(-2, 500);  // whatever else comes soon after
@@ -481,14 +441,14 @@ TEST_F(QuontaFiles, StartReportsTheCardThatNeedsFormattingOrTheErrorRestart)
         const pid_t pid = box.start("quonta");
         QUONTA_INFO info = DriveInfo(60000);
         info.returnMute = 16;
-        Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
         Supervisor sup;
         ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_ERROR_RESTARTED)) << box.log("quonta");
         EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_ERROR_RESTARTED).returnMute, 0);
         sup.Await(-2, 1000);
         EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_STARTED));
         EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_NETWORK_STREAM_INFO));
-        Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
         ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
         box.stop(pid, SIGTERM);
     }

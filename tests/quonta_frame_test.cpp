@@ -13,30 +13,16 @@
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "quonta_info.h"
+#include "quonta_peer.h"
 #include "sandbox.h"
 
 namespace {
 
+using bbtest::AwaitTarsk;
 using bbtest::Sandbox;
 
-// Receives on the supervisor's type until `id` arrives; every message on the
-// way is kept. False when it does not come within the time.
-bool Await(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        IPC_MSG msg;
-        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 200) <= 0) continue;
-        seen->push_back(msg);
-        if (msg.id == id) return true;
-    }
-    return false;
-}
-
-class QuontaFrame : public ::testing::Test {
+class QuontaFrame : public bbtest::AsSupervisor {
 protected:
-    void SetUp() override { IPCMessageInit(1, "tarsk"); }
-    void TearDown() override { IPCMessageDeinit(); }
     Sandbox box_;
 };
 
@@ -57,7 +43,7 @@ TEST_F(QuontaFrame, WaitModeSendsTheHeartbeatAndStartsNothing)
     ASSERT_GT(pid, 0);
     for (int beat = 0; beat < 3; ++beat) {
         std::vector<IPC_MSG> seen;
-        ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_ALIVE, &seen, 5000)) << "heartbeat " << beat;
+        ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_ALIVE, &seen, 5000)) << "heartbeat " << beat;
         const IPC_MSG& alive = seen.back();
         EXPECT_EQ(alive.length, 16);  // the four capture-error words
         for (const IPC_MSG& m : seen) EXPECT_EQ(m.id, IPC_MSG_ID_TARSK_ENCODING_ALIVE) << "unexpected report " << m.id;
@@ -77,13 +63,11 @@ TEST_F(QuontaFrame, ExitReportLeavesItIdleAndTheKillStillEndsItInOrder)
     const pid_t pid = box_.start("quonta");
     ASSERT_GT(pid, 0);
     std::vector<IPC_MSG> seen;
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_ALIVE, &seen));  // up and listening
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_ALIVE, &seen));  // up and listening
 
-    IPC_MSG cmd;
-    IPCMessageFill(&cmd, IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP, nullptr, 0);
-    ASSERT_EQ(IPCMessageSend(&cmd), 1);
+    bbtest::SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_POWEROFF_STOP);
     seen.clear();
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen));
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen));
     const IPC_MSG& stopped = seen.back();
     EXPECT_EQ(stopped.length, 4);
     int32_t value = -1;
@@ -92,7 +76,7 @@ TEST_F(QuontaFrame, ExitReportLeavesItIdleAndTheKillStillEndsItInOrder)
 
     // Idle but alive: the heartbeat goes on until the supervisor ends it.
     seen.clear();
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_ALIVE, &seen));
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_ALIVE, &seen));
     EXPECT_TRUE(box_.running(pid));
     const int status = box_.stop(pid, SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -106,7 +90,7 @@ TEST_F(QuontaFrame, LiveStartFromTheCommandLine)
     const pid_t pid = box_.start("quonta", {"-r2", "-c2", "-f1"});
     ASSERT_GT(pid, 0);
     std::vector<IPC_MSG> seen;
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_LIVE_STARTED, &seen));
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_LIVE_STARTED, &seen));
     QUONTA_INFO q;
     ASSERT_EQ(seen.back().length, static_cast<int>(sizeof(q)));
     memcpy(&q, seen.back().payload, sizeof(q));

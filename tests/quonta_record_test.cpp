@@ -16,23 +16,17 @@
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "quonta_info.h"
+#include "quonta_peer.h"
+#include "recordings.h"
 #include "sandbox.h"
 
 namespace {
 
+using bbtest::AwaitTarsk;
+using bbtest::DriveInfo;
+using bbtest::Names;
 using bbtest::Sandbox;
-
-bool Await(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 15000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        IPC_MSG msg;
-        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 200) <= 0) continue;
-        seen->push_back(msg);
-        if (msg.id == id) return true;
-    }
-    return false;
-}
+using bbtest::SendToQuonta;
 
 bool Has(const std::vector<IPC_MSG>& seen, int id)
 {
@@ -48,55 +42,7 @@ int32_t Int(const IPC_MSG& m)
     return v;
 }
 
-std::vector<std::string> Files(const std::string& dir, const std::string& ext)
-{
-    std::vector<std::string> out;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return out;
-    while (struct dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) out.push_back(n);
-    }
-    closedir(d);
-    return out;
-}
-
-// What the supervisor sends for drive recording on the first card.
-QUONTA_INFO DriveInfo(int fileMs)
-{
-    QUONTA_INFO q{};
-    q.recordMode = 0;
-    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
-    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
-    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
-    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
-    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
-    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
-    q.fixedSize.fixedDrv[0] = 103219200;
-    q.fixedDuration[0] = fileMs;
-    q.fixedEnable = 1;
-    q.sdRatio[0].ratioDrive = 60;
-    q.sdRatio[0].ratioEvent = 20;
-    q.sdRatio[0].ratioPark = 20;
-    q.sdRatio[0].infEnable = q.sdRatio[0].evtEnable = q.sdRatio[0].parkEnable = q.sdRatio[0].userEnable = 1;
-    q.pip.front.width = 480;
-    q.pip.front.height = 320;
-    q.micVolume = 100;
-    return q;
-}
-
-void Send(int id, const void* payload = nullptr, int length = 0)
-{
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
-    ASSERT_EQ(IPCMessageSend(&msg), 1);
-}
-
-class QuontaRecord : public ::testing::Test {
-protected:
-    void SetUp() override { IPCMessageInit(1, "tarsk"); }
-    void TearDown() override { IPCMessageDeinit(); }
-};
+class QuontaRecord : public bbtest::AsSupervisor {};
 
 TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles)
 {
@@ -105,10 +51,10 @@ TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles)
     const pid_t pid = box.start("quonta");
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(2000);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
 
     std::vector<IPC_MSG> seen;
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
     EXPECT_TRUE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE));
     EXPECT_TRUE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_FILECOUNT));
     QUONTA_INFO echoed;
@@ -116,23 +62,23 @@ TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles)
     EXPECT_EQ(echoed.recordStatus, 1);
 
     const std::string inf = box.path("/mnt/mmc/INF");
-    ASSERT_TRUE(bbtest::WaitFor([&] { return !Files(inf, ".tmp").empty(); })) << box.log("quonta");
+    ASSERT_TRUE(bbtest::WaitFor([&] { return !Names(inf, ".tmp").empty(); })) << box.log("quonta");
 
     // A file finished while recording goes on is reported with its final name.
     seen.clear();
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE, &seen));
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE, &seen));
     std::string first(reinterpret_cast<const char*>(seen.back().payload), seen.back().length);
     EXPECT_EQ(first.substr(0, 13), "/mnt/mmc/INF/");
     EXPECT_EQ(first.substr(first.size() - 10), "_INF_1.avi");
     EXPECT_TRUE(box.exists(first));
 
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     seen.clear();
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen));
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen));
     // The reply comes after the last file is complete and reported.
-    EXPECT_TRUE(Files(inf, ".tmp").empty());
+    EXPECT_TRUE(Names(inf, ".tmp").empty());
     EXPECT_TRUE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE));
-    const std::vector<std::string> avis = Files(inf, ".avi");
+    const std::vector<std::string> avis = Names(inf, ".avi");
     ASSERT_GE(avis.size(), 2u);
     memcpy(&echoed, seen.back().payload, sizeof(echoed));
     EXPECT_EQ(echoed.recordStatus, 0);
@@ -165,9 +111,9 @@ TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor)
     const pid_t pid = box.start("quonta");
     ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(60000);
-    Send(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_START, &info, sizeof(info));
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_START, &info, sizeof(info));
     std::vector<IPC_MSG> seen;
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_DRIVE_STARTED, &seen)) << box.log("quonta");
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_DRIVE_STARTED, &seen)) << box.log("quonta");
 
     // A capture error is counted in the channel's heartbeat word.
     box.write("/sim/media/cap_error", "0 5\n");
@@ -182,14 +128,14 @@ TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor)
     // A stop notice reaches the supervisor as a callback error with its code.
     box.write("/sim/media/stop_notice", "7 CAM-ERR\n");
     seen.clear();
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_CALLBACK_ERROR, &seen));
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_CALLBACK_ERROR, &seen));
     EXPECT_EQ(Int(seen.back()), 7);
     EXPECT_NE(box.log("quonta").find("StopCallBack errno(7) str(CAM-ERR)"), std::string::npos);
 
-    Send(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     seen.clear();
-    ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen));
-    EXPECT_EQ(Files(box.path("/mnt/mmc/INF"), ".avi").size(), 1u);
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen));
+    EXPECT_EQ(Names(box.path("/mnt/mmc/INF"), ".avi").size(), 1u);
     box.stop(pid, SIGTERM);
 }
 
@@ -217,9 +163,9 @@ TEST_F(QuontaRecord, StartThatCannotRecordIsReportedAsAFailure)
         if (what == "pipeline does not start") box.write("/sim/media/start_fail", "-7\n");
         const pid_t pid = box.start("quonta");
         ASSERT_GT(pid, 0);
-        Send(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
         std::vector<IPC_MSG> seen;
-        ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen)) << box.log("quonta");
+        ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen)) << box.log("quonta");
         EXPECT_FALSE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_STARTED));
         bool reported = false;
         for (const IPC_MSG& m : seen) {

@@ -1,0 +1,93 @@
+// The supervisor's side of a test that runs the recorder quonta in a sandbox:
+// the drive start's information block, requests sent to the recorder, and
+// the wait for what it reports back on the supervisor's type.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ipc_ids.h"
+#include "ipc_service.h"
+#include "quonta_info.h"
+#include "sandbox.h"
+
+namespace bbtest {
+
+// The supervisor's drive start for the first card: the front camera at
+// 1920x1080 and 30 fps, continuous files of fileMs (103219200 bytes at the
+// most), the card shared 60/20/20 between the drive, event and park folders,
+// those and the user folder on, no rear camera.
+inline QUONTA_INFO DriveInfo(int fileMs = 2000)
+{
+    QUONTA_INFO q{};
+    q.recordMode = 0;
+    for (int i = 0; i < 3; ++i) q.rearResolution[i] = -1;
+    q.resolution.captureWidth[0] = q.resolution.driveEncWidth[0] = q.resolution.parkEncWidth[0] = 1920;
+    q.resolution.captureHeight[0] = q.resolution.driveEncHeight[0] = q.resolution.parkEncHeight[0] = 1080;
+    q.fps.driveCapFPS[0] = q.fps.parkCapFPS[0] = 30;
+    q.fps.driveEncFPS[0] = q.fps.parkEncFPS[0] = 30;
+    q.bitrate.driveFrontBitrate = q.bitrate.parkFrontBitrate = 7000000;
+    q.fixedSize.fixedDrv[0] = 103219200;
+    q.fixedDuration[0] = fileMs;
+    q.fixedEnable = 1;
+    QUONTA_SD_RATIO& r = q.sdRatio[0];
+    r.ratioDrive = 60;
+    r.ratioEvent = 20;
+    r.ratioPark = 20;
+    r.infEnable = r.evtEnable = r.parkEnable = r.userEnable = 1;
+    q.pip.front.width = 480;
+    q.pip.front.height = 320;
+    q.micVolume = 100;
+    return q;
+}
+
+// Sends a request to the recorder as the supervisor does.
+inline void SendToQuonta(int id, const void* payload = nullptr, int length = 0)
+{
+    IPC_MSG msg;
+    IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
+    ASSERT_EQ(IPCMessageSend(&msg), 1);
+}
+
+// Receives on the supervisor's type until `id` arrives; every message on the
+// way is kept. False when it does not come within the time.
+inline bool AwaitTarsk(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 15000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        IPC_MSG msg;
+        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 200) <= 0) continue;
+        seen->push_back(msg);
+        if (msg.id == id) return true;
+    }
+    return false;
+}
+
+// A recording's media duration by ffprobe, in seconds (-1 when it does not play).
+inline double MediaDuration(Sandbox& box, const std::string& hostPath)
+{
+    std::string out;
+    if (box.run("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", hostPath},
+                &out) != 0)
+        return -1;
+    return std::atof(out.c_str());
+}
+
+// Whether a program's log in the sandbox holds `what`.
+inline bool LogHas(Sandbox& box, const std::string& what, const std::string& program = "quonta")
+{
+    return box.log(program).find(what) != std::string::npos;
+}
+
+// Tests whose process plays the supervisor: it is on IPC as "tarsk" for
+// each test.
+class AsSupervisor : public ::testing::Test {
+protected:
+    void SetUp() override { IPCMessageInit(1, "tarsk"); }
+    void TearDown() override { IPCMessageDeinit(); }
+};
+
+}  // namespace bbtest
