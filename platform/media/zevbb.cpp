@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
+#include "key_value.h"
 #include "media_pipeline.h"
 #include "media_sim_files.h"
 #include "media_stream.h"
@@ -54,13 +54,8 @@ ZEVBB_HOST_OPTIONS LoadOptions()
     }
     std::string config;
     if (!MediaSimReadFile("config", &config)) return o;
-    std::istringstream in(config);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
+    BBEachKeyValueLine(config, [&o](const std::string& key, const std::string& text) {
+        const int value = std::atoi(text.c_str());
         if (key == "width")
             o.width = value;
         else if (key == "height")
@@ -75,7 +70,7 @@ ZEVBB_HOST_OPTIONS LoadOptions()
             o.speed = value;
         else if (key == "protocols")
             o.protocols = value;
-    }
+    });
     Sanitise(&o);
     return o;
 }

@@ -24,6 +24,11 @@ bool WriteText(const std::string& unitPath, const std::string& text);  // replac
 std::string ReadText(const std::string& unitPath);                     // "" when missing
 int Usage(const char* name);                                           // prints usage, returns 2
 
+// The whole of `text` as a decimal whole number, or as a finite number, in
+// [lo, hi]; false (and `*value` untouched) for anything else.
+bool ParseInt(const std::string& text, long lo, long hi, int* value);
+bool ParseNumber(const std::string& text, double lo, double hi, double* value);
+
 }  // namespace bbsim
 
 #define BBSIM_CAT2(a, b) a##b

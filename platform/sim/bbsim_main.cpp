@@ -1,7 +1,11 @@
 // bbsim: drives the simulated board of a sandbox (BB_ROOT) for people and tests.
 #include "bbsim.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -61,6 +65,28 @@ std::string ReadText(const std::string& unitPath)
     std::string s;
     BBReadFile(unitPath, &s);
     return s;
+}
+
+bool ParseInt(const std::string& text, long lo, long hi, int* value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno || !end || *end || v < lo || v > hi) return false;
+    *value = int(v);
+    return true;
+}
+
+bool ParseNumber(const std::string& text, double lo, double hi, double* value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno || !end || *end || !std::isfinite(v) || v < lo || v > hi) return false;
+    *value = v;
+    return true;
 }
 
 int Usage(const char* name)

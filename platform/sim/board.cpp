@@ -17,17 +17,6 @@ namespace {
 
 const char kThermalPath[] = "/sys/devices/virtual/thermal/thermal_zone0/temp";
 
-bool ParseNumber(const std::string& text, double lo, double hi, double* value)
-{
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text.c_str(), &end);
-    if (errno || !end || *end || !std::isfinite(v) || v < lo || v > hi) return false;
-    *value = v;
-    return true;
-}
-
 std::string Trim(std::string s)
 {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -68,7 +57,7 @@ BBSIM_COMMAND(acc, "on|off", "ignition line")
 BBSIM_COMMAND(volt, "V", "supply voltage in volts (0 to 30), as the supervisor reads it")
 {
     double volts = 0;
-    if (args.size() != 1 || !ParseNumber(args[0], 0.0, 30.0, &volts)) return bbsim::Usage("volt");
+    if (args.size() != 1 || !bbsim::ParseNumber(args[0], 0.0, 30.0, &volts)) return bbsim::Usage("volt");
     const int mv = int(std::lround(volts * 1000.0));
     const int adc = PowerModelAdcForMillivolts(mv, PowerModelRearCameraConnected());
     if (!bbsim::WriteText(kSupplyAdcPath, std::to_string(adc) + "\n")) {
@@ -81,7 +70,7 @@ BBSIM_COMMAND(volt, "V", "supply voltage in volts (0 to 30), as the supervisor r
 BBSIM_COMMAND(temp, "C", "SoC temperature in degrees C (-40 to 150)")
 {
     double celsius = 0;
-    if (args.size() != 1 || !ParseNumber(args[0], -40.0, 150.0, &celsius)) return bbsim::Usage("temp");
+    if (args.size() != 1 || !bbsim::ParseNumber(args[0], -40.0, 150.0, &celsius)) return bbsim::Usage("temp");
     long milli = std::lround(celsius * 1000.0);
     if (!bbsim::WriteText(kThermalPath, std::to_string(milli) + "\n")) {
         std::fprintf(stderr, "bbsim: cannot write %s\n", kThermalPath);

@@ -62,15 +62,6 @@ bool SetPins(const std::vector<int>& pins, bool pressed)
     return ok;
 }
 
-bool ParseSeconds(const std::string& text, double* seconds)
-{
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || !end || *end || !std::isfinite(v) || v < 0.0 || v > kMaxHoldSeconds) return false;
-    *seconds = v;
-    return true;
-}
-
 }  // namespace
 
 // press / release set the line; tap and long hold it down for 0.3 s and
@@ -82,7 +73,7 @@ BBSIM_COMMAND(key, "2|8|16|8+16 press|release|tap|long [--hold S]", "press, rele
     const std::string& action = args[1];
     double hold = action == "tap" ? kTapSeconds : kLongSeconds;
     if (args.size() == 4 && args[2] == "--hold") {
-        if (!ParseSeconds(args[3], &hold)) return bbsim::Usage("key");
+        if (!bbsim::ParseNumber(args[3], 0.0, kMaxHoldSeconds, &hold)) return bbsim::Usage("key");
     } else if (args.size() != 2) {
         return bbsim::Usage("key");
     }

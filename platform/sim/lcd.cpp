@@ -87,16 +87,6 @@ bool WritePng(const std::string& path, const Lcd& lcd, bool osd)
     return false;
 }
 
-bool ParseCoord(const std::string& s, int limit, int* out)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end || errno || v < 0 || v >= limit) return false;
-    *out = int(v);
-    return true;
-}
-
 int TouchReaders()
 {
     DIR* d = opendir(BBPath("/sim/touch").c_str());
@@ -145,7 +135,7 @@ BBSIM_COMMAND(lcd, "pixel X Y [--osd]", "one pixel the LCD shows, rrggbb (--osd:
     Lcd lcd;
     if (!ReadLcd(&lcd)) return 2;
     int x = 0, y = 0;
-    if (!ParseCoord(xy[0], lcd.width, &x) || !ParseCoord(xy[1], lcd.height, &y)) {
+    if (!bbsim::ParseInt(xy[0], 0, lcd.width - 1, &x) || !bbsim::ParseInt(xy[1], 0, lcd.height - 1, &y)) {
         std::fprintf(stderr, "bbsim: %s %s lies outside the %dx%d panel\n", xy[0].c_str(), xy[1].c_str(), lcd.width,
                      lcd.height);
         return 2;

@@ -12,26 +12,12 @@
 #include "settings.h"
 #include "trace.h"
 
-namespace {
-
-bool ParseInt(const std::string& text, int* value)
-{
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno || !end || *end || v < INT_MIN || v > INT_MAX) return false;
-    *value = int(v);
-    return true;
-}
-
-}  // namespace
-
 BBSIM_COMMAND(setting, "ID [VALUE]", "print one value of the settings store, or store VALUE (out of range: exit 2)")
 {
     int id = 0, value = 0;
-    if (args.empty() || args.size() > 2 || !ParseInt(args[0], &id)) return bbsim::Usage("setting");
-    if (args.size() == 2 && !ParseInt(args[1], &value)) return bbsim::Usage("setting");
+    if (args.empty() || args.size() > 2 || !bbsim::ParseInt(args[0], INT_MIN, INT_MAX, &id))
+        return bbsim::Usage("setting");
+    if (args.size() == 2 && !bbsim::ParseInt(args[1], INT_MIN, INT_MAX, &value)) return bbsim::Usage("setting");
     // The store's own notes (a missing or corrupt file) go to stderr; stdout
     // holds the value alone. No model of our own: the file's is kept.
     BBLogSetStream(stderr);

@@ -141,17 +141,6 @@ bool SampleIo(const SimChip& chip, uint8_t bytes[6], bool write)
     return ok;
 }
 
-bool ParseDouble(const std::string& text, double lo, double hi, double* out)
-{
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text.c_str(), &end);
-    if (errno || !end || *end || !std::isfinite(v) || v < lo || v > hi) return false;
-    *out = v;
-    return true;
-}
-
 int Clamp10(int v)
 {
     return std::max(-512, std::min(511, v));
@@ -168,11 +157,11 @@ BBSIM_COMMAND(shock, "[g] [--hold S] [--axis x|y|z|all]",
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--hold" && i + 1 < args.size()) {
-            if (!ParseDouble(args[++i], 0.01, 600.0, &hold)) return bbsim::Usage("shock");
+            if (!bbsim::ParseNumber(args[++i], 0.01, 600.0, &hold)) return bbsim::Usage("shock");
         } else if (a == "--axis" && i + 1 < args.size()) {
             axis = args[++i];
             if (axis != "x" && axis != "y" && axis != "z" && axis != "all") return bbsim::Usage("shock");
-        } else if (!haveG && ParseDouble(a, 0.0, 4.0, &g)) {
+        } else if (!haveG && bbsim::ParseNumber(a, 0.0, 4.0, &g)) {
             haveG = true;
         } else {
             return bbsim::Usage("shock");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "board_io.h"
+#include "key_value.h"
 #include "sim_clock.h"
 
 namespace bbsim {
@@ -70,13 +71,7 @@ bool GpsValidLongitude(const std::string& text)
 GpsState ParseGpsState(const std::string& text)
 {
     GpsState s;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
+    BBEachKeyValueLine(text, [&s](const std::string& key, const std::string& value) {
         std::string number;
         char hemisphere = 0;
         if (key == "fix" && (value == "none" || value == "2d" || value == "3d")) {
@@ -96,7 +91,7 @@ GpsState ParseGpsState(const std::string& text)
         } else if (key == "quiet" && (value == "0" || value == "1")) {
             s.quiet = value == "1";
         }
-    }
+    });
     return s;
 }
 

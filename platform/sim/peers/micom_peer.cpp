@@ -9,6 +9,7 @@
 
 #include "bbroot.h"
 #include "board_io.h"
+#include "key_value.h"
 
 namespace bbsim {
 
@@ -62,13 +63,7 @@ bool AddressValid(const uint8_t* b)
 
 bool ParseMicomState(const std::string& text, MicomState* state)
 {
-    std::istringstream in(text);
-    std::string word;
-    bool all = true;
-    while (in >> word) {
-        const size_t eq = word.find('=');
-        const std::string key = eq == std::string::npos ? word : word.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
+    return BBEachKeyValueWord(text, [state](const std::string& key, const std::string& value, bool) {
         int v = 0;
         int* bit = key == "dc"      ? &state->dc
                    : key == "acc"   ? &state->acc
@@ -91,13 +86,13 @@ bool ParseMicomState(const std::string& text, MicomState* state)
                 ParseInt(value.substr(b + 1), 0, 255, &d[2])) {
                 std::memcpy(state->version, d, sizeof d);
             } else {
-                all = false;
+                return false;
             }
         } else {
-            all = false;
+            return false;
         }
-    }
-    return all;
+        return true;
+    });
 }
 
 std::string FormatMicomState(const MicomState& s)

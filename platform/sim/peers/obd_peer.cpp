@@ -6,6 +6,7 @@
 
 #include "bbroot.h"
 #include "board_io.h"
+#include "key_value.h"
 
 namespace bbsim {
 
@@ -34,26 +35,19 @@ bool Printable(const std::string& text)
 
 bool ParseObdState(const std::string& text, ObdState* state)
 {
-    std::istringstream in(text);
-    std::string word;
-    bool all = true;
-    while (in >> word) {
-        const size_t eq = word.find('=');
-        const std::string key = eq == std::string::npos ? word : word.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
-        if (eq == std::string::npos || value.size() > 64 || !Printable(value)) {
-            all = false;
-        } else if (key == "ver") {
+    return BBEachKeyValueWord(text, [state](const std::string& key, const std::string& value, bool assigned) {
+        if (!assigned || value.size() > 64 || !Printable(value)) return false;
+        if (key == "ver") {
             state->version = value;
         } else if (key == "bat") {
             state->battery = value;
         } else if (key == "silent" && (value == "0" || value == "1")) {
             state->silent = value == "1";
         } else {
-            all = false;
+            return false;
         }
-    }
-    return all;
+        return true;
+    });
 }
 
 std::string FormatObdState(const ObdState& s)
