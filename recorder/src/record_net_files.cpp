@@ -90,6 +90,23 @@ bool ListFolder(const std::string& folder, std::vector<std::string>* names)
     return true;
 }
 
+// A request that changes a recording on the card (its deletion, a bookmark):
+// refused while recording, and it needs the file's `name` and `path`. False
+// with the request's answer in *rc.
+bool ReadCardChange(QOR_HTTP_CTX* ctx, std::string* folder, std::string* name, int* rc)
+{
+    if (RECORD_NET_GetState() != RECORD_NET_STATE_STOPPED) {
+        *rc = RefuseWhileRecording(ctx, "Recording Now! Stop recording first!\n");
+        return false;
+    }
+    if (!ReadName(ctx, 128, name, "No 'name' value given!\n") ||
+        !ReadFolder(ctx, 128, folder, "No 'path' value given!\n")) {
+        *rc = Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
+        return false;
+    }
+    return true;
+}
+
 struct BusyFlag {
     BusyFlag() { RECORD_NET_SetFileListBusy(1); }
     ~BusyFlag() { RECORD_NET_SetFileListBusy(0); }
@@ -244,12 +261,9 @@ int getthumbnail(QOR_HTTP_CTX* ctx)
 
 int deletefile(QOR_HTTP_CTX* ctx)
 {
-    if (RECORD_NET_GetState() != RECORD_NET_STATE_STOPPED)
-        return RefuseWhileRecording(ctx, "Recording Now! Stop recording first!\n");
     std::string folder, name;
-    if (!ReadName(ctx, 128, &name, "No 'name' value given!\n") ||
-        !ReadFolder(ctx, 128, &folder, "No 'path' value given!\n"))
-        return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
+    int rc = 0;
+    if (!ReadCardChange(ctx, &folder, &name, &rc)) return rc;
     const std::string file = folder + "/" + name;
     struct stat st;
     int status = 0;
@@ -291,12 +305,9 @@ int deldriverecordDBrange(QOR_HTTP_CTX* ctx)
 
 int setbookmark(QOR_HTTP_CTX* ctx)
 {
-    if (RECORD_NET_GetState() != RECORD_NET_STATE_STOPPED)
-        return RefuseWhileRecording(ctx, "Recording Now! Stop recording first!\n");
     std::string folder, name;
-    if (!ReadName(ctx, 128, &name, "No 'name' value given!\n") ||
-        !ReadFolder(ctx, 128, &folder, "No 'path' value given!\n"))
-        return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
+    int rc = 0;
+    if (!ReadCardChange(ctx, &folder, &name, &rc)) return rc;
     // What the record's fields hold is not settled; nothing reads them.
     const uint8_t record[BOOKMARK_INFO_SIZE] = {0};
     RECORD_NET_SendTarsk(IPC_MSG_ID_TARSK_NETWORK_BOOKMARK_START, record, sizeof record);

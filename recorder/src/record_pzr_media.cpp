@@ -409,6 +409,15 @@ void RECORD_PZR_DisplayOnOff(int hide)
     }
 }
 
+// Channel i's encoder runs at `bitrate` from now on: 0, or the engine's error (logged).
+static int ApplyBitrate(int i, int bitrate)
+{
+    recordMediaParam.vparam[i].bitrate = bitrate;
+    const int ret = ZEVBB_SetVBitRate(RECORD_PZR_Handle(), i, bitrate);
+    if (ret != 0) RECORD_PZR_Log(-1, "ZEVBB_SetVBRate (%d)ch failed ret(%d)\n", i, ret);
+    return ret;
+}
+
 int SetBitrate(int recordMode)
 {
     RECORD_PZR_Log(0, "SetBitrate - Start(recordMode:%d)\n", recordMode);
@@ -416,9 +425,7 @@ int SetBitrate(int recordMode)
     for (int i = 0; i < recordVRParam.totalvideo && i < 4; ++i) {
         const RECORD_VIDEO_PARAM& v = recordVRParam.video[i];
         const int bitrate = recordMode == 1 ? v.parkBitrate : v.driveBitrate;
-        recordMediaParam.vparam[i].bitrate = bitrate;
-        ret = ZEVBB_SetVBitRate(RECORD_PZR_Handle(), i, bitrate);
-        if (ret != 0) RECORD_PZR_Log(-1, "ZEVBB_SetVBRate (%d)ch failed ret(%d)\n", i, ret);
+        ret = ApplyBitrate(i, bitrate);
     }
     RECORD_PZR_Log(3, "SetBitrate - End\n");
     return ret;
@@ -443,9 +450,7 @@ int RECORD_PZR_SetBitrateMode(int flag)
             bitrate = recordVRParam.video[i].driveBitrate;
         }
         RECORD_PZR_Log(0, "i : %d , bitrate : %d\n", i, bitrate);
-        recordMediaParam.vparam[i].bitrate = bitrate;
-        ret = ZEVBB_SetVBitRate(RECORD_PZR_Handle(), i, bitrate);
-        if (ret != 0) RECORD_PZR_Log(-1, "ZEVBB_SetVBRate (%d)ch failed ret(%d)\n", i, ret);
+        ret = ApplyBitrate(i, bitrate);
     }
     RECORD_PZR_Log(3, "SetBitrate - End\n");
     return ret;
