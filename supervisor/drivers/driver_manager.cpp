@@ -45,19 +45,37 @@ int g_fwupLevel = 0;
 char* g_fwupBuffer = nullptr;
 
 // Driver classes built into this program; the others' steps have no factory.
-CDriverBase* MakeLcd(DriverId id, const char* name)
-{
-    CLcd* lcd = new CLcd(id, name);
-    g_driverRefs.lcd = lcd;
-    return lcd;
-}
+// Each driver built is kept in its typed reference of g_driverRefs, which is
+// emptied again when the driver is deleted.
+template <class T, T* DriverRefs::*Ref>
+struct Kept {
+    static CDriverBase* Keep(T* driver)
+    {
+        g_driverRefs.*Ref = driver;
+        return driver;
+    }
+    // The drivers built from their id and name alone.
+    static CDriverBase* Make(DriverId id, const char* name) { return Keep(new T(id, name)); }
+    static void Forget() { g_driverRefs.*Ref = nullptr; }
+};
 
-CDriverBase* MakeBattery(DriverId id, const char* name)
-{
-    CBattery* battery = new CBattery(id, name);
-    g_driverRefs.battery = battery;
-    return battery;
-}
+using KeptAudio = Kept<CAudio, &DriverRefs::sound>;
+using KeptBattery = Kept<CBattery, &DriverRefs::battery>;
+using KeptGps = Kept<CGps, &DriverRefs::gps>;
+using KeptGsensor = Kept<CGsensor, &DriverRefs::gsensor>;
+using KeptKey = Kept<CKey, &DriverRefs::key>;
+using KeptLcd = Kept<CLcd, &DriverRefs::lcd>;
+using KeptLed = Kept<CLed, &DriverRefs::led>;
+using KeptLog = Kept<CLog, &DriverRefs::log>;
+using KeptMic = Kept<CMic, &DriverRefs::mic>;
+using KeptRearCam = Kept<CRearCam, &DriverRefs::rearCam>;
+using KeptRtc = Kept<CRtc, &DriverRefs::rtc>;  // finds the chip and sets the system clock while it is built
+using KeptSdcard = Kept<CSDcard, &DriverRefs::sdcard>;
+using KeptSpeaker = Kept<CSpeaker, &DriverRefs::speaker>;
+using KeptTemp = Kept<CTemp, &DriverRefs::temp>;
+using KeptUserData = Kept<CUserData, &DriverRefs::userData>;
+using KeptWatchdog = Kept<CWatchdog, &DriverRefs::watchdog>;
+using KeptWifi = Kept<CWifi, &DriverRefs::wifi>;  // powers the Wi-Fi module from its creation on
 
 // Start-up waits until the battery has made its first decisions (ACC, DC,
 // voltage type), or gives up after 10 s.
@@ -68,62 +86,22 @@ void BatteryWaitReady()
     DeviceDrvWaitReady("Battery", [battery] { return battery->IsReady() != 0; });
 }
 
-CDriverBase* MakeGsensor(DriverId id, const char* name)
-{
-    CGsensor* gsensor = new CGsensor(id, name);
-    g_driverRefs.gsensor = gsensor;
-    return gsensor;
-}
-
-// The clock driver finds the chip and sets the system clock while it is built.
-CDriverBase* MakeRtc(DriverId id, const char* name)
-{
-    CRtc* rtc = new CRtc(id, name);
-    g_driverRefs.rtc = rtc;
-    return rtc;
-}
-
 // No microcontroller driver in this program.
 CDriverBase* MakeTemp(DriverId id, const char* name)
 {
-    CTemp* temp = new CTemp(id, name, nullptr);
-    g_driverRefs.temp = temp;
-    return temp;
+    return KeptTemp::Keep(new CTemp(id, name, nullptr));
 }
 
 // The card logs write the battery's and the temperature driver's readings.
 CDriverBase* MakeLog(DriverId id, const char* name)
 {
-    CLog* log = new CLog(id, name, g_driverRefs.battery, g_driverRefs.temp);
-    g_driverRefs.log = log;
-    return log;
+    return KeptLog::Keep(new CLog(id, name, g_driverRefs.battery, g_driverRefs.temp));
 }
 
 // The G-sensor writes its samples to the log driver's G-sensor log.
 void GsensorLogSetup()
 {
     if (CGsensor* gsensor = g_driverRefs.gsensor) gsensor->SetLog(g_driverRefs.log);
-}
-
-CDriverBase* MakeUserData(DriverId id, const char* name)
-{
-    CUserData* userData = new CUserData(id, name);
-    g_driverRefs.userData = userData;
-    return userData;
-}
-
-CDriverBase* MakeWatchdog(DriverId id, const char* name)
-{
-    CWatchdog* watchdog = new CWatchdog(id, name);
-    g_driverRefs.watchdog = watchdog;
-    return watchdog;
-}
-
-CDriverBase* MakeGps(DriverId id, const char* name)
-{
-    CGps* gps = new CGps(id, name);
-    g_driverRefs.gps = gps;
-    return gps;
 }
 
 // The GPS driver writes its GPS and CO2 lines to the log driver's logs.
@@ -138,61 +116,19 @@ void GpsLogSetup()
 // The card driver formats with the model name as the volume label.
 CDriverBase* MakeSdcard(DriverId id, const char* name)
 {
-    CSDcard* sdcard = new CSDcard(id, name, AppGetModelName());
-    g_driverRefs.sdcard = sdcard;
-    return sdcard;
-}
-
-CDriverBase* MakeSpeaker(DriverId id, const char* name)
-{
-    CSpeaker* speaker = new CSpeaker(id, name);
-    g_driverRefs.speaker = speaker;
-    return speaker;
-}
-
-CDriverBase* MakeMic(DriverId id, const char* name)
-{
-    CMic* mic = new CMic(id, name);
-    g_driverRefs.mic = mic;
-    return mic;
+    return KeptSdcard::Keep(new CSDcard(id, name, AppGetModelName()));
 }
 
 // The sound driver bridges the speaker's mute while it plays.
 CDriverBase* MakeAudio(DriverId id, const char* name)
 {
-    CAudio* audio = new CAudio(id, g_driverRefs.speaker, name);
-    g_driverRefs.sound = audio;
-    return audio;
+    return KeptAudio::Keep(new CAudio(id, g_driverRefs.speaker, name));
 }
 
 // The unit's three buttons; no microcontroller driver reports key states.
 CDriverBase* MakeKey(DriverId id, const char* name)
 {
-    CKey* key = new CKey(id, name, nullptr, kUnitKeyCount, kUnitKeyTable);
-    g_driverRefs.key = key;
-    return key;
-}
-
-CDriverBase* MakeLed(DriverId id, const char* name)
-{
-    CLed* led = new CLed(id, name);
-    g_driverRefs.led = led;
-    return led;
-}
-
-CDriverBase* MakeRearCam(DriverId id, const char* name)
-{
-    CRearCam* rearCam = new CRearCam(id, name);
-    g_driverRefs.rearCam = rearCam;
-    return rearCam;
-}
-
-// Powers the Wi-Fi module from its creation on.
-CDriverBase* MakeWifi(DriverId id, const char* name)
-{
-    CWifi* wifi = new CWifi(id, name);
-    g_driverRefs.wifi = wifi;
-    return wifi;
+    return KeptKey::Keep(new CKey(id, name, nullptr, kUnitKeyCount, kUnitKeyTable));
 }
 
 struct DriverStep {
@@ -201,27 +137,28 @@ struct DriverStep {
     bool enable;         // false: Disable right after creation
     DriverFactory make;  // null: no such driver in this program
     void (*after)();     // further set-up once the driver is in place
+    void (*forget)();    // empties the driver's typed reference
 };
 
 // The fixed creation order.
 DriverStep g_steps[] = {
-    {DRIVER_ID_RTC, "RTC Driver", true, MakeRtc, nullptr},
-    {DRIVER_ID_BATTERY, "Battery Driver", true, MakeBattery, BatteryWaitReady},
-    {DRIVER_ID_GSENSOR, "Gsensor Driver", true, MakeGsensor, nullptr},
-    {DRIVER_ID_TEMP, "Temp Driver", true, MakeTemp, nullptr},
-    {DRIVER_ID_LOG, "Log Driver", false, MakeLog, GsensorLogSetup},
-    {DRIVER_ID_GPS, "GPS Driver", true, MakeGps, GpsLogSetup},
-    {DRIVER_ID_KEY, "Key Driver", true, MakeKey, nullptr},
-    {DRIVER_ID_LED, "Led Driver", true, MakeLed, nullptr},
-    {DRIVER_ID_SDCARD, "SDcard Driver", true, MakeSdcard, nullptr},
-    {DRIVER_ID_WATCHDOG, "Watchdog Driver", true, MakeWatchdog, nullptr},
-    {DRIVER_ID_LCD, "Lcd Driver", true, MakeLcd, nullptr},
-    {DRIVER_ID_SPEAKER, "Speaker Driver", true, MakeSpeaker, nullptr},
-    {DRIVER_ID_MIC, "Mic Driver", true, MakeMic, nullptr},
-    {DRIVER_ID_AUDIO, "Audio Driver", true, MakeAudio, nullptr},
-    {DRIVER_ID_REARCAM, "RearCam Driver", true, MakeRearCam, nullptr},
-    {DRIVER_ID_USERDATA, "UserData Driver", false, MakeUserData, nullptr},
-    {DRIVER_ID_WIFI, "Wifi Driver", true, MakeWifi, nullptr},
+    {DRIVER_ID_RTC, "RTC Driver", true, KeptRtc::Make, nullptr, KeptRtc::Forget},
+    {DRIVER_ID_BATTERY, "Battery Driver", true, KeptBattery::Make, BatteryWaitReady, KeptBattery::Forget},
+    {DRIVER_ID_GSENSOR, "Gsensor Driver", true, KeptGsensor::Make, nullptr, KeptGsensor::Forget},
+    {DRIVER_ID_TEMP, "Temp Driver", true, MakeTemp, nullptr, KeptTemp::Forget},
+    {DRIVER_ID_LOG, "Log Driver", false, MakeLog, GsensorLogSetup, KeptLog::Forget},
+    {DRIVER_ID_GPS, "GPS Driver", true, KeptGps::Make, GpsLogSetup, KeptGps::Forget},
+    {DRIVER_ID_KEY, "Key Driver", true, MakeKey, nullptr, KeptKey::Forget},
+    {DRIVER_ID_LED, "Led Driver", true, KeptLed::Make, nullptr, KeptLed::Forget},
+    {DRIVER_ID_SDCARD, "SDcard Driver", true, MakeSdcard, nullptr, KeptSdcard::Forget},
+    {DRIVER_ID_WATCHDOG, "Watchdog Driver", true, KeptWatchdog::Make, nullptr, KeptWatchdog::Forget},
+    {DRIVER_ID_LCD, "Lcd Driver", true, KeptLcd::Make, nullptr, KeptLcd::Forget},
+    {DRIVER_ID_SPEAKER, "Speaker Driver", true, KeptSpeaker::Make, nullptr, KeptSpeaker::Forget},
+    {DRIVER_ID_MIC, "Mic Driver", true, KeptMic::Make, nullptr, KeptMic::Forget},
+    {DRIVER_ID_AUDIO, "Audio Driver", true, MakeAudio, nullptr, KeptAudio::Forget},
+    {DRIVER_ID_REARCAM, "RearCam Driver", true, KeptRearCam::Make, nullptr, KeptRearCam::Forget},
+    {DRIVER_ID_USERDATA, "UserData Driver", false, KeptUserData::Make, nullptr, KeptUserData::Forget},
+    {DRIVER_ID_WIFI, "Wifi Driver", true, KeptWifi::Make, nullptr, KeptWifi::Forget},
 };
 
 DriverFactory g_override[DRIVER_ID_COUNT] = {};
@@ -243,62 +180,8 @@ void DisableId(int id)
 
 void ClearRef(int id)
 {
-    DriverRefs& r = g_driverRefs;
-    switch (id) {
-        case DRIVER_ID_AUDIO:
-            r.sound = nullptr;
-            break;
-        case DRIVER_ID_BATTERY:
-            r.battery = nullptr;
-            break;
-        case DRIVER_ID_GSENSOR:
-            r.gsensor = nullptr;
-            break;
-        case DRIVER_ID_GPS:
-            r.gps = nullptr;
-            break;
-        case DRIVER_ID_KEY:
-            r.key = nullptr;
-            break;
-        case DRIVER_ID_LED:
-            r.led = nullptr;
-            break;
-        case DRIVER_ID_SDCARD:
-            r.sdcard = nullptr;
-            break;
-        case DRIVER_ID_TEMP:
-            r.temp = nullptr;
-            break;
-        case DRIVER_ID_RTC:
-            r.rtc = nullptr;
-            break;
-        case DRIVER_ID_WATCHDOG:
-            r.watchdog = nullptr;
-            break;
-        case DRIVER_ID_LCD:
-            r.lcd = nullptr;
-            break;
-        case DRIVER_ID_SPEAKER:
-            r.speaker = nullptr;
-            break;
-        case DRIVER_ID_MIC:
-            r.mic = nullptr;
-            break;
-        case DRIVER_ID_REARCAM:
-            r.rearCam = nullptr;
-            break;
-        case DRIVER_ID_WIFI:
-            r.wifi = nullptr;
-            break;
-        case DRIVER_ID_USERDATA:
-            r.userData = nullptr;
-            break;
-        case DRIVER_ID_LOG:
-            r.log = nullptr;
-            break;
-        default:
-            break;
-    }
+    for (const DriverStep& step : g_steps)
+        if (step.id == id) step.forget();
 }
 
 // The drivers that stay usable after DeviceDrvDestroy for the upgrade that
