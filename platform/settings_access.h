@@ -114,7 +114,7 @@ BB_SETTING_GETTER(GetParkModeValue, SETTING_ID_PARK_MODE)  // 0 motion, 1 contin
 BB_SETTING_SETTER(SetParkModeValue, SETTING_ID_PARK_MODE)
 BB_SETTING_GETTER(GetAutoParkValue, SETTING_ID_AUTO_PARK)
 BB_SETTING_SETTER(SetAutoParkValue, SETTING_ID_AUTO_PARK)
-BB_SETTING_GETTER(GetParkOffValue, SETTING_ID_PARK_OFF)  // index, see below
+BB_SETTING_GETTER(GetParkOffValue, SETTING_ID_PARK_OFF)  // 1: no park recording
 BB_SETTING_SETTER(SetParkOffValue, SETTING_ID_PARK_OFF)
 BB_SETTING_GETTER(GetParkEventNotiTypeValue, SETTING_ID_PARK_EVENT_NOTICE)  // > 0: notice after parking
 BB_SETTING_SETTER(SetParkEventNotiTypeValue, SETTING_ID_PARK_EVENT_NOTICE)
@@ -206,13 +206,13 @@ BB_SETTING_SETTER(SetAdasBonnetValue, SETTING_ID_ADAS_BONNET)
 BB_SETTING_GETTER(GetAdasCenterValue, SETTING_ID_ADAS_CENTER)
 BB_SETTING_SETTER(SetAdasCenterValue, SETTING_ID_ADAS_CENTER)
 
-// Park recording time-out in milliseconds, 0 for none.
+// Park recording time-out in milliseconds, 0 for none (always on).
 inline int GetParkOffTimeValue(void)
 {
-    static const int kHours[] = {0, 1, 3, 6, 12, 24};
-    int v = GetSettingValue(SETTING_ID_PARK_OFF);
-    if (v < 0 || v > 5) v = GetSettingDefaultValue(SETTING_ID_PARK_OFF);
-    if (v < 0 || v > 5) return 0;
+    static const int kHours[] = {6, 12, 24, 48, 0};
+    int v = GetSettingValue(SETTING_ID_PARK_OFF_TIME);
+    if (v < 0 || v > 4) v = GetSettingDefaultValue(SETTING_ID_PARK_OFF_TIME);
+    if (v < 0 || v > 4) return 0;
     return kHours[v] * 3600 * 1000;
 }
 

@@ -40,6 +40,17 @@ BB_SETTING(SETTING_ID_SECURITY_LED_PARK, 97, "LED on parking", 2, 0, 2)
 // period when driving resumes; on by default.
 BB_SETTING(SETTING_ID_PARK_EVENT_NOTICE, 43, "Event notice", 1, 0, 1)
 
+// Park recording ends (the unit sleeps or goes off) after 0 6 h, 1 12 h,
+// 2 24 h or 3 48 h; 4 keeps it on. Half a day by default: a night's watch
+// without draining the car's battery.
+BB_SETTING(SETTING_ID_PARK_OFF_TIME, 2, "Cutoff time", 1, 0, 4)
+// Change to park recording when the ignition goes off: 0 off, 1 on, 2 on and
+// also without a GUI request.
+BB_SETTING(SETTING_ID_AUTO_PARK, 3, "Auto park", 1, 0, 2)
+// Park off: 1 switches the unit off at ignition off instead of parking. Off
+// by default: a fresh unit watches the parked car.
+BB_SETTING(SETTING_ID_PARK_OFF, 264, "Park off", 0, 0, 1)
+
 // Whether parking records the rear camera as well; on by default.
 BB_SETTING(SETTING_ID_PARK_REAR_CAMERA, 6, "R-cam on parking", 1, 0, 1)
 
@@ -88,11 +99,6 @@ BB_SETTING(SETTING_ID_DRIVE_TIMELAPSE, 210, "Drive timelapse", 0, 0, 1)
 BB_SETTING(SETTING_ID_PARK_TIMELAPSE, 211, "Park timelapse", 0, 0, 1)
 // Park recording: 0 on motion, 1 continuous, 2 off.
 BB_SETTING(SETTING_ID_PARK_MODE, 212, "Park mode", 0, 0, 2)
-// Change to park recording when the ignition goes off: 0 off, 1 on, 2 on and
-// also without a GUI request.
-BB_SETTING(SETTING_ID_AUTO_PARK, 213, "Auto park", 1, 0, 2)
-// Park recording ends after 0 never, 1, 3, 6, 12 or 24 hours.
-BB_SETTING(SETTING_ID_PARK_OFF, 214, "Park off time", 4, 0, 5)
 // Sleep instead of power-off at the end of park recording.
 BB_SETTING(SETTING_ID_SLEEP_MODE, 215, "Sleep mode", 0, 0, 1)
 // Front camera resolution: 0 1920x1080, 1 1280x720, 2 720x240, 3 2560x1440,

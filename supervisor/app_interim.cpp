@@ -1,12 +1,12 @@
 #include "app_interim.h"
 
 #include <initializer_list>
-#include <unistd.h>
 
 #include "app_log.h"
 #include "app_process.h"
 #include "app_send.h"
 #include "app_state.h"
+#include "audio.h"
 #include "bbclock.h"
 #include "gps.h"
 #include "ipc_ids.h"
@@ -22,33 +22,11 @@
 #include "userdata.h"
 #include "wifi.h"
 
-int AppSystemPowerOff(int command, int subtype)
-{
-    g_tarskInfo.powerStatus = 1;
-    AppLog(0, "AppSystemPowerOff(%d, %d)\n", command, subtype);
-    g_tarskInfo.powerStatus = 2;
-    return command == MICOM_CMD_RESET ? APP_POWER_MODE_REBOOT : APP_POWER_MODE_OFF;
-}
-
 AppPowerCommand* AppPowerOnWait(AppPowerCommand* out)
 {
     out->command = MICOM_CMD_ACC_POWER_OFF;
     out->subtype = 0;
     return out;
-}
-
-void AppExitGuiState(int delay)
-{
-    if (g_tarskInfo.playEnter > 0) {
-        AppLog(0, "Gui status is play(delay:%d). Exit play.\n", delay);
-        g_tarskInfo.playEnter = 0;
-        sleep(1);
-    }
-    if (g_tarskInfo.settingEnter > 0) {
-        AppLog(0, "Gui status is setting(delay:%d). Exit setting.\n", delay);
-        g_tarskInfo.settingEnter = 0;
-        sleep(1);
-    }
 }
 
 int AppPlayPrompt(int id, int priority)
@@ -59,6 +37,22 @@ int AppPlayPrompt(int id, int priority)
 int AppPlayStopWait(int mute)
 {
     AppLog(0, "AppPlayStopWait - Mute:%d\n", mute);
+    return 1;
+}
+
+int AppPowerOffPlayStopWait(int mute)
+{
+    AppLog(0, "AppPowerOffPlayStopWait - Mute:%d\n", mute);
+    if (CAudio* sound = g_driverRefs.sound) sound->WaitStopPowerOff();
+    if (mute) AppSpeakerSetMute(1);
+    return 1;
+}
+
+int AppPlayStopNoWait(int mute)
+{
+    AppLog(0, "AppPlayStopNoWait - Mute:%d\n", mute);
+    if (CAudio* sound = g_driverRefs.sound) sound->PlayStop();
+    if (mute) AppSpeakerSetMute(1);
     return 1;
 }
 
@@ -301,11 +295,6 @@ void AppLogClose(int format, int keep) {}
 int AppLogOptionCheck(void)
 {
     return 1;
-}
-
-int AppQuickPowerOff(int notify, int recording, int type, AppPowerCommand* out)
-{
-    return 0;
 }
 
 int TransferQueueCount(void)

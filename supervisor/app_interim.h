@@ -1,5 +1,5 @@
 // Operations of supervisor modules that are not in the tree yet, in the
-// reduced form this frame needs to run: power-off sequencing, sleep and wake,
+// reduced form this frame needs to run: sleep and wake,
 // record control, voice prompts, the transfer queue, the card's trigger
 // files, and the few driver calls of drivers not built yet. This is the
 // supervisor's one file of them: each goes from app_interim.cpp (and its
@@ -13,17 +13,16 @@
 #include "app_core.h"
 #include "tarsk_info.h"
 
-// Power-off sequencing: the power mode for a command (reset reboots, every
-// other command powers off; sleep is never chosen here).
-int AppSystemPowerOff(int command, int subtype);
 // Sleep/wake wait: fills *out; command > 0 powers off.
 AppPowerCommand* AppPowerOnWait(AppPowerCommand* out);
-// Leaves GUI play or setting state (one second each).
-void AppExitGuiState(int delay);
 
-// Voice prompts.
+// Voice prompts: one prompt; the waits for the prompts to end (the power-off
+// one in finer steps) and the stop of every prompt, each followed by the
+// speaker's mute when `mute` is non-zero.
 int AppPlayPrompt(int id, int priority);
 int AppPlayStopWait(int mute);
+int AppPowerOffPlayStopWait(int mute);
+int AppPlayStopNoWait(int mute);
 
 // Wi-Fi transfer queue.
 void TransferQueueInit(void);
@@ -110,9 +109,6 @@ int AppWifiOnOff(int on, int audio, int gui);
 // first run after start-up).
 void AppLogClose(int format, int keep);
 int AppLogOptionCheck(void);
-// Power-off sequencing: the quick power-off after a stop (non-zero when it
-// cut the power and *out holds the command).
-int AppQuickPowerOff(int notify, int recording, int type, AppPowerCommand* out);
 // Wi-Fi transfer queue: records waiting.
 int TransferQueueCount(void);
 

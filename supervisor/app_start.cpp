@@ -9,6 +9,7 @@
 #include "app_interim.h"
 #include "app_ipc.h"
 #include "app_log.h"
+#include "app_power_off.h"
 #include "app_process.h"
 #include "app_record.h"
 #include "app_send.h"

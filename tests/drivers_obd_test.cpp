@@ -295,15 +295,15 @@ TEST_F(Obd, StepCommands)
         int step;
         int voltageType;
         int cutoff;   // the "Cutoff volt" setting's index
-        int parkOff;  // the park-off setting's index (0: none, 1: one hour)
+        int parkOff;  // the park time-out setting (0: six hours, 4: none)
         const char* text;
     };
     const Case cases[] = {
         {0, 0, 0, 0, "OBD+SBR+BRP<0\r\n"},
         {2, 0, 0, 0, "OBD+INF+VER?\r\n"},
         {4, 0, 0, 0, "OBD+SRR+BAT?\r\n"},
-        {6, 12, 0, 0, "OBD+INF+PWR<ENB,11700,2592000\r\n"},
-        {6, 24, 3, 1, "OBD+INF+PWR<ENB,24300,3600\r\n"},
+        {6, 12, 0, 4, "OBD+INF+PWR<ENB,11700,2592000\r\n"},
+        {6, 24, 3, 0, "OBD+INF+PWR<ENB,24300,21600\r\n"},
         {8, 0, 0, 0, "OBD+SBR+BMC<SPD,RPM,BAT,TDK,ACP,FBK,RLL,LLL,SWA,GEP,SBK\r\n"},
         {10, 0, 0, 0, "OBD+SBR+BRT<1000\r\n"},
         {12, 0, 0, 0, ""},
@@ -314,7 +314,7 @@ TEST_F(Obd, StepCommands)
         SCOPED_TRACE(c.step);
         bbtest::LogCapture log;
         ASSERT_EQ(SaveSettingValue(SETTING_ID_CUTOFF_VOLT, c.cutoff), 1);
-        ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF, c.parkOff), 1);
+        ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF_TIME, c.parkOff), 1);
         obd_->SetVoltageType(c.voltageType);
         EXPECT_EQ(obd_->SendStep(port[0], c.step), c.step <= kObdFinalStep && c.step % 2 == 0 ? 1 : 0);
         EXPECT_EQ(written(), c.text);
@@ -392,7 +392,7 @@ TEST_F(ObdReader, StepsInOrderThenTheBroadcast)
     bbtest::LogCapture log;
     std::string out;
     ASSERT_EQ(SaveSettingValue(SETTING_ID_CUTOFF_VOLT, 1), 1);
-    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF, 1), 1);
+    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF_TIME, 0), 1);
     // The version query goes unanswered once: it is asked again after 2 s.
     ASSERT_EQ(sb_.run("bbsim", {"obd", "ignore", "OBD+INF+VER", "1"}, &out), 0) << out;
     ASSERT_EQ(sb_.run("bbsim", {"obd", "start"}, &out), 0) << out;
@@ -434,7 +434,7 @@ TEST_F(ObdReader, StepsInOrderThenTheBroadcast)
         "OBD+SBR+BRP<0\r\n",
         "OBD+INF+VER?\r\n",
         "OBD+SRR+BAT?\r\n",
-        "OBD+INF+PWR<ENB,11900,3600\r\n",
+        "OBD+INF+PWR<ENB,11900,21600\r\n",
         "OBD+SBR+BMC<SPD,RPM,BAT,TDK,ACP,FBK,RLL,LLL,SWA,GEP,SBK\r\n",
         "OBD+SBR+BRT<1000\r\n",
         "OBD+SBR+BRP<0\r\n",  // at the end: the broadcast stopped

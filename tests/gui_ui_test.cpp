@@ -124,7 +124,7 @@ TEST_F(GuiUi, EveryRequestGoesOutAsItsMessageWithItsLine)
     ASSERT_EQ(SaveSettingValue(SETTING_ID_EFFECT_SOUND, 0), 1);
     ASSERT_EQ(SaveSettingValue(SETTING_ID_PIP_POSITION, 3), 1);
     ASSERT_EQ(SaveSettingValue(SETTING_ID_PLAY_LIST_TYPE, 1), 1);
-    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF, 2), 1);
+    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF, 1), 1);
     // The three warning switches, one a byte: LDWS in the third byte, FCWS in the lowest.
     SetAdasTypeValue(SETTING_ID_ADAS_LDWS, 1);
     SetAdasTypeValue(SETTING_ID_ADAS_STOP_GO, 0);
@@ -169,7 +169,7 @@ TEST_F(GuiUi, EveryRequestGoesOutAsItsMessageWithItsLine)
         {315, 9, 0, "GUI_MSG_ID_UI_PIP_POSITION_CHANGE - 9", 1, T, 1040, Ints({3})},
         {316, 9, 0, "GUI_MSG_ID_UI_PLAY_LIST_TYPE_CHANGE - 9", 1, T, 1041, Ints({1})},
         {317, 0, 0, "GUI_MSG_ID_UI_TIME_CHANGE", 1, T, 1042, {}},
-        {318, 9, 0, "GUI_MSG_ID_UI_PARKOFF_CHANGE - 9", 1, T, 1044, Ints({2})},
+        {318, 9, 0, "GUI_MSG_ID_UI_PARKOFF_CHANGE - 9", 1, T, 1044, Ints({1})},
         {319, 4, 0, "GUI_MSG_ID_UI_START_LIVE_CHANGE - 4", 1, T, 1045, Ints({4})},
         {320, 0, 0, "GUI_MSG_ID_UI_ENTER_SETTING", 1, T, 1049, {}},
         {322, 0, 0, "GUI_MSG_ID_UI_SETTING_INIT_REQUEST", 1, T, 1086, {}},

@@ -127,6 +127,26 @@ TEST_F(SettingsTest, SecurityLedAndParkRearCameraRows)
     EXPECT_EQ(GetSecurityLedValue(0), 2);
 }
 
+// Ignition off parks by default (park off 0, auto-park 1); the park time-out
+// is a choice of hours, its last value keeps parking on.
+TEST_F(SettingsTest, ParkOffAutoParkAndParkTimeOutRows)
+{
+    EXPECT_EQ(SETTING_ID_PARK_OFF_TIME, 2);
+    EXPECT_EQ(SETTING_ID_AUTO_PARK, 3);
+    EXPECT_EQ(SETTING_ID_PARK_OFF, 264);
+    EXPECT_EQ(GetParkOffValue(), 0);
+    EXPECT_EQ(GetAutoParkValue(), 1);
+    EXPECT_EQ(GetParkOffTimeValue(), 12 * 3600 * 1000);
+    const int hours[] = {6, 12, 24, 48, 0};
+    for (int v = 0; v <= 4; ++v) {
+        ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF_TIME, v), 1);
+        EXPECT_EQ(GetParkOffTimeValue(), hours[v] * 3600 * 1000) << v;
+    }
+    EXPECT_LT(SaveSettingValue(SETTING_ID_PARK_OFF_TIME, 5), 1);
+    EXPECT_LT(SaveSettingValue(SETTING_ID_PARK_OFF, 2), 1);
+    EXPECT_EQ(GetSettingValue(214), -1) << "the old row is gone";
+}
+
 TEST_F(SettingsTest, ChangeSavedByOneProcessIsReadByAnotherAfterLoad)
 {
     ASSERT_EQ(SettingLoad(0), SETTING_LOAD_NO_FILE);

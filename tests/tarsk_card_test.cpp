@@ -689,10 +689,11 @@ TEST_F(CardUnit, RemovalDuringRecordingStopsInOrderAndReinsertionRestartsRecordi
         << Files("/mnt/mmc/INF");
 
     Bbsim({"remove"});
-    ExpectReset("AppSystemPowerOff(7, 0)");
-    EXPECT_TRUE(InOrder(Log(), {"app Ui msg : APP_MSG_ID_SYSTEM_SD0_REMOVE",
-                                "AppRecordStop start. lcd:1, audio:1, notification:1, record:0, type:9",
-                                "app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(9)", "AppSystemPowerOff(7, 0)"}))
+    ExpectReset("AppSystemPowerOff - command:7, subtype:0");
+    EXPECT_TRUE(
+        InOrder(Log(), {"app Ui msg : APP_MSG_ID_SYSTEM_SD0_REMOVE",
+                        "AppRecordStop start. lcd:1, audio:1, notification:1, record:0, type:9",
+                        "app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(9)", "AppSystemPowerOff - command:7, subtype:0"}))
         << Log();
     const std::string files = Files("/mnt/mmc/INF");
     EXPECT_EQ(files.find(".tmp"), std::string::npos) << "the recorder finished its file: " << files;
@@ -705,9 +706,9 @@ TEST_F(CardUnit, RemovalDuringRecordingStopsInOrderAndReinsertionRestartsRecordi
 
     // The card goes in: the unit resets and records on it.
     Bbsim({"insert"});
-    ExpectReset("AppSystemPowerOff(7, 0)");
+    ExpectReset("AppSystemPowerOff - command:7, subtype:0");
     EXPECT_TRUE(InOrder(Log(), {"app Ui msg : APP_MSG_ID_UI_SD0_EMPTY", "app Ui msg : APP_MSG_ID_UI_SD_RE_INSERT",
-                                "AppSystemPowerOff(7, 0)"}))
+                                "AppSystemPowerOff - command:7, subtype:0"}))
         << Log();
     StartTarsk();
     ExpectRecording();
@@ -722,11 +723,12 @@ TEST_F(CardUnit, FormatThroughTheStateMachineThenRecordingOnTheEmptyCard)
     ExpectRecording();
 
     SendFormat(0);
-    ExpectReset("AppSystemPowerOff(7, 11)");
+    ExpectReset("AppSystemPowerOff - command:7, subtype:11");
     const std::string log = Log();
-    EXPECT_TRUE(InOrder(log, {"app Ui msg : APP_MSG_ID_UI_SD0_FORMAT_BY_GUI", "type:11",
-                              "app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(11)",
-                              "app Ui msg : APP_MSG_ID_UI_SD0_FORMAT_BY_GUI", "Format OK", "AppSystemPowerOff(7, 11)"}))
+    EXPECT_TRUE(InOrder(
+        log,
+        {"app Ui msg : APP_MSG_ID_UI_SD0_FORMAT_BY_GUI", "type:11", "app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(11)",
+         "app Ui msg : APP_MSG_ID_UI_SD0_FORMAT_BY_GUI", "Format OK", "AppSystemPowerOff - command:7, subtype:11"}))
         << log;
     const std::string calls = sb_.read("/sim/calls.log");
     EXPECT_EQ(::Count(calls, "mkfs.fat -I -v -n K47-R9M_1CH -s64 -F32 " + sb_.root() + "/dev/mmcblk0p1\n"), 1u)
@@ -788,7 +790,7 @@ TEST_F(CardUnit, PopUpAnswersCountOnlyWhileTheirQuestionIsOpen)
 
     // A card with clusters too small for recording: the unit asks for the format.
     Bbsim({"remove"});
-    ExpectReset("AppSystemPowerOff(7, 0)");
+    ExpectReset("AppSystemPowerOff - command:7, subtype:0");
     Bbsim({"set", "cluster=16K"});
     Bbsim({"insert"});
     StartTarsk();
@@ -796,7 +798,7 @@ TEST_F(CardUnit, PopUpAnswersCountOnlyWhileTheirQuestionIsOpen)
     IPC_MSG msg;
     IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, &yes, 4);
     ASSERT_EQ(IPCMessageSend(&msg), 1);
-    ExpectReset("AppSystemPowerOff(7, 11)");
+    ExpectReset("AppSystemPowerOff - command:7, subtype:11");
     EXPECT_TRUE(InOrder(Log(), {"APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP(btn:1)",
                                 "app Ui msg : APP_MSG_ID_UI_SD0_FORMAT_BY_GUI", "Format OK"}))
         << Log();

@@ -69,7 +69,7 @@ protected:
 struct FollowUp {
     int type;
     int mode;      // 0 DRIVE, 1 PARK
-    int autoPark;  // setting 213
+    int autoPark;  // setting 3
     int parkMode;  // setting 212
     int command;   // power command the cycle ends with, kNone: it goes on
     int subtype;
@@ -439,17 +439,17 @@ TEST_F(RecordControl, SupervisionTimersEndTheCycle)
 TEST_F(RecordControl, ParkTimeOutAndSleepDecision)
 {
     LogCapture log;
-    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF, 1), 1);  // 1 hour
+    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF_TIME, 0), 1);  // 6 hours
     AppParkTimeOutSet(1);
     EXPECT_EQ(IsTimerStart(APP_TIMER_ID_PARK_TIMEOUT), 1);
-    EXPECT_EQ(g_app.parkTimeoutValue, 3600000);
+    EXPECT_EQ(g_app.parkTimeoutValue, 21600000);
     AppParkTimeOutSet(1);
-    EXPECT_NE(log.Text().find("[Park Record] - Continue Park Time Out. Value - 3600000"), std::string::npos);
+    EXPECT_NE(log.Text().find("[Park Record] - Continue Park Time Out. Value - 21600000"), std::string::npos);
     AppParkTimeOutSet(0);
     EXPECT_EQ(IsTimerStart(APP_TIMER_ID_PARK_TIMEOUT), 0);
     EXPECT_EQ(g_app.parkTimeoutRunning, 0);
 
-    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF, 0), 1);
+    ASSERT_EQ(SaveSettingValue(SETTING_ID_PARK_OFF_TIME, 4), 1);  // always on
     AppParkTimeOutSet(1);
     EXPECT_EQ(IsTimerStart(APP_TIMER_ID_PARK_TIMEOUT), 0);
     EXPECT_EQ(g_app.parkTimeoutRunning, 1);
@@ -599,7 +599,8 @@ TEST_F(TarskWithStandInRecorder, CardReadyStartsRecordingAndLostHeartbeatResets)
     StartRecording();
 
     // Silence: the heartbeat supervision ends the cycle with a reset.
-    ExpectCycleEnd(" Encoder heart beat is stopped. What?. Encoder process is dead. ", "AppSystemPowerOff(7, 9)");
+    ExpectCycleEnd(" Encoder heart beat is stopped. What?. Encoder process is dead. ",
+                   "AppSystemPowerOff - command:7, subtype:9");
     EXPECT_FALSE(Logged("Encoder stop is requested")) << "the answered stop left no time-out behind";
 }
 
@@ -612,7 +613,8 @@ TEST_F(TarskWithStandInRecorder, UnansweredStopResets)
     Send(IPC_MSG_ID_TARSK_RECORD_STOP, {});
     IPC_MSG cmd;
     ASSERT_TRUE(Expect(IPC_MSG_ID_QUONTA_ENCODING_STOP, &cmd)) << Log();
-    ExpectCycleEnd(" Encoder stop is requested. but encoder didn't response(2). ", "AppSystemPowerOff(7, 6)");
+    ExpectCycleEnd(" Encoder stop is requested. but encoder didn't response(2). ",
+                   "AppSystemPowerOff - command:7, subtype:6");
 }
 
 TEST_F(TarskWithStandInRecorder, UnansweredStartResets)
@@ -622,7 +624,8 @@ TEST_F(TarskWithStandInRecorder, UnansweredStartResets)
     CardReady();
     IPC_MSG cmd;
     ASSERT_TRUE(Expect(IPC_MSG_ID_QUONTA_ENCODING_START, &cmd)) << Log();
-    ExpectCycleEnd(" Encoder start is requested. but encoder didn't response(61440). ", "AppSystemPowerOff(7, 5)");
+    ExpectCycleEnd(" Encoder start is requested. but encoder didn't response(61440). ",
+                   "AppSystemPowerOff - command:7, subtype:5");
 }
 
 // The real recorder: the card-ready path starts it once and it records.
