@@ -147,6 +147,20 @@ public:
     void Select(int kind, int componentId);
     void UpdateArea();
 
+    // Touch: 211 presses, 212 releases, anything else is taken as a release
+    // that only fires the component under it. The event id hit, or 0.
+    int HitTest(int event, int x, int y);
+    // Draws the pressed component in look 2 and forgets it: its event id, or 0.
+    int OutOfFocus();
+    int GetHitComponent(int* kind, int* index) const;
+    int SetHitComponent(int kind, int index);
+
+    // Key navigation over the installed array: the event id fired by an
+    // enter key, 0, or the array's own handler's result.
+    int onKeyEvent(int event, int key);
+    // Installs a whole key array (cursor and handler included); 0.
+    int DumpKeyArray(const KeyArray* keys);
+
     int GetID() const { return id_; }
     const char* GetName() const { return name_; }
     int GetCount(int kind) const { return kind >= 0 && kind < GUI_COMPONENT_KINDS ? count_[kind] : 0; }
@@ -156,6 +170,13 @@ private:
     void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     int DrawOne(int kind, int index, int look, int update);
     int CursorLook(int kind, int index) const;
+    const int32_t* Record(int kind, int index) const;
+    const KeyCell* Cell(int row, int column) const;
+    bool CellUsed(int row, int column) const;
+    void DrawCell(int row, int column, int look);
+    bool KeyArrayValid() const;
+    int PlaceCursor();
+    void MoveCursor(int group);
 
     int id_;
     char* name_;
