@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bbclock.h"
-#include "driver_base.h"
+#include "driver_table.h"
 #include "gear.h"
 #include "lcd.h"
 #include "sandbox.h"

@@ -13,7 +13,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 // Up to three ids (-1 for none) that share one volume (0 to 100, the
 // speaker's percentage).

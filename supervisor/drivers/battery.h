@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 // The ADC channel of the supply and the ignition input (active low).
 #define BATTERY_ADC_PATH "/sys/devices/platform/gpadc_iio/gp1data"

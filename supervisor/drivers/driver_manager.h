@@ -4,7 +4,7 @@
 // supervisor's main thread unless noted.
 #pragma once
 
-#include "driver_base.h"  // DriverId, DriverTable, DriverRefs, CDriverBase
+#include "driver_table.h"  // DriverId, DriverTable, DriverRefs, CDriverBase
 
 int DeviceDrvInit(void);
 // The firmware-upgrade log (the supervisor's FWUpgradeLog prints through

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <pthread.h>
 
-#include "driver_base.h"
+#include "driver_table.h"
 #include "driver_clock.h"
 #include "gps_nmea.h"
 #include "gps_rmc.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "driver_base.h"
+#include "driver_table.h"
 #include "gsensor_chips.h"
 
 class I2cDevice;

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 struct BBGpio;
 class CMicom;

@@ -3,7 +3,7 @@
 // at its usual points, so the interface stays whole.
 #pragma once
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 class CLcd : public CDriverBase {
 public:

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "driver_base.h"
+#include "driver_table.h"
 #include "tarsk_info.h"
 
 #define LOG_CARD_DIR "/mnt/mmc"

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 class CMic : public CDriverBase {
 public:

@@ -22,7 +22,7 @@
 #include <pthread.h>
 #include <sys/types.h>
 
-#include "driver_base.h"
+#include "driver_table.h"
 #include "driver_clock.h"
 #include "micom_cmd.h"
 

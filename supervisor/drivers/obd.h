@@ -18,7 +18,7 @@
 #include <mutex>
 #include <pthread.h>
 
-#include "driver_base.h"
+#include "driver_table.h"
 #include "driver_clock.h"
 
 #define OBD_PORT_PATH "/dev/ttyAMA1"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <pthread.h>
 
-#include "driver_base.h"
+#include "driver_table.h"
 #include "tarsk_info.h"
 
 #define REARCAM_POWER_PATH "/sys/devices/platform/n5/sensor_power_en"

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 class I2cDevice;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 struct SchedulerEntry {
     uint64_t interval;    // ms between firings

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 // Status of a card slot, as reported in SdStatusRecord.
 enum SdStatus : int32_t {

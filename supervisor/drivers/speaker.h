@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 class CSpeaker : public CDriverBase {
 public:

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 #define TEMP_ZONE0_PATH "/sys/devices/virtual/thermal/thermal_zone0/temp"
 #define TEMP_ZONE1_PATH "/sys/devices/virtual/thermal/thermal_zone1/temp"

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "driver_base.h"
+#include "driver_table.h"
 #include "user_data_record.h"
 
 // The set-up the supervisor gives: samples per second and the night-vision

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 #define WATCHDOG_INTERVAL_PATH "/sys/devices/platform/pmic-watchdog/interval"
 #define WATCHDOG_REFRESH_PATH "/sys/devices/platform/pmic-watchdog/refresh"

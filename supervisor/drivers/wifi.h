@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "driver_base.h"
+#include "driver_table.h"
 #include "wifi_power.h"
 
 struct BBGpio;

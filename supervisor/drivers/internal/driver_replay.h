@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver_base.h"
+#include "driver_table.h"
 #include "driver_clock.h"
 
 class DriverReplayFile {

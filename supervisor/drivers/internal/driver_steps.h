@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 // Builds one driver (and sets its typed reference). Steps whose driver class
 // is not part of this program have none, and their entry stays empty.

@@ -2,7 +2,7 @@
 // nothing; no one in this system constructs it (it has no driver id).
 #pragma once
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 class CGear : public CDriverBase {
 public:

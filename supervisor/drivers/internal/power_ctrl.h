@@ -3,7 +3,7 @@
 // No thread; created on the first power-hold call and kept to the end.
 #pragma once
 
-#include "driver_base.h"
+#include "driver_table.h"
 
 struct BBGpio;
 
