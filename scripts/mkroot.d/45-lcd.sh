@@ -20,3 +20,11 @@ LCD
 rm -f "$ROOT/dev/fb0"
 truncate -s $((xres * yres * bpp / 8)) "$ROOT/dev/fb0"
 : > "$ROOT/dev/disp"
+
+# The touch panel's default calibration: the inverse of the fixed mapping of
+# the simulated panel (screen pixels to raw values), as a unit calibrated at
+# the factory holds it.
+calibration="7 0 -1680 0 11 -4620 77 320 480"
+mkdir -p "$ROOT/mnt/blackbox/bin" "$ROOT/mnt/userdata"
+printf '%s' "$calibration" > "$ROOT/mnt/blackbox/bin/default_pointercal"
+[ -e "$ROOT/mnt/userdata/pointercal" ] || printf '%s' "$calibration" > "$ROOT/mnt/userdata/pointercal"
