@@ -122,6 +122,7 @@ int SDLInit(void)
     }
     GuiSetScreenSurface(g.screenSurface);
     LogFormat(f, g.drawingSurface);
+    BBDisplayWindowStart();
     return 1;
 }
 
@@ -129,6 +130,7 @@ void SDLDestroy(void)
 {
     GuiContext& g = Gui();
     GuiLog(0, "SDLDestroy Start.\n");
+    BBDisplayWindowStop();
     GuiSetScreenSurface(nullptr);
     __GuiPanReset();
     if (g.drawingSurface) SDL_FreeSurface(g.drawingSurface);

@@ -15,3 +15,9 @@ int BBDisplayCurrentMode(int* width, int* height, int* bpp);
 
 // 1 when the unit has a panel, else 0.
 int BBDisplayPresent();
+
+// The host's view of the LCD: with BB_LCD_WINDOW=1 and DISPLAY set, starts
+// the LCD window (mnt/blackbox/bin/bbsim lcd window) beside the GUI; Stop
+// ends it. The unit has none: both do nothing there.
+void BBDisplayWindowStart();
+void BBDisplayWindowStop();

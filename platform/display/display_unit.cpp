@@ -25,3 +25,7 @@ int BBDisplayPresent()
 {
     return access("/dev/fb0", F_OK) == 0 ? 1 : 0;
 }
+
+void BBDisplayWindowStart() {}
+
+void BBDisplayWindowStop() {}

@@ -5,77 +5,40 @@
 // (1, 2, 3), elsewhere the framebuffer over the video by its alpha a:
 // (f*a + v*(255-a) + 127) / 255 per channel. --osd gives the framebuffer
 // itself.
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
 #include "bbsim.h"
 #include "board_io.h"
+#include "display.h"
+#include "lcd_view.h"
+#include "lcd_window.h"
 #include "panel_host.h"
 #include "png_file.h"
+#include "touch_sim.h"
 
 namespace {
 
-constexpr uint32_t kColourKey = 0x010203;
-
-struct Lcd {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> fb;     // 0xAARRGGBB
-    std::vector<uint32_t> video;  // 0x..RRGGBB
-};
-
-std::vector<uint32_t> ReadWords(const std::string& unitPath, size_t count)
+bool ReadLcd(BBLcdImage* lcd)
 {
-    std::vector<uint32_t> words(count, 0);
-    std::string bytes;
-    if (!BBReadFile(unitPath, &bytes)) return words;
-    const size_t n = std::min(bytes.size() / 4, count);
-    for (size_t i = 0; i < n; ++i) {
-        const auto* b = reinterpret_cast<const uint8_t*>(bytes.data()) + 4 * i;
-        words[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    }
-    return words;
+    if (BBLcdRead(lcd)) return true;
+    std::fprintf(stderr, "bbsim: the unit has no panel\n");
+    return false;
 }
 
-bool ReadLcd(Lcd* lcd)
-{
-    BBPanel panel;
-    if (!BBPanelRead(&panel)) {
-        std::fprintf(stderr, "bbsim: the unit has no panel\n");
-        return false;
-    }
-    lcd->width = panel.xres;
-    lcd->height = panel.yres;
-    const size_t count = size_t(panel.xres) * size_t(panel.yres);
-    lcd->fb = ReadWords("/dev/fb0", count);
-    lcd->video = ReadWords("/sim/lcd.video", count);
-    return true;
-}
-
-uint32_t Shown(uint32_t f, uint32_t v)
-{
-    if ((f & 0xFFFFFF) == kColourKey) return v & 0xFFFFFF;
-    const uint32_t a = f >> 24;
-    uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const uint32_t fc = (f >> shift) & 0xFF, vc = (v >> shift) & 0xFF;
-        out |= ((fc * a + vc * (255 - a) + 127) / 255) << shift;
-    }
-    return out;
-}
-
-bool WritePng(const std::string& path, const Lcd& lcd, bool osd)
+bool WritePng(const std::string& path, const BBLcdImage& lcd, bool osd)
 {
     const int channels = osd ? 4 : 3;
     std::vector<uint8_t> rows(size_t(lcd.width) * size_t(lcd.height) * size_t(channels));
     for (size_t i = 0; i < lcd.fb.size(); ++i) {
-        const uint32_t p = osd ? lcd.fb[i] : Shown(lcd.fb[i], lcd.video[i]);
+        const uint32_t p = osd ? lcd.fb[i] : BBLcdShown(lcd.fb[i], lcd.video[i]);
         uint8_t* out = &rows[i * size_t(channels)];
         out[0] = uint8_t(p >> 16);
         out[1] = uint8_t(p >> 8);
@@ -87,17 +50,47 @@ bool WritePng(const std::string& path, const Lcd& lcd, bool osd)
     return false;
 }
 
-int TouchReaders()
+std::atomic<bool> g_windowStop{false};
+
+void StopWindow(int)
 {
-    DIR* d = opendir(BBPath("/sim/touch").c_str());
-    if (!d) return 0;
-    int n = 0;
-    while (dirent* e = readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0) ++n;
+    g_windowStop = true;
+}
+
+// bbsim lcd window [--scale N]: until the window is closed or the program
+// is asked to end.
+int LcdWindow(const bbsim::Args& args)
+{
+    int scale = 1;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--scale" && i + 1 < args.size() && bbsim::ParseInt(args[i + 1], 1, 8, &scale))
+            ++i;
+        else
+            return bbsim::Usage("lcd");
     }
-    closedir(d);
-    return n;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "bbsim: no DISPLAY for the LCD window\n");
+        return 2;
+    }
+    if (!BBDisplayPresent()) {
+        std::fprintf(stderr, "bbsim: the unit has no panel\n");
+        return 2;
+    }
+    // The GUI that starts the window runs SDL on its dummy driver: this one
+    // is a window of the host's display.
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("SDL_FBDEV");
+    unsetenv("SDL_NOMOUSE");
+    std::signal(SIGTERM, StopWindow);
+    std::signal(SIGINT, StopWindow);
+    BBLcdWindow window;
+    if (!window.Open(scale)) {
+        std::fprintf(stderr, "bbsim: cannot open the LCD window: %s\n", SDL_GetError());
+        return 1;
+    }
+    window.Run(&g_windowStop);
+    return 0;
 }
 
 }  // namespace
@@ -115,13 +108,15 @@ BBSIM_COMMAND(screen, "FILE.png [--osd]", "save what the LCD shows (--osd: the f
             return bbsim::Usage("screen");
     }
     if (file.empty()) return bbsim::Usage("screen");
-    Lcd lcd;
+    BBLcdImage lcd;
     if (!ReadLcd(&lcd)) return 2;
     return WritePng(file, lcd, osd) ? 0 : 1;
 }
 
-BBSIM_COMMAND(lcd, "pixel X Y [--osd]", "one pixel the LCD shows, rrggbb (--osd: the framebuffer word, aarrggbb)")
+BBSIM_COMMAND(lcd, "pixel X Y [--osd] | window [--scale N]",
+              "one pixel the LCD shows, rrggbb (--osd: the framebuffer word, aarrggbb); the LCD in an x11 window")
 {
+    if (!args.empty() && args[0] == "window") return LcdWindow(args);
     if (args.empty() || args[0] != "pixel") return bbsim::Usage("lcd");
     bool osd = false;
     std::vector<std::string> xy;
@@ -132,7 +127,7 @@ BBSIM_COMMAND(lcd, "pixel X Y [--osd]", "one pixel the LCD shows, rrggbb (--osd:
             xy.push_back(args[i]);
     }
     if (xy.size() != 2) return bbsim::Usage("lcd");
-    Lcd lcd;
+    BBLcdImage lcd;
     if (!ReadLcd(&lcd)) return 2;
     int x = 0, y = 0;
     if (!bbsim::ParseInt(xy[0], 0, lcd.width - 1, &x) || !bbsim::ParseInt(xy[1], 0, lcd.height - 1, &y)) {
@@ -144,7 +139,7 @@ BBSIM_COMMAND(lcd, "pixel X Y [--osd]", "one pixel the LCD shows, rrggbb (--osd:
     if (osd)
         std::printf("%08x\n", lcd.fb[i]);
     else
-        std::printf("%06x\n", Shown(lcd.fb[i], lcd.video[i]));
+        std::printf("%06x\n", BBLcdShown(lcd.fb[i], lcd.video[i]));
     return 0;
 }
 
@@ -155,6 +150,6 @@ BBSIM_STATE(lcd)
         out << "lcd: none\n";
         return;
     }
-    out << "lcd: " << panel.xres << "x" << panel.yres << "x" << panel.bpp << ", touch readers: " << TouchReaders()
+    out << "lcd: " << panel.xres << "x" << panel.yres << "x" << panel.bpp << ", touch readers: " << BBTouchReaderCount()
         << "\n";
 }
