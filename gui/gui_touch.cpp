@@ -74,6 +74,8 @@ int CTouch::IsEnabled()
 void CTouch::DrvDebug(int level, const char* fmt, ...)
 {
     if (level > debugLevel_) return;
+    // The reader's thread and the GUI's threads share the buffer.
+    std::lock_guard<std::mutex> lock(logLock_);
     std::memset(log_, 0, sizeof log_);
     int used = name_ ? std::snprintf(log_, sizeof log_, "(%s) ", name_) : 0;
     if (used < 0 || used >= kLogSize) used = 0;
@@ -112,13 +114,10 @@ int CTouch::Create()
     }
     tick_ = kTickMs;
     running_ = 1;
-    threadCreate_ = pthread_create(&thread_, nullptr, TouchThreadEntry, this);
-    if (threadCreate_ != 0) {
+    if (StartThread(TouchThreadEntry) != 0) {
         running_ = 0;
-        DrvDebug(-1, "thread - create error:%d(%s)\n", threadCreate_, std::strerror(threadCreate_));
         return -1;
     }
-    DrvDebug(0, "thread - create ok : pid - %d, tid - %ld\n", threadCreate_, long(thread_));
     return 0;
 }
 
@@ -128,28 +127,19 @@ int CTouch::Destroy()
     return 0;
 }
 
+// Both clear the wait of the last touch-up.
 int CTouch::Enable()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread enable error - already destroy\n");
-        return 0;
-    }
-    enabled_ = 1;
-    waiting_ = 0;
-    DrvDebug(0, "thread enable\n");
-    return 1;
+    const int done = ThreadEnable();
+    if (done) waiting_ = 0;
+    return done;
 }
 
 int CTouch::Disable()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread disable error - already destroy\n");
-        return 0;
-    }
-    enabled_ = 0;
-    waiting_ = 0;
-    DrvDebug(0, "thread disable\n");
-    return 1;
+    const int done = ThreadDisable();
+    if (done) waiting_ = 0;
+    return done;
 }
 
 void CTouch::TouchThreadStop()

@@ -14,6 +14,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <sys/time.h>
 
 #include "driver_base.h"
@@ -62,6 +63,7 @@ private:
     void Post(int msgId, int x, int y, int interval, bool payload);
 
     static constexpr int kLogSize = 1024;
+    std::mutex logLock_;
     char log_[kLogSize] = {};
     int tick_ = 0;
     std::atomic<uint8_t> waiting_{0};
