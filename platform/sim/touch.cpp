@@ -3,7 +3,6 @@
 // reader the panel has; without a reader the host stands in for the touch
 // reader and tells the GUI the touch itself (2007 at the press, 2008 with the
 // interval at the release, on type 2000).
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -24,22 +23,12 @@ namespace {
 constexpr double kDefaultHold = 0.1;
 constexpr double kMaxHold = 600.0;
 
-bool ParseInt(const std::string& s, int low, int high, int* out)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end || errno || v < low || v > high) return false;
-    *out = int(v);
-    return true;
-}
-
+// Seconds, as milliseconds.
 bool ParseHold(const std::string& s, int* ms)
 {
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end || !(v > 0) || v > kMaxHold) return false;
-    *ms = int(std::lround(v * 1000));
+    double seconds = 0;
+    if (!bbsim::ParseNumber(s, 0.001, kMaxHold, &seconds)) return false;
+    *ms = int(std::lround(seconds * 1000));
     return true;
 }
 
@@ -87,7 +76,7 @@ BBSIM_COMMAND(touch, "X Y [--hold S] [--panel] | --raw RX RY [--hold S] [--relea
     }
     if (raw) {
         int rx = 0, ry = 0;
-        if (!ParseInt(xy[0], 0, kBBTouchRawMax, &rx) || !ParseInt(xy[1], 0, kBBTouchRawMax, &ry)) {
+        if (!bbsim::ParseInt(xy[0], 0, kBBTouchRawMax, &rx) || !bbsim::ParseInt(xy[1], 0, kBBTouchRawMax, &ry)) {
             std::fprintf(stderr, "bbsim: raw values lie in 0..%d\n", kBBTouchRawMax);
             return 2;
         }
@@ -95,7 +84,7 @@ BBSIM_COMMAND(touch, "X Y [--hold S] [--panel] | --raw RX RY [--hold S] [--relea
         return BBTouchStroke(rx, ry, holdMs, rx * release, ry * release) > 0 ? 0 : NoReader();
     }
     int x = 0, y = 0;
-    if (!ParseInt(xy[0], 0, panel.xres - 1, &x) || !ParseInt(xy[1], 0, panel.yres - 1, &y)) {
+    if (!bbsim::ParseInt(xy[0], 0, panel.xres - 1, &x) || !bbsim::ParseInt(xy[1], 0, panel.yres - 1, &y)) {
         std::fprintf(stderr, "bbsim: %s %s lies outside the %dx%d panel\n", xy[0].c_str(), xy[1].c_str(), panel.xres,
                      panel.yres);
         return 2;

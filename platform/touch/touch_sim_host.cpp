@@ -46,7 +46,7 @@ int BBTouchReaderCount()
 int BBTouchSend(int rawX, int rawY, int pressure)
 {
     timeval tv{};
-    Clock_GetSystemTimeOfDay(&tv);
+    Clock_GetSystemTimeVal(&tv);
     char text[96];
     const int len =
         std::snprintf(text, sizeof text, "%d %d %d %ld %ld", rawX, rawY, pressure, long(tv.tv_sec), long(tv.tv_usec));
