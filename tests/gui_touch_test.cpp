@@ -319,6 +319,13 @@ TEST(GuiTouchPanel, ReadersGetRawAndCalibratedSamplesOfBbsimTouch)
 
     EXPECT_EQ(box.run("bbsim", {"touch", "480", "100"}, &out), 2) << out;
     EXPECT_EQ(box.run("bbsim", {"touch", "--raw", "4096", "0"}, &out), 2) << out;
+    {
+        const char* display = std::getenv("DISPLAY");
+        const std::string kept = display ? display : "";
+        unsetenv("DISPLAY");
+        EXPECT_EQ(box.run("bbsim", {"lcd", "window"}, &out), 2) << out;
+        if (display) setenv("DISPLAY", kept.c_str(), 1);
+    }
     ts_close(raw);
     ts_close(cal);
     box.run("bbsim", {"state"}, &out);

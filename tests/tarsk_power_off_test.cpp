@@ -11,7 +11,7 @@
 
 #include "app_power_off.h"
 #include "app_record.h"
-#include "driver_base.h"
+#include "driver_table.h"
 #include "ipc_ids.h"
 #include "log_driver.h"
 #include "settings_access.h"
