@@ -127,7 +127,9 @@ TEST_F(GuiIpc, EveryStartModeOpensItsFirstScreen)
         {17, {"[GUI] DrawParkEventPopup(1234, 4567, 2015/05/01 16:30:20, 2015/05/01 20:50:20)"}, -1},
         {18, {"[Notification App] Show(25, 0)\n"}, 0},
         {21, {"[ImageViewer App] Reload\n"}, 8},
-        {23, {"[GUI] BuildPopupBaseTextWindow(0, 0, 480, 320, 1, 1000, 1000)"}, -1},
+        {23,
+         {"[CWindowBase] Popup Base, ID:0, Dbg:0, x:0, y:0, width:480, height:320\n", "[CWindowBase] ~Popup Base\n"},
+         -1},
         {24, {}, -1},
         {25, {}, -1},
         {26, {}, -1},
@@ -501,7 +503,7 @@ TEST_F(GuiIpc, SimpleFactoryUsesTheFactoryCalibrationAndLoadSettingReloads)
 TEST(GuiIpcUnit, TheRealGuiHandsMessagesToTheActiveScreen)
 {
     bbtest::VelmoUnit unit;
-    unit.Start("SETTING", {"BB_DEBUG_GUI=4"});
+    unit.Start("SETTING", {"BB_DEBUG_GUI=4", "BB_DEBUG_NOTIFICATION=2"});
     ASSERT_TRUE(unit.WaitLog("[ListSetting App] Reload\n", std::chrono::seconds(20))) << unit.Log();
     unit.SendInts(IPC_MSG_ID_VELMO_NOTIFICATION, {8, 3});
     unit.SendInts(IPC_MSG_ID_VELMO_NOTIFICATION, {9, 3});
@@ -515,11 +517,12 @@ TEST(GuiIpcUnit, TheRealGuiHandsMessagesToTheActiveScreen)
     ASSERT_TRUE(unit.Receive(IPC_MSG_TYPE_TARSK, &m));
     EXPECT_EQ(m.id, IPC_MSG_ID_TARSK_ENTER_MENU_UPDATE);
     EXPECT_EQ(m.length, 0);
-    EXPECT_TRUE(InOrder(unit.Log(),
-                        {"Active App ID Changed. 6 -> 0. loadType:8, param:3\n", "[Notification App] Show(8, 3)\n",
-                         "Active App ID Changed. 0 -> 0. loadType:9\n", "[Notification App] Show(9, 0)\n",
-                         "gui ipc msg : Unknown msg - 2060\n", "IPC_MSG_ID_VELMO_MOUSE_UP x:100, y:200, interval:0\n",
-                         "[Notification App] onMouseEvent(212, 100, 200, 0,", "app voltageLevel - 12.5\n"}))
+    EXPECT_TRUE(
+        InOrder(unit.Log(),
+                {"Active App ID Changed. 6 -> 0. loadType:8, param:3\n", "[Notification App] Show(8, 3)\n",
+                 "Active App ID Changed. 0 -> 0. loadType:9\n", "[Notification App] Show(9, 0)\n",
+                 "gui ipc msg : Unknown msg - 2060\n", "IPC_MSG_ID_VELMO_MOUSE_UP x:100, y:200, interval:0\n",
+                 "[Notification App] MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(100, 200)\n", "app voltageLevel - 12.5\n"}))
         << unit.Log();
     EXPECT_EQ(unit.Stop(), 1);
     EXPECT_TRUE(InOrder(unit.Log(), {"stop Gui Ui Thread\n", "stop IPC Gui Thread\n"})) << unit.Log();

@@ -296,9 +296,9 @@ TEST_F(GuiRegistry, OnlyTheEnteredScreenHandlesEvents)
         GuiGetApp(1)->onUserEvent(e);
         GuiGetApp(0)->onUserEvent(e);
     });
-    EXPECT_TRUE(InOrder(out, {"[Recording App] onUserEvent. Already exit. Skip\n",
-                              "[Notification App] onUserEvent(261, 1, 2, 3, 4)\n"}))
-        << out;
+    EXPECT_NE(out.find("[Recording App] onUserEvent. Already exit. Skip\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[Notification App] onUserEvent. Already exit. Skip\n"), std::string::npos) << out;
+    EXPECT_EQ(GuiGetApp(0)->IsExited(), 0);
 }
 
 TEST_F(GuiRegistry, PreparePlayListSetsTheTypeAndScans)

@@ -1,15 +1,52 @@
-// The notification screen (id 0): start-up, card, format and upgrade notices.
-// Stub until the screen is built: see stub_screen.h.
+// The notification screen (id 0, "Notification App"): one full-screen
+// notice at a time by type 1 to 54 and a parameter: the power-on picture,
+// the firmware-upgrade window, card and camera notices, the card-format
+// question and card selection, the recorder's error bands, and the empty
+// windows whose timers answer for the user. Entered through Show; its
+// answers go to the UI request thread. Runs on the IPC receive thread.
 #pragma once
-#include "stub_screen.h"
+#include <SDL.h>
+#include <cstdint>
 
-class CNotification : public CStubScreen {
+#include "gui_app_base.h"
+#include "gui_resource.h"
+
+class CWindowBase;
+
+class CNotification : public CApplicationBase {
 public:
-    CNotification(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
-        : CStubScreen(id, name, "BB_DEBUG_NOTIFICATION", surface, fonts)
-    {
-    }
+    CNotification(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
+    ~CNotification() override;
 
-    // Opens notification `loadType` with its parameter.
-    void Show(int loadType, int param) { Called(true, "Show(%d, %d)", loadType, param); }
+    int GetID() override;
+    const char* GetName() override;
+    void Init() override;
+    void Reset(SDL_Surface* surface, FontTable* fonts) override;
+    void Exit() override;
+    void Update() override;
+    void Reload() override;
+    void onKeyEvent(int event, int key) override;
+    void onTimerEvent(int timerId) override;
+    void onMouseEvent(GuiMouseEvent event) override;
+    void onUserEvent(GuiUserEvent event) override;
+
+    // Shows notification `type` (1 to 54) with its parameter; another type
+    // changes nothing but the stopped timers.
+    virtual void Show(int type, int param);
+
+    int CurrentType() const { return m_type; }
+    const CWindowBase* CurrentWindow() const { return m_window; }
+
+private:
+    // kind 1 a key (a: the key), 0 a touch (a, b: the point).
+    void onInputEvent(int kind, int event, int a, int b);
+    void ShowNotification(int type, int param);
+    void OnWindowEvent(int eventId);
+    void DeleteWindow();
+    void KillTimers();
+    void DrawEncoderError(int type, int code);
+
+    int32_t m_cardNumber = 0;
+    int32_t m_type = 0;
+    CWindowBase* m_window = nullptr;
 };

@@ -1,0 +1,534 @@
+#include "notification.h"
+
+#include <cstdio>
+
+#include "gui_api.h"
+#include "gui_msg_ids.h"
+#include "gui_send.h"
+#include "gui_window.h"
+#include "popup_builders.h"
+#include "timer_service.h"
+#include "window_draw.h"
+#include "window_layouts.h"
+
+using gui_draw::Box;
+
+namespace {
+
+// Notification types that act beyond a window of their own.
+enum {
+    kPowerOn = 1,
+    kFormatQuestion = 8,
+    kSdSelect = 9,
+    kFormatWait = 10,
+    kRecordingBegins = 13,
+    kUpgradePopup = 21,
+    kUpgrade = 23,
+    kBlack = 25,
+    kLastType = 54,
+};
+
+enum {
+    FORMAT_POPUP_ID_YES = 400,
+    FORMAT_POPUP_ID_NO = 401,
+    SD_SELECT_POPUP_ID_0 = 406,
+    SD_SELECT_POPUP_ID_1 = 407,
+    SD_SELECT_POPUP_ID_2 = 408,
+    SD_SELECT_POPUP_ID_CANCEL = 409,
+    NO_1CH_RECORD_ID = 412,
+    YES_1CH_RECORD_ID = 413,
+    FORMATFREE_FORMAT_ID_NO = 414,
+    FORMATFREE_FORMAT_ID_YES = 415,
+    FIRMWARE_UPGRADE_ID_OK = 416,
+    FORMAT_SUCCESS_ID_OK = 417,
+    FORMAT_FAIL_ID_OK = 418,
+};
+
+constexpr int kPowerOnFrame = 3003, kUpgradeFrame = 3004, kFormatProgress = 456;
+
+// Every timer this screen starts: the ones that only draw and the ones that
+// answer for the user after their period.
+const int kScreenTimers[] = {GUI_TIMER_ID_POWERONUPDATE,
+                             GUI_TIMER_ID_UPGRADEUPDATE,
+                             GUI_TIMER_ID_POPUP_REDRAW,
+                             GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP,
+                             GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP,
+                             GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP,
+                             GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP};
+
+struct Named {
+    int id;
+    const char* name;
+};
+
+#define BB_NAMED(X) \
+    {               \
+        X, #X       \
+    }
+const Named kUserEvents[] = {
+    BB_NAMED(GUI_MSG_ID_UI_SD_INSERT),          BB_NAMED(GUI_MSG_ID_UI_SD_REMOVE),
+    BB_NAMED(GUI_MSG_ID_UI_TEMP_CLEAR),         BB_NAMED(GUI_MSG_ID_UI_TEMP_LCD_OFF),
+    BB_NAMED(GUI_MSG_ID_UI_TEMP_POWER_OFF),     BB_NAMED(GUI_MSG_ID_UI_BATTERY_LOW_VOLTAGE),
+    BB_NAMED(GUI_MSG_ID_UI_GPS_CONNECT),        BB_NAMED(GUI_MSG_ID_UI_GPS_DISCONNECT),
+    BB_NAMED(GUI_MSG_ID_UI_GPS_RECEIVE_OK),     BB_NAMED(GUI_MSG_ID_UI_GPS_TIME_SYNC),
+    BB_NAMED(GUI_MSG_ID_UI_RECORD_DRIVE_START), BB_NAMED(GUI_MSG_ID_UI_RECORD_DRIVE_STOP),
+    BB_NAMED(GUI_MSG_ID_UI_RECORD_PARK_START),  BB_NAMED(GUI_MSG_ID_UI_RECORD_PARK_STOP),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_LEFT),    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_RIGHT),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_END),     BB_NAMED(GUI_MSG_ID_UI_EVENT_FCWS),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_FCWS_END),     BB_NAMED(GUI_MSG_ID_UI_EVENT_STOP_GO),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_STOP_GO_END),  BB_NAMED(GUI_MSG_ID_UI_EVENT_GSENSOR_START),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_GSENSOR_END),  BB_NAMED(GUI_MSG_ID_UI_EVENT_MOTION_START),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_MOTION_END),   BB_NAMED(GUI_MSG_ID_UI_EVENT_MANUAL_START),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_MANUAL_END),   BB_NAMED(GUI_MSG_ID_UI_EVENT_SNAPSHOT_START),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_SNAPSHOT_END),
+};
+const Named kTimers[] = {
+    BB_NAMED(GUI_TIMER_ID_POWERONUPDATE),           BB_NAMED(GUI_TIMER_ID_UPGRADEUPDATE),
+    BB_NAMED(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP),  BB_NAMED(GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP),
+    BB_NAMED(GUI_TIMER_ID_FORMAT_PROGRESS),         BB_NAMED(GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP),
+    BB_NAMED(GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP),
+};
+#undef BB_NAMED
+
+const char* NameOf(const Named* table, size_t n, int id)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (table[i].id == id) return table[i].name;
+    return nullptr;
+}
+
+}  // namespace
+
+CNotification::CNotification(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+{
+    SetDebugLevel("BB_DEBUG_NOTIFICATION");
+    m_id = id;
+    SetName(name);
+    m_exited = 1;
+    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
+    m_surface = surface;
+    m_fonts = fonts;
+    m_rect = GuiRect{0, 0, 480, 320};
+    Log(0, "Init\n");
+}
+
+CNotification::~CNotification()
+{
+    Log(0, "~%s\n", m_name ? m_name : "");
+    CNotification::Exit();
+}
+
+int CNotification::GetID()
+{
+    return m_id;
+}
+
+const char* CNotification::GetName()
+{
+    return m_name;
+}
+
+void CNotification::Init()
+{
+    Log(0, "Init\n");
+}
+
+void CNotification::Reset(SDL_Surface* surface, FontTable* fonts)
+{
+    Log(0, "Reset\n");
+    m_surface = surface;
+    m_fonts = fonts;
+    DeleteWindow();
+}
+
+void CNotification::Exit()
+{
+    Log(0, "Exit\n");
+    m_exited = 1;
+    DeleteWindow();
+    KillTimers();
+}
+
+void CNotification::Update()
+{
+    if (m_type == 0 || !m_window) return;
+    m_window->DrawAll(0);
+    m_window->UpdateArea();
+}
+
+void CNotification::Reload()
+{
+    KillTimers();
+    m_exited = 0;
+}
+
+void CNotification::Show(int type, int param)
+{
+    Log(0, "Show(%d, %d)\n", type, param);
+    KillTimers();
+    if (type < 1 || type > kLastType) return;
+    ShowNotification(type, param);
+    m_exited = 0;
+}
+
+// A notice replaced or left takes its timers along: the ones that answer
+// for the user too, so a question no longer shown is never answered.
+void CNotification::KillTimers()
+{
+    for (int id : kScreenTimers) KillTimer(id);
+}
+
+void CNotification::DeleteWindow()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void CNotification::ShowNotification(int type, int param)
+{
+    KillTimers();
+    m_type = type;
+    DeleteWindow();
+    SDL_Surface* s = m_surface;
+    FontTable* f = m_fonts;
+    const int x = m_rect.x, y = m_rect.y, w = m_rect.w, h = m_rect.h;
+    switch (type) {
+        case kPowerOn:
+            m_window = BuildPowerOnWindow(s, f, x, y, w, h);
+            StartTimer(GUI_TIMER_ID_POWERONUPDATE, 500);
+            break;
+        case 2:
+            m_window = BuildShutdownPopup(s, f, x, y, w, h);
+            break;
+        case 3:
+            m_window = BuildRebootingPopup(s, f, x, y, w, h);
+            break;
+        case 4:
+            m_window = BuildNoSdPopup(s, f, x, y, w, h);
+            break;
+        case 5:
+            m_window = BuildSdErrorPopup(s, f, x, y, w, h);
+            break;
+        case 6:
+            m_window = BuildSdReinsertPopup(s, f, x, y, w, h);
+            break;
+        case 7:
+            m_window = BuildSdNotCompatiblePopup(s, f, x, y, w, h);
+            break;
+        case kFormatQuestion:
+            m_window = BuildFormatConfirmPopup(s, f, x, y, w, h, FORMAT_POPUP_ID_YES, FORMAT_POPUP_ID_NO);
+            m_cardNumber = param;
+            break;
+        case kSdSelect:
+            m_window = BuildSdSelectPopup(s, f, x, y, w, h, SD_SELECT_POPUP_ID_0, SD_SELECT_POPUP_ID_1,
+                                          SD_SELECT_POPUP_ID_2, SD_SELECT_POPUP_ID_CANCEL);
+            break;
+        case kFormatWait:
+            m_window = BuildFormatWaitPopup(s, f, x, y, w, h, 1);
+            break;
+        case 12:
+            m_window = BuildSdReversedPopup(s, f, x, y, w, h);
+            break;
+        case kRecordingBegins:
+            m_window = BuildRecordingBeginsPopup(s, f, x, y, w, h);
+            StartTimer(GUI_TIMER_ID_POPUP_REDRAW, 100);
+            break;
+        case 14:
+            m_window = BuildRecordingEndsPopup(s, f, x, y, w, h);
+            break;
+        case 16:
+            m_window = BuildBatteryShutdownPopup(s, f, x, y, w, h);
+            break;
+        case 17:
+            m_window = BuildTemperatureShutdownPopup(s, f, x, y, w, h);
+            break;
+        case 18:
+            ShowFrontCameraErrorPopup(s, f, x, y, w, h);
+            break;
+        case 19:
+            ShowRearCameraErrorPopup(s, f, x, y, w, h);
+            break;
+        case 20:
+            ShowRearCameraCheckPopup(s, f, x, y, w, h);
+            break;
+        case kUpgradePopup:
+            m_window = BuildFirmwareUpgradeWindow(s, f, x, y, w, h, 0);
+            StartTimer(GUI_TIMER_ID_UPGRADEUPDATE, 1000);
+            break;
+        case 22:
+            Log(0, "GUI_NOTIFICATION_UPGRADE_COMPLETE\n");
+            m_window = BuildDummyUiNotice7(s, f, x, y, w, h);
+            break;
+        case kUpgrade:
+            m_window = BuildFirmwareUpgradeWindow(s, f, x, y, w, h, 1);
+            StartTimer(GUI_TIMER_ID_UPGRADEUPDATE, 1000);
+            break;
+        case 24:
+            Log(0, "GUI_NOTIFICATION_UPGRADE_MODE_COMPLETE\n");
+            m_window = BuildDummyUiNotice7(s, f, x, y, w, h);
+            break;
+        case kBlack: {
+            const SDL_Rect screen = Box(x, y, w, h);
+            GuiDrawFillRect(s, screen, GetColor(s, 1));
+            GuiUpdateRect(s, screen);
+            break;
+        }
+        case 26:
+        case 30:
+            m_window = BuildDummyUiNotice6(s, f, x, y, w, h);
+            break;
+        case 27:
+        case 31:
+            m_window = BuildDummyUiNotice5(s, f, x, y, w, h);
+            break;
+        case 28:
+        case 32:
+            m_window = BuildDummyUiNotice4(s, f, x, y, w, h);
+            break;
+        case 29:
+        case 33:
+            m_window = BuildDummyUiNotice3(s, f, x, y, w, h);
+            break;
+        case 34:
+        case 35:
+        case 36:
+        case 37:
+        case 38:
+        case 39:
+            DrawEncoderError(type, param);
+            break;
+        case 40:
+            m_window = BuildDummyUiPopup5(s, f, x, y, w, h);
+            break;
+        case 41:
+            m_window = BuildDummyUiPopup4(s, f, x, y, w, h);
+            break;
+        case 42:
+            m_window = BuildDummyUiPopup9(s, f, x, y, w, h);
+            StartTimer(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP, 10000);
+            break;
+        case 43:
+        case 44:
+            m_window = BuildDummyUiNotice8(s, f, x, y, w, h);
+            StartTimer(GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP, 3000);
+            break;
+        case 45:
+            m_window = BuildDummyUiPopup8(s, f, x, y, w, h);
+            break;
+        case 46:
+            m_window = BuildDummyUiPopup7(s, f, x, y, w, h);
+            StartTimer(GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP, 10000);
+            break;
+        case 47:
+            m_window = BuildDummyUiPopup6(s, f, x, y, w, h);
+            StartTimer(GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP, 10000);
+            break;
+        case 48:
+        case 49:
+            m_window = BuildDummyUiNotice1(s, f, x, y, w, h);
+            break;
+        case 50:
+            m_window = BuildDummyUiPopup3(s, f, x, y, w, h);
+            break;
+        case 51:
+        case 52:
+        case 53:
+            m_window = BuildDummyUiNotice2(s, f, x, y, w, h);
+            break;
+        default:  // 11, 15, 54: nothing
+            break;
+    }
+    Update();
+}
+
+void CNotification::DrawEncoderError(int type, int code)
+{
+    char text[64];
+    switch (type) {
+        case 34:
+            std::snprintf(text, sizeof text, "Encoder Start Error. Code:%d", code);
+            break;
+        case 35:
+            std::snprintf(text, sizeof text, "Encoder Stop Error");
+            break;
+        case 36:
+            std::snprintf(text, sizeof text, "Encoder Signal Error. Code:%d", code);
+            break;
+        case 37:
+            std::snprintf(text, sizeof text, "Encoder Callback Error. Code:%d", code);
+            break;
+        case 38:
+            std::snprintf(text, sizeof text, "Encoder Dead");
+            break;
+        default:
+            std::snprintf(text, sizeof text, "Encoder Error Report. Code:%d", code);
+            break;
+    }
+    const SDL_Rect screen = Box(m_rect.x, m_rect.y, m_rect.w, m_rect.h);
+    GuiDrawFillRect(m_surface, screen, 0);
+    GuiUpdateRect(m_surface, screen);
+    const SDL_Rect band = Box(m_rect.x, (m_rect.h - 50) / 2, m_rect.w, 50);
+    GuiDrawFillRect(m_surface, band, GetColor(m_surface, 2));
+    Uint32 black = 0;
+    GetColorRGBA(&black, 1);
+    GuiDrawStringAlign(m_surface, band, m_fonts ? (*m_fonts)[GetFontIndex(24)] : nullptr, text, black, 1, 1);
+    GuiUpdateRect(m_surface, screen);
+}
+
+void CNotification::onKeyEvent(int event, int key)
+{
+    if (SkipWhenExited("onKeyEvent")) return;
+    onInputEvent(1, event, key, 0);
+}
+
+void CNotification::onMouseEvent(GuiMouseEvent event)
+{
+    if (SkipWhenExited("onMouseEvent")) return;
+    onInputEvent(0, event.event, event.x, event.y);
+}
+
+void CNotification::onInputEvent(int kind, int event, int a, int b)
+{
+    if (SkipWhenExited("onInputEvent")) return;
+    int eventId = 0;
+    if (kind == 1) {
+        if (event == GUI_MSG_ID_UI_KEY_DOWN) {
+            Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", a);
+            if (m_window) m_window->onKeyEvent(event, a);
+        } else if (event == GUI_MSG_ID_UI_KEY_UP) {
+            Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", a);
+            if (m_window) eventId = m_window->onKeyEvent(event, a);
+        } else {
+            Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+        }
+    } else if (kind == 0 && event == GUI_MSG_ID_UI_MOUSE_DOWN) {
+        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", a, b);
+        if (m_window) m_window->HitTest(event, a, b);
+    } else if (kind == 0 && event == GUI_MSG_ID_UI_MOUSE_UP) {
+        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", a, b);
+        if (m_window) eventId = m_window->HitTest(event, a, b);
+    } else {
+        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event));
+    }
+    if (!m_window || eventId <= 0) return;
+    OnWindowEvent(eventId);
+}
+
+void CNotification::OnWindowEvent(int eventId)
+{
+    switch (eventId) {
+        case FORMAT_POPUP_ID_YES:
+            Log(1, "Event : FORMAT_POPUP_ID_YES\n");
+            ShowNotification(kFormatWait, 0);
+            Log(0, "%s ------> SD%d Format Request.\n", m_name, m_cardNumber);
+            GuiParamCommand(GUI_MSG_ID_UI_SD_FORMAT_START_REQUEST, m_cardNumber);
+            break;
+        case FORMAT_POPUP_ID_NO:
+            Log(1, "Event : FORMAT_POPUP_ID_NO\n");
+            Log(0, "%s ------> Format Cancel Request.\n", m_name);
+            GuiCommand(GUI_MSG_ID_UI_SD_FORMAT_CANCEL);
+            break;
+        case SD_SELECT_POPUP_ID_0:
+            ShowNotification(kFormatQuestion, 0);
+            break;
+        case SD_SELECT_POPUP_ID_1:  // as the settings menu's card selection
+            ShowNotification(kFormatQuestion, 1);
+            break;
+        case SD_SELECT_POPUP_ID_2:
+            ShowNotification(kFormatQuestion, 2);
+            break;
+        case SD_SELECT_POPUP_ID_CANCEL:
+            GuiCommand(GUI_MSG_ID_UI_SD_FORMAT_CANCEL);
+            break;
+        case NO_1CH_RECORD_ID:
+            Log(1, "Event : NO_1CH_RECORD_ID\n");
+            KillTimer(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP);
+            GuiParamCommand(GUI_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 0);
+            break;
+        case YES_1CH_RECORD_ID:
+            Log(1, "Event : YES_1CH_RECORD_ID\n");
+            KillTimer(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP);
+            GuiParamCommand(GUI_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 1);
+            break;
+        case FORMATFREE_FORMAT_ID_NO:
+            Log(1, "Event : FORMATFREE_FORMAT_ID_NO\n");
+            GuiParamCommand(GUI_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 0);
+            break;
+        case FORMATFREE_FORMAT_ID_YES:
+            Log(1, "Event : FORMATFREE_FORMAT_ID_YES\n");
+            GuiParamCommand(GUI_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 1);
+            break;
+        case FIRMWARE_UPGRADE_ID_OK:
+            Log(1, "Event : FIRMWARE_UPGRADE_ID_OK\n");
+            KillTimer(GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP);
+            GuiCommand(GUI_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP);
+            break;
+        case FORMAT_SUCCESS_ID_OK:
+            Log(1, "Event : FORMAT_SUCCESS_ID_OK\n");
+            KillTimer(GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP);
+            GuiCommand(GUI_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP);
+            break;
+        case FORMAT_FAIL_ID_OK:
+            Log(1, "Event : FORMAT_FAIL_ID_OK\n");
+            KillTimer(GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP);
+            GuiCommand(GUI_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP);
+            break;
+        default:
+            std::printf("%s Event ID Error - %d event\n", m_name, eventId);
+            std::fflush(stdout);
+            break;
+    }
+}
+
+void CNotification::onTimerEvent(int timerId)
+{
+    if (SkipWhenExited("onTimerEvent")) return;
+    if (const char* name = NameOf(kTimers, sizeof kTimers / sizeof kTimers[0], timerId))
+        Log(4, "TIMER event : %s\n", name);
+    switch (timerId) {
+        case GUI_TIMER_ID_POWERONUPDATE:
+            if (m_type == kPowerOn && m_window) m_window->Update(GUI_COMPONENT_IMAGE, kPowerOnFrame, 1);
+            break;
+        case GUI_TIMER_ID_UPGRADEUPDATE:
+            if ((m_type == kUpgradePopup || m_type == kUpgrade) && m_window)
+                m_window->Update(GUI_COMPONENT_IMAGE, kUpgradeFrame, 1);
+            break;
+        case GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP:
+            KillTimer(timerId);
+            GuiParamCommand(GUI_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 1);
+            break;
+        case GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP:
+            KillTimer(timerId);
+            GuiCommand(GUI_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP);
+            break;
+        case GUI_TIMER_ID_FORMAT_PROGRESS:
+            if (m_window)
+                m_window->Update(GUI_COMPONENT_IMAGE, kFormatProgress, 1);
+            else
+                KillTimer(timerId);
+            break;
+        case GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP:
+            KillTimer(timerId);
+            GuiCommand(GUI_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP);
+            break;
+        case GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP:
+            KillTimer(timerId);
+            GuiCommand(GUI_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP);
+            break;
+        case GUI_TIMER_ID_POPUP_REDRAW:
+            if (m_window) m_window->UpdateArea();
+            break;
+        default:
+            Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
+            break;
+    }
+}
+
+void CNotification::onUserEvent(GuiUserEvent event)
+{
+    if (SkipWhenExited("onUserEvent")) return;
+    if (const char* name = NameOf(kUserEvents, sizeof kUserEvents / sizeof kUserEvents[0], event.event))
+        Log(2, "USER event : %s\n", name);
+    else
+        Log(-1, "USER event : Not used USER event - %ld\n", long(event.event));
+}
