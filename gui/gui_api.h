@@ -15,6 +15,17 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+// The SDL rectangle of x, y, w, h; a negative size becomes 0.
+inline SDL_Rect GuiMakeRect(int x, int y, int w, int h)
+{
+    SDL_Rect r;
+    r.x = Sint16(x);
+    r.y = Sint16(y);
+    r.w = Uint16(w < 0 ? 0 : w);
+    r.h = Uint16(h < 0 ? 0 : h);
+    return r;
+}
+
 // Surface and colour operations.
 void GuiSetScreenSurface(SDL_Surface* screen);
 void GuiSetAlpha(SDL_Surface* surface, int alpha);      // per-surface alpha, RLE

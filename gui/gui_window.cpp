@@ -24,16 +24,6 @@ T ByLook(int look, T normal, T selected, T focus)
     return normal;
 }
 
-SDL_Rect Box(int x, int y, int w, int h)
-{
-    SDL_Rect r;
-    r.x = Sint16(x);
-    r.y = Sint16(y);
-    r.w = Uint16(w < 0 ? 0 : w);
-    r.h = Uint16(h < 0 ? 0 : h);
-    return r;
-}
-
 size_t RecordSize(int kind)
 {
     switch (kind) {
@@ -61,7 +51,7 @@ void DrawImageFile(SDL_Surface* surface, int imageId, int x, int y)
     SDL_Surface* image = nullptr;
     GuiLoadImageRect(&image, GetImagePath(imageId), nullptr);
     if (!image) return;
-    GuiDrawImage(surface, Box(x, y, 0, 0), image);
+    GuiDrawImage(surface, GuiMakeRect(x, y, 0, 0), image);
     GuiFreeSurface(image);
 }
 
@@ -81,7 +71,7 @@ template <typename B>
 void DrawImageAndText(SDL_Surface* surface, FontTable* fonts, const B& b, int look)
 {
     DrawImageFile(surface, ByLook(look, b.image, b.selectImage, b.focusImage), b.imageX, b.imageY);
-    DrawTextBox(surface, fonts, Box(b.textX, b.textY, b.textW, b.textH), b.fontSize,
+    DrawTextBox(surface, fonts, GuiMakeRect(b.textX, b.textY, b.textW, b.textH), b.fontSize,
                 ByLook(look, b.textColor, b.selectTextColor, b.focusTextColor),
                 ByLook(look, b.text, b.selectText, b.focusText), b.valign, b.halign);
 }
@@ -192,7 +182,7 @@ int CWindowBase::DrawRect(int index, int look, int update)
     auto* r = static_cast<RectInfo*>(component_[GUI_COMPONENT_RECT][index]);
     if (!r) return 0;
     if (r->draw) return r->draw(surface_, fonts_, r, look, update);
-    const SDL_Rect box = Box(r->x, r->y, r->w, r->h);
+    const SDL_Rect box = GuiMakeRect(r->x, r->y, r->w, r->h);
     GuiDrawFillRect(surface_, box, GetColor(surface_, ByLook(look, r->color, r->selectColor, r->focusColor)));
     if (update) GuiUpdateRect(surface_, box);
     return 1;
@@ -203,7 +193,7 @@ int CWindowBase::DrawString(int index, int look, int update)
     auto* s = static_cast<StringInfo*>(component_[GUI_COMPONENT_STRING][index]);
     if (!s) return 0;
     if (s->draw) return s->draw(surface_, fonts_, s, look, update);
-    const SDL_Rect box = Box(s->x, s->y, s->w, s->h);
+    const SDL_Rect box = GuiMakeRect(s->x, s->y, s->w, s->h);
     const int bg = ByLook(look, s->bgColor, s->selectBgColor, s->focusBgColor);
     if (bg >= 0) GuiDrawFillRect(surface_, box, GetColor(surface_, bg));
     DrawTextBox(surface_, fonts_, box, s->fontSize, ByLook(look, s->textColor, s->selectTextColor, s->focusTextColor),
@@ -217,7 +207,7 @@ int CWindowBase::DrawImage(int index, int look, int update)
     auto* m = static_cast<ImageInfo*>(component_[GUI_COMPONENT_IMAGE][index]);
     if (!m) return 0;
     if (m->draw) return m->draw(surface_, fonts_, m, look, update);
-    const SDL_Rect box = Box(m->x, m->y, m->w, m->h);
+    const SDL_Rect box = GuiMakeRect(m->x, m->y, m->w, m->h);
     SDL_Surface* image = nullptr;
     GuiLoadImageRect(&image, GetImagePath(ByLook(look, m->image, m->selectImage, m->focusImage)), nullptr);
     const int bg = ByLook(look, m->bgColor, m->selectBgColor, m->focusBgColor);
@@ -235,7 +225,7 @@ int CWindowBase::DrawButton(int index, int look, int update)
     auto* b = static_cast<ButtonInfo*>(component_[GUI_COMPONENT_BUTTON][index]);
     if (!b) return 0;
     if (b->draw) return b->draw(surface_, fonts_, b, look, update);
-    const SDL_Rect box = Box(b->x, b->y, b->w, b->h);
+    const SDL_Rect box = GuiMakeRect(b->x, b->y, b->w, b->h);
     const int bg = ByLook(look, b->bgColor, b->selectBgColor, b->focusBgColor);
     if (bg >= 0) GuiDrawFillRect(surface_, box, GetColor(surface_, bg));
     DrawImageAndText(surface_, fonts_, *b, look);
@@ -248,7 +238,7 @@ int CWindowBase::DrawBGButton(int index, int look, int update)
     auto* b = static_cast<BGButtonInfo*>(component_[GUI_COMPONENT_BGBUTTON][index]);
     if (!b) return 0;
     if (b->draw) return b->draw(surface_, fonts_, b, look, update);
-    const SDL_Rect box = Box(b->x, b->y, b->w, b->h);
+    const SDL_Rect box = GuiMakeRect(b->x, b->y, b->w, b->h);
     DrawImageFile(surface_, ByLook(look, b->bgImage, b->selectBgImage, b->focusBgImage), b->x, b->y);
     DrawImageAndText(surface_, fonts_, *b, look);
     if (update) GuiUpdateRect(surface_, box);

@@ -11,7 +11,6 @@
 #include "window_draw.h"
 #include "window_layouts.h"
 
-using gui_draw::Box;
 
 namespace {
 
@@ -25,6 +24,8 @@ enum {
     kUpgradePopup = 21,
     kUpgrade = 23,
     kBlack = 25,
+    kEncoderFirst = 34,
+    kEncoderLast = 39,
     kLastType = 54,
 };
 
@@ -96,6 +97,93 @@ const char* NameOf(const Named* table, size_t n, int id)
         if (table[i].id == id) return table[i].name;
     return nullptr;
 }
+
+using Builder = CWindowBase* (*)(SDL_Surface*, FontTable*, int x, int y, int width, int height);
+
+CWindowBase* FormatQuestion(SDL_Surface* s, FontTable* f, int x, int y, int w, int h)
+{
+    return BuildFormatConfirmPopup(s, f, x, y, w, h, FORMAT_POPUP_ID_YES, FORMAT_POPUP_ID_NO);
+}
+CWindowBase* SdSelect(SDL_Surface* s, FontTable* f, int x, int y, int w, int h)
+{
+    return BuildSdSelectPopup(s, f, x, y, w, h, SD_SELECT_POPUP_ID_0, SD_SELECT_POPUP_ID_1, SD_SELECT_POPUP_ID_2,
+                              SD_SELECT_POPUP_ID_CANCEL);
+}
+CWindowBase* FormatWait(SDL_Surface* s, FontTable* f, int x, int y, int w, int h)
+{
+    return BuildFormatWaitPopup(s, f, x, y, w, h, 1);
+}
+CWindowBase* UpgradePopup(SDL_Surface* s, FontTable* f, int x, int y, int w, int h)
+{
+    return BuildFirmwareUpgradeWindow(s, f, x, y, w, h, 0);
+}
+CWindowBase* Upgrade(SDL_Surface* s, FontTable* f, int x, int y, int w, int h)
+{
+    return BuildFirmwareUpgradeWindow(s, f, x, y, w, h, 1);
+}
+// The camera notices are drawn at once; no window stays.
+template <void (*SHOW)(SDL_Surface*, FontTable*, int, int, int, int)>
+CWindowBase* Drawn(SDL_Surface* s, FontTable* f, int x, int y, int w, int h)
+{
+    SHOW(s, f, x, y, w, h);
+    return nullptr;
+}
+
+// What each notification type shows and the timer it starts (-1 none).
+// Types 11, 15, 25, 34 to 39 and 54 have no window; 25 and 34 to 39 draw
+// straight onto the screen.
+struct NoticeRow {
+    int type;
+    Builder build;
+    int timer;
+    int period;
+};
+const NoticeRow kNotices[] = {
+    {kPowerOn, BuildPowerOnWindow, GUI_TIMER_ID_POWERONUPDATE, 500},
+    {2, BuildShutdownPopup, -1, 0},
+    {3, BuildRebootingPopup, -1, 0},
+    {4, BuildNoSdPopup, -1, 0},
+    {5, BuildSdErrorPopup, -1, 0},
+    {6, BuildSdReinsertPopup, -1, 0},
+    {7, BuildSdNotCompatiblePopup, -1, 0},
+    {kFormatQuestion, FormatQuestion, -1, 0},
+    {kSdSelect, SdSelect, -1, 0},
+    {kFormatWait, FormatWait, -1, 0},
+    {12, BuildSdReversedPopup, -1, 0},
+    {kRecordingBegins, BuildRecordingBeginsPopup, GUI_TIMER_ID_POPUP_REDRAW, 100},
+    {14, BuildRecordingEndsPopup, -1, 0},
+    {16, BuildBatteryShutdownPopup, -1, 0},
+    {17, BuildTemperatureShutdownPopup, -1, 0},
+    {18, Drawn<ShowFrontCameraErrorPopup>, -1, 0},
+    {19, Drawn<ShowRearCameraErrorPopup>, -1, 0},
+    {20, Drawn<ShowRearCameraCheckPopup>, -1, 0},
+    {kUpgradePopup, UpgradePopup, GUI_TIMER_ID_UPGRADEUPDATE, 1000},
+    {22, BuildDummyUiNotice7, -1, 0},
+    {kUpgrade, Upgrade, GUI_TIMER_ID_UPGRADEUPDATE, 1000},
+    {24, BuildDummyUiNotice7, -1, 0},
+    {26, BuildDummyUiNotice6, -1, 0},
+    {27, BuildDummyUiNotice5, -1, 0},
+    {28, BuildDummyUiNotice4, -1, 0},
+    {29, BuildDummyUiNotice3, -1, 0},
+    {30, BuildDummyUiNotice6, -1, 0},
+    {31, BuildDummyUiNotice5, -1, 0},
+    {32, BuildDummyUiNotice4, -1, 0},
+    {33, BuildDummyUiNotice3, -1, 0},
+    {40, BuildDummyUiPopup5, -1, 0},
+    {41, BuildDummyUiPopup4, -1, 0},
+    {42, BuildDummyUiPopup9, GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP, 10000},
+    {43, BuildDummyUiNotice8, GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP, 3000},
+    {44, BuildDummyUiNotice8, GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP, 3000},
+    {45, BuildDummyUiPopup8, -1, 0},
+    {46, BuildDummyUiPopup7, GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP, 10000},
+    {47, BuildDummyUiPopup6, GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP, 10000},
+    {48, BuildDummyUiNotice1, -1, 0},
+    {49, BuildDummyUiNotice1, -1, 0},
+    {50, BuildDummyUiPopup3, -1, 0},
+    {51, BuildDummyUiNotice2, -1, 0},
+    {52, BuildDummyUiNotice2, -1, 0},
+    {53, BuildDummyUiNotice2, -1, 0},
+};
 
 }  // namespace
 
@@ -189,154 +277,21 @@ void CNotification::ShowNotification(int type, int param)
     KillTimers();
     m_type = type;
     DeleteWindow();
-    SDL_Surface* s = m_surface;
-    FontTable* f = m_fonts;
-    const int x = m_rect.x, y = m_rect.y, w = m_rect.w, h = m_rect.h;
-    switch (type) {
-        case kPowerOn:
-            m_window = BuildPowerOnWindow(s, f, x, y, w, h);
-            StartTimer(GUI_TIMER_ID_POWERONUPDATE, 500);
-            break;
-        case 2:
-            m_window = BuildShutdownPopup(s, f, x, y, w, h);
-            break;
-        case 3:
-            m_window = BuildRebootingPopup(s, f, x, y, w, h);
-            break;
-        case 4:
-            m_window = BuildNoSdPopup(s, f, x, y, w, h);
-            break;
-        case 5:
-            m_window = BuildSdErrorPopup(s, f, x, y, w, h);
-            break;
-        case 6:
-            m_window = BuildSdReinsertPopup(s, f, x, y, w, h);
-            break;
-        case 7:
-            m_window = BuildSdNotCompatiblePopup(s, f, x, y, w, h);
-            break;
-        case kFormatQuestion:
-            m_window = BuildFormatConfirmPopup(s, f, x, y, w, h, FORMAT_POPUP_ID_YES, FORMAT_POPUP_ID_NO);
-            m_cardNumber = param;
-            break;
-        case kSdSelect:
-            m_window = BuildSdSelectPopup(s, f, x, y, w, h, SD_SELECT_POPUP_ID_0, SD_SELECT_POPUP_ID_1,
-                                          SD_SELECT_POPUP_ID_2, SD_SELECT_POPUP_ID_CANCEL);
-            break;
-        case kFormatWait:
-            m_window = BuildFormatWaitPopup(s, f, x, y, w, h, 1);
-            break;
-        case 12:
-            m_window = BuildSdReversedPopup(s, f, x, y, w, h);
-            break;
-        case kRecordingBegins:
-            m_window = BuildRecordingBeginsPopup(s, f, x, y, w, h);
-            StartTimer(GUI_TIMER_ID_POPUP_REDRAW, 100);
-            break;
-        case 14:
-            m_window = BuildRecordingEndsPopup(s, f, x, y, w, h);
-            break;
-        case 16:
-            m_window = BuildBatteryShutdownPopup(s, f, x, y, w, h);
-            break;
-        case 17:
-            m_window = BuildTemperatureShutdownPopup(s, f, x, y, w, h);
-            break;
-        case 18:
-            ShowFrontCameraErrorPopup(s, f, x, y, w, h);
-            break;
-        case 19:
-            ShowRearCameraErrorPopup(s, f, x, y, w, h);
-            break;
-        case 20:
-            ShowRearCameraCheckPopup(s, f, x, y, w, h);
-            break;
-        case kUpgradePopup:
-            m_window = BuildFirmwareUpgradeWindow(s, f, x, y, w, h, 0);
-            StartTimer(GUI_TIMER_ID_UPGRADEUPDATE, 1000);
-            break;
-        case 22:
-            Log(0, "GUI_NOTIFICATION_UPGRADE_COMPLETE\n");
-            m_window = BuildDummyUiNotice7(s, f, x, y, w, h);
-            break;
-        case kUpgrade:
-            m_window = BuildFirmwareUpgradeWindow(s, f, x, y, w, h, 1);
-            StartTimer(GUI_TIMER_ID_UPGRADEUPDATE, 1000);
-            break;
-        case 24:
-            Log(0, "GUI_NOTIFICATION_UPGRADE_MODE_COMPLETE\n");
-            m_window = BuildDummyUiNotice7(s, f, x, y, w, h);
-            break;
-        case kBlack: {
-            const SDL_Rect screen = Box(x, y, w, h);
-            GuiDrawFillRect(s, screen, GetColor(s, 1));
-            GuiUpdateRect(s, screen);
-            break;
-        }
-        case 26:
-        case 30:
-            m_window = BuildDummyUiNotice6(s, f, x, y, w, h);
-            break;
-        case 27:
-        case 31:
-            m_window = BuildDummyUiNotice5(s, f, x, y, w, h);
-            break;
-        case 28:
-        case 32:
-            m_window = BuildDummyUiNotice4(s, f, x, y, w, h);
-            break;
-        case 29:
-        case 33:
-            m_window = BuildDummyUiNotice3(s, f, x, y, w, h);
-            break;
-        case 34:
-        case 35:
-        case 36:
-        case 37:
-        case 38:
-        case 39:
-            DrawEncoderError(type, param);
-            break;
-        case 40:
-            m_window = BuildDummyUiPopup5(s, f, x, y, w, h);
-            break;
-        case 41:
-            m_window = BuildDummyUiPopup4(s, f, x, y, w, h);
-            break;
-        case 42:
-            m_window = BuildDummyUiPopup9(s, f, x, y, w, h);
-            StartTimer(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP, 10000);
-            break;
-        case 43:
-        case 44:
-            m_window = BuildDummyUiNotice8(s, f, x, y, w, h);
-            StartTimer(GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP, 3000);
-            break;
-        case 45:
-            m_window = BuildDummyUiPopup8(s, f, x, y, w, h);
-            break;
-        case 46:
-            m_window = BuildDummyUiPopup7(s, f, x, y, w, h);
-            StartTimer(GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP, 10000);
-            break;
-        case 47:
-            m_window = BuildDummyUiPopup6(s, f, x, y, w, h);
-            StartTimer(GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP, 10000);
-            break;
-        case 48:
-        case 49:
-            m_window = BuildDummyUiNotice1(s, f, x, y, w, h);
-            break;
-        case 50:
-            m_window = BuildDummyUiPopup3(s, f, x, y, w, h);
-            break;
-        case 51:
-        case 52:
-        case 53:
-            m_window = BuildDummyUiNotice2(s, f, x, y, w, h);
-            break;
-        default:  // 11, 15, 54: nothing
-            break;
+    const NoticeRow* row = nullptr;
+    for (const NoticeRow& r : kNotices)
+        if (r.type == type) row = &r;
+    if (type == kFormatQuestion) m_cardNumber = param;
+    if (type == 22) Log(0, "GUI_NOTIFICATION_UPGRADE_COMPLETE\n");
+    if (type == 24) Log(0, "GUI_NOTIFICATION_UPGRADE_MODE_COMPLETE\n");
+    if (type >= kEncoderFirst && type <= kEncoderLast) DrawEncoderError(type, param);
+    if (type == kBlack) {
+        const SDL_Rect screen = GuiMakeRect(m_rect.x, m_rect.y, m_rect.w, m_rect.h);
+        GuiDrawFillRect(m_surface, screen, GetColor(m_surface, 1));
+        GuiUpdateRect(m_surface, screen);
+    }
+    if (row) {
+        m_window = row->build(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
+        if (row->timer >= 0) StartTimer(row->timer, row->period);
     }
     Update();
 }
@@ -364,10 +319,10 @@ void CNotification::DrawEncoderError(int type, int code)
             std::snprintf(text, sizeof text, "Encoder Error Report. Code:%d", code);
             break;
     }
-    const SDL_Rect screen = Box(m_rect.x, m_rect.y, m_rect.w, m_rect.h);
+    const SDL_Rect screen = GuiMakeRect(m_rect.x, m_rect.y, m_rect.w, m_rect.h);
     GuiDrawFillRect(m_surface, screen, 0);
     GuiUpdateRect(m_surface, screen);
-    const SDL_Rect band = Box(m_rect.x, (m_rect.h - 50) / 2, m_rect.w, 50);
+    const SDL_Rect band = GuiMakeRect(m_rect.x, (m_rect.h - 50) / 2, m_rect.w, 50);
     GuiDrawFillRect(m_surface, band, GetColor(m_surface, 2));
     Uint32 black = 0;
     GetColorRGBA(&black, 1);

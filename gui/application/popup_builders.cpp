@@ -221,7 +221,7 @@ int DrawPopupCountText(SDL_Surface* surface, FontTable* fonts, void* record, int
     const Uint32 colour = TextColour(s->focusTextColor);
     TTF_Font* font = FontOf(fonts, s->fontSize);
     const Uint16* text = GetString(s->focusText);
-    const SDL_Rect box = Box(s->x, s->y, s->w, s->h);
+    const SDL_Rect box = GuiMakeRect(s->x, s->y, s->w, s->h);
     int result;
     if (PopupCountValue < 1) {
         result = GuiDrawUnicodeStringAlign(surface, box, font, text, colour, s->valign, s->halign);
@@ -231,7 +231,7 @@ int DrawPopupCountText(SDL_Surface* surface, FontTable* fonts, void* record, int
         const int pw = GuiGetStringWidth(font, prefix), tw = GuiGetUnicodeStringWidth(font, text);
         int left = s->x;
         if (pw + tw < s->w) left = s->x + ((s->w - pw - tw) >> 1);
-        SDL_Rect at = Box(left, s->y, s->w, s->h);
+        SDL_Rect at = GuiMakeRect(left, s->y, s->w, s->h);
         result = GuiDrawStringAlign(surface, at, font, prefix, colour, s->valign, 0);
         at.x = Sint16(at.x + result);
         result = GuiDrawUnicodeStringAlign(surface, at, font, text, colour, s->valign, 0);
@@ -241,14 +241,14 @@ int DrawPopupCountText(SDL_Surface* surface, FontTable* fonts, void* record, int
 
 int DrawSDErrorPopup(SDL_Surface* surface, FontTable* fonts, int, int, int, int)
 {
-    GuiDrawFillRect(surface, Box(0, 0, 480, 320), 0);
+    GuiDrawFillRect(surface, GuiMakeRect(0, 0, 480, 320), 0);
     DrawImageAt(surface, 341, 26, 130);
     DrawImageAt(surface, 342, 34, 135);
     TTF_Font* font = FontOf(fonts, 16);
     const Uint32 white = TextColour(0);
-    GuiDrawUnicodeStringAlign(surface, Box(98, 135, 328, 20), font, GetString(224), white, 0, 1);
-    GuiDrawUnicodeStringAlign(surface, Box(98, 160, 328, 20), font, GetString(274), white, 0, 1);
-    return GuiUpdateRect(surface, Box(0, 0, 480, 320));
+    GuiDrawUnicodeStringAlign(surface, GuiMakeRect(98, 135, 328, 20), font, GetString(224), white, 0, 1);
+    GuiDrawUnicodeStringAlign(surface, GuiMakeRect(98, 160, 328, 20), font, GetString(274), white, 0, 1);
+    return GuiUpdateRect(surface, GuiMakeRect(0, 0, 480, 320));
 }
 
 void ShowEmptyPopup1(SDL_Surface*, FontTable*, int, int) {}

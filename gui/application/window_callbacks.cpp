@@ -12,22 +12,12 @@
 
 namespace gui_draw {
 
-SDL_Rect Box(int x, int y, int w, int h)
-{
-    SDL_Rect r;
-    r.x = Sint16(x);
-    r.y = Sint16(y);
-    r.w = Uint16(w < 0 ? 0 : w);
-    r.h = Uint16(h < 0 ? 0 : h);
-    return r;
-}
-
 int DrawImageAt(SDL_Surface* surface, int imageId, int x, int y)
 {
     SDL_Surface* image = nullptr;
     GuiLoadImage(&image, GetImagePath(imageId));
     if (!image) return 0;
-    const int result = GuiDrawImage(surface, Box(x, y, 0, 0), image);
+    const int result = GuiDrawImage(surface, GuiMakeRect(x, y, 0, 0), image);
     GuiFreeSurface(image);
     return result;
 }
@@ -70,7 +60,7 @@ bool Focused(int look)
 
 SDL_Rect RecordBox(const int32_t* r)
 {
-    return Box(r[1], r[2], r[3], r[4]);
+    return GuiMakeRect(r[1], r[2], r[3], r[4]);
 }
 
 // One load animation: its group of the cache filled on the first draw, the
@@ -87,9 +77,9 @@ int DrawLoadAnimation(SDL_Surface* surface, ImageInfo* m, int update, int first,
     }
     int result = 0;
     if (SDL_Surface* picture = g_animation.frame[slot0 + frame])
-        result = GuiDrawImage(surface, Box(m->x, m->y, 0, 0), picture);
+        result = GuiDrawImage(surface, GuiMakeRect(m->x, m->y, 0, 0), picture);
     m->focusImage = m->focusImage + 1 >= first + kLoadFrames ? first : m->focusImage + 1;
-    return UpdateIf(surface, update, Box(m->x, m->y, m->w, m->h), result);
+    return UpdateIf(surface, update, GuiMakeRect(m->x, m->y, m->w, m->h), result);
 }
 
 // A button's look drawn as the live menu does: image at its image point,
@@ -102,7 +92,7 @@ int DrawMenuButton(SDL_Surface* surface, FontTable* fonts, ButtonInfo* b, int lo
     int result = 0;
     if (text >= 0)
         result = GuiDrawUnicodeStringAlign(
-            surface, Box(b->textX, b->textY, b->textW, b->textH), FontOf(fonts, b->fontSize), GetString(text),
+            surface, GuiMakeRect(b->textX, b->textY, b->textW, b->textH), FontOf(fonts, b->fontSize), GetString(text),
             TextColour(focused ? b->focusTextColor : b->textColor), b->valign, b->halign);
     return UpdateIf(surface, update, RecordBox(&b->id), result);
 }
@@ -143,7 +133,7 @@ int DrawPowerOnAnimation(SDL_Surface* surface, FontTable*, void* record, int, in
     if (m->focusImage < kPowerOnFirst || m->focusImage >= kPowerOnFirst + kPowerOnFrames) m->focusImage = kPowerOnFirst;
     const int result = DrawImageAt(surface, m->focusImage, m->x, m->y);
     m->focusImage = m->focusImage + 1 >= kPowerOnFirst + kPowerOnFrames ? kPowerOnFirst : m->focusImage + 1;
-    return UpdateIf(surface, update, Box(m->x, m->y, m->w, m->h), result);
+    return UpdateIf(surface, update, GuiMakeRect(m->x, m->y, m->w, m->h), result);
 }
 
 int DrawLiveMenuButton(SDL_Surface* surface, FontTable* fonts, void* record, int look, int update)
@@ -162,11 +152,11 @@ int DrawLiveMicButton(SDL_Surface* surface, FontTable* fonts, void* record, int 
 int DrawSystemInfoText(SDL_Surface* surface, FontTable* fonts, void* record, int, int update)
 {
     auto* s = static_cast<StringInfo*>(record);
-    const SDL_Rect box = Box(s->x, s->y, s->w, s->h);
+    const SDL_Rect box = GuiMakeRect(s->x, s->y, s->w, s->h);
     int result = GuiDrawFillRect(surface, box, GetColor(surface, s->bgColor));
     TTF_Font* font = FontOf(fonts, s->fontSize);
     const Uint32 colour = TextColour(s->textColor);
-    auto line = [&](int n) { return Box(s->x, s->y + 20 * n, s->w, 20); };
+    auto line = [&](int n) { return GuiMakeRect(s->x, s->y + 20 * n, s->w, 20); };
 
     char text[64];
     const TARSK_INFO* info = GetTarskInfo();
@@ -231,8 +221,8 @@ namespace {
 
 void DrawAdasGuides(SDL_Surface* surface)
 {
-    GuiDrawFillRect(surface, Box(0, 159, 480, 2), GetColor(surface, 4));
-    GuiDrawFillRect(surface, Box(g_adas.x - 1, 40, 2, 280), GetColor(surface, 3));
+    GuiDrawFillRect(surface, GuiMakeRect(0, 159, 480, 2), GetColor(surface, 4));
+    GuiDrawFillRect(surface, GuiMakeRect(g_adas.x - 1, 40, 2, 280), GetColor(surface, 3));
 }
 
 }  // namespace
@@ -251,19 +241,19 @@ int DrawAdasBonnetLine(SDL_Surface* surface, FontTable*, void* record, int, int 
     const int x = g_adas.x, px = g_adas.prevX, by = g_adas.bonnetY, pby = g_adas.prevBonnetY;
     std::printf("x:%d,y:%d,w:%d,h:%d\n", m->x, pby, m->w, m->h);
     if (!(px == x && pby == by)) {
-        GuiDrawFillRect(surface, Box(m->x, pby, m->w, m->h), 0);
-        GuiDrawFillRect(surface, Box(px - 1, 40, 2, 280), 0);
+        GuiDrawFillRect(surface, GuiMakeRect(m->x, pby, m->w, m->h), 0);
+        GuiDrawFillRect(surface, GuiMakeRect(px - 1, 40, 2, 280), 0);
         DrawAdasGuides(surface);
     }
     std::printf("x:%d,y:%d,w:%d,h:%d\n", m->x, by, m->w, m->h);
     std::fflush(stdout);
     DrawImageAt(surface, m->focusImage, m->x, by);
-    int result = GuiDrawFillRect(surface, Box(x - 1, by + 2, 2, m->h - 2), GetColor(surface, 3));
+    int result = GuiDrawFillRect(surface, GuiMakeRect(x - 1, by + 2, 2, m->h - 2), GetColor(surface, 3));
     if (update) {
-        GuiUpdateRect(surface, Box(px - 1, 40, 2, 280));
-        GuiUpdateRect(surface, Box(x - 1, 40, 2, 280));
-        GuiUpdateRect(surface, Box(m->x, pby, m->w, m->h));
-        result = GuiUpdateRect(surface, Box(m->x, by, m->w, m->h));
+        GuiUpdateRect(surface, GuiMakeRect(px - 1, 40, 2, 280));
+        GuiUpdateRect(surface, GuiMakeRect(x - 1, 40, 2, 280));
+        GuiUpdateRect(surface, GuiMakeRect(m->x, pby, m->w, m->h));
+        result = GuiUpdateRect(surface, GuiMakeRect(m->x, by, m->w, m->h));
     }
     return result;
 }
@@ -274,16 +264,16 @@ int DrawAdasHorizonLine(SDL_Surface* surface, FontTable*, void* record, int, int
     const int top = g_adas.horizonY + 1 - m->h, oldTop = g_adas.prevHorizonY + 1 - m->h;
     std::printf("x:%d,y:%d,w:%d,h:%d\n", m->x, oldTop, m->w, m->h);
     if (g_adas.prevHorizonY != g_adas.horizonY) {
-        GuiDrawFillRect(surface, Box(m->x, oldTop, m->w, m->h), 0);
-        GuiDrawFillRect(surface, Box(0, 159, 480, 2), GetColor(surface, 4));
-        GuiDrawFillRect(surface, Box(239, 40, 2, 280), GetColor(surface, 4));
-        GuiUpdateRect(surface, Box(m->x, oldTop, m->w, m->h));
+        GuiDrawFillRect(surface, GuiMakeRect(m->x, oldTop, m->w, m->h), 0);
+        GuiDrawFillRect(surface, GuiMakeRect(0, 159, 480, 2), GetColor(surface, 4));
+        GuiDrawFillRect(surface, GuiMakeRect(239, 40, 2, 280), GetColor(surface, 4));
+        GuiUpdateRect(surface, GuiMakeRect(m->x, oldTop, m->w, m->h));
     }
     std::printf("x:%d,y:%d,w:%d,h:%d\n", m->x, top, m->w, m->h);
     std::fflush(stdout);
     DrawImageAt(surface, m->focusImage, m->x, top);
-    GuiDrawFillRect(surface, Box(239, top + 2, 2, m->h - 2), GetColor(surface, 4));
-    return GuiUpdateRect(surface, Box(m->x, top, m->w, m->h));
+    GuiDrawFillRect(surface, GuiMakeRect(239, top + 2, 2, m->h - 2), GetColor(surface, 4));
+    return GuiUpdateRect(surface, GuiMakeRect(m->x, top, m->w, m->h));
 }
 
 IntegrityRowEntry* GetIntegrityRowBuffer(void)
@@ -304,12 +294,12 @@ int DrawIntegrityRow(SDL_Surface* surface, FontTable* fonts, void* record, int, 
     TTF_Font* font = FontOf(fonts, b->fontSize);
     char name[INTEGRITY_ROW_NAME];
     std::snprintf(name, sizeof name, "%.*s", INTEGRITY_ROW_NAME - 1, entry->name);
-    GuiDrawStringAlign(surface, Box(b->textX, b->textY, b->textW, b->textH), font, name, TextColour(b->textColor),
-                       b->valign, b->halign);
+    GuiDrawStringAlign(surface, GuiMakeRect(b->textX, b->textY, b->textW, b->textH), font, name,
+                       TextColour(b->textColor), b->valign, b->halign);
     int text = 219, colour = b->focusTextColor;
     if (entry->status == 1) text = 221, colour = 2;
     if (entry->status == 2) text = 220, colour = 2;
-    const int result = GuiDrawUnicodeStringAlign(surface, Box(b->x + 318, b->textY, 80, b->textH), font,
+    const int result = GuiDrawUnicodeStringAlign(surface, GuiMakeRect(b->x + 318, b->textY, 80, b->textH), font,
                                                  GetString(text), TextColour(colour), 1, 1);
     return UpdateIf(surface, update, RecordBox(&b->id), result);
 }
@@ -323,7 +313,7 @@ int DrawIntegrityPageButton(SDL_Surface* surface, FontTable*, void* record, int 
 
 int DrawPglScreen(SDL_Surface* surface, int, int, int, int flag)
 {
-    GuiDrawFillRect(surface, Box(0, 0, 480, 320), 0);
+    GuiDrawFillRect(surface, GuiMakeRect(0, 0, 480, 320), 0);
     if (flag > 0) DrawImageAt(surface, 346, 170, 180);
-    return GuiUpdateRect(surface, Box(0, 0, 480, 320));
+    return GuiUpdateRect(surface, GuiMakeRect(0, 0, 480, 320));
 }

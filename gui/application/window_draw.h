@@ -7,7 +7,6 @@
 
 namespace gui_draw {
 
-SDL_Rect Box(int x, int y, int w, int h);
 // The image of an id with its top left at (x, y), read from its file and
 // freed at once; a picture that does not load is left out.
 int DrawImageAt(SDL_Surface* surface, int imageId, int x, int y);
