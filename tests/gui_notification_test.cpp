@@ -14,6 +14,7 @@
 #include "ipc_ids.h"
 #include "ipc_msg.h"
 #include "screen_check.h"
+#include "text_order.h"
 #include "velmo_unit.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST(GuiNotification, EachTypeDrawsItsWindow)
 TEST(GuiNotification, CardSelectionAndFormatQuestionAnswer)
 {
     VelmoUnit unit;
-    unit.Start("SDSELECT");
+    unit.Start("SDSELECT", {"BB_DEBUG_NOTIFICATION=2"});
     ASSERT_TRUE(unit.WaitLog("[Notification App] Show(9, 0)\n", 20s)) << unit.Log();
     Notices n(unit);
     ASSERT_TRUE(n.Settle());
@@ -244,11 +245,18 @@ TEST(GuiNotification, CardSelectionAndFormatQuestionAnswer)
     EXPECT_EQ(id, IPC_MSG_ID_TARSK_SD_FORMAT);
     EXPECT_EQ(word, 1);
 
-    // A touch on the background fires nothing.
+    // A touch on the background fires nothing; keys reach the window, which
+    // has no key navigation, and fire nothing either.
     n.Show(8, 0);
     n.Touch(240, 40);
+    unit.SendInts(IPC_MSG_ID_VELMO_KEY_DOWN, {2});
+    unit.SendInts(IPC_MSG_ID_VELMO_KEY_UP, {2});
     ASSERT_TRUE(n.Settle());
     EXPECT_FALSE(n.NextAnswer(&id, &word, 2s)) << id;
+    EXPECT_TRUE(bbtest::InOrder(unit.Log(), {"[Notification App] KEY event : GUI_MSG_ID_UI_KEY_DOWN(2)\n",
+                                             "[CWindowBase] onKeyEvent array error. type:0, hsize:0, vsize:0\n",
+                                             "[Notification App] KEY event : GUI_MSG_ID_UI_KEY_UP(2)\n"}))
+        << unit.Log();
     EXPECT_EQ(unit.Stop(), 1);
 }
 
