@@ -178,6 +178,24 @@ int Clock_GetPhysicalTime(struct timespec* ts)
     return 0;
 }
 
+int Clock_AdvancePhysicalTime(long long ns)
+{
+    if (ns <= 0) return 0;
+    const std::string path = BBPath("/sim/timebase");
+    const long long base = ReadOffsetNs(TimebaseCache(), path) + ns;
+    const bool neg = base < 0;
+    const unsigned long long mag = neg ? 0ULL - (unsigned long long)base : (unsigned long long)base;
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%s%llu.%09llu\n", neg ? "-" : "", mag / kNsPerSec, mag % kNsPerSec);
+    BBReplaceOptions board;
+    board.durable = false;
+    if (!BBReplaceFile(path, text, size_t(n), board)) {
+        CLOCK_LOG(-1, "cannot replace %s: %s\n", path.c_str(), std::strerror(errno));
+        return -1;
+    }
+    return 0;
+}
+
 time_t Clock_GetSystemTime(void)
 {
     long long ns = PhysicalNs() + ReadOffsetNs(ClockCache(), OffsetPath());

@@ -12,6 +12,7 @@
 #include "board_io.h"
 #include "cmd_runner_spawn.h"
 #include "file_write.h"
+#include "power_model.h"
 
 extern char** environ;
 
@@ -366,6 +367,9 @@ int RunEcho(const Command& cmd, std::string* out)
             Log(-1, "echo: cannot write %s: %s", BBUnitPath(f.path).c_str(), std::strerror(errno));
             return 1;
         }
+        // The board acts on some attributes: "mem" into the power state
+        // returns only once the simulated SoC wakes again.
+        PowerModelBoardWrite(BBUnitPath(f.path), text);
         return 0;
     }
     int fd = open(f.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

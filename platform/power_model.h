@@ -78,3 +78,29 @@ bool PowerModelSetUnitGroup(pid_t leader);
 pid_t PowerModelUnitGroup();
 // Removes the record when it names `leader`.
 void PowerModelClearUnitGroup(pid_t leader);
+
+// Sleep of the SoC (sim_sleep.h has the board's side). A board attribute
+// written by an echo of the command runner reaches the model here, after the
+// file was written: "mem" into sys/power/state suspends (below), a value of
+// register 0x84 into sys/class/axp/axp_reg sets the core voltage that
+// "bbsim state" shows (sim/core_voltage). Other writes change nothing more.
+void PowerModelBoardWrite(const std::string& unitPath, const std::string& text);
+
+// The suspend: clears the G-sensor's latched wake status, records itself in
+// sim/suspend, appends "suspend" to sim/power.log and blocks the caller until
+// the first wake source, then appends "resume SOURCE" and returns SOURCE:
+//   "timer"   the period of sys/power/sunxi_debug/time_to_wakeup_ms (ms,
+//             0: none) since the write, or "bbsim wake timer"; the physical
+//             time (sim/timebase) then moves on so that exactly the period
+//             has passed since the write, which moves the unit's clock and
+//             the clock chip alike;
+//   "acc"     the ignition line turns on, or "bbsim wake acc";
+//   "gsensor" an armed shock (a new "gsensor" interrupt), or
+//             "bbsim wake gsensor";
+//   "dc"      the supply falls to the DC-out level;
+//   "stop"    PowerModelSuspendAbort (the supervisor's orderly stop).
+// Without a sandbox it returns "stop" at once.
+std::string PowerModelSuspend();
+// Ends a pending suspend of this process with "stop"; every later suspend of
+// the process returns at once (the program is stopping). Safe from any thread.
+void PowerModelSuspendAbort();

@@ -8,3 +8,6 @@
 
 // Like clock_gettime: 0, or -1 without `ts`.
 int Clock_GetPhysicalTime(struct timespec* ts);
+// Moves the physical time on by `ns` (> 0): what a simulated sleep does to
+// sim/timebase. 0, or -1 when the file cannot be replaced.
+int Clock_AdvancePhysicalTime(long long ns);

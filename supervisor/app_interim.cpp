@@ -22,13 +22,6 @@
 #include "userdata.h"
 #include "wifi.h"
 
-AppPowerCommand* AppPowerOnWait(AppPowerCommand* out)
-{
-    out->command = MICOM_CMD_ACC_POWER_OFF;
-    out->subtype = 0;
-    return out;
-}
-
 int AppPlayPrompt(int id, int priority)
 {
     return 0;
@@ -327,11 +320,6 @@ int AppPlayPrompts(int id1, int id2, int id3, int priority)
     for (int id : {id1, id2, id3})
         if (id >= 0) played += AppPlayPrompt(id, priority);
     return played;
-}
-
-int AppAdjustCpuVoltage(void)
-{
-    return 0;
 }
 
 int TransferQueuePush(const TransferEntry* entry)

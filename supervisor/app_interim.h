@@ -1,10 +1,10 @@
 // Operations of supervisor modules that are not in the tree yet, in the
-// reduced form this frame needs to run: sleep and wake,
-// record control, voice prompts, the transfer queue, the card's trigger
-// files, and the few driver calls of drivers not built yet. This is the
-// supervisor's one file of them: each goes from app_interim.cpp (and its
-// declaration to the module's header) when its module defines it; the
-// declarations keep their final names and signatures.
+// reduced form this frame needs to run: record control, voice prompts, the
+// transfer queue, the card's trigger files, and the few driver calls of
+// drivers not built yet. This is the supervisor's one file of them: each
+// goes from app_interim.cpp (and its declaration to the module's header)
+// when its module defines it; the declarations keep their final names and
+// signatures.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,6 @@
 
 #include "app_core.h"
 #include "tarsk_info.h"
-
-// Sleep/wake wait: fills *out; command > 0 powers off.
-AppPowerCommand* AppPowerOnWait(AppPowerCommand* out);
 
 // Voice prompts: one prompt; the waits for the prompts to end (the power-off
 // one in finer steps) and the stop of every prompt, each followed by the
@@ -123,9 +120,6 @@ void AppDebugSet(void);
 // Voice prompts: up to three sound ids played one after the other (-1 for
 // none) with one priority.
 int AppPlayPrompts(int id1, int id2, int id3, int priority);
-// CPU voltage step by temperature, looked at whenever a file is finished
-// (none without the power-rail module).
-int AppAdjustCpuVoltage(void);
 
 // Wi-Fi transfer queue: one waiting file. The first 128 bytes go to the
 // transfer service as the file name.

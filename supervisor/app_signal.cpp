@@ -21,6 +21,7 @@
 #include "ipc_service.h"
 #include "process.h"
 #include "signal_write.h"
+#include "suspend.h"
 
 namespace {
 
@@ -138,8 +139,10 @@ void* SignalThread(void*)
         clock_gettime(CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += kStopDeadlineSeconds;
         g_stopSignal = sig;
-        // Wakes the state machine; the tail and the other waits poll the flag.
+        // Wakes the state machine; the tail and the other waits poll the
+        // flag. A sleeping unit is woken to stop.
         AppSendUiMsg(APP_MSG_ID_SYSTEM_SIGNAL_STOP);
+        BBSuspendAbort();
     }
     return nullptr;
 }

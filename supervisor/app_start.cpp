@@ -14,6 +14,7 @@
 #include "app_record.h"
 #include "app_send.h"
 #include "app_signal.h"
+#include "app_sleep.h"
 #include "app_state.h"
 #include "app_threads.h"
 #include "bbclock.h"

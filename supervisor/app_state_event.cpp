@@ -19,6 +19,7 @@
 #include "app_log.h"
 #include "app_record.h"
 #include "app_send.h"
+#include "app_sleep.h"
 #include "app_state.h"
 #include "app_ui.h"
 #include "ipc_ids.h"

@@ -12,6 +12,7 @@
 #include "bbsim.h"
 #include "board_io.h"
 #include "power_model.h"
+#include "sim_sleep.h"
 
 namespace {
 
@@ -44,10 +45,14 @@ std::vector<std::string> Chips(const std::string& busDir)
 BBSIM_COMMAND(acc, "on|off", "ignition line")
 {
     if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) return bbsim::Usage("acc");
-    if (!bbsim::WriteText(kAccLinePath, args[0] == "on" ? "0\n" : "1\n")) {
+    const std::string before = Trim(bbsim::ReadText(kAccLinePath));
+    const std::string level = args[0] == "on" ? "0" : "1";
+    if (!bbsim::WriteText(kAccLinePath, level + "\n")) {
         std::fprintf(stderr, "bbsim: cannot write %s\n", kAccLinePath);
         return 1;
     }
+    // Each change of the line is an interrupt of the ACC input.
+    if (before != level) SimInterruptAdd("acc");
     return 0;
 }
 

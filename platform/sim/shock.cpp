@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "bbsim.h"
+#include "sim_sleep.h"
 
 namespace {
 
@@ -191,9 +192,14 @@ BBSIM_COMMAND(shock, "[g] [--hold S] [--axis x|y|z|all]",
         Encode(chip->packing, Clamp10(v - half), &low[2 * a], &low[2 * a + 1]);
     }
 
+    // A chip armed for the wake-up (the unit sleeps) raises its motion
+    // interrupt at the jolt.
+    const bool interrupt = SimGsensorWakeInterrupt();
+
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::printf("shock: %.2f g on %s at 0x%02x for %.2f s\n", g, chip->name, chip->address, hold);
+    std::printf("shock: %.2f g on %s at 0x%02x for %.2f s%s\n", g, chip->name, chip->address, hold,
+                interrupt ? ", motion interrupt" : "");
     std::fflush(stdout);
 
     using Clock = std::chrono::steady_clock;
