@@ -105,7 +105,7 @@ protected:
     }
     bool WaitDone() const
     {
-        return WaitFor([&] { return done_.load(); }, 60s);
+        return WaitFor([&] { return done_.load(); }, 120s);
     }
     // Ends a wait a failed test left behind: the ignition wakes the unit.
     void EndWait()
@@ -287,6 +287,25 @@ TEST_F(Sleep, AutomaticWakeUpPeriod)
     Bbsim({"wake", "acc"});
     ASSERT_TRUE(WaitDone());
     sleeper_.join();
+}
+
+// The PMIC's watchdog holds its countdown while the unit sleeps: a suspend
+// three times its interval long ends by the wake timer, not by a reset.
+TEST_F(Sleep, SuspendLongerThanThePmicWatchdogIsNotReset)
+{
+    const pid_t pmic = sandbox_.startOutside("bbsim", {"pmic", "watch"});
+    ASSERT_TRUE(WaitFor([&] { return sandbox_.log("bbsim").find("bbsim pmic: watching") != std::string::npos; }));
+    g_app.autoWakeupCheck = 1;
+    g_app.autoWakeupDuration = 60;
+    StartWait();
+    ASSERT_TRUE(WaitSuspends(1)) << PowerLog();
+    EXPECT_EQ(sandbox_.read("/sys/devices/platform/pmic-watchdog/status"), "sleep\n");
+    ASSERT_TRUE(WaitDone()) << PowerLog();
+    sleeper_.join();
+    EXPECT_EQ(PowerLog(), "suspend\nresume timer\n");
+    EXPECT_EQ(AppGetSleepType(), 3);
+    EXPECT_EQ(sandbox_.read("/sys/devices/platform/pmic-watchdog/status"), "wakeup\n");
+    sandbox_.stop(pmic);
 }
 
 // The entry is refused while the ignition stays on; the wake-up then resumes
