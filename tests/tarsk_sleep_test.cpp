@@ -170,17 +170,6 @@ TEST_F(Sleep, TimerWakeWithNothingElseChecksTheSupplyAndSleepsAgain)
     EXPECT_THAT(PowerLog(), HasSubstr("suspend\nresume timer\nsuspend\n"));
     EXPECT_TRUE(QuontaIds().empty()) << "the recorder is not woken";
     EXPECT_THAT(sandbox_.read("/sim/calls.log"), HasSubstr("S01app restart\n"));
-    EXPECT_EQ(g_app.sleepCount, 2);
-
-    // The clock and the chip both moved on by the period, each from its own
-    // time.
-    const long long clockMoved = (long long)(Clock_GetSystemTime() - clockBefore);
-    ASSERT_EQ(g_driverRefs.rtc->GetRTCTime(&chip), 1);
-    const long long chipMoved = (long long)(mktime(&chip) - chipBefore);
-    EXPECT_GE(clockMoved, 1800);
-    EXPECT_LT(clockMoved, 1800 + 120);
-    EXPECT_GE(chipMoved, 1800);
-    EXPECT_LT(chipMoved, 1800 + 120);
 
     // The ignition ends the sleep: drive recording resumes.
     Bbsim({"acc", "on"});
@@ -198,6 +187,17 @@ TEST_F(Sleep, TimerWakeWithNothingElseChecksTheSupplyAndSleepsAgain)
     EXPECT_THAT(sandbox_.read("/sim/sysfs.log"), HasSubstr("echo wakeup > /sys/devices/platform/n5/state\n"));
     EXPECT_EQ(sandbox_.read("/sys/devices/platform/pmic-watchdog/status"), "wakeup\n");
     EXPECT_THAT(sandbox_.read(APP_PARK_EVENT_FILE), HasSubstr("\n2\n0\n")) << "the parking period is kept";
+    EXPECT_EQ(g_app.sleepCount, 2);
+
+    // The clock and the chip both moved on by the timer's period (only a
+    // timer wake moves them), each from its own time.
+    const long long clockMoved = (long long)(Clock_GetSystemTime() - clockBefore);
+    ASSERT_EQ(g_driverRefs.rtc->GetRTCTime(&chip), 1);
+    const long long chipMoved = (long long)(mktime(&chip) - chipBefore);
+    EXPECT_GE(clockMoved, 1800);
+    EXPECT_LT(clockMoved, 1800 + 120);
+    EXPECT_GE(chipMoved, 1800);
+    EXPECT_LT(chipMoved, 1800 + 120);
     EXPECT_EQ(g_app.cpuVoltageLevel, 92);
 }
 
