@@ -24,18 +24,12 @@
 #include "sandbox.h"
 #include "settings.h"
 #include "system_msg.h"
+#include "text_order.h"
 #include "timer_service.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -69,13 +63,15 @@ int main(int argc, char** argv)
     auto log = [&] { return box.read("/sim/power.log"); };
 
     std::vector<double> ms;
-    auto suspended = [&](size_t n) { return Count(log(), "suspend\n") >= n && box.exists("/sim/suspend"); };
+    auto suspended = [&](size_t n) {
+        return bbtest::Occurrences(log(), "suspend\n") >= n && box.exists("/sim/suspend");
+    };
     if (!bbtest::WaitFor([&] { return suspended(1); }, std::chrono::seconds(60))) {
         std::fprintf(stderr, "the unit did not suspend\n");
         return 1;
     }
     for (int i = 0; i < wakes; ++i) {
-        const size_t n = Count(log(), "suspend\n");
+        const size_t n = bbtest::Occurrences(log(), "suspend\n");
         if (box.run("bbsim", {"wake", "timer"}) != 0) break;
         // bbsim returns once the suspend has ended: "resume timer" is there.
         const auto t0 = Clock::now();

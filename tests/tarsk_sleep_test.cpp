@@ -22,20 +22,15 @@
 #include "rtc.h"
 #include "tarsk_harness.h"
 #include "temp.h"
+#include "text_order.h"
 
 namespace {
 
+using bbtest::Occurrences;
 using bbtest::WaitFor;
 using testing::HasSubstr;
 using testing::Not;
 using namespace std::chrono_literals;
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
 
 // The lines of `text` holding `what`, in order.
 std::vector<std::string> LinesWith(const std::string& text, const std::string& what)
@@ -91,7 +86,8 @@ protected:
     std::string PowerLog() const { return sandbox_.read("/sim/power.log"); }
     bool WaitSuspends(size_t n) const
     {
-        return WaitFor([&] { return Count(PowerLog(), "suspend\n") >= n && sandbox_.exists("/sim/suspend"); }, 60s);
+        return WaitFor([&] { return Occurrences(PowerLog(), "suspend\n") >= n && sandbox_.exists("/sim/suspend"); },
+                       60s);
     }
 
     // AppPowerOnWait on a thread of its own, as the main thread runs it.
@@ -159,7 +155,7 @@ TEST_F(Sleep, TimerWakeWithNothingElseChecksTheSupplyAndSleepsAgain)
     Bbsim({"wake", "timer"});
     ASSERT_TRUE(WaitSuspends(2)) << PowerLog() << log_.Text();
     const std::string text = log_.Take();
-    const size_t samples = Count(text, "[V526 Exit Sleep] Wait Check Voltage. dc:1, acc:0, type:12V, volt:12.0V");
+    const size_t samples = Occurrences(text, "[V526 Exit Sleep] Wait Check Voltage. dc:1, acc:0, type:12V, volt:12.0V");
     EXPECT_GE(samples, 10u) << text;
     EXPECT_LE(samples, 50u) << text;
     EXPECT_THAT(text, HasSubstr("[V526 Exit Sleep] Stop Check Voltage.\n"));
@@ -241,7 +237,7 @@ TEST_F(Sleep, EarlyWakesByTheirSource)
         Bbsim({"volt", "12"});
         AppSetSleepMode(0, 0);
         g_app.radarDebug = c.radarDebug;
-        const size_t before = Count(PowerLog(), "suspend\n");
+        const size_t before = Occurrences(PowerLog(), "suspend\n");
         StartWait();
         ASSERT_TRUE(WaitSuspends(before + 1)) << PowerLog();
         for (const auto& args : c.bbsim) Bbsim(args);
@@ -353,8 +349,8 @@ TEST_F(Sleep, CpuVoltageStepsWithTheTemperature)
     g_tarskInfo.recordStatus = 0;
     EXPECT_EQ(AppAdjustCpuVoltage(), 0);
     text = log_.Take();
-    EXPECT_EQ(Count(text, "[SYS VOLTAGE] record status is event. skip\n"), 2u);
-    EXPECT_EQ(Count(text, "[SYS VOLTAGE] record status is stopped. skip\n"), 1u);
+    EXPECT_EQ(Occurrences(text, "[SYS VOLTAGE] record status is event. skip\n"), 2u);
+    EXPECT_EQ(Occurrences(text, "[SYS VOLTAGE] record status is stopped. skip\n"), 1u);
     EXPECT_EQ(g_app.cpuVoltageLevel, 86);
 
     g_tarskInfo.recordStatus = 1;

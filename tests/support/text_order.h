@@ -1,4 +1,5 @@
-// Text checks on logs: whether lines appear in a given order.
+// Text checks on logs: whether lines appear in a given order, and how often
+// a piece appears.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,6 +17,14 @@ inline bool InOrder(const std::string& text, const std::vector<std::string>& pie
         pos += p.size();
     }
     return true;
+}
+
+// How many times `piece` (not empty) appears in `text`, without overlaps.
+inline size_t Occurrences(const std::string& text, const std::string& piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    return n;
 }
 
 }  // namespace bbtest
