@@ -31,11 +31,15 @@ BBSIM_COMMAND(wake, "timer|acc|gsensor", "end the pending suspend with that wake
         std::fprintf(stderr, "bbsim: nothing to wake\n");
         return 1;
     }
-    if (args[0] == "acc") SimInterruptAdd("acc");
-    if (args[0] == "gsensor" && !SimGsensorWakeInterrupt()) SimInterruptAdd("gsensor");
-    if (!SimSuspendRequestWake(args[0])) {
-        std::fprintf(stderr, "bbsim: nothing to wake\n");
-        return 1;
+    if (args[0] == "gsensor") {
+        // The new interrupt count ends the suspend by itself.
+        if (!SimGsensorWakeInterrupt()) SimInterruptAdd("gsensor");
+    } else {
+        if (args[0] == "acc") SimInterruptAdd("acc");
+        if (!SimSuspendRequestWake(args[0])) {
+            std::fprintf(stderr, "bbsim: nothing to wake\n");
+            return 1;
+        }
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (SimSuspendPending() && std::chrono::steady_clock::now() < deadline)
