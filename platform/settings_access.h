@@ -198,6 +198,19 @@ BB_SETTING_GETTER(GetPlayListTypeValue, SETTING_ID_PLAY_LIST_TYPE)
 BB_SETTING_SETTER(SetPlayListTypeValue, SETTING_ID_PLAY_LIST_TYPE)
 BB_SETTING_GETTER(GetEffectSoundValue, SETTING_ID_EFFECT_SOUND)
 BB_SETTING_SETTER(SetEffectSoundValue, SETTING_ID_EFFECT_SOUND)
+// The live view's display: the LCD-off time in ms (0 never) for record mode
+// 0 drive or 1 park, the screen-saver type, the drag mirror and the menu
+// that stays on.
+inline int GetLcdOffTimeDurationValue(int mode)
+{
+    (void)mode;
+    static const int kMs[] = {0, 10000, 30000, 60000};
+    const int v = GetSettingValue(SETTING_ID_LCD_OFF_INTERVAL);
+    return v >= 0 && v <= 3 ? kMs[v] : 0;
+}
+BB_SETTING_GETTER(GetScreenSaverTypeValue, SETTING_ID_SCREEN_SAVER)
+BB_SETTING_GETTER(GetDragMirrorValue, SETTING_ID_DRAG_MIRROR)
+BB_SETTING_GETTER(GetMenuAlwaysOnValue, SETTING_ID_MENU_ALWAYS_ON)
 // Lane-departure lines (settings 57, 59, 60).
 BB_SETTING_GETTER(GetAdasHorizonValue, SETTING_ID_ADAS_HORIZON)
 BB_SETTING_SETTER(SetAdasHorizonValue, SETTING_ID_ADAS_HORIZON)

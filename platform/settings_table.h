@@ -154,6 +154,17 @@ BB_SETTING(SETTING_ID_ADAS_LED_PCWS_REAR, 261, "PCWS rear LED", 1, 0, 1)
 BB_SETTING(SETTING_ID_ADAS_LDWS, 61, "LDWS", 0, 0, 1)
 BB_SETTING(SETTING_ID_ADAS_STOP_GO, 62, "Stop&Go", 0, 0, 1)
 BB_SETTING(SETTING_ID_ADAS_FCWS, 63, "FCWS", 0, 0, 1)
+// Rear collision warning and the warning raised as 294 (0 off, 1 on).
+BB_SETTING(SETTING_ID_ADAS_RCWS, 81, "RCWS", 0, 0, 1)
+BB_SETTING(SETTING_ID_ADAS_WARNING_294, 84, "Warning 294", 0, 0, 1)
+// The live view's display: the LCD-off interval (0 always on, 1 10 s, 2 30 s,
+// 3 one minute), the screen saver (0 none, 1 clock, 2-5 other savers, 4 a
+// wallpaper), the three-channel drag mirror (only 2 acts) and the menu
+// that stays on (0, 1).
+BB_SETTING(SETTING_ID_LCD_OFF_INTERVAL, 93, "Off interval", 3, 0, 3)
+BB_SETTING(SETTING_ID_SCREEN_SAVER, 99, "Screen saver", 0, 0, 5)
+BB_SETTING(SETTING_ID_DRAG_MIRROR, 100, "Drag mirror", 0, 0, 2)
+BB_SETTING(SETTING_ID_MENU_ALWAYS_ON, 262, "Menu always on", 0, 0, 1)
 // Audio guide: the voice announcements (0 off, 1 on).
 BB_SETTING(SETTING_ID_VOICE_MENT, 119, "Audio guide", 1, 0, 1)
 // The file list's view: 0 a list, 1 thumbnails.

@@ -54,6 +54,46 @@ std::string Line(const std::string& name)
     return "[GUI] gui ipc msg : IPC_MSG_ID_VELMO_" + name + "\n";
 }
 
+// The live view with a line for every event it is handed, in the words it
+// got: the tests read which screen event each message became.
+class LiveViewTrace : public CRecording {
+public:
+    LiveViewTrace() : CRecording(GUI_APP_ID_RECORDING, "Recording App", nullptr, GuiGetFontTable()) {}
+    void Reload() override
+    {
+        Log(0, "Reload\n");
+        CRecording::Reload();
+    }
+    void Reload(int loadType) override
+    {
+        Log(0, "Reload(%d)\n", loadType);
+        CRecording::Reload(loadType);
+    }
+    void onKeyEvent(int event, int key) override
+    {
+        if (!IsExited()) Log(0, "onKeyEvent(%d, %d)\n", event, key);
+        CRecording::onKeyEvent(event, key);
+    }
+    void onTimerEvent(int timerId) override
+    {
+        if (!IsExited()) Log(0, "onTimerEvent(%d)\n", timerId);
+        CRecording::onTimerEvent(timerId);
+    }
+    void onMouseEvent(GuiMouseEvent e) override
+    {
+        if (!IsExited())
+            Log(0, "onMouseEvent(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d)\n", e.event, e.x, e.y, e.interval, e.word[0],
+                e.word[1], e.word[2], e.word[3], e.word[4], e.word[5]);
+        CRecording::onMouseEvent(e);
+    }
+    void onUserEvent(GuiUserEvent e) override
+    {
+        if (!IsExited())
+            Log(0, "onUserEvent(%d, %d, %d, %d, %d)\n", e.event, e.param[0], e.param[1], e.param[2], e.param[3]);
+        CRecording::onUserEvent(e);
+    }
+};
+
 class GuiIpc : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,6 +116,10 @@ protected:
     {
         DeleteAllApps();
         CreateApps();
+        auto* live = new LiveViewTrace;
+        delete Gui().apps[GUI_APP_ID_RECORDING];
+        Gui().apps[GUI_APP_ID_RECORDING] = live;
+        Gui().recording = live;
         std::memset(GetTarskInfo(), kStatusFill, sizeof(TARSK_INFO));
         std::memset(GetPlayerInfo(), kPlayerFill, sizeof(FENWIK_INFO));
     }
@@ -348,8 +392,8 @@ TEST_F(GuiIpc, EveryInboundIdGivesItsCopyEventSwitchOrLine)
     cases.push_back({2032, status, {"PARK_START(realParkMode:2,recordMode:1)\n", "[Recording App] Reload\n"}, 1, 1});
     cases.push_back({2033,
                      status,
-                     {"PARK_START_SLEEP(realParkMode:2,recordMode:1)\n", "[Recording App] SetStartLcdOff(1)\n",
-                      "[Recording App] Reload\n"},
+                     {"PARK_START_SLEEP(realParkMode:2,recordMode:1)\n", "[Recording App] Reload\n",
+                      "[Recording App] Recording App ------> LCD Off Request(1).\n"},
                      1,
                      1});
 
@@ -378,6 +422,9 @@ TEST_F(GuiIpc, EveryInboundIdGivesItsCopyEventSwitchOrLine)
             EXPECT_TRUE(Filled(Player(), 0, sizeof(FENWIK_INFO), kPlayerFill)) << what;
         }
     }
+    // The live view's entry clears the flag the exit from sleep sets.
+    GuiSetExitSleep(0);
+    Dispatch(Message(2117, {}));
     EXPECT_EQ(GuiGetExitSleep(), 1);
     GuiSetExitSleep(0);
     // Only the touch release is reported to the supervisor, once.
@@ -417,7 +464,9 @@ public:
 
 TEST_F(GuiIpc, ATouchReleaseReachesTheSupervisorBeforeTheScreen)
 {
+    setenv("BB_DEBUG_RECORDING", "2", 1);
     auto* probe = new ProbeLiveView;
+    unsetenv("BB_DEBUG_RECORDING");
     delete Gui().apps[GUI_APP_ID_RECORDING];
     Gui().apps[GUI_APP_ID_RECORDING] = probe;
     Gui().recording = probe;
@@ -425,7 +474,7 @@ TEST_F(GuiIpc, ATouchReleaseReachesTheSupervisorBeforeTheScreen)
     const std::string out = Dispatch(Message(2008, {100, 200, 0}));
     EXPECT_EQ(probe->reportedBefore, 1);
     EXPECT_TRUE(InOrder(out, {"[GUI] gui ipc msg : IPC_MSG_ID_VELMO_MOUSE_UP x:100, y:200, interval:0\n",
-                              "[Probe] onMouseEvent(212, 100, 200, 0, 0, 0, 0, 0, 0, 0)\n"}))
+                              "[Probe] MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(100, 200). status:2\n"}))
         << out;
     IPC_MSG m;
     ASSERT_GT(IPCMessageReceiveTimed(&m, IPC_MSG_TYPE_TARSK, 2000), 0);
@@ -539,7 +588,7 @@ TEST(GuiIpcUnit, StartModesOfTheRealGui)
     }
     // Drive: the live view is active before any message, on recordMode 0 and recordStatus 1.
     unit.Start("DRIVE", {"BB_DEBUG_GUI=4"});
-    ASSERT_TRUE(unit.WaitLog("[Recording App] Reload\n")) << unit.Log();
+    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n")) << unit.Log();
     unit.Send(IPC_MSG_ID_VELMO_APPUPDATE);
     ASSERT_TRUE(unit.WaitLog("app rawDcStatus")) << unit.Log();
     EXPECT_TRUE(InOrder(unit.Log(), {"APPUPDATE - 0\n", "app recordMode   - 0\n", "app recordStatus - 1\n",

@@ -49,7 +49,10 @@ protected:
         std::vector<int> ids;
         SYSTEM_MSG m;
         while (SystemMessageReceive(&m, GUI_MSG_TYPE_UI, 1) > 0) {
-            ids.push_back(m.id);
+            // The live view's own display requests on entering it are not the registry's.
+            const bool liveView = m.id == GUI_MSG_ID_UI_RECORD_PREVIEW_ON || m.id == GUI_MSG_ID_UI_RECORD_PREVIEW_OFF ||
+                                  m.id == GUI_MSG_ID_UI_LCD_ON_REQUEST || m.id == GUI_MSG_ID_UI_LCD_OFF_REQUEST;
+            if (!liveView) ids.push_back(m.id);
             if (m.data) bbMemFree(m.data);
         }
         return ids;
@@ -96,13 +99,13 @@ TEST_F(GuiRegistry, SwitchesExitTheActiveScreenAndEnterTheNew)
         {"first switch",
          -1,
          [] { SwitchActiveApp(1); },
-         {"[GUI] Active App ID Changed. -1 -> 1\n", "[Recording App] Reload\n"},
-         {"Exit"},
+         {"[GUI] Active App ID Changed. -1 -> 1\n", "[Recording App] Start. menuOn:0\n"},
+         {"App] Exit"},
          1},
         {"same id",
          1,
          [] { SwitchActiveApp(1); },
-         {"-> 1\n", "[Recording App] Exit\n", "[Recording App] Reload\n"},
+         {"-> 1\n", "[Recording App] Exit\n", "[Recording App] Start. menuOn:0\n"},
          {},
          1},
         {"load type ignored",
@@ -129,7 +132,12 @@ TEST_F(GuiRegistry, SwitchesExitTheActiveScreenAndEnterTheNew)
          {"[Notification App] Exit\n", "[ListSetting App] Reload\n"},
          {},
          6},
-        {"live view start variant", 6, [] { SwitchActiveAppLoadType(1, 1); }, {"[Recording App] Reload(1)\n"}, {}, 1},
+        {"live view start variant",
+         6,
+         [] { SwitchActiveAppLoadType(1, 1); },
+         {"[Recording App] Start. menuOn:1\n"},
+         {},
+         1},
         {"integrity start variant",
          1,
          [] { SwitchActiveAppLoadType(9, 2); },
@@ -139,7 +147,7 @@ TEST_F(GuiRegistry, SwitchesExitTheActiveScreenAndEnterTheNew)
         {"display off",
          6,
          [] { SwitchActiveAppLcdOff(1); },
-         {"6 -> 1\n", "[ListSetting App] Exit\n", "[Recording App] SetStartLcdOff(1)\n", "[Recording App] Reload\n"},
+         {"6 -> 1\n", "[ListSetting App] Exit\n", "[Recording App] Start. menuOn:0\n"},
          {},
          1},
         {"calibration from live",
@@ -246,8 +254,8 @@ TEST_F(GuiRegistry, ReturnsSetTheActiveIdAndPostTheirRequests)
         {"main menu",
          6,
          [] { GotoLiveMainMenu(); },
-         {"6 -> 1\n", "[Recording App] MainMenuOn\n"},
-         {"Exit", "Reload"},
+         {"6 -> 1\n", "[CWindowBase] Main Main, ID:"},
+         {"App] Exit", "App] Start", "App] Reload"},
          1,
          {}},
         {"log only",
@@ -283,11 +291,11 @@ TEST_F(GuiRegistry, OnlyTheEnteredScreenHandlesEvents)
         GuiGetApp(0)->onTimerEvent(12);
         GuiGetApp(0)->onMouseEvent(GuiMouseEvent{212, 10, 20, 0, {}});
     });
-    EXPECT_TRUE(InOrder(
-        out,
-        {"[Notification App] onUserEvent. Already exit. Skip\n", "[Recording App] onUserEvent(261, 1, 2, 3, 4)\n",
-         "[Notification App] onKeyEvent. Already exit. Skip\n", "[Notification App] onTimerEvent. Already exit. Skip\n",
-         "[Notification App] onMouseEvent. Already exit. Skip\n"}))
+    EXPECT_TRUE(InOrder(out, {"[Notification App] onUserEvent. Already exit. Skip\n",
+                              "[Recording App] USER event : GUI_MSG_ID_UI_RECORD_DRIVE_STOP(",
+                              "[Notification App] onKeyEvent. Already exit. Skip\n",
+                              "[Notification App] onTimerEvent. Already exit. Skip\n",
+                              "[Notification App] onMouseEvent. Already exit. Skip\n"}))
         << out;
     EXPECT_EQ(out.find("[Notification App] onUserEvent("), std::string::npos);
     // Show enters the notification screen; the live view exits.

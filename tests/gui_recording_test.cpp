@@ -1,0 +1,139 @@
+// The live view in the real velmo on a panel sandbox: the test plays the
+// supervisor, touches the panel (2007, 2008), fires timers (2019) and reads
+// the requests velmo sends on type 1000 and what the panel shows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ipc_ids.h"
+#include "ipc_msg.h"
+#include "screen_check.h"
+#include "velmo_unit.h"
+
+namespace {
+
+using bbtest::Png;
+using bbtest::VelmoUnit;
+using namespace std::chrono_literals;
+
+const char* const kSuite = "GuiRecording";
+
+class Live {
+public:
+    explicit Live(VelmoUnit& unit) : unit_(unit) {}
+
+    // Until velmo has handled everything sent so far: a timer the screen
+    // does not use answers with its line, after the messages before it.
+    bool Settle()
+    {
+        unit_.SendInts(IPC_MSG_ID_VELMO_TIMER, {13});
+        return unit_.WaitLog("TIMER event : Not used TIMER event - 13\n", 30s, ++settled_);
+    }
+    void Touch(int x, int y)
+    {
+        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
+        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {x, y, 0});
+    }
+    void Timer(int id) { unit_.SendInts(IPC_MSG_ID_VELMO_TIMER, {id}); }
+    Png Capture(const std::string& state) { return bbtest::CaptureScreen(unit_.box(), kSuite, state); }
+    // Every request to the supervisor until velmo has settled, without the
+    // report each touch release sends (1053).
+    std::multiset<int> Requests()
+    {
+        EXPECT_TRUE(Settle()) << unit_.Log();
+        std::multiset<int> ids;
+        IPC_MSG m;
+        while (unit_.Receive(IPC_MSG_TYPE_TARSK, &m, 300ms))
+            if (m.id != IPC_MSG_ID_TARSK_ENTER_MENU_UPDATE) ids.insert(m.id);
+        return ids;
+    }
+
+private:
+    VelmoUnit& unit_;
+    int settled_ = 0;
+};
+
+bool LiveMenuShown(const Png& shot)
+{
+    return bbtest::Drawn(shot, 25, 194, 430, 85) && bbtest::Drawn(shot, 0, 295, 480, 25) &&
+           bbtest::Transparent(shot, 0, 0, 480, 190);
+}
+
+// Start, the live menu, the main menu, the screen off and back, the plain
+// live view and the touches that change nothing.
+TEST(GuiRecording, TheLiveMenuMainMenuAndScreenOffAnswerTouches)
+{
+    VelmoUnit unit;
+    unit.Start("DRIVE");
+    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    Live live(unit);
+    std::multiset<int> requests = live.Requests();
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_LCD_ON), 1u);
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_RECORD_PREVIEW_ON), 1u);
+    Png shot = live.Capture("01-live-menu");
+    ASSERT_TRUE(shot.ok());
+    EXPECT_TRUE(LiveMenuShown(shot));
+    EXPECT_TRUE(bbtest::Drawn(shot, 11, 300, 229, 14)) << "the info line";
+
+    // A touch on the status bar leaves the live menu as it is.
+    live.Touch(240, 310);
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Same(shot, live.Capture("02-status-bar-touch"), 0, 0, 480, 290));
+
+    live.Touch(297, 236);  // Menu
+    ASSERT_TRUE(live.Settle());
+    shot = live.Capture("03-main-menu");
+    EXPECT_TRUE(bbtest::Drawn(shot, 0, 0, 480, 190)) << "Main Main";
+
+    live.Touch(383, 91);  // Screen off
+    requests = live.Requests();
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_LCD_OFF), 1u);
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_RECORD_PREVIEW_OFF), 1u);
+    EXPECT_TRUE(bbtest::AllBlack(live.Capture("04-screen-off"), 0, 0, 480, 320));
+
+    live.Touch(100, 100);  // any touch turns it on again
+    requests = live.Requests();
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_LCD_ON), 1u);
+    EXPECT_TRUE(LiveMenuShown(live.Capture("05-screen-on")));
+
+    live.Touch(240, 100);  // away from the buttons: the plain live view
+    ASSERT_TRUE(live.Settle());
+    shot = live.Capture("06-plain-live");
+    EXPECT_TRUE(bbtest::Transparent(shot, 0, 0, 480, 295));
+    EXPECT_TRUE(bbtest::Drawn(shot, 443, 297, 28, 20)) << "the record-mode icon";
+    EXPECT_TRUE(bbtest::Transparent(shot, 0, 295, 440, 25)) << "no status bar";
+
+    // The live menu's time-out in drive mode returns to the plain live view.
+    live.Touch(240, 100);
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(LiveMenuShown(live.Capture("07-live-menu-again")));
+    live.Timer(10);
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Transparent(live.Capture("08-menu-timed-out"), 0, 0, 480, 295));
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// Park start while the unit sleeps: the screen stays black and asks for the
+// LCD off; the live-menu time-out in park turns the LCD off.
+TEST(GuiRecording, ParkStartsAndTimesOutToTheLcdOff)
+{
+    VelmoUnit unit;
+    unit.Start("PARK");
+    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    Live live(unit);
+    ASSERT_TRUE(live.Settle());
+    ASSERT_NE(unit.Log().find("Start - PARK("), std::string::npos) << unit.Log();
+    EXPECT_TRUE(LiveMenuShown(live.Capture("park-01-live-menu")));
+    (void)live.Requests();
+    live.Timer(10);
+    const std::multiset<int> requests = live.Requests();
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_LCD_OFF), 1u);
+    EXPECT_TRUE(bbtest::AllBlack(live.Capture("park-02-lcd-off"), 0, 0, 480, 320));
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+}  // namespace
