@@ -295,6 +295,16 @@ int TransferQueueCount(void)
     return 0;
 }
 
+int AppRemoveNetworkApConfig(void)
+{
+    return 0;
+}
+
+int AppRemoveNetworkApChannelConfig(void)
+{
+    return 0;
+}
+
 int AppConfigFileCheck(void)
 {
     return 0;

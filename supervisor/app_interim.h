@@ -108,6 +108,10 @@ void AppLogClose(int format, int keep);
 int AppLogOptionCheck(void);
 // Wi-Fi transfer queue: records waiting.
 int TransferQueueCount(void);
+// The user's access-point configuration and its fixed channel removed
+// (1 removed, 0 no such file); nothing is removed yet.
+int AppRemoveNetworkApConfig(void);
+int AppRemoveNetworkApChannelConfig(void);
 
 // Trigger and debug files on the card: the scan at card-ready time, the
 // power-on time stamp, the factory-mode start (none of them does anything

@@ -433,6 +433,13 @@ bool EmptyAllowed(const Row& r)
     return r.form == F_ECHO || r.form == F_ECHO_QUIET || r.form == F_STRING;
 }
 
+// The recorder's stopped report after a power-off stop: one int32 (0) in
+// place of its block, which is then copied from nowhere.
+bool BareStoppedReport(const Row& r, const IPC_MSG* msg)
+{
+    return r.id == IPC_MSG_ID_TARSK_ENCODING_STOPPED && msg->length == 4;
+}
+
 // A file name or path: printable ASCII up to its end (a NUL or the payload's);
 // empty when the report has none.
 bool PlainText(const IPC_MSG* msg)
@@ -476,9 +483,9 @@ bool Refused(const Row& r, const IPC_MSG* msg)
         why = "length " + std::to_string(msg->length) + " outside the message";
     } else if (r.form == F_COUNT && msg->length > 0 && msg->length < 4) {
         why = std::to_string(msg->length) + " bytes, 0 or 4 expected";
-    } else if (EmptyAllowed(r) && msg->length > 0 && msg->length < need) {
+    } else if (EmptyAllowed(r) && msg->length > 0 && msg->length < need && !BareStoppedReport(r, msg)) {
         why = std::to_string(msg->length) + " bytes, 0 or " + std::to_string(need) + " expected";
-    } else if (msg->length < need && !(EmptyAllowed(r) && msg->length == 0)) {
+    } else if (msg->length < need && !(EmptyAllowed(r) && msg->length == 0) && !BareStoppedReport(r, msg)) {
         why = std::to_string(msg->length) + " bytes, " + std::to_string(need) + " needed";
     } else if (!TextsValid(r, msg)) {
         why = "a text that is not printable";
@@ -741,7 +748,7 @@ void AppIpcDispatch(const IPC_MSG* msg)
             AppSendRecDone(r->event, PayloadText(msg).c_str());
             break;
         case F_ECHO:
-            AppQuontaInfoEcho(msg->payload, Length(msg));
+            if (!BareStoppedReport(*r, msg)) AppQuontaInfoEcho(msg->payload, Length(msg));
             AppSendUiMsg(r->event);
             break;
         case F_ECHO_QUIET:

@@ -450,7 +450,9 @@ int AppStopDispatch(AppPowerCommand* out)
             command(MICOM_CMD_RESET, 2);
             break;
         case APP_STOP_ACC_POWER_OFF:
-            if (GetAutoParkValue() > 0 && GetParkModeValue() <= 1)
+            // A reset into parking, unless parking is switched off: the unit
+            // would come back recording in PARK against the setting.
+            if (GetParkOffValue() == 0 && GetAutoParkValue() > 0 && GetParkModeValue() <= 1)
                 command(MICOM_CMD_RESET, 1);
             else
                 command(MICOM_CMD_ACC_POWER_OFF, 0);

@@ -419,7 +419,7 @@ int AppUiSdInsert(SYSTEM_MSG* msg, AppPowerCommand* out)
     g_tarskInfo.sdStatus = 1;
     PendingBootLog();
     if (AppGetSleepMode() > 0 && g_tarskInfo.recordMode == 0) AppSetSleepMode(0, 0);
-    if (g_tarskInfo.recordMode == 1 && (GetAutoParkValue() == 0 || GetParkModeValue() > 1)) {
+    if (g_tarskInfo.recordMode == 1 && (GetParkOffValue() != 0 || GetAutoParkValue() == 0 || GetParkModeValue() > 1)) {
         // Parking does not record: the unit goes off.
         g_tarskInfo.recordStatus = 0;
         return AppQuickPowerOff(1, 0, APP_STOP_ACC_POWER_OFF, out) ? APP_UI_RETURN : APP_UI_CONTINUE;

@@ -195,6 +195,22 @@ TEST_F(IpcThread, EchoesReplaceTheRecorderBlock)
     q = AppQuontaInfoCopy();
     EXPECT_EQ(std::memcmp(&q, echo.data(), sizeof q), 0);
     EXPECT_TRUE(TakePosted().empty()) << "the update is copied only";
+
+    // After a power-off stop the recorder reports with one word instead of
+    // its block: the report counts, the block stays.
+    Dispatch(IPC_MSG_ID_TARSK_ENCODING_STOPPED, {0});
+    q = AppQuontaInfoCopy();
+    EXPECT_EQ(std::memcmp(&q, echo.data(), sizeof q), 0);
+    posted = TakePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].id, APP_MSG_ID_UI_ENCODING_STOPPED);
+    // Any other part of a block is still refused.
+    LogCapture log;
+    Dispatch(IPC_MSG_ID_TARSK_ENCODING_STOPPED, echo.data(), 8);
+    Dispatch(IPC_MSG_ID_TARSK_ENCODING_STARTED, {0});
+    EXPECT_TRUE(TakePosted().empty());
+    EXPECT_NE(log.Text().find("IPC_MSG_ID_TARSK_ENCODING_STOPPED(1098) refused: 8 bytes, 0 or 768 expected"),
+              std::string::npos);
 }
 
 TEST_F(IpcThread, GpsTimeSyncClearsTheFlagFirst)

@@ -65,8 +65,14 @@ TEST(UnitKeysAndLeds, TheRecordingUnitsLedsWifiPowerRearCameraAndKeys)
     EXPECT_TRUE(WaitFor([&] { return logged("[EVENT] 111 Short Key(2, Up)"); })) << box.log("tarsk");
     ASSERT_EQ(box.run(bbsim, {"key", "8", "long"}), 0);
     EXPECT_TRUE(WaitFor([&] { return logged("[EVENT] Long Key(8, Pushed)"); })) << box.log("tarsk");
-    // What a key does comes with the key handling of the state machine.
-    EXPECT_THAT(box.log("tarsk"), HasSubstr("app Ui msg : Unknown msg - 222\n"));
+    // The state machine acts on them: the Wi-Fi key while recording asks for
+    // Wi-Fi on, the manual key for a manual event, the long sound key for
+    // the speaker's switch.
+    EXPECT_TRUE(WaitFor([&] { return logged("app Ui msg : APP_MSG_ID_UI_KEY_UP - 33554440\n"); })) << box.log("tarsk");
+    log = box.log("tarsk");
+    EXPECT_THAT(log, HasSubstr("app Ui msg : APP_MSG_ID_UI_KEY_UP - 16777232\n"));
+    EXPECT_THAT(log, HasSubstr("input manual key\n"));
+    EXPECT_THAT(log, Not(HasSubstr("Unknown msg - 222")));
     EXPECT_THAT(box.read("/sim/sysfs.log"), HasSubstr("echo PG9 1 > /sys/kernel/debug/sunxi_pinctrl/pull\n"));
 
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));

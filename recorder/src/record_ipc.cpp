@@ -245,9 +245,16 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
                       pending->micMute);
             return POST;
         }
-        case RECORD_IPC_USERDATA:
+        case RECORD_IPC_USERDATA: {
             RecordLog(4, "ipc msg : IPC_MSG_ID_QUONTA_%s(%d)\n", r->name, msg->length);
-            if (active->userDataEnable) {
+            // The record thread rewrites the active block when recording
+            // starts and stops, while samples keep coming.
+            bool enabled = false;
+            {
+                RecordInfoGuard guard;
+                enabled = active->userDataEnable != 0;
+            }
+            if (enabled) {
                 uint8_t sample[RECORD_USERDATA_SIZE];
                 RecordSetUserData(msg->payload, PayloadLength(msg));
                 RecordCopyUserData(sample);
@@ -256,6 +263,7 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
                 RecordLog(4, "User Data received. but it's disable.\n");
             }
             return POST;
+        }
         case RECORD_IPC_OFFREASON: {
             if (!HasBytes(msg, r, offsetof(QUONTA_INFO, offReason) + 1)) return REFUSED;
             const uint8_t reason = msg->payload[offsetof(QUONTA_INFO, offReason)];
