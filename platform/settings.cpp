@@ -548,6 +548,19 @@ int GetSettingDefaultValue(int id)
     return idx < 0 ? -1 : kRows[idx].def;
 }
 
+int SettingValueAllowed(int id, int value)
+{
+    const int idx = RowIndex(id);
+    return idx >= 0 && value >= kRows[idx].min && value <= kRows[idx].max ? 1 : 0;
+}
+
+int CloseSetting(int arg)
+{
+    return IsSettingUpdate() ? SettingSave(arg) : 1;
+}
+
+void SettingSetWifiPassword(void) {}
+
 // ---------------------------------------------------------------- updated flag
 
 // The flag is the callers' marker; SettingSave leaves it as it is.

@@ -11,11 +11,21 @@ int IsSystemSettingLoad(void);  // non-zero once loaded
 int SettingLoad(int arg);       // (re)reads the file
 int SettingSave(int arg);       // writes every value (atomically); 1 on success
 int MakeDefaultSetting(void);   // every value back to its default
+// Closing the store: the changes pending (the updated flag set) are saved
+// with SettingSave(arg). 1 when saved or nothing was pending.
+int CloseSetting(int arg);
+// The Wi-Fi pass phrase belongs to the link manager's own file: the store
+// keeps no secret, and this call only stands where the store is told that
+// the network configuration changed.
+void SettingSetWifiPassword(void);
 
 // By id. Unknown ids read as -1 and cannot be saved.
 int GetSettingValue(int id);
 int SaveSettingValue(int id, int value);  // 1 when stored, <= 0 when refused (unknown id or out of range)
 int GetSettingDefaultValue(int id);
+// 1 when the id is known and the value lies in its range (what
+// SaveSettingValue would store), else 0.
+int SettingValueAllowed(int id, int value);
 
 // Updated flag.
 void SetSettingUpdate(void);

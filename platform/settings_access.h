@@ -431,3 +431,46 @@ inline int GetAdasLEDAlarm(int kind)
 {
     return BBAdasAlarmSetting(SETTING_ID_ADAS_LED_LDWS, kind);
 }
+
+// ---------------------------------------------------------------------------
+// The phone's device settings (DEVICE_CONFIGURATION): the phone reads and
+// writes the store's own values.
+
+BB_SETTING_GETTER(GetNetRecordVideoBitrateSettingValue, SETTING_ID_REC_DEFINITION)
+BB_SETTING_SETTER(SetNetRecordVideoBitrateSettingValue, SETTING_ID_REC_DEFINITION)
+BB_SETTING_GETTER(GetNetMemorySpaceAssignRatioSettingValue, SETTING_ID_SD_ALLOCATION)
+BB_SETTING_SETTER(SetNetMemorySpaceAssignRatioSettingValue, SETTING_ID_SD_ALLOCATION)
+BB_SETTING_SETTER(SetSpeakerVolumeSettingValue, SETTING_ID_SPEAKER_VOLUME)
+// The cut-off step, the same for a 12 V and a 24 V system.
+inline int GetNetLowBatteryVoltageSettingValue(int voltageType)
+{
+    (void)voltageType;
+    return GetSettingValue(SETTING_ID_CUTOFF_VOLT);
+}
+BB_SETTING_SETTER(SetNetLowBatteryVoltageSettingValue, SETTING_ID_CUTOFF_VOLT)
+// mode 0 drive, 1 park.
+inline int GetNetGSesorSensitivitySettingValue(int mode)
+{
+    return GetSettingValue(mode ? SETTING_ID_GSENSOR_PARK : SETTING_ID_GSENSOR_DRIVE);
+}
+inline void SetNetGSesorSensitivitySettingValue(int mode, int value)
+{
+    SetGSesorSensitivityValue(mode, value);
+}
+BB_SETTING_GETTER(GetNetParkOffTimeSettingValue, SETTING_ID_PARK_OFF)
+BB_SETTING_SETTER(SetNetParkOffTimeSettingValue, SETTING_ID_PARK_OFF)
+BB_SETTING_GETTER(GetNetAutoParkValue, SETTING_ID_AUTO_PARK)
+// channel 0 front, 1 rear.
+inline int GetNetMotionThresoldSettingValue(int channel)
+{
+    return GetSettingValue(channel ? SETTING_ID_REAR_MOTION : SETTING_ID_FRONT_MOTION);
+}
+inline void SetNetMotionThresoldSettingValue(int channel, int value)
+{
+    (void)SaveSettingValue(channel ? SETTING_ID_REAR_MOTION : SETTING_ID_FRONT_MOTION, value);
+}
+BB_SETTING_GETTER(GetParkTypeValueNoLcdModel, SETTING_ID_PARK_TIMELAPSE)
+BB_SETTING_GETTER(GetSummerTimeValue, SETTING_ID_SUMMER_TIME)
+BB_SETTING_SETTER(SetSummerTimeValue, SETTING_ID_SUMMER_TIME)
+BB_SETTING_GETTER(GetSpeedcamSettingValue, SETTING_ID_SPEED_CAMERA)
+BB_SETTING_SETTER(SetSpeedcamSettingValue, SETTING_ID_SPEED_CAMERA)

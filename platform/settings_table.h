@@ -94,9 +94,10 @@ BB_SETTING(SETTING_ID_VOICE_RECORD, 118, "Audio record", 1, 0, 1)
 // high by default.
 BB_SETTING(SETTING_ID_SPEAKER_VOLUME, 120, "Speaker volume", 1, 0, 2)
 BB_SETTING(SETTING_ID_MIC_VOLUME, 121, "Mic volume", 2, 0, 2)
-// Time-lapse recording while driving and while parked (0 off, 1 on).
+// Time-lapse recording while driving (0 off, 1 on); the parking type: 0 on
+// motion, 1 time-lapse.
 BB_SETTING(SETTING_ID_DRIVE_TIMELAPSE, 210, "Drive timelapse", 0, 0, 1)
-BB_SETTING(SETTING_ID_PARK_TIMELAPSE, 211, "Park timelapse", 0, 0, 1)
+BB_SETTING(SETTING_ID_PARK_TIMELAPSE, 42, "Parking type", 0, 0, 1)
 // Park recording: 0 on motion, 1 continuous, 2 off.
 BB_SETTING(SETTING_ID_PARK_MODE, 212, "Park mode", 0, 0, 2)
 // Sleep instead of power-off at the end of park recording.
@@ -112,7 +113,7 @@ BB_SETTING(SETTING_ID_PIP_POSITION, 218, "PIP position", 1, 0, 3)
 BB_SETTING(SETTING_ID_SPEED_UNIT, 219, "Speed unit", 0, 0, 1)
 // Front camera wide dynamic range and parked night vision.
 BB_SETTING(SETTING_ID_FRONT_WDR, 220, "Front WDR", 0, 0, 1)
-BB_SETTING(SETTING_ID_NIGHT_VISION, 221, "Night vision", 0, 0, 1)
+BB_SETTING(SETTING_ID_NIGHT_VISION, 20, "Night vision", 0, 0, 1)
 // Wi-Fi switched on by itself when drive recording starts.
 BB_SETTING(SETTING_ID_WIFI_AUTO_ON, 223, "Wi-Fi auto on", 1, 0, 1)
 // Set while the unit was switched off for high temperature; cleared once
@@ -171,3 +172,7 @@ BB_SETTING(SETTING_ID_VOICE_MENT, 119, "Audio guide", 1, 0, 1)
 BB_SETTING(SETTING_ID_PLAY_LIST_TYPE, 263, "Play-list view", 0, 0, 1)
 // Effect sound: the sounds of the screen's buttons (0 off, 1 on).
 BB_SETTING(SETTING_ID_EFFECT_SOUND, 265, "Effect sound", 1, 0, 1)
+// Summer time: the clock shown one hour on (0 off, 1 on).
+BB_SETTING(SETTING_ID_SUMMER_TIME, 266, "Summer time", 0, 0, 1)
+// Speed-camera warnings (0 off, 1 on).
+BB_SETTING(SETTING_ID_SPEED_CAMERA, 267, "Speed camera", 0, 0, 1)

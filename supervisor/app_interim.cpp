@@ -27,6 +27,12 @@ int AppPlayPrompt(int id, int priority)
     return 0;
 }
 
+int AppPlayDeleteAll(int id)
+{
+    CAudio* audio = g_driverRefs.sound;
+    return audio ? audio->DeleteAll(SoundRecord{id, -1, -1, 0}) : 0;
+}
+
 int AppPlayStopWait(int mute)
 {
     AppLog(0, "AppPlayStopWait - Mute:%d\n", mute);
@@ -49,10 +55,6 @@ int AppPlayStopNoWait(int mute)
     return 1;
 }
 
-void TransferQueueInit(void) {}
-
-void TransferQueueDeInit(void) {}
-
 void AppWifiDriverPowerOff(void)
 {
     if (CWifi* wifi = g_driverRefs.wifi) wifi->SetPower(0);
@@ -62,8 +64,6 @@ void AppLedSetWifiStatus(int status)
 {
     if (CLed* led = g_driverRefs.led) led->SetWifiStatus(status);
 }
-
-void AppCloseSetting(void) {}
 
 void AppLedSetSecurityMode(int mode)
 {
@@ -278,31 +278,11 @@ void AppLogSetProtect(int on)
     if (CLog* log = g_driverRefs.log) log->LogProtect(on);
 }
 
-int AppWifiOnOff(int on, int audio, int gui)
-{
-    return 0;
-}
-
 void AppLogClose(int format, int keep) {}
 
 int AppLogOptionCheck(void)
 {
     return 1;
-}
-
-int TransferQueueCount(void)
-{
-    return 0;
-}
-
-int AppRemoveNetworkApConfig(void)
-{
-    return 0;
-}
-
-int AppRemoveNetworkApChannelConfig(void)
-{
-    return 0;
 }
 
 int AppConfigFileCheck(void)
@@ -330,15 +310,4 @@ int AppPlayPrompts(int id1, int id2, int id3, int priority)
     for (int id : {id1, id2, id3})
         if (id >= 0) played += AppPlayPrompt(id, priority);
     return played;
-}
-
-int TransferQueuePush(const TransferEntry* entry)
-{
-    (void)entry;
-    return 0;
-}
-
-int TransferQueueSendNext(void)
-{
-    return 0;
 }

@@ -17,20 +17,17 @@
 // one in finer steps) and the stop of every prompt, each followed by the
 // speaker's mute when `mute` is non-zero.
 int AppPlayPrompt(int id, int priority);
+// Every queued prompt of this sound id taken out of the player's queue.
+int AppPlayDeleteAll(int id);
 int AppPlayStopWait(int mute);
 int AppPowerOffPlayStopWait(int mute);
 int AppPlayStopNoWait(int mute);
 
-// Wi-Fi transfer queue.
-void TransferQueueInit(void);
-void TransferQueueDeInit(void);
-
 // The first card's readiness, the Wi-Fi module powered off through its
-// driver, the LED's Wi-Fi status, and closing the settings store on the card.
+// driver, the LED's Wi-Fi status.
 int AppSdCardReady(void);
 void AppWifiDriverPowerOff(void);
 void AppLedSetWifiStatus(int status);
-void AppCloseSetting(void);
 
 // Driver calls as record-mode control makes them. Without the driver each
 // does what the unit does then: nothing, or the reading a missing driver
@@ -100,19 +97,10 @@ void AppRtcTimeAdjust(void);
 void AppLogSetProtect(int on);
 
 // Modules not built yet that record control and the recorder reports call.
-// Wi-Fi power (wake and sleep module).
-int AppWifiOnOff(int on, int audio, int gui);
 // Debug options: closing the sensor logs; the log-option check (0 on its
 // first run after start-up).
 void AppLogClose(int format, int keep);
 int AppLogOptionCheck(void);
-// Wi-Fi transfer queue: records waiting.
-int TransferQueueCount(void);
-// The user's access-point configuration and its fixed channel removed
-// (1 removed, 0 no such file); nothing is removed yet.
-int AppRemoveNetworkApConfig(void);
-int AppRemoveNetworkApChannelConfig(void);
-
 // Trigger and debug files on the card: the scan at card-ready time, the
 // power-on time stamp, the factory-mode start (none of them does anything
 // yet); the debug options written out as switch files on the card.
@@ -124,17 +112,3 @@ void AppDebugSet(void);
 // Voice prompts: up to three sound ids played one after the other (-1 for
 // none) with one priority.
 int AppPlayPrompts(int id1, int id2, int id3, int priority);
-
-// Wi-Fi transfer queue: one waiting file. The first 128 bytes go to the
-// transfer service as the file name.
-typedef struct TransferEntry {
-    char path[128];    // NUL-terminated
-    uint8_t status;    // 0 waiting, 1 sending, 2 failed
-    uint8_t fileType;  // 8 manual-event file
-} TransferEntry;
-static_assert(sizeof(TransferEntry) == 130, "TransferEntry is 130 bytes");
-
-// Appends a copy of the entry; returns the new count (nothing is kept yet).
-int TransferQueuePush(const TransferEntry* entry);
-// Hands the head to the transfer service; 1 when a file was handed over.
-int TransferQueueSendNext(void);

@@ -10,6 +10,7 @@
 #include "app_ids.h"
 #include "app_ipc.h"
 #include "app_log.h"
+#include "app_net_config.h"
 #include "app_quonta_info.h"
 #include "app_send.h"
 #include "app_state.h"
@@ -745,7 +746,11 @@ void AppIpcDispatch(const IPC_MSG* msg)
             AppSendUiMsgParam(r->event, Length(msg) == 0 ? 7777 : IntParam(msg));
             break;
         case F_STRING:
-            AppSendRecDone(r->event, PayloadText(msg).c_str());
+            if (r->event == APP_MSG_ID_UI_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE ||
+                r->event == APP_MSG_ID_UI_NETWORK_REMOTE_NEW_BINARY_DOWN_DONE)
+                AppSendFirmUpMsg(r->event, PayloadText(msg).c_str());
+            else
+                AppSendRecDone(r->event, PayloadText(msg).c_str());
             break;
         case F_ECHO:
             if (!BareStoppedReport(*r, msg)) AppQuontaInfoEcho(msg->payload, Length(msg));
@@ -770,7 +775,7 @@ void AppIpcDispatch(const IPC_MSG* msg)
             DEVICE_CONFIGURATION c;
             std::memset(&c, 0, sizeof c);
             std::memcpy(&c, msg->payload, size_t(std::min(Length(msg), int(sizeof c))));
-            AppSendUiBlock(r->event, &c, int(sizeof c));
+            AppSendNetConfigMsg(r->event, &c);
             break;
         }
         case F_GPS_SYNC:

@@ -17,6 +17,7 @@
 #include "app_send.h"
 #include "app_state.h"
 #include "app_threads.h"
+#include "app_transfer_queue.h"
 #include "battery.h"
 #include "bbclock.h"
 #include "bbroot.h"
@@ -262,7 +263,7 @@ int AppRecordStart(int startType, int mute)
     for (int id : {APP_TIMER_ID_MOTION_WAIT_TIMEOUT, APP_TIMER_ID_FCWS_END, APP_TIMER_ID_LDWS_END,
                    APP_TIMER_ID_STOP_GO_END, APP_TIMER_ID_UNUSED_24, APP_TIMER_ID_CO2_START_TIMEOUT})
         KillTimer(id);
-    if (g_tarskInfo.network == 1 && g_tarskInfo.server == 1 && TransferQueueCount() >= 1)
+    if (g_tarskInfo.network == 1 && g_tarskInfo.server == 1 && !TransferQueueIsEmpty())
         StartTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY, kTransferRetryMs);
     else
         KillTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY);

@@ -17,6 +17,7 @@
 #include "app_sleep.h"
 #include "app_state.h"
 #include "app_threads.h"
+#include "app_transfer_queue.h"
 #include "bbclock.h"
 #include "bbroot.h"
 #include "card_fs.h"

@@ -21,6 +21,7 @@
 #include "app_send.h"
 #include "app_sleep.h"
 #include "app_state.h"
+#include "app_transfer_queue.h"
 #include "app_ui.h"
 #include "ipc_ids.h"
 #include "settings_access.h"

@@ -16,6 +16,7 @@
 #include "app_send.h"
 #include "app_state.h"
 #include "app_ui.h"
+#include "app_wifi.h"
 #include "battery.h"
 #include "bbclock.h"
 #include "driver_manager.h"

@@ -11,9 +11,11 @@
 #include "app_state.h"
 #include "app_state_event.h"
 #include "app_threads.h"
+#include "app_transfer_queue.h"
 #include "app_ui.h"
 #include "cmd_runner.h"
 #include "driver_manager.h"
+#include "ipc_ids.h"
 #include "timer_service.h"
 
 namespace {
@@ -163,6 +165,16 @@ int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
             break;
         case APP_TIMER_ID_MOTION_WAIT_TIMEOUT:
             AppEventMotionWaitTimeout();
+            break;
+        case APP_TIMER_ID_WIFI_TRANSFER_RETRY:
+            AppLog(0, ">>>>> APP_TIMER_ID_WIFI_TRANSFER_RETRY <<<<<\n");
+            KillTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY);
+            if (g_tarskInfo.recordStatus != 0 && g_tarskInfo.network == 1 && g_tarskInfo.server == 1)
+                TransferQueueSendNext();
+            break;
+        case APP_TIMER_ID_HTTP_NOTIFY:
+            // The phone is told again until its session starts.
+            AppIpcSend(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_KEEP_SESSION, 0, nullptr);
             break;
         case 4:
         case 5:

@@ -170,7 +170,7 @@ void AppDestroy(int full)
             AppLog(0, "++++++++++++++++++++++++++++++++++++++++++++\n");
         }
     }
-    if (AppSdCardReady() > 0) AppCloseSetting();
+    if (AppSdCardReady() > 0) CloseSetting(1);
     if (full <= 0) return;
     if (g_monitorCreated) {
         {

@@ -18,6 +18,7 @@
 #include "ipc_service.h"
 #include "quonta_info.h"
 #include "sandbox.h"
+#include "settings_access.h"
 
 namespace {
 
@@ -168,6 +169,92 @@ TEST(HttpUnit, TheSupervisorAnswersInformationAndStatusThroughTheRecorder)
           "<p class=\"largefont\"> G-SENSOR   : ", "<p class=\"largefont\"> REAR CAM   : ",
           "<p class=\"largefont\"> VOLTAGE    : ", "<p class=\"largefont\"> TEMPERATURE: ", "</body>\n</html>\n"})
         EXPECT_NE(r.body.find(line), std::string::npos) << line << "\n" << r.body;
+
+    box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
+}
+
+}  // namespace
+
+namespace {
+
+// The file names of the first card's drive list.
+std::vector<std::string> DriveList(bbtest::Sandbox& box, int port)
+{
+    std::vector<std::string> names;
+    const Reply r = Curl(box, port, "/getfilelist?type=0&thumb=0");
+    json_object* j = json_tokener_parse(r.body.c_str());
+    json_object* list = j ? json_object_object_get(j, "list") : nullptr;
+    for (size_t i = 0; list && i < json_object_array_length(list); ++i)
+        names.push_back(json_object_get_string(json_object_object_get(json_object_array_get_idx(list, i), "filename")));
+    json_object_put(j);
+    return names;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The phone's whole road on the unit, with the real supervisor between the
+// phone and the recorder: recording stops through the supervisor, the
+// finished recordings are fetched, deleted and their history read, the
+// settings change, and recording resumes.
+TEST(HttpUnit, ThePhoneStopsRecordingFetchesAndResumesThroughTheSupervisor)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    bbtest::Sandbox box;
+    box.write("/sim/media/config", "width=256\nheight=144\nfps=10\n");
+    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_HTTP_PORT=0"});
+    ASSERT_GT(tarsk, 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }, std::chrono::seconds(60)))
+        << box.log("tarsk");
+    const int port = std::atoi(box.read("/sim/http_port").c_str());
+    ASSERT_EQ(Curl(box, port, "/verifypassword?password=90417362").code, 200);
+    auto started = [&] { return Count(box.log("tarsk"), "app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED"); };
+    ASSERT_TRUE(bbtest::WaitFor([&] { return started() >= 1; }, std::chrono::seconds(60))) << box.log("tarsk");
+    EXPECT_EQ(Curl(box, port, "/filedownload?path=/mnt/mmc/INF&name=x_INF_1.avi").code, 409) << "recording runs";
+
+    // Stopped through the supervisor: the file being written is finished.
+    Reply r = Curl(box, port, "/setcommand?command=recstop");
+    ASSERT_EQ(r.code, 200) << r.body << box.log("tarsk");
+    EXPECT_NE(box.log("tarsk").find("Request record stop. stop type:0"), std::string::npos);
+    std::vector<std::string> names = DriveList(box, port);
+    ASSERT_EQ(names.size(), 1u) << box.log("tarsk");
+    r = Curl(box, port, "/filedownload?path=/mnt/mmc/INF&name=" + names[0]);
+    ASSERT_EQ(r.code, 200);
+    EXPECT_EQ(r.body, box.read("/mnt/mmc/INF/" + names[0])) << "byte for byte";
+    EXPECT_GT(r.body.size(), 1000u);
+    r = Curl(box, port, "/getthumbnail?name=" + names[0]);
+    ASSERT_EQ(r.code, 200);
+    EXPECT_EQ(r.body.substr(0, 3), "\xff\xd8\xff") << "a JPEG";
+    r = Curl(box, port, "/getdriverecord");
+    ASSERT_EQ(r.code, 200);
+    EXPECT_EQ(r.body.substr(0, 2), "\x1f\x8b") << "gzip";
+
+    // The settings while stopped: one value changes and is kept.
+    const std::string volume = GetSpeakerVolumeSettingValue() == 2 ? "0" : "2";
+    ASSERT_EQ(Curl(box, port, "/setconfiguration?speakervolume=" + volume).code, 200);
+    EXPECT_TRUE(bbtest::WaitFor([&] {
+        return box.log("tarsk").find("APP_MSG_ID_UI_NETWORK_REMOTE_SETTING_STOP(1)") != std::string::npos;
+    })) << box.log("tarsk");
+    EXPECT_TRUE(bbtest::WaitFor([&] {
+        return box.read("/mnt/userdata/setting.cfg").find("\n120=" + volume + "\t") != std::string::npos;
+    })) << box.read("/mnt/userdata/setting.cfg");
+
+    // Resumed within the wait, and stopped again: two recordings, one deleted.
+    r = Curl(box, port, "/setcommand?command=recstart");
+    ASSERT_EQ(r.code, 200) << r.body << box.log("tarsk");
+    EXPECT_TRUE(bbtest::WaitFor([&] { return started() >= 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(Curl(box, port, "/getthumbnail?name=" + names[0]).code, 409) << "recording runs again";
+    ASSERT_EQ(Curl(box, port, "/setcommand?command=recstop").code, 200);
+    names = DriveList(box, port);
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_EQ(Curl(box, port, "/deletefile?path=/mnt/mmc/INF&name=" + names[0]).code, 200);
+    EXPECT_EQ(DriveList(box, port), std::vector<std::string>{names[1]});
+    EXPECT_FALSE(box.exists("/mnt/mmc/INF/" + names[0]));
+    ASSERT_EQ(Curl(box, port, "/setcommand?command=recstart").code, 200);
 
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
 }

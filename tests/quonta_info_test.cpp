@@ -90,14 +90,14 @@ TEST_F(QuontaInfoTest, KnownSettingsFileGivesTheBlockByteForByte)
         "114=1\n"  // event first
         "216=1\n"  // front 1280 x 720
         "210=1\n"  // drive time-lapse
-        "211=0\n"
+        "42=0\n"
         "212=0\n"                // park records on motion
         "40=3\n"                 // front motion high
         "41=1\n"                 // rear motion low
         "218=2\n"                // PIP bottom left
         "219=1\n"                // mph
         "220=1\n"                // WDR
-        "221=1\n"                // night vision
+        "20=1\n"                 // night vision
         "121=0\n"                // mic volume low: 50 %
         "118=0\n");              // no audio: microphone muted
     g_tarskInfo.recordMode = 1;  // PARK
