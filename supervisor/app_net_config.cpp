@@ -1,5 +1,6 @@
 #include "app_net_config.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -208,9 +209,12 @@ int AppGetNetDeviceConfig(DEVICE_CONFIGURATION* record)
     struct tm now;
     std::memset(&now, 0, sizeof now);
     Clock_GetSystemTimeTM(&now);
+    // Formatted in a buffer any field values fit; the record keeps 31 characters.
+    char time[80];
+    const int n = snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1,
+                           now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
     std::memset(c.time, 0, sizeof c.time);
-    snprintf(c.time, sizeof c.time, "%04d-%02d-%02d %02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
-             now.tm_hour, now.tm_min, now.tm_sec);
+    std::memcpy(c.time, time, size_t(std::min(std::max(n, 0), int(sizeof c.time) - 1)));
     c.sleepmode = GetSleepMode();
     for (int32_t& w : c.reserved140) w = -1;
     LogFields("Get", c, false);

@@ -5,6 +5,7 @@
 // side with AppSendNetReadyStatus(0), so that the phone's request ends.
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app_device.h"
@@ -20,6 +21,8 @@
 #include "app_wifi.h"
 #include "audio.h"
 #include "battery.h"
+#include "bbroot.h"
+#include "firmware_name.h"
 #include "ipc_ids.h"
 #include "settings_access.h"
 #include "timer_service.h"
@@ -126,6 +129,17 @@ struct UploadPath {
         std::memcpy(text, data, n);
     }
 };
+
+// A firmware file at the first card's root under one of the upgrade's names.
+bool FirmwareOnCard(const char* path)
+{
+    constexpr char kRoot[] = "/mnt/mmc/";
+    if (std::strncmp(path, kRoot, sizeof kRoot - 1) != 0) return false;
+    const char* name = path + sizeof kRoot - 1;
+    struct stat st;
+    return std::strchr(name, '/') == nullptr && FirmwareFileNameForm(name) && stat(BBPath(path).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
 
 }  // namespace
 
@@ -462,6 +476,14 @@ int AppUiNetworkRemoteFirmwareDone(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     const UploadPath path(msg);
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE:%s\n", path.text);
+    // The restart installs the firmware from the card's root: without such a
+    // file there, it would only restart the unit.
+    if (!FirmwareOnCard(path.text)) {
+        AppLog(-1,
+               "app Ui msg : APP_MSG_ID_UI_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE: no firmware file at %s, no reset\n",
+               path.text);
+        return APP_UI_CONTINUE;
+    }
     return Reset(out, kResetRemote);
 }
 

@@ -475,7 +475,17 @@ TEST_F(TarskNetwork, RemoteResetsResetWhenStoppedButWaitForAPendingPowerOff)
     FromIpc(IPC_MSG_ID_TARSK_NETWORK_REMOTE_SD_FORMAT);
     Run();
     EXPECT_EQ(posted_, std::vector<int>{APP_MSG_ID_UI_SD_FORMAT_BY_GUI});
+    // A path that names no firmware on the card restarts nothing.
     const std::string path = "/mnt/mmc/K47-R9M_1CH_firmware_v1.23.dat";
+    for (const std::string& bogus :
+         {path, std::string("9"), std::string("/mnt/mmc/USER/K47-R9M_1CH_firmware_v1.23.dat")}) {
+        FromIpc(IPC_MSG_ID_TARSK_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE, bogus.c_str(), int(bogus.size() + 1));
+        out = {0, 0};
+        EXPECT_EQ(Run(&out), APP_UI_CONTINUE) << bogus;
+    }
+    EXPECT_THAT(log_.Take(), HasSubstr("no firmware file at 9, no reset\n"));
+    File(path);
+    File("/mnt/mmc/USER/K47-R9M_1CH_firmware_v1.23.dat");
     FromIpc(IPC_MSG_ID_TARSK_NETWORK_REMOTE_NEW_FIRMWARE_DOWN_DONE, path.c_str(), int(path.size() + 1));
     out = {0, 0};
     ASSERT_EQ(Run(&out), APP_UI_RETURN);

@@ -42,9 +42,10 @@ TEST(UnitKeysAndLeds, TheRecordingUnitsLedsWifiPowerRearCameraAndKeys)
     ASSERT_TRUE(WaitFor([&] { return logged("APP_MSG_ID_UI_ENCODING_STARTED"); }, std::chrono::seconds(60)))
         << box.log("tarsk");
 
-    // Driving: the microphone's LED and LED 6 on, no Wi-Fi link; the
-    // dimming at the driving setting's mode (flickering: 5).
-    EXPECT_TRUE(WaitFor([&] { return shows("leds: 5 on, 6 on, 7 off, dimming 5\n"); })) << state();
+    // Driving: the microphone's LED and LED 6 on, and the Wi-Fi LED once the
+    // link manager has found the module; the dimming at the driving
+    // setting's mode (flickering: 5).
+    EXPECT_TRUE(WaitFor([&] { return shows("leds: 5 on, 6 on, 7 on, dimming 5\n"); })) << state();
     const std::string recording = state();
     EXPECT_THAT(recording, HasSubstr("rear camera power: 1\n"));
     EXPECT_THAT(recording, HasSubstr("wifi power (gpio 195): low\n"));

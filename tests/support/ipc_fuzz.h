@@ -20,6 +20,7 @@
 #include "ipc_ids.h"
 #include "ipc_msg.h"
 #include "ipc_service.h"
+#include "network_info.h"
 #include "quonta_info.h"
 #include "recordings.h"
 #include "sandbox.h"
@@ -267,6 +268,14 @@ public:
         // A command's length never lies upwards: the queue would take it as a whole record.
         const int lie = kLies[Below(6)];
         r.length = Below(20) == 0 && !(command && lie > 0) ? lie : int(length);
+        // A new access point the link manager takes restarts the unit, as it
+        // must: the link manager's requests keep a name without its end,
+        // whatever length they claim.
+        if (r.type == IPC_MSG_TYPE_CONNECT && r.id == IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG) {
+            if (r.payload.size() < sizeof(NET_CONFIG::ssid)) r.payload.resize(sizeof(NET_CONFIG::ssid), 'x');
+            for (size_t i = 0; i < sizeof(NET_CONFIG::ssid); ++i)
+                if (r.payload[i] == 0) r.payload[i] = 'x';
+        }
         return r;
     }
 
