@@ -457,8 +457,8 @@ inline void SetNetGSesorSensitivitySettingValue(int mode, int value)
 {
     SetGSesorSensitivityValue(mode, value);
 }
-BB_SETTING_GETTER(GetNetParkOffTimeSettingValue, SETTING_ID_PARK_OFF)
-BB_SETTING_SETTER(SetNetParkOffTimeSettingValue, SETTING_ID_PARK_OFF)
+BB_SETTING_GETTER(GetNetParkOffTimeSettingValue, SETTING_ID_PARK_OFF_TIME)
+BB_SETTING_SETTER(SetNetParkOffTimeSettingValue, SETTING_ID_PARK_OFF_TIME)
 BB_SETTING_GETTER(GetNetAutoParkValue, SETTING_ID_AUTO_PARK)
 // channel 0 front, 1 rear.
 inline int GetNetMotionThresoldSettingValue(int channel)

@@ -264,7 +264,7 @@ int AppVerifyNetDeviceConfig(const DEVICE_CONFIGURATION* record)
         {"parksensorsen", c.parksensorsen, SETTING_ID_GSENSOR_PARK, GetNetGSesorSensitivitySettingValue(1),
          APP_NET_CONFIG_APPLY},
         {"language", c.language, SETTING_ID_LANGUAGE, GetLanguageTypeValue(), APP_NET_CONFIG_APPLY},
-        {"parkrectime", c.parkrectime, SETTING_ID_PARK_OFF, GetNetParkOffTimeSettingValue(), APP_NET_CONFIG_APPLY},
+        {"parkrectime", c.parkrectime, SETTING_ID_PARK_OFF_TIME, GetNetParkOffTimeSettingValue(), APP_NET_CONFIG_APPLY},
         {"parkmode", c.parkmode, SETTING_ID_AUTO_PARK, GetNetAutoParkValue(), APP_NET_CONFIG_APPLY},
         {"frontmotionsensoren", c.frontmotionsensoren, SETTING_ID_FRONT_MOTION, GetNetMotionThresoldSettingValue(0),
          APP_NET_CONFIG_APPLY},
@@ -317,7 +317,7 @@ int AppSetNetDeviceConfig(const DEVICE_CONFIGURATION* record)
     if (Given(w, "parksensorsen", c.parksensorsen, SETTING_ID_GSENSOR_PARK))
         SetNetGSesorSensitivitySettingValue(1, c.parksensorsen);
     if (Given(w, "language", c.language, SETTING_ID_LANGUAGE)) SetLanguageTypeValue(c.language);
-    if (Given(w, "parkrectime", c.parkrectime, SETTING_ID_PARK_OFF)) SetNetParkOffTimeSettingValue(c.parkrectime);
+    if (Given(w, "parkrectime", c.parkrectime, SETTING_ID_PARK_OFF_TIME)) SetNetParkOffTimeSettingValue(c.parkrectime);
     if (Given(w, "voltagelimit", c.voltagelimit, SETTING_ID_CUTOFF_VOLT))
         SetNetLowBatteryVoltageSettingValue(c.voltagelimit);
     if (Given(w, "parkmode", c.parkmode, SETTING_ID_AUTO_PARK)) SetAutoParkValue(c.parkmode);

@@ -144,7 +144,7 @@ void EndNow(int stopType)
     AppLog(-1, "--------------------------------------------------\n\n");
     if (g_app.factoryMode == 0) {
         QuickOffBootLog(stopType);
-        if (CardReady()) AppCloseSetting();
+        if (CardReady()) CloseSetting(1);
         if (CardReady()) {
             AppLogClose(1, 1);
             AppParkEventSave();
@@ -255,7 +255,7 @@ int AppQuickPowerOff(int notify, int recording, int stopType, AppPowerCommand* o
     QuickOffBootLog(stopType);
 
     if (recording != 0) {
-        if (CardReady()) AppCloseSetting();
+        if (CardReady()) CloseSetting(1);
         if (notify > 0) {
             AppRecordStop(0, 0, 1, stopType);
             AppPowerOffPlayStopWait(0);
