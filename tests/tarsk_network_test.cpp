@@ -518,7 +518,7 @@ TEST_F(TarskNetwork, TheSettingsGoToThePhoneWithTheTimeAndSixEmptyWords)
     for (int32_t w : c.reserved140) EXPECT_EQ(w, -1);
     struct tm now;
     Clock_GetSystemTimeTM(&now);
-    char year[8];
+    char year[16];
     snprintf(year, sizeof year, "%04d-", now.tm_year + 1900);
     EXPECT_EQ(std::string(c.time).substr(0, 5), year);
     EXPECT_EQ(std::strlen(c.time), 19u);
