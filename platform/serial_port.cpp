@@ -1,6 +1,7 @@
 // What the unit and the host share of the serial ports: once a port is open
 // it is a terminal device either way.
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "serial_port.h"
@@ -23,6 +24,23 @@ int SerialSetAttr(int fd, int when, const struct termios* attr)
 int SerialFlush(int fd, int queue)
 {
     return ::tcflush(fd, queue);
+}
+
+int SerialSetLine(int fd, speed_t speed, tcflag_t control, tcflag_t local, cc_t vmin, cc_t vtime, int flush)
+{
+    struct termios line;
+    std::memset(&line, 0, sizeof line);
+    line.c_cflag = speed | control | CLOCAL | CREAD;
+    line.c_iflag = IGNPAR;
+    line.c_oflag = 0;
+    line.c_lflag = local;
+    for (cc_t& c : line.c_cc) c = _POSIX_VDISABLE;
+    line.c_cc[VMIN] = vmin;
+    line.c_cc[VTIME] = vtime;
+    cfsetispeed(&line, speed);
+    cfsetospeed(&line, speed);
+    SerialFlush(fd, flush);
+    return SerialSetAttr(fd, TCSANOW, &line);
 }
 
 int SerialPoll(int fd, short events, int timeoutMs, short* revents, int wakeFd)

@@ -23,6 +23,11 @@ int SerialSetAttr(int fd, int when, const struct termios* attr);
 // Drops what is queued in one or both directions (TCIFLUSH, TCOFLUSH,
 // TCIOFLUSH).
 int SerialFlush(int fd, int queue);
+// A driver's line, set at once after dropping what is queued in `flush`:
+// `control` (rate, size, parity) with CLOCAL and CREAD, parity errors
+// ignored, no output processing, `local` (0 raw, or ICANON), no special
+// characters, reads of at least `vmin` bytes or `vtime` tenths of a second.
+int SerialSetLine(int fd, speed_t speed, tcflag_t control, tcflag_t local, cc_t vmin, cc_t vtime, int flush);
 // Waits up to `timeoutMs` for `events` on the port: 1 with *revents set, 0
 // after the time-out or as soon as `wakeFd` (-1: none) is readable, -1 with
 // errno. A port descriptor below 0 only waits. Interrupted waits resume.

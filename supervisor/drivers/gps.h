@@ -21,7 +21,9 @@
 #include "driver_clock.h"
 #include "gps_nmea.h"
 #include "gps_rmc.h"
+#include "side_thread.h"
 #include "tarsk_info.h"  // Co2Info
+#include "threaded_driver.h"
 
 #define GPS_PORT_PATH "/dev/ttyS4"
 #define GPS_REPLAY_DIR "/mnt/mmc"
@@ -45,7 +47,7 @@ using GpsClock = DriverClock;
 enum { GPS_LOG_ROUTE_GPS = 1, GPS_LOG_ROUTE_CO2 = 2 };
 int GpsLogRoute(const char* text, int length, int gpsLogEnable, bool haveGpsLog, int co2LogEnable, bool haveCo2Log);
 
-class CGps : public CDriverBase {
+class CGps : public CThreadedDriver<CGps> {
 public:
     CGps(int id, const char* name);
     // With a stand-in clock, which must outlive the driver.
@@ -54,8 +56,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     // Set-up by the driver manager and the trigger-file checks.
     void SetGpsLog(CLog* log) { gpsLog_ = log; }
@@ -148,7 +148,7 @@ public:
     // the replay of the card's file. Tests start them.
     int StartReader();
     int StartReplay();
-    int IsReplaying() const { return replayRunning_.load(); }
+    int IsReplaying() const { return replay_.running.load(); }
     int WaitUntilStopped(int count) { return WaitStopped(count); }
     int PollInterval() const { return pollInterval_; }
 
@@ -185,9 +185,7 @@ private:
     GpsClock defaultClock_;
     GpsClock* clock_ = nullptr;
 
-    pthread_t replayThread_{};
-    std::atomic<int32_t> replayRunning_{0};
-    bool replayJoinable_ = false;
+    DriverSideThread replay_;
     int wakeFd_ = -1;  // ends the reader's wait on the port at Destroy
 
     std::mutex recordLock_;  // the current record and the CO2 figures

@@ -135,21 +135,15 @@ int CGps::StartReader()
 
 int CGps::StartReplay()
 {
-    if (replayRunning_.load()) return 0;
-    if (replayJoinable_) {
-        pthread_join(replayThread_, nullptr);
-        replayJoinable_ = false;
-    }
+    if (replay_.running.load()) return 0;
+    replay_.Join();
     // The replay's waits end with the driver's running flag.
     if (!running_.load()) running_ = 1;
-    replayRunning_ = 1;
-    const int rc = pthread_create(&replayThread_, nullptr, &CGps::ReplayEntry, this);
+    const int rc = replay_.Start(&CGps::ReplayEntry, this);
     if (rc != 0) {
-        replayRunning_ = 0;
         DrvDebug(-1, "simulation thread - create error:%d(%s)\n", rc, std::strerror(rc));
         return 0;
     }
-    replayJoinable_ = true;
     return 1;
 }
 
@@ -162,25 +156,13 @@ int CGps::Destroy()
         }
         StopThread();
     }
-    const bool replaying = replayRunning_.exchange(0) != 0;
-    if (replaying) usleep(1000);
-    if (replayJoinable_) {
-        pthread_join(replayThread_, nullptr);
-        replayJoinable_ = false;
-    }
-    if (replaying) DrvDebug(2, "simulation thread - destroy\n");
+    if (replay_.Stop()) DrvDebug(2, "simulation thread - destroy\n");
     return 1;
 }
 
 int CGps::StopSimulation()
 {
-    const bool replaying = replayRunning_.exchange(0) != 0;
-    if (!replaying) return 0;
-    usleep(1000);
-    if (replayJoinable_) {
-        pthread_join(replayThread_, nullptr);
-        replayJoinable_ = false;
-    }
+    if (!replay_.Stop()) return 0;
     DrvDebug(0, "simulation thread - destroy\n");
     return 1;
 }
@@ -317,7 +299,7 @@ void CGps::SimulationThread()
     std::snprintf(path, sizeof path, "%s/%s/%s", GPS_REPLAY_DIR, GPS_REPLAY_FOLDER, GPS_REPLAY_FILE);
     DriverReplayFile file(this, path);
     if (!file.Open()) {
-        replayRunning_ = 0;
+        replay_.running = 0;
         return;
     }
     // A running reader now drops what the port delivers: one feeder only.
@@ -329,14 +311,14 @@ void CGps::SimulationThread()
         return running_.load() != 0;
     };
     char line[1024];
-    while (replayRunning_.load()) {
+    while (replay_.running.load()) {
         if (!power_.load()) {
             ParseData(0, nullptr, 0);
             if (!wait(1000)) return;
             continue;
         }
         if (!file.Next(line, sizeof line, clock_, running_)) {
-            if (running_.load()) replayRunning_ = 0;
+            if (running_.load()) replay_.running = 0;
             return;
         }
         noData_ = 0;

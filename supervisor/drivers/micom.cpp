@@ -93,37 +93,18 @@ int CMicom::Destroy()
 {
     // A thread that ended by itself (the port missing, the hand-over to the
     // upgrade, the upgrade done) is joined all the same.
-    const bool commanding = commandRunning_.load() != 0;
-    if (commanding) {
-        commandRunning_ = 0;
+    auto wake = [this] {
         enabled_ = 0;
         Wake();
-        usleep(1000);
-    }
-    if (commandJoinable_) {
-        pthread_join(commandThread_, nullptr);
-        commandJoinable_ = false;
-    }
-    if (commanding) DrvDebug(0, "Command thread - destroy\n");
-
-    const bool upgrading = upgradeRunning_.load() != 0;
-    if (upgrading) {
-        upgradeRunning_ = 0;
-        enabled_ = 0;
-        Wake();
-        usleep(1000);
-    }
-    if (upgradeJoinable_) {
-        pthread_join(upgradeThread_, nullptr);
-        upgradeJoinable_ = false;
-    }
-    if (upgrading) DrvDebug(0, "Upgrade thread - destroy\n");
+    };
+    if (command_.Stop(wake)) DrvDebug(0, "Command thread - destroy\n");
+    if (upgrade_.Stop(wake)) DrvDebug(0, "Upgrade thread - destroy\n");
     return 1;
 }
 
 int CMicom::Enable()
 {
-    if (!commandRunning_.load()) {
+    if (!command_.running.load()) {
         DrvDebug(-1, "Command thread enable error - already destroy\n");
         return 0;
     }
@@ -134,7 +115,7 @@ int CMicom::Enable()
 
 int CMicom::Disable()
 {
-    if (!commandRunning_.load()) {
+    if (!command_.running.load()) {
         DrvDebug(-1, "Command thread disable error - already destroy\n");
         return 0;
     }
@@ -390,21 +371,15 @@ void* CMicom::CommandEntry(void* self)
 
 int CMicom::StartCommandThread()
 {
-    if (commandRunning_.load() || upgradeRunning_.load()) return 0;
-    if (commandJoinable_) {
-        pthread_join(commandThread_, nullptr);
-        commandJoinable_ = false;
-    }
+    if (command_.running.load() || upgrade_.running.load()) return 0;
+    command_.Join();
     uint64_t drained;
     while (wakeFd_ >= 0 && ::read(wakeFd_, &drained, sizeof drained) > 0) {}
-    commandRunning_ = 1;
-    const int rc = pthread_create(&commandThread_, nullptr, &CMicom::CommandEntry, this);
+    const int rc = command_.Start(&CMicom::CommandEntry, this);
     if (rc != 0) {
-        commandRunning_ = 0;
         DrvDebug(-1, "Command thread - create error:%d(%s)\n", rc, std::strerror(rc));
         return 0;
     }
-    commandJoinable_ = true;
     return 1;
 }
 
@@ -415,22 +390,11 @@ void CMicom::CommandThread()
     const int fd = SerialOpen(MICOM_PORT_PATH, O_RDWR | O_NOCTTY);
     if (fd < 0) {
         DrvDebug(-1, "device open failed. (%s)\n", MICOM_PORT_PATH);
-        commandRunning_ = 0;
+        command_.running = 0;
         return;
     }
     // 9600 8N1, raw, reads of at most 1 s.
-    struct termios line;
-    std::memset(&line, 0, sizeof line);
-    line.c_cflag = B9600 | CS8 | CLOCAL | CREAD;
-    line.c_iflag = IGNPAR;
-    line.c_oflag = 0;
-    line.c_lflag = 0;
-    line.c_cc[VMIN] = 0;
-    line.c_cc[VTIME] = 10;
-    cfsetispeed(&line, B9600);
-    cfsetospeed(&line, B9600);
-    SerialFlush(fd, TCIOFLUSH);
-    SerialSetAttr(fd, TCSANOW, &line);
+    SerialSetLine(fd, B9600, CS8, 0, 0, 10, TCIOFLUSH);
 
     DrvDebug(0, "start Command Thread - %d\n", enabled_.load());
     SendRegCommand(MICOM_CMD_REG_READ, MICOM_REG_INPUT_STATUS, 0);
@@ -440,9 +404,9 @@ void CMicom::CommandThread()
     SendRegCommand(MICOM_CMD_REG_WRITE, 2, 0x01);
     SendRegCommand(MICOM_CMD_REG_WRITE, 9, 60);
 
-    while (commandRunning_.load()) {
-        clock_->Pause(commandIntervalMs_, commandRunning_);
-        if (!commandRunning_.load()) break;
+    while (command_.running.load()) {
+        clock_->Pause(commandIntervalMs_, command_.running);
+        if (!command_.running.load()) break;
         if (!enabled_.load()) continue;
         if (CommandPass(fd)) return;  // the port went to the upgrade thread
     }
@@ -492,17 +456,14 @@ void* CMicom::UpgradeEntry(void* self)
 
 void CMicom::StartUpgrade(int fd)
 {
-    commandRunning_ = 0;
+    command_.running = 0;
     SerialClose(fd);
     DrvDebug("[UPGRADE] start\n");
     upgradeStepMs_ = kUpgradeStepMs;
-    upgradeRunning_ = 1;
-    upgradeCreate_ = pthread_create(&upgradeThread_, nullptr, &CMicom::UpgradeEntry, this);
+    upgradeCreate_ = upgrade_.Start(&CMicom::UpgradeEntry, this);
     if (upgradeCreate_ == 0) {
-        upgradeJoinable_ = true;
-        DrvDebug("Upgrade thread - create ok : pid - %d, tid - %ld\n", upgradeCreate_, long(upgradeThread_));
+        DrvDebug("Upgrade thread - create ok : pid - %d, tid - %ld\n", upgradeCreate_, long(upgrade_.Id()));
     } else {
-        upgradeRunning_ = 0;
         DrvDebug("Upgrade thread - create error:%d(%s)\n", upgradeCreate_, std::strerror(upgradeCreate_));
     }
     DrvDebug("end Command Thread\n");

@@ -25,6 +25,7 @@
 #include "driver_table.h"
 #include "driver_clock.h"
 #include "micom_cmd.h"
+#include "side_thread.h"
 
 struct BBGpio;
 
@@ -149,8 +150,8 @@ public:
 
     // The thread nothing in this program starts: 1 when started.
     int StartCommandThread();
-    int IsCommandRunning() const { return commandRunning_.load(); }
-    int IsUpgradeRunning() const { return upgradeRunning_.load(); }
+    int IsCommandRunning() const { return command_.running.load(); }
+    int IsUpgradeRunning() const { return upgrade_.running.load(); }
 
 private:
     void Init(int id, const char* name, DriverClock* clock);
@@ -177,12 +178,8 @@ private:
     int commandIntervalMs_ = kCommandIntervalMs;
     int upgradeCreate_ = -1;  // the upgrade thread's creation result
 
-    pthread_t upgradeThread_{};
-    std::atomic<int32_t> upgradeRunning_{0};
-    bool upgradeJoinable_ = false;
-    pthread_t commandThread_{};
-    std::atomic<int32_t> commandRunning_{0};
-    bool commandJoinable_ = false;
+    DriverSideThread upgrade_;
+    DriverSideThread command_;
     int wakeFd_ = -1;  // ends the threads' waits on the port at Destroy
 
     std::mutex queueLock_;

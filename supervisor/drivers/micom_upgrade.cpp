@@ -107,22 +107,13 @@ void CMicom::UpgradeThread()
     if (ready) ready = LoadImage(&image, &size);
     if (!ready) {
         if (fd >= 0) SerialClose(fd);
-        upgradeRunning_ = 0;
+        upgrade_.running = 0;
         Create();
         return;
     }
 
     // 9600 baud, 8 data bits, even parity, 1 stop bit, raw.
-    struct termios line;
-    std::memset(&line, 0, sizeof line);
-    line.c_cflag = B9600 | CS8 | PARENB | CLOCAL | CREAD;
-    line.c_iflag = IGNPAR;
-    line.c_cc[VMIN] = 0;
-    line.c_cc[VTIME] = 10;
-    cfsetispeed(&line, B9600);
-    cfsetospeed(&line, B9600);
-    SerialFlush(fd, TCIOFLUSH);
-    SerialSetAttr(fd, TCSANOW, &line);
+    SerialSetLine(fd, B9600, CS8 | PARENB, 0, 0, 10, TCIOFLUSH);
 
     DrvDebug("start Upgrade Thread - %d\n", enabled_.load());
     const bool success = RunUpgradeSteps(fd, image, size);
@@ -193,9 +184,9 @@ bool CMicom::RunUpgradeSteps(int fd, const uint8_t* image, int size)
         out[4] = uint8_t(out[0] ^ out[1] ^ out[2] ^ out[3]);
     };
 
-    while (upgradeRunning_.load()) {
-        clock_->Pause(upgradeStepMs_.load(), upgradeRunning_);
-        if (!upgradeRunning_.load()) break;
+    while (upgrade_.running.load()) {
+        clock_->Pause(upgradeStepMs_.load(), upgrade_.running);
+        if (!upgrade_.running.load()) break;
         now = int64_t(clock_->NowSec());
         switch (step) {
             case 0: {
@@ -382,7 +373,7 @@ bool CMicom::RunUpgradeSteps(int fd, const uint8_t* image, int size)
                     DrvDebug("[UPGRADE] go address ack receive ok\n");
                     DrvDebug("[UPGRADE] UPGRADE COMPLETE. OK\n");
                     success = true;
-                    upgradeRunning_ = 0;
+                    upgrade_.running = 0;
                     ClearUpgradeMode();
                 } else if (w != Wait::kPending) {
                     DrvDebug("[UPGRADE] go address ack receive error\n");

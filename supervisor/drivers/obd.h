@@ -20,6 +20,8 @@
 
 #include "driver_table.h"
 #include "driver_clock.h"
+#include "side_thread.h"
+#include "threaded_driver.h"
 
 #define OBD_PORT_PATH "/dev/ttyAMA1"
 #define OBD_REPLAY_DIR "/mnt/mmc"
@@ -75,7 +77,7 @@ enum { OBD_CHECK_NUMBER = 0 };
 
 class CLog;
 
-class CObd : public CDriverBase {
+class CObd : public CThreadedDriver<CObd> {
 public:
     static constexpr int kDefaultIntervalMs = 1000;
     static constexpr int kCommandRetrySec = 2;
@@ -91,8 +93,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     // The reply parser: one line with its CR LF. Returns the ObdResult.
     int ParseMessage(const char* line);
@@ -142,7 +142,7 @@ public:
     // The replay of the card's file; nothing in this program calls them.
     int StartSimulation();
     int StopSimulation();
-    int IsReplaying() const { return replayRunning_.load(); }
+    int IsReplaying() const { return replay_.running.load(); }
     int PollInterval() const { return pollInterval_; }
 
 private:
@@ -176,9 +176,7 @@ private:
     DriverClock* clock_ = nullptr;
     bool threaded_ = true;
 
-    pthread_t replayThread_{};
-    std::atomic<int32_t> replayRunning_{0};
-    bool replayJoinable_ = false;
+    DriverSideThread replay_;
     int wakeFd_ = -1;  // ends the reader's wait on the port at Destroy
 
     std::atomic<int32_t> connection_{0};

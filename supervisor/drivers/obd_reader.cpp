@@ -45,13 +45,7 @@ int CObd::Destroy()
         pthread_join(thread_, nullptr);
         threadCreate_ = -1;
     }
-    const bool replaying = replayRunning_.exchange(0) != 0;
-    if (replaying) usleep(1000);
-    if (replayJoinable_) {
-        pthread_join(replayThread_, nullptr);
-        replayJoinable_ = false;
-    }
-    if (replaying) DrvDebug(2, "simulation thread - destroy\n");
+    if (replay_.Stop()) DrvDebug(2, "simulation thread - destroy\n");
     return 1;
 }
 
@@ -70,17 +64,7 @@ void CObd::ReaderThread()
         return;
     }
     // 115200 8N1, canonical lines with no special characters, CR kept.
-    struct termios line;
-    std::memset(&line, 0, sizeof line);
-    line.c_cflag = B115200 | CS8 | CLOCAL | CREAD;
-    line.c_iflag = IGNPAR;
-    line.c_oflag = 0;
-    line.c_lflag = ICANON;
-    for (cc_t& c : line.c_cc) c = _POSIX_VDISABLE;
-    cfsetispeed(&line, B115200);
-    cfsetospeed(&line, B115200);
-    SerialFlush(fd, TCIFLUSH);
-    SerialSetAttr(fd, TCSANOW, &line);
+    SerialSetLine(fd, B115200, CS8, ICANON, _POSIX_VDISABLE, _POSIX_VDISABLE, TCIFLUSH);
 
     DrvDebug(0, "start Thread\n");
     SendStep(fd, 0);
@@ -166,21 +150,15 @@ int CObd::StartSimulation()
 {
     char path[256];
     std::snprintf(path, sizeof path, "%s/%s/%s", OBD_REPLAY_DIR, OBD_REPLAY_FOLDER, OBD_REPLAY_FILE);
-    if (!BBFileExists(path) || replayRunning_.load()) return 1;
-    if (replayJoinable_) {
-        pthread_join(replayThread_, nullptr);
-        replayJoinable_ = false;
-    }
+    if (!BBFileExists(path) || replay_.running.load()) return 1;
+    replay_.Join();
     DrvDebug(0, "-------------------\n");
     DrvDebug(0, "Run Simulation Mode\n");
     DrvDebug(0, "-------------------\n");
-    replayRunning_ = 1;
-    const int rc = pthread_create(&replayThread_, nullptr, &CObd::ReplayEntry, this);
+    const int rc = replay_.Start(&CObd::ReplayEntry, this);
     if (rc == 0) {
-        replayJoinable_ = true;
-        DrvDebug(0, "simulation thread - create ok : pid - %d, tid - %ld\n", rc, long(replayThread_));
+        DrvDebug(0, "simulation thread - create ok : pid - %d, tid - %ld\n", rc, long(replay_.Id()));
     } else {
-        replayRunning_ = 0;
         DrvDebug(-1, "simulation thread - create error:%d(%s)\n", rc, std::strerror(rc));
     }
     return 1;
@@ -188,12 +166,7 @@ int CObd::StartSimulation()
 
 int CObd::StopSimulation()
 {
-    if (!replayRunning_.exchange(0)) return 0;
-    usleep(1000);
-    if (replayJoinable_) {
-        pthread_join(replayThread_, nullptr);
-        replayJoinable_ = false;
-    }
+    if (!replay_.Stop()) return 0;
     DrvDebug(0, "simulation thread - destroy\n");
     return 1;
 }
@@ -204,7 +177,7 @@ void CObd::SimulationThread()
     std::snprintf(path, sizeof path, "%s/%s/%s", OBD_REPLAY_DIR, OBD_REPLAY_FOLDER, OBD_REPLAY_FILE);
     DriverReplayFile file(this, path);
     if (!file.Open()) {
-        replayRunning_ = 0;
+        replay_.running = 0;
         return;
     }
     // The reader only waits while the file plays: one feeder of the parser.
@@ -213,14 +186,14 @@ void CObd::SimulationThread()
     ready_ = 1;
 
     char line[kObdLineSize];
-    while (replayRunning_.load()) {
-        if (!file.Next(line, sizeof line, clock_, replayRunning_)) {
-            replayRunning_ = 0;
+    while (replay_.running.load()) {
+        if (!file.Next(line, sizeof line, clock_, replay_.running)) {
+            replay_.running = 0;
             break;
         }
         const int result = ParseMessage(line);
         DrvDebug(3, "OBD Simulation step:%d\n", result);
-        clock_->Pause(1000, replayRunning_);
+        clock_->Pause(1000, replay_.running);
     }
     DrvDebug(2, "end ongps debug Thread\n");
 }
