@@ -224,12 +224,6 @@ CAudio::~CAudio()
     DrvDebug(3, "[QUEUE] Deinit End\n");
 }
 
-void* CAudio::ThreadEntry(void* self)
-{
-    static_cast<CAudio*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CAudio::Create()
 {
     wait_ = 2;
@@ -243,16 +237,6 @@ int CAudio::Destroy()
 {
     StopThread();
     return 0;
-}
-
-int CAudio::Enable()
-{
-    return ThreadEnable();
-}
-
-int CAudio::Disable()
-{
-    return ThreadDisable();
 }
 
 void CAudio::ThreadBody()

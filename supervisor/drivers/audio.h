@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 
 // Up to three ids (-1 for none) that share one volume (0 to 100, the
 // speaker's percentage).
@@ -81,7 +82,7 @@ private:
 class CBattery;
 class CSpeaker;
 
-class CAudio : public CDriverBase {
+class CAudio : public CThreadedDriver<CAudio> {
 public:
     // The speaker may be null (no speaker driver): sounds then play at the
     // codec's level as it stands.
@@ -90,8 +91,6 @@ public:
 
     int Create() override;   // starts the thread
     int Destroy() override;  // ends it once the queue has run dry
-    int Enable() override;
-    int Disable() override;
 
     int Push(const SoundRecord& record) { return queue_.Push(record); }
     int HighPriorityPush(const SoundRecord& record) { return queue_.HighPriorityPush(record); }
@@ -133,7 +132,7 @@ public:
     pid_t PlayerPid();
 
 private:
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CAudio>;
     void ThreadBody();
     // Steps 3 to 8 of one queued sound, the play status already 2.
     void PlayEntry(const AudioQueueEntry& entry);

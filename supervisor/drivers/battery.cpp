@@ -183,12 +183,6 @@ CBattery::~CBattery()
     Destroy();
 }
 
-void* CBattery::ThreadEntry(void* self)
-{
-    static_cast<CBattery*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CBattery::Create()
 {
     pollInterval_ = kFastPollMs;

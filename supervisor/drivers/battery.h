@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 
 // The ADC channel of the supply and the ignition input (active low).
 #define BATTERY_ADC_PATH "/sys/devices/platform/gpadc_iio/gp1data"
@@ -51,7 +52,7 @@ public:
     virtual void RearCamSetPower(int on);
 };
 
-class CBattery : public CDriverBase {
+class CBattery : public CThreadedDriver<CBattery> {
 public:
     CBattery(int id, const char* name);
     // With a stand-in for the world; `threaded` false builds the driver
@@ -110,7 +111,7 @@ public:
     int PollInterval() const { return pollInterval_; }
 
 private:
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CBattery>;
     void ThreadBody();
     void Init(int id, const char* name, BatteryIo* io, bool threaded);
     int ReadAdcValue();

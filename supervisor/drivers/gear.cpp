@@ -29,16 +29,6 @@ int CGear::Destroy()
     return 1;
 }
 
-int CGear::Enable()
-{
-    return ThreadEnable();
-}
-
-int CGear::Disable()
-{
-    return ThreadDisable();
-}
-
 int CGear::IsEnabled()
 {
     return enabled_.load();

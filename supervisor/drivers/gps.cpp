@@ -76,16 +76,6 @@ int CGps::Create()
     return 0;
 }
 
-int CGps::Enable()
-{
-    return ThreadEnable();
-}
-
-int CGps::Disable()
-{
-    return ThreadDisable();
-}
-
 int CGps::SetAlwaysPowerOn(int on)
 {
     alwaysOn_ = on;

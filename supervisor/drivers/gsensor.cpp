@@ -75,12 +75,6 @@ CGsensor::~CGsensor()
     device_ = nullptr;
 }
 
-void* CGsensor::ThreadEntry(void* self)
-{
-    static_cast<CGsensor*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CGsensor::Create()
 {
     pollInterval_ = kPollMs;
@@ -112,16 +106,6 @@ void CGsensor::Stop()
     }
     cond_.notify_all();
     DrvDebug(2, "thread - Stop\n");
-}
-
-int CGsensor::Enable()
-{
-    return ThreadEnable();
-}
-
-int CGsensor::Disable()
-{
-    return ThreadDisable();
 }
 
 void CGsensor::Banner(int level, bool red, const char* fmt, ...)

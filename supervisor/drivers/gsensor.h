@@ -13,6 +13,7 @@
 
 #include "driver_table.h"
 #include "gsensor_chips.h"
+#include "threaded_driver.h"
 
 class I2cDevice;
 
@@ -44,7 +45,7 @@ private:
 // maximum minus the minimum, from minimum 512 and maximum -512).
 void GsensorSpread(const int (*window)[3], int count, int minimum[3], int maximum[3], int spread[3]);
 
-class CGsensor : public CDriverBase {
+class CGsensor : public CThreadedDriver<CGsensor> {
 public:
     static constexpr int kWindow = 100;
 
@@ -53,8 +54,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     // Loads the trigger levels for DRIVE (0) or PARK (1).
     void SetRecordMode(int mode);
@@ -94,7 +93,7 @@ public:
     int DetectChip();
 
 private:
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CGsensor>;
     void ThreadBody();
     void Cycle(uint64_t nowMs);
     bool Pause(int ms);

@@ -89,12 +89,6 @@ void CKey::ReleaseGpios()
     }
 }
 
-void* CKey::ThreadEntry(void* self)
-{
-    static_cast<CKey*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CKey::Create()
 {
     if (count_ < 1) {

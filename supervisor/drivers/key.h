@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 
 struct BBGpio;
 class CMicom;
@@ -53,7 +54,7 @@ static_assert(sizeof(KeyInfo) == 44, "KeyInfo is eleven int32");
 constexpr int kUnitKeyCount = 3;
 extern const KeyInfo kUnitKeyTable[kUnitKeyCount];
 
-class CKey : public CDriverBase {
+class CKey : public CThreadedDriver<CKey> {
 public:
     static constexpr int kPollMs = 100;
     static constexpr int kLongMs = 2000;
@@ -90,7 +91,7 @@ public:
 
 private:
     void Init(int id, const char* name, CMicom* micom, int count, const KeyInfo* table, bool threaded);
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CKey>;
     void ThreadBody();
     void PollButton(int i, int adc);
     void PollSlide(int i);

@@ -51,12 +51,6 @@ CLed::~CLed()
     Destroy();
 }
 
-void* CLed::ThreadEntry(void* self)
-{
-    static_cast<CLed*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CLed::Create()
 {
     for (int i = 0; i < kLedCount; ++i) {
@@ -105,16 +99,6 @@ void CLed::ReleaseLeds()
             led.gpio = nullptr;
         }
     }
-}
-
-int CLed::Enable()
-{
-    return ThreadEnable();
-}
-
-int CLed::Disable()
-{
-    return ThreadDisable();
 }
 
 int CLed::SetStatusMode(int mode)

@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 
 struct BBGpio;
 
@@ -19,7 +20,7 @@ struct BBGpio;
 // park event's hold) gives 10, any other gives 5.
 int LedDimmingForSecurity(int security);
 
-class CLed : public CDriverBase {
+class CLed : public CThreadedDriver<CLed> {
 public:
     static constexpr int kLedCount = 8;
     static constexpr int kPollMs = 100;
@@ -37,8 +38,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     int SetStatusMode(int mode);
     void SetSecurityMode(int value);
@@ -75,7 +74,7 @@ private:
     };
 
     void Init(int id, const char* name, bool threaded);
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CLed>;
     void ThreadBody();
     void RenderStep();
     void Show(int led5, int led6, int led7);

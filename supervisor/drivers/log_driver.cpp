@@ -102,12 +102,6 @@ CLog::~CLog()
     image_ = nullptr;
 }
 
-void* CLog::ThreadEntry(void* self)
-{
-    static_cast<CLog*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CLog::Create()
 {
     info_ = fixedInfo_ ? fixedInfo_ : AppGetInfo();
@@ -121,16 +115,6 @@ int CLog::Destroy()
     StopRunning(threaded_);
     if (IsLogEnabled()) LogClose();
     return 1;
-}
-
-int CLog::Enable()
-{
-    return ThreadEnable();
-}
-
-int CLog::Disable()
-{
-    return ThreadDisable();
 }
 
 void CLog::ThreadBody()

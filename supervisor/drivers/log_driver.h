@@ -17,6 +17,7 @@
 
 #include "driver_table.h"
 #include "tarsk_info.h"
+#include "threaded_driver.h"
 
 #define LOG_CARD_DIR "/mnt/mmc"
 #define LOG_FOLDER "CONFIG"
@@ -74,7 +75,7 @@ bool BootLogText(int type, int value, float volt, int celsius, int channels, cha
 class CBattery;
 class CTemp;
 
-class CLog : public CDriverBase {
+class CLog : public CThreadedDriver<CLog> {
 public:
     CLog(int id, const char* name, CBattery* battery, CTemp* temp);
     // `threaded` false builds the driver without its thread (running, idle)
@@ -85,8 +86,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     // Opening a sensor log (skipped while protected).
     void GpsEnable();
@@ -151,7 +150,7 @@ private:
         int fd = -1;
     };
 
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CLog>;
     void ThreadBody();
     void Init(int id, const char* name, CBattery* battery, CTemp* temp, bool threaded, const TARSK_INFO* info);
     void Open(Which which);

@@ -86,16 +86,6 @@ int CObd::Create()
     return StartRunning(&CObd::ReaderEntry, threaded_);
 }
 
-int CObd::Enable()
-{
-    return ThreadEnable();
-}
-
-int CObd::Disable()
-{
-    return ThreadDisable();
-}
-
 int CObd::SetVoltageType(int type)
 {
     voltageType_ = type;

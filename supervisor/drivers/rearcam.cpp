@@ -73,16 +73,6 @@ int CRearCam::Destroy()
     return 0;
 }
 
-int CRearCam::Enable()
-{
-    return ThreadEnable();
-}
-
-int CRearCam::Disable()
-{
-    return ThreadDisable();
-}
-
 void CRearCam::SetPower(int on)
 {
     // The power file, or else the power line; no line is opened for it, so

@@ -15,12 +15,13 @@
 
 #include "driver_table.h"
 #include "tarsk_info.h"
+#include "threaded_driver.h"
 
 #define REARCAM_POWER_PATH "/sys/devices/platform/n5/sensor_power_en"
 #define REARCAM_STATUS_PATH "/sys/devices/platform/n5/status"  // + channel 0-3
 #define REARCAM_D1_STATUS_PATH "/sys/devices/platform/a20_tvd/status"
 
-class CRearCam : public CDriverBase {
+class CRearCam : public CThreadedDriver<CRearCam> {
 public:
     static constexpr int kChannels = 3;
     // The decoder has a fourth status file; the tables hold three channels.
@@ -37,8 +38,6 @@ public:
     int Destroy() override;  // nothing
     // Only while a detection thread runs; otherwise the "already destroy"
     // line and the flag unchanged.
-    int Enable() override;
-    int Disable() override;
 
     // On: '1' to the power file (without the file only the flags change;
     // no GPIO is driven), every power-on wait 8000 ms; a second power-on

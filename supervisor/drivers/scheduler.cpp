@@ -45,12 +45,6 @@ CScheduler::~CScheduler()
     }
 }
 
-void* CScheduler::ThreadEntry(void* self)
-{
-    static_cast<CScheduler*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CScheduler::Create()
 {
     pollInterval_ = kPollMs;
@@ -61,16 +55,6 @@ int CScheduler::Destroy()
 {
     StopRunning(threaded_);
     return 1;
-}
-
-int CScheduler::Enable()
-{
-    return ThreadEnable();
-}
-
-int CScheduler::Disable()
-{
-    return ThreadDisable();
 }
 
 void CScheduler::Banner(int level, const char* fmt, ...)

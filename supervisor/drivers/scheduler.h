@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 
 struct SchedulerEntry {
     uint64_t interval;    // ms between firings
@@ -20,7 +21,7 @@ struct SchedulerEntry {
     int32_t eventId;      // posted when it fires (0: nothing)
 };
 
-class CScheduler : public CDriverBase {
+class CScheduler : public CThreadedDriver<CScheduler> {
 public:
     CScheduler(int id, const char* name);
     // `threaded` false builds the driver without its thread (running, idle),
@@ -30,8 +31,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     // Each takes the entry ID first; any ID but 0 is refused (0).
     int SetScheduler(int id, SchedulerEntry entry);
@@ -46,7 +45,7 @@ public:
     void Poll(uint64_t nowMs);
 
 private:
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CScheduler>;
     void ThreadBody();
     void Init(int id, const char* name, bool threaded);
     void LogEntry(const char* what, int id);

@@ -59,16 +59,6 @@ int CSDcard::Destroy()
     return 1;
 }
 
-int CSDcard::Enable()
-{
-    return ThreadEnable();
-}
-
-int CSDcard::Disable()
-{
-    return ThreadDisable();
-}
-
 bool CSDcard::IndexOk(int slot, const char* what)
 {
     if (slot == 0) return true;
@@ -165,12 +155,6 @@ bool CSDcard::Nap(int ms)
 }
 
 // ---------------------------------------------------------------- thread
-
-void* CSDcard::ThreadEntry(void* self)
-{
-    static_cast<CSDcard*>(self)->ThreadBody();
-    return nullptr;
-}
 
 // The uevent socket, bound; -1 when it could not be opened before the
 // driver was stopped, or not bound.

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 
 // Status of a card slot, as reported in SdStatusRecord.
 enum SdStatus : int32_t {
@@ -43,7 +44,7 @@ enum SdMountState : uint8_t { SD_MOUNT_NONE = 0, SD_MOUNT_FAT = 1, SD_MOUNT_EXFA
 constexpr int kSdMinSizeMB = 9216;
 constexpr int kSdMinClusterKB = 32;
 
-class CSDcard : public CDriverBase {
+class CSDcard : public CThreadedDriver<CSDcard> {
 public:
     // `label`: the volume label a format gives the card (the model name).
     CSDcard(int id, const char* name, const char* label);
@@ -51,8 +52,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     // The state machine's view (slot 0 only).
     void SetSDStatus(int slot, int code);
@@ -107,7 +106,7 @@ private:
         std::atomic<uint8_t> mountState{SD_MOUNT_NONE};
     };
 
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CSDcard>;
     void ThreadBody();
     int OpenSocket();
     void StartCheck();

@@ -46,12 +46,6 @@ CTemp::~CTemp()
     Destroy();
 }
 
-void* CTemp::ThreadEntry(void* self)
-{
-    static_cast<CTemp*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CTemp::Create()
 {
     pollInterval_ = kStartPollMs;
@@ -67,16 +61,6 @@ int CTemp::Destroy()
 {
     StopRunning(threaded_);
     return 1;
-}
-
-int CTemp::Enable()
-{
-    return ThreadEnable();
-}
-
-int CTemp::Disable()
-{
-    return ThreadDisable();
 }
 
 void CTemp::Banner(int level, char rule, bool red, const char* fmt, ...)

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 
 #define TEMP_ZONE0_PATH "/sys/devices/virtual/thermal/thermal_zone0/temp"
 #define TEMP_ZONE1_PATH "/sys/devices/virtual/thermal/thermal_zone1/temp"
@@ -24,7 +25,7 @@ enum TempStep : int32_t {
 
 class CMicom;
 
-class CTemp : public CDriverBase {
+class CTemp : public CThreadedDriver<CTemp> {
 public:
     static constexpr int kSamples = 10;
 
@@ -37,8 +38,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     // Any value also asks the thread to reset the protection (step 4 -> 3).
     void SetHighTempEvent(int on);
@@ -66,7 +65,7 @@ public:
     int PollInterval() const { return pollInterval_; }
 
 private:
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CTemp>;
     void ThreadBody();
     void Init(int id, const char* name, CMicom* micom, bool threaded);
     void Sample(int reading);

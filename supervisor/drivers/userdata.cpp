@@ -75,12 +75,6 @@ CUserData::~CUserData()
     Destroy();
 }
 
-void* CUserData::ThreadEntry(void* self)
-{
-    static_cast<CUserData*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CUserData::Create()
 {
     interval_ = kDefaultIntervalMs;
@@ -91,16 +85,6 @@ int CUserData::Destroy()
 {
     StopThread();
     return 1;
-}
-
-int CUserData::Enable()
-{
-    return ThreadEnable();
-}
-
-int CUserData::Disable()
-{
-    return ThreadDisable();
 }
 
 void CUserData::SetInfo(const UserDataInfo* info)

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 #include "user_data_record.h"
 
 // The set-up the supervisor gives: samples per second and the night-vision
@@ -29,7 +30,7 @@ constexpr int kUserDataMaxRate = 1000;
 // (10 ms steps from 10 ms on, 1 ms steps below that, none for 0 or less).
 void UserDataWaitSteps(int intervalMs, int* stepMs, int* count);
 
-class CUserData : public CDriverBase {
+class CUserData : public CThreadedDriver<CUserData> {
 public:
     CUserData(int id, const char* name);
     // Sampling the drivers of `refs` (which must outlive the driver) instead
@@ -39,8 +40,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     void SetInfo(const UserDataInfo* info);
     void SetCallback(UserDataCallback callback) { callback_ = callback; }
@@ -55,7 +54,7 @@ public:
     uint64_t Waits() const { return waits_.load(); }
 
 private:
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CUserData>;
     void ThreadBody();
     void Init(int id, const char* name, const DriverRefs* refs);
 

@@ -27,12 +27,6 @@ CWatchdog::~CWatchdog()
     Destroy();
 }
 
-void* CWatchdog::ThreadEntry(void* self)
-{
-    static_cast<CWatchdog*>(self)->ThreadBody();
-    return nullptr;
-}
-
 int CWatchdog::Create()
 {
     pollInterval_ = kPollMs;
@@ -46,26 +40,6 @@ int CWatchdog::Destroy()
     return 1;
 }
 
-int CWatchdog::Enable()
-{
-    return ThreadEnable();
-}
-
-int CWatchdog::Disable()
-{
-    return ThreadDisable();
-}
-
-void CWatchdog::Red(const char* fmt, ...)
-{
-    char text[160];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    DrvDebug(-1, "\33[1m\33[31m%s\33[0m\n", text);
-}
-
 std::string CWatchdog::WriteNumber(const char* unitPath, int value)
 {
     const std::string text = std::to_string(value);
@@ -74,32 +48,32 @@ std::string CWatchdog::WriteNumber(const char* unitPath, int value)
 
 void CWatchdog::StopRefresh()
 {
-    Red("[EXTERNAL WATCHDOG REFRESH STOP]");
+    DrvRed(-1, "[EXTERNAL WATCHDOG REFRESH STOP]");
     stop_ = 1;
 }
 
 void CWatchdog::StartRefresh()
 {
-    Red("[EXTERNAL WATCHDOG REFRESH START]");
+    DrvRed(-1, "[EXTERNAL WATCHDOG REFRESH START]");
     stop_ = 0;
 }
 
 void CWatchdog::SetInterval(int timeout)
 {
     const std::string written = WriteNumber(WATCHDOG_INTERVAL_PATH, timeout);
-    Red("[EXTERNAL WATCHDOG REFRESH START(%s)]", written.c_str());
+    DrvRed(-1, "[EXTERNAL WATCHDOG REFRESH START(%s)]", written.c_str());
     WriteNumber(WATCHDOG_REFRESH_PATH, 1);
 }
 
 void CWatchdog::Reset()
 {
-    Red("[EXTERNAL WATCHDOG RESET]");
+    DrvRed(-1, "[EXTERNAL WATCHDOG RESET]");
     WriteNumber(WATCHDOG_ENABLE_PATH, 0);
 }
 
 void CWatchdog::RunExternal()
 {
-    Red("[EXTERNAL WATCHDOG RUN EXT-WDG]");
+    DrvRed(-1, "[EXTERNAL WATCHDOG RUN EXT-WDG]");
     WriteNumber(WATCHDOG_FORCE_PATH, 2000);
 }
 

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 
 #define WATCHDOG_INTERVAL_PATH "/sys/devices/platform/pmic-watchdog/interval"
 #define WATCHDOG_REFRESH_PATH "/sys/devices/platform/pmic-watchdog/refresh"
 #define WATCHDOG_ENABLE_PATH "/sys/devices/platform/pmic-watchdog/enable"
 #define WATCHDOG_FORCE_PATH "/sys/devices/platform/pmic-watchdog/force"
 
-class CWatchdog : public CDriverBase {
+class CWatchdog : public CThreadedDriver<CWatchdog> {
 public:
     CWatchdog(int id, const char* name);
     ~CWatchdog() override;
@@ -23,8 +24,6 @@ public:
     int Create() override;
     int Destroy() override;
     // The refresh goes on whether enabled or not; only StopRefresh stops it.
-    int Enable() override;
-    int Disable() override;
 
     void StopRefresh();
     void StartRefresh();
@@ -37,12 +36,11 @@ public:
     void RunExternal();
 
 private:
-    static void* ThreadEntry(void* self);
+    friend class CThreadedDriver<CWatchdog>;
     void ThreadBody();
     // Writes the number to the file; the text written, "" when the file did
     // not open.
     std::string WriteNumber(const char* unitPath, int value);
-    void Red(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
     std::atomic<int> stop_{0};
 };

@@ -29,16 +29,6 @@ int CWifi::Destroy()
     return 0;
 }
 
-int CWifi::Enable()
-{
-    return ThreadEnable();
-}
-
-int CWifi::Disable()
-{
-    return ThreadDisable();
-}
-
 BBGpio* CWifi::PowerGpio()
 {
     BBGpio* gpio = gpio_.load();

@@ -9,11 +9,12 @@
 #include <cstdint>
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 #include "wifi_power.h"
 
 struct BBGpio;
 
-class CWifi : public CDriverBase {
+class CWifi : public CThreadedDriver<CWifi> {
 public:
     // The watch thread's period: nothing gives it one of its own.
     static constexpr int kWatchPollMs = 1000;
@@ -26,8 +27,6 @@ public:
     // its level.
     int Destroy() override;
     // Only while the watch thread runs; otherwise the "already destroy" line.
-    int Enable() override;
-    int Disable() override;
 
     void SetPower(int on);
     // Records the state without touching the line.

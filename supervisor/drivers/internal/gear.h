@@ -3,16 +3,15 @@
 #pragma once
 
 #include "driver_table.h"
+#include "threaded_driver.h"
 
-class CGear : public CDriverBase {
+class CGear : public CThreadedDriver<CGear> {
 public:
     CGear(int id, const char* name);
     ~CGear() override;
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
     int IsEnabled() override;
 
     int GetFirstValue() const { return first_.load(); }

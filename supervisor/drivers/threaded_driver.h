@@ -1,0 +1,21 @@
+// The frame of a driver whose work runs on a thread of its own: the thread's
+// entry, which runs the driver's ThreadBody (Create starts it through
+// StartThread or StartRunning), and the generic Enable and Disable of a
+// threaded driver. A driver keeps its own where it needs more.
+#pragma once
+#include "driver_base.h"
+
+template <class Driver>
+class CThreadedDriver : public CDriverBase {
+public:
+    int Enable() override { return ThreadEnable(); }
+    int Disable() override { return ThreadDisable(); }
+
+protected:
+    // `self` is the driver as StartThread hands it over.
+    static void* ThreadEntry(void* self)
+    {
+        static_cast<Driver*>(static_cast<CDriverBase*>(self))->ThreadBody();
+        return nullptr;
+    }
+};
