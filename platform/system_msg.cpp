@@ -115,7 +115,7 @@ int SystemMessageSend(const SYSTEM_MSG* msg)
     return 1;
 }
 
-int SystemMessagePost(int type, int id, int param1, int param2, void* data)
+SYSTEM_MSG SystemMessageMake(int type, int id, int param1, int param2, void* data)
 {
     SYSTEM_MSG msg;
     std::memset(&msg, 0, sizeof msg);
@@ -124,6 +124,12 @@ int SystemMessagePost(int type, int id, int param1, int param2, void* data)
     msg.param1 = param1;
     msg.param2 = param2;
     msg.data = data;
+    return msg;
+}
+
+int SystemMessagePost(int type, int id, int param1, int param2, void* data)
+{
+    const SYSTEM_MSG msg = SystemMessageMake(type, id, param1, param2, data);
     return SystemMessageSend(&msg);
 }
 

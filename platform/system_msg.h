@@ -9,6 +9,8 @@ int SystemMessageInit(int key, const char* name);
 // the call on: a message it cannot take (removed, or full) has its data freed
 // with bbMemFree and returns < 0.
 int SystemMessageSend(const SYSTEM_MSG* msg);
+// A record of the values, the rest zero.
+SYSTEM_MSG SystemMessageMake(int type, int id, int param1 = 0, int param2 = 0, void* data = nullptr);
 // SystemMessageSend of a record made from the values; `data` (may be null)
 // is then the queue's.
 int SystemMessagePost(int type, int id, int param1, int param2, void* data);

@@ -15,14 +15,7 @@ using namespace std::chrono_literals;
 
 SYSTEM_MSG Msg(int type, int id, void* data = nullptr, int len = 0)
 {
-    SYSTEM_MSG m;
-    std::memset(&m, 0, sizeof m);
-    m.type = type;
-    m.id = id;
-    m.param1 = id * 10;
-    m.param2 = len;
-    m.data = data;
-    return m;
+    return SystemMessageMake(type, id, id * 10, len, data);
 }
 
 class SystemMsg : public testing::Test {

@@ -28,6 +28,7 @@
 #include "ipc_ids.h"
 #include "process.h"
 #include "settings_access.h"
+#include "system_msg.h"
 #include "tarsk_fixture.h"
 #include "tarsk_harness.h"
 #include "temp.h"
@@ -41,13 +42,7 @@ constexpr int kNone = -1;
 
 SYSTEM_MSG Event(int id, int param1 = 0, int param2 = 0)
 {
-    SYSTEM_MSG m;
-    std::memset(&m, 0, sizeof m);
-    m.type = APP_MSG_TYPE_UI;
-    m.id = id;
-    m.param1 = param1;
-    m.param2 = param2;
-    return m;
+    return SystemMessageMake(APP_MSG_TYPE_UI, id, param1, param2);
 }
 
 class RecordControl : public tarsktest::SupervisorCore {
