@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bbclock.h"
+#include "local_time.h"
 #include "sandbox.h"
 #include "sim_clock.h"
 
@@ -22,13 +23,7 @@ using bbtest::Sandbox;
 
 time_t Utc(int y, int mo, int d, int h, int mi, int s)
 {
-    struct tm tm = {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
+    struct tm tm = bbtest::LocalTm(y, mo, d, h, mi, s);
     return timegm(&tm);
 }
 

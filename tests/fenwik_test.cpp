@@ -24,16 +24,12 @@ extern "C" {
 
 namespace {
 
+using bbtest::Contains;
 using bbtest::LayerColour;
 using bbtest::Sandbox;
 using bbtest::WaitFor;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-bool Has(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
 
 struct Report {
     int id = 0;
@@ -71,7 +67,7 @@ protected:
     {
         pid_ = box_.start("fenwik", args, {"PLAY_TRACE=1", "BB_DEBUG_PLAYER=1", "BB_DEBUG_PLAYER_VP=0"});
         ASSERT_GT(pid_, 0);
-        ASSERT_TRUE(WaitFor([&] { return Has(Log(), "run IPC Player Thread"); })) << Log();
+        ASSERT_TRUE(WaitFor([&] { return Contains(Log(), "run IPC Player Thread"); })) << Log();
     }
     std::string Log() { return box_.log("fenwik"); }
 
@@ -174,7 +170,7 @@ TEST_F(Fenwik, TheCommandLineFilePlaysOnTheLayerAndReportsItsProgress)
     EXPECT_EQ(r.info.chWidth[0], 320);
     EXPECT_EQ(r.info.totalTime, lengthMs);
     for (const auto& slot : r.info.filePath) EXPECT_EQ(slot[0], '\0') << "reports carry no paths";
-    EXPECT_TRUE(Has(Log(), "player filepath - /mnt/mmc/INF/" + name + ", type:0")) << Log();
+    EXPECT_TRUE(Contains(Log(), "player filepath - /mnt/mmc/INF/" + name + ", type:0")) << Log();
     // About every second, the position grows.
     std::vector<int> times;
     for (int i = 0; i < 3; ++i) {
@@ -214,10 +210,10 @@ TEST_F(Fenwik, OptionsUsageAndTheClosingLinesOfATerm)
     for (const char* line : {" Zurirevo Player Info\n", " Version - 0.20\n", "Usage: ./fenwik [OPTION] [FILE]\n",
                              "-s [-4(REW)~4(FF)]  : play Speed\n", "-z [0(1X)~2(4X)]   : zoom Step\n",
                              "-c [2,3]             : play channel. 2 - front, 3 - rear\n"})
-        EXPECT_TRUE(Has(out, line)) << line << out;
+        EXPECT_TRUE(Contains(out, line)) << line << out;
     // Without PLAY_TRACE the player prints nothing.
     EXPECT_EQ(box_.run("fenwik", {"-H"}, &out), 0);
-    EXPECT_FALSE(Has(out, "Usage")) << out;
+    EXPECT_FALSE(Contains(out, "Usage")) << out;
 
     Start({"-s", "3",  "-z", "1",  "-x", "10", "-y", "20", "-w", "30",
            "-h", "40", "-d", "50", "-e", "60", "-c", "3",  "-t", "9"});
@@ -226,14 +222,14 @@ TEST_F(Fenwik, OptionsUsageAndTheClosingLinesOfATerm)
           "player zoom OffsetY - 20\n", "player zoom srcwidth - 30\n", "player zoom srcheight - 40\n",
           "player zoom dstwidth - 50\n", "player zoom dstheight - 60\n", "player pipType - 3\n",
           "IPC Player Interface - create ok"})
-        EXPECT_TRUE(WaitFor([&] { return Has(Log(), line); })) << line << Log();  // the IPC thread prints too
+        EXPECT_TRUE(WaitFor([&] { return Contains(Log(), line); })) << line << Log();  // the IPC thread prints too
     const int status = box_.stop(pid_, SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string log = Log();
     for (const char* line : {"Fenwik Aborted by signal Terminated (15)..\n", "Fenwik SIGTERM..\n",
                              "player control msg : PLAYER_MSG_ID_SYSTEM_EXIT(0)\n", "IPC Player Destroy\n",
                              "            player terminated(0)        \n"})
-        EXPECT_TRUE(Has(log, line)) << line << log;
+        EXPECT_TRUE(Contains(log, line)) << line << log;
 }
 
 TEST_F(Fenwik, AMissingOrOverlongCommandLineFileEndsThePlayerWithThePlayError)
@@ -249,8 +245,8 @@ TEST_F(Fenwik, AMissingOrOverlongCommandLineFileEndsThePlayerWithThePlayError)
         int status = 0;
         ASSERT_TRUE(WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_TRUE(Has(Log(), "No such file!")) << Log();
-        EXPECT_TRUE(Has(Log(), "player terminated(2103)")) << Log();
+        EXPECT_TRUE(Contains(Log(), "No such file!")) << Log();
+        EXPECT_TRUE(Contains(Log(), "player terminated(2103)")) << Log();
     }
 }
 
@@ -283,7 +279,7 @@ TEST_F(Fenwik, FastForwardAndRewindMakeOneJumpAndReturnToNormalPlay)
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, &r));
     EXPECT_GT(r.info.playTime, 0);
     EXPECT_LE(r.info.playTime, PlayedSince(rewound)) << "playing on from the start";
-    EXPECT_TRUE(Has(Log(), "ipc msg : PLAYER_TIMER_ID_REW. play time is zero.")) << Log();
+    EXPECT_TRUE(Contains(Log(), "ipc msg : PLAYER_TIMER_ID_REW. play time is zero.")) << Log();
 
     // A play request with speed -2 starts a second before the end and jumps back 2 s.
     Send(IPC_MSG_ID_FENWIK_STOP);
@@ -310,7 +306,7 @@ TEST_F(Fenwik, TheEndOfTheFileIsReportedOncePerPlay)
     Report r;
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_END_OF_FILE, &r)) << Log();
     EXPECT_EQ(r.info.playStatus, 0);
-    EXPECT_TRUE(Has(Log(), "ipc msg : PLAYER_TIMER_ID_FF. play time is over total time.")) << Log();
+    EXPECT_TRUE(Contains(Log(), "ipc msg : PLAYER_TIMER_ID_FF. play time is over total time.")) << Log();
     Send(IPC_MSG_ID_FENWIK_CB_EOS);  // a late end of stream
     EXPECT_FALSE(Await(IPC_MSG_ID_VELMO_PLAYER_END_OF_FILE, nullptr, nullptr, milliseconds(800)));
     EXPECT_EQ(Seen(IPC_MSG_ID_VELMO_PLAYER_END_OF_FILE), 1);
@@ -356,7 +352,7 @@ TEST_F(Fenwik, RequestsTheStateRefusesChangeNothingAndAreStillAnswered)
         EXPECT_EQ(r.info.playStatus, 1) << other;
         EXPECT_EQ(r.info.errorStatus, 0) << other;
     }
-    EXPECT_TRUE(Has(Log(), "[ERROR] already playing status (type:0, stat:1). Stop first!")) << Log();
+    EXPECT_TRUE(Contains(Log(), "[ERROR] already playing status (type:0, stat:1). Stop first!")) << Log();
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, &r));
     EXPECT_GT(r.info.playTime, 0);
     EXPECT_EQ(LayerColour(box_.root(), 240, 160), "red");
@@ -364,7 +360,7 @@ TEST_F(Fenwik, RequestsTheStateRefusesChangeNothingAndAreStillAnswered)
     // Resume while playing: refused, still answered.
     Send(IPC_MSG_ID_FENWIK_RESUME);
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_PLAY_RESUME, &r));
-    EXPECT_TRUE(Has(Log(), "[ERROR] Video Play status is not pause. cant't resume.")) << Log();
+    EXPECT_TRUE(Contains(Log(), "[ERROR] Video Play status is not pause. cant't resume.")) << Log();
     // A channel count outside 0..4 is refused; the supervisor's decoder
     // messages change nothing.
     SendInt(IPC_MSG_ID_FENWIK_CB_VTRACK, 100);
@@ -373,7 +369,7 @@ TEST_F(Fenwik, RequestsTheStateRefusesChangeNothingAndAreStillAnswered)
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, &r));
     EXPECT_EQ(r.info.chNum, 1);
     EXPECT_EQ(r.info.playStatus, 1);
-    EXPECT_TRUE(Has(Log(), "channel count 100 is outside 0..4")) << Log();
+    EXPECT_TRUE(Contains(Log(), "channel count 100 is outside 0..4")) << Log();
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_UPDATE, &r));
     EXPECT_EQ(r.info.playStatus, 1);
 
@@ -388,8 +384,8 @@ TEST_F(Fenwik, RequestsTheStateRefusesChangeNothingAndAreStillAnswered)
     Play(Request({"/mnt/mmc/INF/front.avi", "/mnt/mmc/INF/none.avi"}));
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_PLAY_ERROR, &r)) << Log();
     EXPECT_EQ(r.info.errorStatus, 1);
-    EXPECT_TRUE(Has(Log(), "[ERROR] Video Play status is already stop. cant't SEEK.")) << Log();
-    EXPECT_TRUE(Has(Log(), "[ERROR] /mnt/mmc/INF/none.avi No such file!")) << Log();
+    EXPECT_TRUE(Contains(Log(), "[ERROR] Video Play status is already stop. cant't SEEK.")) << Log();
+    EXPECT_TRUE(Contains(Log(), "[ERROR] /mnt/mmc/INF/none.avi No such file!")) << Log();
     // A path without its end inside the slot is no file.
     FENWIK_INFO unterminated = Request({});
     std::memset(unterminated.filePath[0], 'a', FENWIK_PATH_SIZE);
@@ -417,7 +413,7 @@ TEST_F(Fenwik, AStillRefusesPauseButIsAnswered)
     Send(IPC_MSG_ID_FENWIK_PAUSE);
     ASSERT_TRUE(Await(IPC_MSG_ID_VELMO_PLAYER_PLAY_PAUSED, &r));
     EXPECT_EQ(r.info.playStatus, 1);
-    EXPECT_TRUE(Has(Log(), "[ERROR] play file is not video. cant't Pause.")) << Log();
+    EXPECT_TRUE(Contains(Log(), "[ERROR] play file is not video. cant't Pause.")) << Log();
 }
 
 // --- layout, zoom, capture, frames ---------------------------------------------------
@@ -459,7 +455,7 @@ TEST_F(Fenwik, LayoutZoomCaptureAndFramesOnThePanel)
     std::memcpy(frame + 164, &w, 4);
     std::memcpy(frame + 168, &h, 4);
     Send(IPC_MSG_ID_FENWIK_THUMB, frame, 380);
-    ASSERT_TRUE(WaitFor([&] { return Has(Log(), "PLAYER_VP_GetThumbnail: Invalid argsize (380)"); })) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Contains(Log(), "PLAYER_VP_GetThumbnail: Invalid argsize (380)"); })) << Log();
     EXPECT_FALSE(box_.exists("/mnt/mmc/JPEG/frame.jpg"));
     Send(IPC_MSG_ID_FENWIK_THUMB, frame, 184);
     EXPECT_TRUE(WaitFor([&] { return box_.read("/mnt/mmc/JPEG/frame.jpg").size() > 100; }));
@@ -507,7 +503,7 @@ TEST_F(Fenwik, TheSupervisorResetsThePlayerBeforeItStartsTheRecorder)
     PlayAndAwait(Request({"/mnt/mmc/INF/rear.avi"}));
     EXPECT_TRUE(Shows(240, 160, "yellow"));
     const pid_t tarsk = box_.start(box_.path("/mnt/blackbox/bin/tarsk"));
-    ASSERT_TRUE(WaitFor([&] { return Has(Log(), "ipc msg : IPC_MSG_ID_FENWIK_RESET"); }, seconds(60)))
+    ASSERT_TRUE(WaitFor([&] { return Contains(Log(), "ipc msg : IPC_MSG_ID_FENWIK_RESET"); }, seconds(60)))
         << box_.log("tarsk") << Log();
     // The engine forgot its media: nothing is shown.
     EXPECT_TRUE(WaitFor([&] { return !box_.exists("/sim/lcd.video"); }));

@@ -5,19 +5,14 @@
 #include <ctime>
 #include <string>
 
+#include "local_time.h"
 #include "record_file_name.h"
 
 namespace {
 
 TEST(RecordFileNameGrammar, FormatsTheRecordersNames)
 {
-    struct tm t {};
-    t.tm_year = 2023 - 1900;
-    t.tm_mon = 4;
-    t.tm_mday = 23;
-    t.tm_hour = 11;
-    t.tm_min = 2;
-    t.tm_sec = 56;
+    struct tm t = bbtest::LocalTm(2023, 5, 23, 11, 2, 56);
     char out[RECORD_FILE_NAME_SIZE];
     EXPECT_EQ(RecordFileNameFormat(out, sizeof out, &t, "INF", RecordFileChannelChar(1), "avi"), 25);
     EXPECT_STREQ(out, "20230523_110256_INF_1.avi");

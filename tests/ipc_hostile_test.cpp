@@ -18,13 +18,9 @@
 
 namespace {
 
+using bbtest::Contains;
 using bbtest::FuzzRecord;
 using bbtest::PayloadId;
-
-bool Has(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
 
 const char* const kKept = "/mnt/mmc/EVENT/20200101_000000_EVT_1.avi";
 const char* const kKeptData = "old recording";
@@ -38,7 +34,7 @@ protected:
         tarsk_ = box_.start(box_.path("/mnt/blackbox/bin/tarsk"), {},
                             {"BB_DEBUG_APP=2", "BB_DEBUG_RECORD_NET=1", "BB_HTTP_PORT=0"});
         ASSERT_GT(tarsk_, 0);
-        ASSERT_TRUE(bbtest::WaitFor([&] { return Has(box_.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED("); },
+        ASSERT_TRUE(bbtest::WaitFor([&] { return Contains(box_.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED("); },
                                     std::chrono::seconds(60)))
             << box_.log("tarsk");
         ASSERT_TRUE(bbtest::WaitFor([&] { return box_.exists("/sim/http_port"); })) << "the HTTP thread runs";
@@ -95,7 +91,7 @@ TEST_F(HostileUnit, ShortAndJunkPayloadsOfEveryIdAreRefusedOrHarmless)
                                                                    std::to_string(p.id) + ") refused: a text"
                                                              : bbtest::RefusalLine(p, r.second);
         // The recorder the supervisor starts writes into the same log.
-        EXPECT_TRUE(bbtest::WaitFor([&] { return Has(box_.log("tarsk"), line); }, std::chrono::seconds(30)))
+        EXPECT_TRUE(bbtest::WaitFor([&] { return Contains(box_.log("tarsk"), line); }, std::chrono::seconds(30)))
             << p.id << " with " << r.second << " bytes: " << line;
     }
     ExpectUnharmed();

@@ -27,15 +27,11 @@ extern "C" {
 
 namespace {
 
+using bbtest::Contains;
 using bbtest::LayerColour;
 using bbtest::Sandbox;
 using bbtest::WaitFor;
 using std::chrono::milliseconds;
-
-bool Has(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
 
 // --- layouts -------------------------------------------------------------------
 
@@ -200,8 +196,8 @@ TEST_F(PlayerVp, MediaBlockTakesTheGivenPathsInOrderAndAtMostFiveFiles)
         EXPECT_EQ(PLAYER_VP_SetMedia(paths, c.count, c.still), 0);
         EXPECT_EQ(Calls("SetMedia"), std::vector<std::string>{c.block});
         const std::string text = log_.Take();
-        EXPECT_EQ(Has(text, "[PLAYER VP] filenum(6) is over than ZEVPLAYER_MAX_TRACK(5)\n"), c.cutLine) << text;
-        EXPECT_TRUE(Has(text, "playerParam.media - multidec: ")) << text;
+        EXPECT_EQ(Contains(text, "[PLAYER VP] filenum(6) is over than ZEVPLAYER_MAX_TRACK(5)\n"), c.cutLine) << text;
+        EXPECT_TRUE(Contains(text, "playerParam.media - multidec: ")) << text;
     }
 }
 
@@ -218,10 +214,10 @@ TEST_F(PlayerVp, SeekPositionAndJumpMagnitudesReachTheEngine)
         if (!l.rfind("Seek", 0) || !l.rfind("Forward", 0) || !l.rfind("Rewind", 0)) got.push_back(l);
     EXPECT_EQ(got, expected);
     const std::string text = log_.Text();
-    EXPECT_TRUE(Has(text, "[PLAYER VP] Seek ++ (type:1, pos:-5)\n")) << text;
-    EXPECT_TRUE(Has(text, "[PLAYER VP] FF ++ (type:1, duration:-2000, sync:0)\n")) << text;
+    EXPECT_TRUE(Contains(text, "[PLAYER VP] Seek ++ (type:1, pos:-5)\n")) << text;
+    EXPECT_TRUE(Contains(text, "[PLAYER VP] FF ++ (type:1, duration:-2000, sync:0)\n")) << text;
     // Nothing plays: the engine refuses, the wrapper says so.
-    EXPECT_TRUE(Has(text, "[PLAYER VP] Play - ZEVPLAYER_Seek error\n")) << text;
+    EXPECT_TRUE(Contains(text, "[PLAYER VP] Play - ZEVPLAYER_Seek error\n")) << text;
 }
 
 TEST_F(PlayerVp, FrameRequestsOfAnyOtherSizeThan184AreRefused)
@@ -237,7 +233,7 @@ TEST_F(PlayerVp, FrameRequestsOfAnyOtherSizeThan184AreRefused)
     r->height = 90;
     r->flag = 1;
     EXPECT_EQ(PLAYER_VP_GetThumbnail(request, 380), 0);
-    EXPECT_TRUE(Has(log_.Text(), "[PLAYER VP] PLAYER_VP_GetThumbnail: Invalid argsize (380)\n")) << log_.Text();
+    EXPECT_TRUE(Contains(log_.Text(), "[PLAYER VP] PLAYER_VP_GetThumbnail: Invalid argsize (380)\n")) << log_.Text();
     EXPECT_EQ(PLAYER_VP_GetThumbnail(nullptr, 184), 0);
     EXPECT_FALSE(box_.exists("/mnt/mmc/frame.jpg"));
 
@@ -500,7 +496,7 @@ TEST(Bbplay, PlaysARecordingOfTheRecorderOnThePanel)
     const int status = box.stop(play, 0, std::chrono::seconds(15));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << box.log("bbplay");
     const std::string log = box.log("bbplay");
-    EXPECT_TRUE(Has(log, "bbplay: playing 1 channel(s)")) << log;
+    EXPECT_TRUE(Contains(log, "bbplay: playing 1 channel(s)")) << log;
 
     // Without a panel there is nothing to play on; a missing file does not start.
     std::string out;

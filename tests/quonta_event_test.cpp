@@ -28,6 +28,7 @@
 #include "record_file_name.h"
 #include "record_pzr.h"
 #include "record_report.h"
+#include "recorder_in_process.h"
 #include "recordings.h"
 #include "sandbox.h"
 #include "system_msg.h"
@@ -361,24 +362,12 @@ TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReporte
 
 using bbtest::LogCapture;
 
-class RecordReports : public ::testing::Test {
+class RecordReports : public bbtest::RecorderInProcess {
 protected:
     void SetUp() override
     {
-        RecordLogInit();
-        RECORD_PZR_LogInit();
-        IPCMessageInit(0, "quonta");
-        SystemMessageInit(RECORD_SYSTEM_MSG_KEY, "quonta");
-        memset(RecordGetInfo(), 0, sizeof(QUONTA_INFO));
-        memset(&recordVRParam, 0, sizeof(recordVRParam));
+        RecorderInProcess::SetUp();
         Sent();
-    }
-    void TearDown() override
-    {
-        SystemMessageClear(0);
-        IPCMessageDeinit();
-        RECORD_PZR_LogDeinit();
-        RecordLogDeinit();
     }
     // What went to the supervisor since the last call: id and payload as a name.
     std::vector<std::pair<int, std::string>> Sent()
@@ -391,7 +380,6 @@ protected:
                                                          msg.length > 0 ? msg.length : 0)));
         return out;
     }
-    Sandbox box_{false};
 };
 
 TEST_F(RecordReports, FileClosesReportOnlyWhatMatchesTheStatus)

@@ -18,6 +18,7 @@
 #include "record_isp.h"
 #include "record_pzr.h"
 #include "record_thread.h"
+#include "recorder_in_process.h"
 #include "sandbox.h"
 #include "system_msg.h"
 #include "trace.h"
@@ -27,33 +28,13 @@ namespace {
 
 using bbtest::LogCapture;
 
-void MakeDirs(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
-    }
-}
-
-class QuontaPzr : public ::testing::Test {
+class QuontaPzr : public bbtest::RecorderInProcess {
 protected:
     void SetUp() override
     {
-        MakeDirs(box_.path("/mnt/mmc"));
-        RecordLogInit();
-        RECORD_PZR_LogInit();
-        IPCMessageInit(0, "quonta");
-        SystemMessageInit(RECORD_SYSTEM_MSG_KEY, "quonta");
-        memset(RecordGetInfo(), 0, sizeof(QUONTA_INFO));
-        memset(&recordVRParam, 0, sizeof(recordVRParam));
+        bbtest::MakeDirs(box_.path("/mnt/mmc"));
+        RecorderInProcess::SetUp();
     }
-    void TearDown() override
-    {
-        SystemMessageClear(0);
-        IPCMessageDeinit();
-        RECORD_PZR_LogDeinit();
-        RecordLogDeinit();
-    }
-    bbtest::Sandbox box_{false};
 };
 
 TEST_F(QuontaPzr, FileTableFollowsTheCardEnables)
@@ -213,7 +194,7 @@ TEST_F(QuontaPzr, DriveStartFillsTheStorageRecordsAndStopCompletesTheFile)
 TEST_F(QuontaPzr, StopNoticesCaptureErrorsAndCardChecks)
 {
     const std::string node = "/sys/devices/platform/soc/vind0/vinc0/vin_pipeline_rst_de";
-    MakeDirs(box_.path("/sys/devices/platform/soc/vind0/vinc0"));
+    bbtest::MakeDirs(box_.path("/sys/devices/platform/soc/vind0/vinc0"));
     box_.write(node, "");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(RECORD_PZR_StopCallback(nullptr, 67, "x"), 0) << i;
     EXPECT_EQ(RECORD_PZR_StopCallback(nullptr, 67, "x"), 1);  // the fifth goes on
@@ -226,7 +207,7 @@ TEST_F(QuontaPzr, StopNoticesCaptureErrorsAndCardChecks)
     EXPECT_EQ(box_.read(node), "5\n");
 
     const std::string sd0 = "/sys/devices/platform/soc/sdc0/sunxi_identify_sd_status";
-    MakeDirs(box_.path("/sys/devices/platform/soc/sdc0"));
+    bbtest::MakeDirs(box_.path("/sys/devices/platform/soc/sdc0"));
     EXPECT_EQ(RECORD_PZR_StorageCheckCallback(), 0);  // no node: nothing to say
     const int32_t ok = 1, bad = 130;
     box_.write(sd0, std::string(reinterpret_cast<const char*>(&ok), 4));
@@ -240,8 +221,8 @@ TEST_F(QuontaPzr, ApiFileSearchTreatsNamesAsNames)
     char found[96];
     RECORD_PZR_FindApiFile("/mnt/mmc/apifile", found, sizeof(found));
     EXPECT_STREQ(found, "");  // no folder
-    MakeDirs(box_.path("/mnt/mmc/apifile/b dir"));
-    MakeDirs(box_.path("/mnt/mmc/apifile/a;$(touch x)"));
+    bbtest::MakeDirs(box_.path("/mnt/mmc/apifile/b dir"));
+    bbtest::MakeDirs(box_.path("/mnt/mmc/apifile/a;$(touch x)"));
     box_.write("/mnt/mmc/apifile/readme.txt", "");
     box_.write("/mnt/mmc/apifile/b dir/it's *.bin", "isp");
     box_.write("/mnt/mmc/apifile/a;$(touch x)/notes", "");
@@ -255,7 +236,7 @@ TEST_F(QuontaPzr, ApiFileSearchTreatsNamesAsNames)
     EXPECT_NE(log.Text().find("Data : /mnt/mmc/apifile/b dir/it's *.bin (normal)"), std::string::npos) << log.Text();
     RecordSetIspDebugMode(0);
     unlink(box_.path("/mnt/mmc/apifile/b dir/it's *.bin").c_str());
-    MakeDirs(box_.path("/mnt/mmc/isp_config"));
+    bbtest::MakeDirs(box_.path("/mnt/mmc/isp_config"));
     box_.write("/mnt/mmc/isp_config/v5_wq_normal_isp_data.ini", "");
     RECORD_PZR_SetIsp(2, 0);
     EXPECT_NE(log.Text().find("Data : /mnt/mmc/isp_config/v5_wq_normal_isp_data.ini (night)"), std::string::npos);

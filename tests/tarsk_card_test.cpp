@@ -29,8 +29,10 @@
 #include "app_ui.h"
 #include "driver_manager.h"
 #include "ipc_ids.h"
+#include "sandbox.h"
 #include "sdcard.h"
 #include "settings.h"
+#include "system_msg.h"
 #include "tarsk_fixture.h"
 #include "tarsk_harness.h"
 #include "text_order.h"
@@ -44,23 +46,7 @@ constexpr int kNone = -1;
 
 SYSTEM_MSG Event(int id, int param1 = 0)
 {
-    SYSTEM_MSG m;
-    std::memset(&m, 0, sizeof m);
-    m.type = APP_MSG_TYPE_UI;
-    m.id = id;
-    m.param1 = param1;
-    return m;
-}
-
-bool MakeDirs(const std::string& path)
-{
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            const std::string part = path.substr(0, pos);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
+    return SystemMessageMake(APP_MSG_TYPE_UI, id, param1);
 }
 
 bool IsThere(const std::string& hostPath)
@@ -138,7 +124,7 @@ protected:
     void Touch(const std::string& unitPath, const std::string& data = "x")
     {
         const std::string host = sandbox_.path(unitPath);
-        ASSERT_TRUE(MakeDirs(host.substr(0, host.rfind('/'))));
+        ASSERT_TRUE(bbtest::MakeDirs(host.substr(0, host.rfind('/'))));
         std::ofstream(host) << data;
     }
 

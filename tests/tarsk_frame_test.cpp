@@ -47,18 +47,6 @@ private:
     std::string old_;
 };
 
-// mkdir -p of a host path.
-bool MakeDirs(const std::string& path)
-{
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            const std::string part = path.substr(0, pos);
-            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        }
-    }
-    return true;
-}
-
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream f(path, std::ios::trunc);
@@ -79,7 +67,7 @@ TEST(TarskFrame, ProgramDirectoryFromArgumentZero)
     bbtest::Sandbox sb(false);
     const std::string bin = sb.root() + "/mnt/blackbox/bin";
     const std::string other = sb.root() + "/opt/x";
-    ASSERT_TRUE(MakeDirs(bin) && MakeDirs(other));
+    ASSERT_TRUE(bbtest::MakeDirs(bin) && bbtest::MakeDirs(other));
     struct Case {
         const char* argv0;
         std::string cwd;
@@ -330,7 +318,7 @@ protected:
     {
         InitLog(nullptr);
         bin_ = sb_.root() + "/mnt/blackbox/bin";
-        ASSERT_TRUE(MakeDirs(bin_) && MakeDirs(sb_.root() + "/tmp"));
+        ASSERT_TRUE(bbtest::MakeDirs(bin_) && bbtest::MakeDirs(sb_.root() + "/tmp"));
     }
     void TearDown() override
     {

@@ -28,16 +28,12 @@
 
 namespace {
 
+using bbtest::Contains;
 using bbtest::InOrder;
 using bbtest::LogCapture;
 
 const char kPlain[] = "K47-R9M_1CH_firmware_v1.05.dat";
 const char kRenamed[] = "/mnt/mmc/firmware.bin";
-
-bool Has(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
 
 // Image k of a test file: its own pattern, so that a mixed-up target shows.
 std::string Image(int k, size_t size)
@@ -138,19 +134,19 @@ TEST_F(FirmwareCard, FileNamesOfBothFormsInAnyCase)
         const std::string text = log.Text();
         EXPECT_STREQ(FWUpgradeGetPath(0), c.path);
         EXPECT_EQ(FWUpgradeGetState().keepFirmware, c.keep);
-        EXPECT_TRUE(Has(text, "[FWUP] FWUpgradeFileCheck. Firmware File Check - /mnt/mmc\n")) << text;
+        EXPECT_TRUE(Contains(text, "[FWUP] FWUpgradeFileCheck. Firmware File Check - /mnt/mmc\n")) << text;
         if (c.answer == 0) {
-            EXPECT_TRUE(Has(text, "[FWUP] FWUpgradeFileCheck. Found result:NONE\n")) << text;
+            EXPECT_TRUE(Contains(text, "[FWUP] FWUpgradeFileCheck. Found result:NONE\n")) << text;
             EXPECT_TRUE(sb_.exists(Card(c.name))) << "left as it was";
             EXPECT_FALSE(sb_.exists(kRenamed));
             continue;
         }
-        EXPECT_TRUE(Has(text, std::string("[FWUP] FWUpgradeFileCheck. Found result:") + c.path + "\n")) << text;
+        EXPECT_TRUE(Contains(text, std::string("[FWUP] FWUpgradeFileCheck. Found result:") + c.path + "\n")) << text;
         EXPECT_EQ(sb_.read(c.path), file);
         if (c.keep) {
-            EXPECT_TRUE(Has(text, std::string("[FWUP] don't remove firmware file:") + c.path + "\n")) << text;
+            EXPECT_TRUE(Contains(text, std::string("[FWUP] don't remove firmware file:") + c.path + "\n")) << text;
         } else {
-            EXPECT_TRUE(Has(text, "[FWUP] rename ok:/mnt/mmc/firmware.bin\n")) << text;
+            EXPECT_TRUE(Contains(text, "[FWUP] rename ok:/mnt/mmc/firmware.bin\n")) << text;
             EXPECT_FALSE(sb_.exists(Card(c.name)));
             EXPECT_STREQ(FWUpgradeGetPath(1), Card(c.name).c_str()) << "the name it had is kept";
         }
@@ -177,7 +173,7 @@ TEST_F(FirmwareCard, OfTwoFilesTheFirstInDirectoryOrderIsTaken)
 
     LogCapture log;
     EXPECT_EQ(FWUpgradeFileCheck(), 1);
-    EXPECT_TRUE(Has(log.Text(), plainFirst ? "OK(K47-R9M_1CH, first-plain," : "OK(K47-R9M_1CH, first-keep,"))
+    EXPECT_TRUE(Contains(log.Text(), plainFirst ? "OK(K47-R9M_1CH, first-plain," : "OK(K47-R9M_1CH, first-keep,"))
         << first << "\n"
         << log.Text();
     EXPECT_EQ(FWUpgradeGetState().keepFirmware, plainFirst ? 0 : 1);
@@ -237,14 +233,14 @@ TEST_F(FirmwareCard, VerificationOfTrailerChecksumAndEntries)
         EXPECT_EQ(FWUpgradeFileAnalyze(path), c.answer);
         const std::string text = log.Text();
         EXPECT_TRUE(
-            Has(text, "[FWUP] FWUpgradeFileAnalyze /mnt/mmc/firmware.bin - " + std::to_string(file.size()) + "\n"))
+            Contains(text, "[FWUP] FWUpgradeFileAnalyze /mnt/mmc/firmware.bin - " + std::to_string(file.size()) + "\n"))
             << text;
         const uint8_t sum = FirmwareChecksum(reinterpret_cast<const uint8_t*>(file.data()), file.size() - 1);
         EXPECT_EQ(FWUpgradeGetState().checksum, sum);
         if (c.answer == 1) {
             char ok[64];
             std::snprintf(ok, sizeof ok, "[FWUP] FWUpgradeFileAnalyze OK(K47-R9M_1CH, v1.05, %02x)\n", sum);
-            EXPECT_TRUE(Has(text, ok)) << text;
+            EXPECT_TRUE(Contains(text, ok)) << text;
             EXPECT_EQ(std::memcmp(&FWUpgradeGetState().header, file.data(), sizeof(FirmwareHeader)), 0);
             EXPECT_TRUE(sb_.exists(path));
         } else {
@@ -260,12 +256,13 @@ TEST_F(FirmwareCard, AFileThatCannotBeReadStaysAndAnswersZero)
 {
     LogCapture log;
     EXPECT_EQ(FWUpgradeFileAnalyze("/mnt/mmc/none.dat"), 0);
-    EXPECT_TRUE(Has(log.Text(), "[FWUP] FWUpgradeFileAnalyze stat fail:/mnt/mmc/none.dat, error:2\n")) << log.Text();
+    EXPECT_TRUE(Contains(log.Text(), "[FWUP] FWUpgradeFileAnalyze stat fail:/mnt/mmc/none.dat, error:2\n"))
+        << log.Text();
 
     // A folder of that name: its status and the open succeed, the read fails.
     ASSERT_EQ(mkdir(sb_.path("/mnt/mmc/folder.dat").c_str(), 0755), 0);
     EXPECT_EQ(FWUpgradeFileAnalyze("/mnt/mmc/folder.dat"), 0);
-    EXPECT_TRUE(Has(log.Text(), "[FWUP] FWUpgradeFileAnalyze read fail:/mnt/mmc/folder.dat")) << log.Text();
+    EXPECT_TRUE(Contains(log.Text(), "[FWUP] FWUpgradeFileAnalyze read fail:/mnt/mmc/folder.dat")) << log.Text();
     EXPECT_TRUE(sb_.exists("/mnt/mmc/folder.dat"));
 }
 
@@ -312,18 +309,19 @@ TEST_F(FirmwareCard, EveryImageGoesToItsTargetByteForByte)
                        "[FWUP] ROOTFS\n", start("boot0", FW_ENTRY_BOOT0), "[FWUP] BOOT0\n", start("Env", FW_ENTRY_ENV),
                        "[FWUP] ENV\n", start("MBR", FW_ENTRY_MBR), "[FWUP] FWUpgradeMtd MBR skip\n"}))
         << text;
-    EXPECT_FALSE(Has(text, "] boot - ")) << text;
-    EXPECT_FALSE(Has(text, "[FWUP] BOOT\n")) << text;
+    EXPECT_FALSE(Contains(text, "] boot - ")) << text;
+    EXPECT_FALSE(Contains(text, "[FWUP] BOOT\n")) << text;
     const std::string calls = sb_.read("/sim/calls.log");
-    EXPECT_TRUE(Has(calls, "nand-boot 0x7680 3000\n")) << calls;
-    EXPECT_TRUE(Has(calls, "nand-boot 0x767F 800\n")) << calls;
-    EXPECT_TRUE(Has(calls, "dd if=" + sb_.root() + "/mnt/mmc/firmware.bin of=" + sb_.root() + "/dev/nandd ibs=9000"))
+    EXPECT_TRUE(Contains(calls, "nand-boot 0x7680 3000\n")) << calls;
+    EXPECT_TRUE(Contains(calls, "nand-boot 0x767F 800\n")) << calls;
+    EXPECT_TRUE(
+        Contains(calls, "dd if=" + sb_.root() + "/mnt/mmc/firmware.bin of=" + sb_.root() + "/dev/nandd ibs=9000"))
         << calls;
 
     std::string state;
     ASSERT_EQ(sb_.run("bbsim", {"state"}, &state), 0);
-    EXPECT_TRUE(Has(state, "flash nandd: 9000 bytes, crc32 ")) << state;
-    EXPECT_TRUE(Has(state, "flash nandc: 0 bytes, crc32 00000000")) << state;
+    EXPECT_TRUE(Contains(state, "flash nandd: 9000 bytes, crc32 ")) << state;
+    EXPECT_TRUE(Contains(state, "flash nandc: 0 bytes, crc32 00000000")) << state;
 }
 
 TEST_F(FirmwareCard, AFailingTargetStopsTheSequence)
@@ -359,9 +357,9 @@ TEST_F(FirmwareCard, AFailingTargetStopsTheSequence)
         for (const char* f : c.untouched) EXPECT_EQ(Flash(f), "") << f;
         const std::string text = log.Text();
         if (c.fail[0] == 'n') {
-            EXPECT_TRUE(Has(text, "copy fail(1) - /dev/" + std::string(c.fail))) << text;
+            EXPECT_TRUE(Contains(text, "copy fail(1) - /dev/" + std::string(c.fail))) << text;
         } else {
-            EXPECT_TRUE(Has(text, "[ioctl] BLKREADBOOT0 error!![5]\n")) << text;
+            EXPECT_TRUE(Contains(text, "[ioctl] BLKREADBOOT0 error!![5]\n")) << text;
         }
     }
     // The half the failing copy left is there, and is never taken for the image.
@@ -384,7 +382,7 @@ TEST_F(FirmwareCard, ACopyToolThatSaysDoneIsStillCheckedAgainstTheImage)
     const char* failed = nullptr;
     EXPECT_EQ(FWUpgradeWriteImages(&failed), 0);
     EXPECT_STREQ(failed, "logo");
-    EXPECT_TRUE(Has(log.Text(), "[FWUP] FWUpgradeMtd [4] : verify fail - /dev/nanda\n")) << log.Text();
+    EXPECT_TRUE(Contains(log.Text(), "[FWUP] FWUpgradeMtd [4] : verify fail - /dev/nanda\n")) << log.Text();
     EXPECT_EQ(Flash("/sim/nand/uboot"), "") << "nothing after it";
 }
 
@@ -424,7 +422,7 @@ TEST_F(FirmwareCard, BootAreaWriterAnswers)
         LogCapture log;
         EXPECT_EQ(write_boot0_uboot(c.type, "/dev/nanda", c.path, c.offset, c.size), c.answer);
         if (c.printed) {
-            EXPECT_TRUE(Has(log.Text(), c.printed)) << log.Text();
+            EXPECT_TRUE(Contains(log.Text(), c.printed)) << log.Text();
         }
         EXPECT_EQ(Flash("/sim/nand/boot0"), c.answer == 1 ? file.substr(size_t(c.offset), size_t(c.size)) : "");
         if (c.noDevice) sb_.write("/dev/nanda", "");
@@ -432,7 +430,7 @@ TEST_F(FirmwareCard, BootAreaWriterAnswers)
 
     LogCapture log;
     EXPECT_EQ(FWUpgradeMtd(3, "/mnt/mmc/fw.dat", 96, 10), -1);
-    EXPECT_TRUE(Has(log.Text(), "[FWUP] FWUpgradeMtd [3] : mtd index error.\n")) << log.Text();
+    EXPECT_TRUE(Contains(log.Text(), "[FWUP] FWUpgradeMtd [3] : mtd index error.\n")) << log.Text();
 }
 
 // ------------------------------------------------------------ log levels
@@ -448,14 +446,14 @@ TEST_F(FirmwareCard, PatternLinesOnlyFromLevelFour)
         sb_.write(Card(other), "x");
         LogCapture log;
         EXPECT_EQ(FWUpgradeFileCheck(), 0);
-        EXPECT_EQ(Has(log.Text(), std::string("[FWUP] PatternMatch not match  - ") + other + "\n"), detail)
+        EXPECT_EQ(Contains(log.Text(), std::string("[FWUP] PatternMatch not match  - ") + other + "\n"), detail)
             << log.Text();
         ClearCard();
         sb_.write(Card(kPlain), Build(AllImages()));
         EXPECT_EQ(FWUpgradeFileCheck(), 1);
         const std::string text = log.Text();
-        EXPECT_EQ(Has(text, "[FWUP] PatternMatch success  - " + std::string(kPlain) + "\n"), detail) << text;
-        EXPECT_TRUE(Has(text, "[FWUP] rename ok:/mnt/mmc/firmware.bin\n")) << text;
+        EXPECT_EQ(Contains(text, "[FWUP] PatternMatch success  - " + std::string(kPlain) + "\n"), detail) << text;
+        EXPECT_TRUE(Contains(text, "[FWUP] rename ok:/mnt/mmc/firmware.bin\n")) << text;
     }
     LogCapture log;
     FwupLogAt("-1");
@@ -495,15 +493,16 @@ protected:
     // Waits for the power-off loop: the hold line released, then a pass.
     void ExpectPowerOffLoop()
     {
-        ASSERT_TRUE(bbtest::WaitFor([&] { return Has(Log(), "[FWUP] Reboot\n"); }, std::chrono::seconds(60))) << Log();
+        ASSERT_TRUE(bbtest::WaitFor([&] { return Contains(Log(), "[FWUP] Reboot\n"); }, std::chrono::seconds(60)))
+            << Log();
         EXPECT_EQ(sb_.read("/sys/class/gpio/gpio363/value"), "0\n") << "the power hold is released";
         EXPECT_TRUE(bbtest::UnitProcesses(sb_.root()).size() > 0) << "the supply keeps it on";
         // The ignition off and the supply gone: the unit switches off.
         Bbsim({"volt", "0"});
         ExpectUnitGone();
         const std::string power = sb_.read("/sim/power.log");
-        EXPECT_TRUE(Has(power, "power off")) << power;
-        EXPECT_FALSE(Has(power, "reboot")) << power;
+        EXPECT_TRUE(Contains(power, "power off")) << power;
+        EXPECT_FALSE(Contains(power, "reboot")) << power;
     }
     // The images of a file as they must appear on their targets.
     static std::string ImageOf(const std::string& file, int k)
@@ -522,7 +521,8 @@ TEST_F(UpgradeUnit, PlainFormIsWrittenRemovedAndTheUnitReboots)
     ASSERT_EQ(name, "K47-R9M_1CH_firmware_v1.05.dat");
     const std::string file = sb_.read("/mnt/mmc/" + name);
     Start();
-    ASSERT_TRUE(bbtest::WaitFor([&] { return Has(sb_.read("/sim/power.log"), "reboot"); }, std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        bbtest::WaitFor([&] { return Contains(sb_.read("/sim/power.log"), "reboot"); }, std::chrono::seconds(60)))
         << Log();
     ExpectUnitGone();
     const std::string log = Log();
@@ -555,7 +555,7 @@ TEST_F(UpgradeUnit, KeepFormStaysOnTheCardAndTheUnitOnlyLetsGo)
     EXPECT_TRUE(InOrder(log, {"[FWUP] don't remove firmware file:/mnt/mmc/" + name + "\n", "[FWUpgradeStart] Env - ",
                               "[FWUP] Firmware Upgrade Finished. System Reboot\n"}))
         << log;
-    EXPECT_FALSE(Has(log, "delete success")) << log;
+    EXPECT_FALSE(Contains(log, "delete success")) << log;
     EXPECT_EQ(sb_.read("/mnt/mmc/" + name), file);
     EXPECT_EQ(sb_.read("/dev/nandd"), ImageOf(file, FW_ENTRY_ROOTFS));
 }
@@ -591,8 +591,8 @@ TEST_F(UpgradeUnit, AFailedImageKeepsTheFileAndNeverReboots)
                   std::string("[FWUP] Firmware Upgrade Failed(") + c.label + "). Firmware file kept, no reboot\n",
                   "[FWUP] Reboot\n"}))
             << log;
-        EXPECT_FALSE(Has(log, "Firmware Upgrade Finished")) << log;
-        EXPECT_FALSE(Has(log, "[System Reboot]")) << log;
+        EXPECT_FALSE(Contains(log, "Firmware Upgrade Finished")) << log;
+        EXPECT_FALSE(Contains(log, "[System Reboot]")) << log;
         for (const char* f : c.untouched) EXPECT_EQ(sb_.read(f), "") << f;
         EXPECT_EQ(sb_.read("/mnt/mmc/" + name), file) << "back under its own name for the next try";
         EXPECT_FALSE(sb_.exists("/mnt/mmc/firmware.bin"));
@@ -609,7 +609,7 @@ TEST_F(UpgradeUnit, AnInvalidFileIsRemovedAndTheUnitRebootsUnwritten)
         Bbsim({"firmware", "make", kind});
         Start();
         ASSERT_TRUE(
-            bbtest::WaitFor([&] { return Has(sb_.read("/sim/power.log"), "reboot"); }, std::chrono::seconds(60)))
+            bbtest::WaitFor([&] { return Contains(sb_.read("/sim/power.log"), "reboot"); }, std::chrono::seconds(60)))
             << Log();
         ExpectUnitGone();
         const std::string log = Log();
@@ -617,7 +617,7 @@ TEST_F(UpgradeUnit, AnInvalidFileIsRemovedAndTheUnitRebootsUnwritten)
                                   "[FWUP] FWUpgradeFileAnalyze /mnt/mmc/firmware.bin file delete success.\n",
                                   "App is upgrade mode. but upgrade file is not exist."}))
             << log;
-        EXPECT_FALSE(Has(log, "FWUpgrade Start")) << log;
+        EXPECT_FALSE(Contains(log, "FWUpgrade Start")) << log;
         EXPECT_FALSE(sb_.exists("/mnt/mmc/firmware.bin"));
         EXPECT_EQ(sb_.read("/dev/nandd"), "");
     }

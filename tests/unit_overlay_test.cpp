@@ -24,14 +24,10 @@ extern "C" {
 
 namespace {
 
+using bbtest::Contains;
 using bbtest::Names;
 using bbtest::Sandbox;
 using bbtest::WaitFor;
-
-bool Has(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
 
 // The dump's lines ("[RECORD] quontaInfo.KEY ... = VALUE"), in order.
 std::vector<std::pair<std::string, std::string>> DumpLines(const std::string& log)
@@ -59,7 +55,7 @@ TEST(UnitOverlay, RecorderStartDumpsItsBlockAndStampsTheSupervisorsSamples)
     // Recording has begun once the front channel's line is published.
     ASSERT_TRUE(WaitFor([&] { return box.exists("/sim/media/overlay.1"); }, std::chrono::seconds(60)))
         << box.log("tarsk");
-    EXPECT_TRUE(Has(box.read("/sim/media/overlay.1"), " [ORBELIN K47-R9M_1CH V1.12] "))
+    EXPECT_TRUE(Contains(box.read("/sim/media/overlay.1"), " [ORBELIN K47-R9M_1CH V1.12] "))
         << box.read("/sim/media/overlay.1");
 
     // The start's dump: every field once, from the version to the clock.
@@ -89,7 +85,7 @@ TEST(UnitOverlay, RecorderStartDumpsItsBlockAndStampsTheSupervisorsSamples)
         [&] {
             line = box.read("/sim/media/overlay.1");
             // The supply comes through the board's ADC: within 0.1 V.
-            return Has(line, " 13.7V ") || Has(line, " 13.8V ") || Has(line, " 13.9V ");
+            return Contains(line, " 13.7V ") || Contains(line, " 13.8V ") || Contains(line, " 13.9V ");
         },
         std::chrono::seconds(60)))
         << line;
@@ -181,7 +177,7 @@ TEST(UnitOverlay, IspDataFileNamedOnTheCardIsDrawnIntoRecordedFrames)
     const std::vector<uint8_t> debug = RecordFirstPicture(box, &w2, &h2);
     ASSERT_EQ(debug.size(), plain.size()) << box.log("quonta");
     ASSERT_EQ(w2, w);
-    EXPECT_TRUE(Has(box.log("quonta"), ">>>>>>>record_isp_debug_mode:1<<<<<<<<"));
+    EXPECT_TRUE(Contains(box.log("quonta"), ">>>>>>>record_isp_debug_mode:1<<<<<<<<"));
 
     // Both start from the same generated picture; the debug text covers the top left.
     const double topLeft = Difference(plain, debug, w, 0, 0, w / 2, h / 3);

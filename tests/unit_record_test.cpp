@@ -18,16 +18,12 @@
 
 namespace {
 
+using bbtest::Contains;
 using bbtest::Names;
 using bbtest::Seconds;
 
 using bbtest::Sandbox;
 using bbtest::WaitFor;
-
-bool Has(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
 
 TEST(UnitRecord, SupervisorStartsTheRecorderOnTheCardAndDriveRecordingRunsUntilStopped)
 {
@@ -39,19 +35,19 @@ TEST(UnitRecord, SupervisorStartsTheRecorderOnTheCardAndDriveRecordingRunsUntilS
 
     // The supervisor takes the card's status report and, the card being
     // ready, starts the recorder.
-    ASSERT_TRUE(WaitFor([&] { return Has(box.log("tarsk"), "TARSK run QUONTA."); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(WaitFor([&] { return Contains(box.log("tarsk"), "TARSK run QUONTA."); }, std::chrono::seconds(30)))
         << box.log("tarsk");
 
     // Continuous recording on the card, reported to the supervisor.
     const std::string inf = box.path("/mnt/mmc/INF");
     ASSERT_TRUE(WaitFor([&] { return Names(inf, ".avi").size() >= 3; }, std::chrono::seconds(90))) << box.log("tarsk");
-    EXPECT_TRUE(Has(box.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED")) << box.log("tarsk");
+    EXPECT_TRUE(Contains(box.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED")) << box.log("tarsk");
     // The supervisor hears of each finished file by name.
     auto reported = [&](const std::vector<std::string>& names) {
         return WaitFor([&] {
             const std::string log = box.log("tarsk");
             for (const std::string& n : names)
-                if (!Has(log, "IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE(/mnt/mmc/INF/" + n + ")")) return false;
+                if (!Contains(log, "IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE(/mnt/mmc/INF/" + n + ")")) return false;
             return true;
         });
     };
@@ -67,7 +63,7 @@ TEST(UnitRecord, SupervisorStartsTheRecorderOnTheCardAndDriveRecordingRunsUntilS
     // Stopping the unit stops the recorder, which completes its last file.
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
     const std::string log = box.log("tarsk");
-    EXPECT_TRUE(Has(log, "record stoppped")) << log;
+    EXPECT_TRUE(Contains(log, "record stoppped")) << log;
     EXPECT_TRUE(Names(inf, ".tmp").empty());
     const std::vector<std::string> all = Names(inf, ".avi");
     ASSERT_GE(all.size(), 5u);

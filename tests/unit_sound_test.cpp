@@ -12,14 +12,10 @@
 
 namespace {
 
+using bbtest::Contains;
 using bbtest::Sandbox;
 using bbtest::WaitFor;
 using testing::HasSubstr;
-
-bool Has(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
 
 std::string State(Sandbox& box)
 {
@@ -39,7 +35,7 @@ TEST(UnitSound, RecordingUnitHoldsTheSpeakerAtTheSettingAndStopsSilent)
     const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_DEBUG_APP=2"});
     ASSERT_GT(tarsk, 0);
     ASSERT_TRUE(
-        WaitFor([&] { return Has(box.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED"); }, std::chrono::seconds(60)))
+        WaitFor([&] { return Contains(box.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED"); }, std::chrono::seconds(60)))
         << box.log("tarsk");
     // Speaker volume step 1 (normal): 75 % of the lineout range.
     const std::string recording = State(box);

@@ -248,12 +248,22 @@ std::string Sandbox::read(const std::string& unitPath) const
     return ss.str();
 }
 
+bool MakeDirs(const std::string& hostPath)
+{
+    for (size_t pos = 1; pos <= hostPath.size(); ++pos) {
+        if (pos == hostPath.size() || hostPath[pos] == '/') {
+            const std::string part = hostPath.substr(0, pos);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    struct stat st;
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void Sandbox::write(const std::string& unitPath, const std::string& data) const
 {
     std::string full = root_ + unitPath;
-    std::string dir = full.substr(0, full.find_last_of('/'));
-    std::string cmd = "mkdir -p '" + dir + "'";
-    if (system(cmd.c_str()) != 0) {}
+    MakeDirs(full.substr(0, full.find_last_of('/')));
     std::ofstream f(full, std::ios::binary | std::ios::trunc);
     f << data;
 }

@@ -69,6 +69,15 @@ private:
 // BB_ROOT=root: the unit's programs, or a simulated reboot taking them down.
 std::vector<pid_t> UnitProcesses(const std::string& root);
 
+// Whether `text` (a program's log, a tool's output) holds `what`.
+inline bool Contains(const std::string& text, const std::string& what)
+{
+    return text.find(what) != std::string::npos;
+}
+
+// mkdir -p of a host path: true when it is a folder at the end.
+bool MakeDirs(const std::string& hostPath);
+
 // Polls `cond` every 20 ms until true or the timeout; returns the last result.
 bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
