@@ -189,6 +189,22 @@ inline bool RecordFileNameParse(const char* name, RecordFileName* out = nullptr)
     return true;
 }
 
+// The time of a parsed name, `laterSeconds` after it, as a local broken-down
+// time the zone decides daylight saving for (mktime makes it whole; timegm
+// reads it as UTC).
+inline struct tm RecordFileNameTime(const RecordFileName& f, int laterSeconds = 0)
+{
+    struct tm t = {};
+    t.tm_year = f.year - 1900;
+    t.tm_mon = f.month - 1;
+    t.tm_mday = f.day;
+    t.tm_hour = f.hour;
+    t.tm_min = f.minute;
+    t.tm_sec = f.second + laterSeconds;
+    t.tm_isdst = -1;
+    return t;
+}
+
 // A complete recording or snapshot: the grammar with the extension "avi" or
 // "jpg" (a ".tmp" is still being written).
 inline bool RecordFileNameIsFinal(const char* name)

@@ -583,14 +583,7 @@ int GetFileName(QOR_FILEMAN_HANDLE* h, int type, const struct tm* time, const ch
                     break;
                 }
                 // Taken meanwhile: one second later than the name it got.
-                struct tm next = {};
-                next.tm_year = rf.year - 1900;
-                next.tm_mon = rf.month - 1;
-                next.tm_mday = rf.day;
-                next.tm_hour = rf.hour;
-                next.tm_min = rf.minute;
-                next.tm_sec = rf.second + 1;
-                next.tm_isdst = -1;
+                struct tm next = RecordFileNameTime(rf, 1);
                 const time_t s = mktime(&next);
                 localtime_r(&s, &t);
             }
@@ -649,14 +642,7 @@ int RecDone(QOR_FILEMAN_HANDLE* h, int type, const char* name, const char* exten
                 rc = RenameNoReplace(path, dir + "/" + target);
                 // A recording of the same name finished meanwhile: the next free second.
                 for (int sec = 1; rc != 0 && errno == EEXIST && sec < kMaxNameTries; ++sec) {
-                    struct tm t = {};
-                    t.tm_year = rf.year - 1900;
-                    t.tm_mon = rf.month - 1;
-                    t.tm_mday = rf.day;
-                    t.tm_hour = rf.hour;
-                    t.tm_min = rf.minute;
-                    t.tm_sec = rf.second + sec;
-                    t.tm_isdst = -1;
+                    struct tm t = RecordFileNameTime(rf, sec);
                     const time_t when = mktime(&t);
                     struct tm lt;
                     localtime_r(&when, &lt);

@@ -36,13 +36,7 @@ inline long long Seconds(const std::string& name)
 {
     RecordFileName f;
     if (!RecordFileNameParse(Base(name).c_str(), &f)) return -1;
-    struct tm t = {};
-    t.tm_year = f.year - 1900;
-    t.tm_mon = f.month - 1;
-    t.tm_mday = f.day;
-    t.tm_hour = f.hour;
-    t.tm_min = f.minute;
-    t.tm_sec = f.second;
+    struct tm t = RecordFileNameTime(f);
     return static_cast<long long>(timegm(&t));
 }
 
