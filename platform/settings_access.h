@@ -236,6 +236,29 @@ inline int GetPIPTypeValue(int rearTotal)
     return rearTotal > 0 ? GetSettingValue(SETTING_ID_PIP_TYPE) : 0;
 }
 
+// The picture-in-picture windows over the live picture: 160 x 90 at the
+// corner of the position setting (0 top left, 1 top right, 2 bottom left,
+// 3 bottom right), a second rear camera's window beside the first, toward
+// the middle. GetTargetPipRectValue gives the window at position `index`.
+struct PipRect {
+    int32_t x, y, w, h;
+};
+inline int GetTargetPipRectValue(int rearTotal, int index, PipRect* rect)
+{
+    (void)rearTotal;
+    if (!rect || index < 0 || index > 3) return 0;
+    *rect = PipRect{index % 2 ? 312 : 8, index / 2 ? 196 : 8, 160, 90};
+    return 1;
+}
+inline int GetPipRectValue(int rearTotal, PipRect table[2])
+{
+    const int position = GetSettingValue(SETTING_ID_PIP_POSITION);
+    if (!GetTargetPipRectValue(rearTotal, position, &table[0])) GetTargetPipRectValue(rearTotal, 1, &table[0]);
+    table[1] = table[0];
+    table[1].x += table[0].x < 240 ? 168 : -168;
+    return rearTotal < 2 ? rearTotal : 2;
+}
+
 // Capture and encode sizes of a camera channel (0 front, 1-3 rear). The
 // front follows its resolution setting; the rear cameras deliver 1280 x 720.
 // Returns 1, or 0 (sizes untouched) for a channel outside 0..3.

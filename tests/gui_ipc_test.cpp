@@ -168,7 +168,7 @@ TEST_F(GuiIpc, EveryStartModeOpensItsFirstScreen)
         {14, {"[Notification App] Show(9, 0)\n"}, 0},
         {15, {"[Notification App] Show(21, 0)\n"}, 0},
         {16, {"[Notification App] Show(23, 0)\n"}, 0},
-        {17, {"[GUI] DrawParkEventPopup(1234, 4567, 2015/05/01 16:30:20, 2015/05/01 20:50:20)"}, -1},
+        {17, {}, -1},
         {18, {"[Notification App] Show(25, 0)\n"}, 0},
         {21, {"[ImageViewer App] Reload\n"}, 8},
         {23,

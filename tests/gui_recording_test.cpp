@@ -11,7 +11,10 @@
 
 #include "ipc_ids.h"
 #include "ipc_msg.h"
+#include "recording.h"
 #include "screen_check.h"
+#include "settings.h"
+#include "settings_access.h"
 #include "velmo_unit.h"
 
 namespace {
@@ -134,6 +137,107 @@ TEST(GuiRecording, ParkStartsAndTimesOutToTheLcdOff)
     EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_LCD_OFF), 1u);
     EXPECT_TRUE(bbtest::AllBlack(live.Capture("park-02-lcd-off"), 0, 0, 480, 320));
     EXPECT_EQ(unit.Stop(), 1);
+}
+
+// The manual button asks for an event and shows the plain live view; the
+// event's start and end change the record-mode icon and bring it back.
+TEST(GuiRecording, ManualEventChangesTheRecordIconUntilItsEnd)
+{
+    VelmoUnit unit;
+    unit.Start("DRIVE");
+    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    Live live(unit);
+    (void)live.Requests();
+    live.Touch(67, 236);  // Manual
+    EXPECT_EQ(live.Requests().count(IPC_MSG_ID_TARSK_MANUAL), 1u);
+    const Png regular = live.Capture("manual-01-plain-live");
+    EXPECT_TRUE(bbtest::Transparent(regular, 0, 0, 480, 295));
+    unit.Send(IPC_MSG_ID_VELMO_MANUAL_START);
+    ASSERT_TRUE(live.Settle());
+    const Png manual = live.Capture("manual-02-event");
+    EXPECT_FALSE(bbtest::Same(regular, manual, 443, 297, 28, 20)) << "the manual icon";
+    EXPECT_TRUE(bbtest::Same(regular, manual, 0, 0, 440, 320));
+    unit.Send(IPC_MSG_ID_VELMO_MANUAL_STOP);
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Same(regular, live.Capture("manual-03-ended"), 0, 0, 480, 320));
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// Play waits for the record stop behind "Recording ends."; the stop report
+// opens the play list. Without a report the wait ends by itself: recording
+// again and the live menu.
+TEST(GuiRecording, PlayWaitsForTheRecordStopAndTheWaitIsBounded)
+{
+    VelmoUnit unit;
+    for (bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "stop reported" : "no stop report");
+        unit.Start("DRIVE");
+        ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+        Live live(unit);
+        (void)live.Requests();
+        live.Touch(297, 236);  // Menu
+        live.Touch(101, 91);   // Play
+        EXPECT_EQ(live.Requests().count(IPC_MSG_ID_TARSK_DRIVE_STOP), 1u);
+        const Png wait = live.Capture(reported ? "play-01-wait" : "play-11-wait");
+        EXPECT_TRUE(bbtest::Drawn(wait, 0, 0, 480, 320));
+        EXPECT_FALSE(bbtest::Transparent(wait, 100, 100, 280, 100));
+        if (reported) {
+            unit.Send(IPC_MSG_ID_VELMO_DRIVE_STOP);
+            ASSERT_TRUE(unit.WaitLog("Active App ID Changed. 1 -> 4\n", 20s)) << unit.Log();
+            EXPECT_FALSE(bbtest::Same(wait, live.Capture("play-02-preparation"), 0, 0, 480, 320));
+        } else {
+            live.Timer(26);
+            const std::multiset<int> requests = live.Requests();
+            EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_RECORD_START), 1u);
+            EXPECT_TRUE(LiveMenuShown(live.Capture("play-12-live-menu")));
+            EXPECT_NE(unit.Log().find("no record stop report (status:8)"), std::string::npos) << unit.Log();
+        }
+        EXPECT_EQ(unit.Stop(), 1);
+    }
+}
+
+// A lane-departure warning in the plain live view shows its box at once,
+// ends after its 20th tick with the overlay cleared and asks for the camera
+// picture once; over the live menu it is not shown.
+TEST(GuiRecording, AnAdasWarningBlinksAndEndsByItself)
+{
+    VelmoUnit unit;
+    SettingResetForTest();
+    ASSERT_EQ(SaveSettingValue(SETTING_ID_ADAS_LDWS, 1), 1);
+    ASSERT_EQ(SettingSave(1), 1);
+    unit.Start("DRIVE");
+    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    Live live(unit);
+    unit.Send(IPC_MSG_ID_VELMO_LDWS_LEFT);  // over the live menu: skipped
+    ASSERT_TRUE(live.Settle());
+    EXPECT_NE(unit.Log().find("ADAS Warning display is skip. display mode is live.(2)"), std::string::npos)
+        << unit.Log();
+    live.Touch(240, 100);  // the plain live view
+    (void)live.Requests();
+    unit.Send(IPC_MSG_ID_VELMO_LDWS_LEFT);
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Drawn(live.Capture("adas-01-box"), 26, 130, 426, 60));
+    // The warning's own 500-ms timer runs it to its end.
+    ASSERT_TRUE(unit.WaitLog("ADAS Warning is too long.(What?) GUI stop.\n", 60s)) << unit.Log();
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Transparent(live.Capture("adas-02-ended"), 0, 0, 480, 295));
+    EXPECT_EQ(VelmoUnit::Count(unit.Log(), "ADAS Warning stop. Mode:0, Step:20, uiStatus:16"), 1) << unit.Log();
+    EXPECT_EQ(live.Requests().count(IPC_MSG_ID_TARSK_RECORD_PREVIEW_ON), 1u);
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// The picture-in-picture cycle by the number of rear cameras, and the
+// position cycle.
+TEST(GuiRecordingTables, PipCycleAndPositions)
+{
+    const struct {
+        int type, rearNum, next;
+    } cycle[] = {{0, 1, 1},   {1, 1, 2},   {2, 1, 3},   {3, 1, 0},   {3, 2, 7},  {4, 1, 2},  {6, 1, 2},
+                 {8, 1, 2},   {9, 1, 2},   {13, 1, 2},  {5, 1, 6},   {7, 2, 4},  {7, 3, 10}, {10, 3, 9},
+                 {10, 4, 11}, {11, 4, 12}, {12, 4, 13}, {14, 4, 14}, {20, 1, 20}};
+    for (const auto& c : cycle) EXPECT_EQ(NextPipType(c.type, c.rearNum), c.next) << c.type << "/" << c.rearNum;
+    const int positions[][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {7, 1}};
+    for (const auto& p : positions) EXPECT_EQ(NextPipPosition(p[0]), p[1]) << p[0];
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "gui_msg_ids.h"
 #include "gui_send.h"
 #include "recording.h"
+#include "screen_stubs.h"
+#include "settings_access.h"
 #include "timer_service.h"
 #include "window_draw.h"
 
@@ -429,4 +431,36 @@ void CRecording::ScreenSaverOn(int start)
         return;
     }
     if (starting > 0) GuiCommand(GUI_MSG_ID_UI_RECORD_PREVIEW_OFF);
+}
+
+// ---------------------------------------------------------------------------
+// The park-event notice, drawn straight onto the surface
+
+CWindowBase* DrawParkEventPopup(SDL_Surface* surface, FontTable* fonts, int gsensorCount, int motionCount,
+                                const char* startText, const char* endText)
+{
+    char gsensor[16], motion[16];
+    std::snprintf(gsensor, sizeof gsensor, "%d", gsensorCount);
+    std::snprintf(motion, sizeof motion, "%d", motionCount);
+    const int lift = GetLanguageTypeValue() > 1 ? 4 : 0;
+    auto box = [lift](int x, int y, int w, int h) { return GuiMakeRect(x, y > 3 ? y - lift : y, w, h); };
+    DrawImageInto(surface, 312, 0, 0);
+    DrawImageInto(surface, 340, 36, 69);
+    const struct {
+        int x, y, w, h, size, text, valign, halign, colour;
+    } labels[] = {
+        {32, 20, 400, 20, 20, 33, 1, 0, 42},   {55, 86, 146, 16, 16, 207, 1, 1, 42},
+        {55, 112, 146, 16, 16, 208, 1, 1, 42}, {55, 137, 146, 16, 16, 209, 1, 1, 42},
+        {55, 163, 146, 16, 16, 210, 1, 1, 42}, {0, 215, 480, 20, 20, 237, 1, 1, 43},
+        {0, 239, 480, 20, 20, 238, 1, 1, 43},  {0, 263, 480, 20, 20, 239, 1, 1, 43},
+    };
+    for (const auto& l : labels)
+        GuiDrawUnicodeStringAlign(surface, box(l.x, l.y, l.w, l.h), FontOf(fonts, l.size), GetString(l.text),
+                                  TextColour(l.colour), l.valign, l.halign);
+    const char* values[] = {startText ? startText : "", endText ? endText : "", gsensor, motion};
+    const int valueY[] = {86, 112, 137, 163};
+    for (int i = 0; i < 4; ++i)
+        GuiDrawStringAlign(surface, box(207, valueY[i], 380, 16), FontOf(fonts, 16), values[i], TextColour(43), 1, 0);
+    GuiUpdateArea(surface, 0, 0, 480, 320);
+    return nullptr;
 }

@@ -133,6 +133,11 @@ int DrawClock(SDL_Surface* surface, FontTable* fonts, int start, int type, const
 void DrawSpeedClock(SDL_Surface* surface, FontTable* fonts, const ScreenSaverInfo& info);
 void DrawCo2Clock(SDL_Surface* surface, FontTable* fonts, const ScreenSaverInfo& info);
 
+// The picture-in-picture type after `type` for the number of rear cameras,
+// and the position after `position` (0, 1, 3, 2, 0).
+int NextPipType(int type, int rearNum);
+int NextPipPosition(int position);
+
 class CRecording : public CApplicationBase {
 public:
     CRecording(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
@@ -156,6 +161,7 @@ public:
     void MainMenuOn();
 
     int UiStep() const { return m_uiStep; }
+    int RecordIconState() const { return m_recordIcon; }
 
 private:
     struct KeyRecord {
@@ -204,7 +210,13 @@ private:
     void EventStart(int type);
     void EventStop(int type);
     void RecordStopped(int mode);
+    // Kills the display timers, shows the recording-ends popup (withPopup),
+    // sets the step and asks for the record stop; a wait ends by itself after
+    // the supervisor's stop time-out.
     void RecordStopWait(int step, int withPopup);
+    void RecordStopRequest(int mode, int stopType);
+    // The window replaces the slot's, drawn whole and updated.
+    void ShowWindow(int slot, CWindowBase* window);
     void RecordStopWaitExpired();
     void PlayOn(int type);
     void SettingOn();
@@ -224,12 +236,13 @@ private:
     void VoiceRecordChangeRequest(int on);
     void ParkOffChangeRequest(int value);
     void ChangeRecordMode(int mode);
-    void SpeakerVolumeStep(int n);
+    void SpeakerVolumeStep(int redraw);
     void SpeakerVolumeSet(int on);
     void WifiOnRequest(int on);
     void WifiOffRequest();
     void PIPTypeChangeRequest(int type);
     void PIPPositionNext();
+    void PIPPositionChangeRequest(int position);
 
     // Warnings, notices, quick settings.
     void AdasWarningStart(int id);
@@ -241,11 +254,12 @@ private:
     void Co2WarningStop(int how);
     void SystemNotificationStart(int id);
     void SystemNotificationStop(int how);
-    void ParkEventNotification();
+    // 1 when the status block counts park events and the notice is shown.
+    int ParkEventNotification();
+    void ParkEventNotiOn(int gsensorCount, int motionCount, const char* startText, const char* endText);
     void ParkEventNotiStop(int how);
-    void SetParkEventInfo();
-    void DisplayRearGearStatus();
-    void DisapearRearGearStatus(int update);
+    int DisplayRearGearStatus();
+    int DisapearRearGearStatus(int resume);
     bool IsStatusBarHit(int x, int y);
     bool PIPTouchCheck(int x, int y);
 

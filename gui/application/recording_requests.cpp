@@ -1,69 +1,326 @@
-// The live view's requests, record-stop waits, warnings and notices in
-// their reduced form: each logs its call at level 0 and leaves the step as
-// it is, until the request flows, the warning boxes and the notices are
-// written in full.
+// The live view's requests to the supervisor, the event icons, the
+// record-stop waits that lead to other screens, the format flow and the
+// other windows.
+#include "gui_msg_ids.h"
+#include "gui_registry.h"
+#include "gui_send.h"
+#include "gui_window.h"
+#include "popup_builders.h"
 #include "recording.h"
+#include "timer_service.h"
+#include "window_layouts.h"
 
-#define BB_LIVE_REDUCED(CALL, ...) \
-    void CRecording::CALL          \
-    {                              \
-        Log(0, __VA_ARGS__);       \
-    }
+namespace {
 
-BB_LIVE_REDUCED(EventRequest(int type), "EventRequest(%d)\n", type)
-BB_LIVE_REDUCED(EventStart(int type), "EventStart(%d)\n", type)
-BB_LIVE_REDUCED(EventStop(int type), "EventStop(%d)\n", type)
-BB_LIVE_REDUCED(RecordStopped(int mode), "RecordStopped(%d)\n", mode)
-BB_LIVE_REDUCED(RecordStopWait(int step, int withPopup), "RecordStopWait(%d, %d)\n", step, withPopup)
-BB_LIVE_REDUCED(RecordStopWaitExpired(), "RecordStopWaitExpired\n")
-BB_LIVE_REDUCED(PlayOn(int type), "PlayOn(%d)\n", type)
-BB_LIVE_REDUCED(SettingOn(), "SettingOn\n")
-BB_LIVE_REDUCED(AdasCalibrationOn(), "AdasCalibrationOn\n")
-BB_LIVE_REDUCED(FrontLiveOffForSetting(), "FrontLiveOffForSetting\n")
-BB_LIVE_REDUCED(DebugMenuOn(), "DebugMenuOn\n")
-BB_LIVE_REDUCED(KSIntegrityOn(), "KSIntegrityOn\n")
-BB_LIVE_REDUCED(TouchCalibrationOn(), "TouchCalibrationOn\n")
-BB_LIVE_REDUCED(LiveOffSettingOn(), "LiveOffSettingOn\n")
-BB_LIVE_REDUCED(SysInfoOn(), "SysInfoOn\n")
-BB_LIVE_REDUCED(WarningSettingOn(), "WarningSettingOn\n")
-BB_LIVE_REDUCED(FormatConfirm(), "FormatConfirm\n")
-BB_LIVE_REDUCED(SdSelectOn(), "SdSelectOn\n")
-BB_LIVE_REDUCED(FormatRequest(), "FormatRequest\n")
-BB_LIVE_REDUCED(ScreenSaverOnRequest(int on), "ScreenSaverOnRequest(%d)\n", on)
-BB_LIVE_REDUCED(ScreenSaverOffRequest(int update), "ScreenSaverOffRequest(%d)\n", update)
-BB_LIVE_REDUCED(VoiceRecordChangeRequest(int on), "VoiceRecordChangeRequest(%d)\n", on)
-BB_LIVE_REDUCED(ParkOffChangeRequest(int value), "ParkOffChangeRequest(%d)\n", value)
-BB_LIVE_REDUCED(ChangeRecordMode(int mode), "ChangeRecordMode(%d)\n", mode)
-BB_LIVE_REDUCED(SpeakerVolumeStep(int n), "SpeakerVolumeStep(%d)\n", n)
-BB_LIVE_REDUCED(SpeakerVolumeSet(int on), "SpeakerVolumeSet(%d)\n", on)
-BB_LIVE_REDUCED(WifiOnRequest(int on), "WifiOnRequest(%d)\n", on)
-BB_LIVE_REDUCED(WifiOffRequest(), "WifiOffRequest\n")
-BB_LIVE_REDUCED(PIPTypeChangeRequest(int type), "PIPTypeChangeRequest(%d)\n", type)
-BB_LIVE_REDUCED(PIPPositionNext(), "PIPPositionNext\n")
-BB_LIVE_REDUCED(AdasWarningStart(int id), "AdasWarningStart(%d)\n", id)
-BB_LIVE_REDUCED(AdasWarningUpdate(), "AdasWarningUpdate\n")
-BB_LIVE_REDUCED(AdasWarningStop(int how), "AdasWarningStop(%d)\n", how)
-BB_LIVE_REDUCED(WarningChangeRequest(int id), "WarningChangeRequest(%d)\n", id)
-BB_LIVE_REDUCED(Co2WarningStart(int level), "Co2WarningStart(%d)\n", level)
-BB_LIVE_REDUCED(Co2WarningUpdate(), "Co2WarningUpdate\n")
-BB_LIVE_REDUCED(Co2WarningStop(int how), "Co2WarningStop(%d)\n", how)
-BB_LIVE_REDUCED(SystemNotificationStart(int id), "SystemNotificationStart(%d)\n", id)
-BB_LIVE_REDUCED(SystemNotificationStop(int how), "SystemNotificationStop(%d)\n", how)
-BB_LIVE_REDUCED(ParkEventNotification(), "ParkEventNotification\n")
-BB_LIVE_REDUCED(ParkEventNotiStop(int how), "ParkEventNotiStop(%d)\n", how)
-BB_LIVE_REDUCED(SetParkEventInfo(), "SetParkEventInfo\n")
-BB_LIVE_REDUCED(DisplayRearGearStatus(), "DisplayRearGearStatus\n")
-BB_LIVE_REDUCED(DisapearRearGearStatus(int update), "DisapearRearGearStatus(%d)\n", update)
+// How long a record-stop wait lasts without the stop report: the
+// supervisor's own stop time-out.
+constexpr int kRecordStopWaitMs = 60000;
 
-#undef BB_LIVE_REDUCED
-
-// The status bar's band (y 295 to 320) takes no menu touch.
-bool CRecording::IsStatusBarHit(int x, int y)
+const char* ModeName(int mode)
 {
-    return x >= 0 && x < 480 && y >= 295 && y <= 320;
+    return mode ? "PARK" : "DRIVE";
 }
 
-bool CRecording::PIPTouchCheck(int, int)
+}  // namespace
+
+void CRecording::WifiOffRequest()
 {
-    return false;
+    Log(0, "%s ------> Wifi Off Request.\n", m_name);
+    GuiCommand(GUI_MSG_ID_UI_WIFI_OFF_REQUEST);
+}
+
+void CRecording::WifiOnRequest(int on)
+{
+    if (on < 1) {
+        WifiOffRequest();
+        return;
+    }
+    Log(0, "%s ------> Wifi On Request.\n", m_name);
+    GuiCommand(GUI_MSG_ID_UI_WIFI_ON_REQUEST);
+}
+
+void CRecording::ScreenSaverOffRequest(int value)
+{
+    Log(0, "%s ------> Screensaver Off Request(%d).\n", m_name, value);
+    GuiCommand(GUI_MSG_ID_UI_SCREENSAVER_OFF_REQUEST);
+}
+
+void CRecording::ScreenSaverOnRequest(int value)
+{
+    if (value < 1) {
+        ScreenSaverOffRequest(value);
+        return;
+    }
+    Log(0, "%s ------> Screensaver On Request(%d).\n", m_name, value);
+    GuiCommand(GUI_MSG_ID_UI_SCREENSAVER_ON_REQUEST);
+}
+
+void CRecording::ChangeRecordMode(int mode)
+{
+    if (mode == m_recordMode) {
+        Log(-1, "ChangeRecordMode Error:%d\n", mode);
+        return;
+    }
+    if (mode == 0) {
+        Log(0, "%s ------> goto Drive\n", m_name);
+        GuiCommand(GUI_MSG_ID_UI_GOTO_DRIVE_REQUEST);
+    } else {
+        Log(0, "%s ------> goto Park\n", m_name);
+        GuiCommand(GUI_MSG_ID_UI_GOTO_PARK_REQUEST);
+    }
+}
+
+void CRecording::EventRequest(int type)
+{
+    switch (type) {
+        case 1:
+            Log(0, "%s ------> %s GSENSOR Start Request.\n", m_name, ModeName(m_recordMode));
+            GuiCommand(GUI_MSG_ID_UI_EVENT_GSENSOR_START_REQUEST);
+            break;
+        case 2:
+            Log(0, "%s ------> MOTION Start Request.\n", m_name);
+            GuiCommand(GUI_MSG_ID_UI_EVENT_MOTION_START_REQUEST);
+            break;
+        case 3:
+            Log(0, "%s ------> MANUAL Start Request.\n", m_name);
+            GuiCommand(GUI_MSG_ID_UI_EVENT_MANUAL_START_REQUEST);
+            break;
+        case 4:
+            Log(0, "%s ------> SNAPSHOT Start Request.\n", m_name);
+            GuiCommand(GUI_MSG_ID_UI_EVENT_SNAPSHOT_START_REQUEST);
+            break;
+        default:
+            break;
+    }
+}
+
+void CRecording::RecordStopRequest(int mode, int stopType)
+{
+    Log(0, "%s ------> %s Stop Request.(stopType:%d)\n", m_name, ModeName(mode), stopType);
+    GuiCommand(mode ? GUI_MSG_ID_UI_RECORD_PARK_STOP_REQUEST : GUI_MSG_ID_UI_RECORD_DRIVE_STOP_REQUEST);
+}
+
+void CRecording::EventStart(int type)
+{
+    switch (type) {
+        case 1:
+            Log(0, "%s(ui:%d, menu:%d) ------> %s GSENSOR Started.\n", m_name, m_uiStep, m_liveMenuLevel,
+                ModeName(m_recordMode));
+            m_eventType = 1;
+            m_recordIcon = m_recordMode ? 3 : 1;
+            break;
+        case 2:
+            Log(0, "%s(ui:%d, menu:%d) ------> MOTION Started.\n", m_name, m_uiStep, m_liveMenuLevel);
+            m_eventType = 2;
+            m_recordIcon = 4;
+            break;
+        case 3:
+            Log(0, "%s(ui:%d, menu:%d) ------> MANUAL Started.\n", m_name, m_uiStep, m_liveMenuLevel);
+            m_eventType = 3;
+            m_recordIcon = 5;
+            break;
+        case 4:
+            Log(0, "%s(ui:%d, menu:%d) ------> SNAPSHOT Started.\n", m_name, m_uiStep, m_liveMenuLevel);
+            m_snapshotBusy = 1;
+            m_recordIcon = 6;
+            break;
+        default:
+            Log(-1, "EventStart type error:%d\n", type);
+            return;
+    }
+    if (m_uiStep == LIVE_GUI_STEP_LIVE || m_uiStep == LIVE_GUI_STEP_LIVEMENU || m_uiStep == 25)
+        DrawRecordIcon(m_surface, m_bytesPerPixel, m_recordIcon, 1);
+}
+
+void CRecording::EventStop(int type)
+{
+    const int idle = m_recordMode ? 2 : 0;
+    switch (type) {
+        case 1:
+            Log(0, "%s(ui:%d, menu:%d) ------> %s GSENSOR Stopped.\n", m_name, m_uiStep, m_liveMenuLevel,
+                ModeName(m_recordMode));
+            break;
+        case 2:
+            Log(0, "%s(ui:%d, menu:%d) ------> MOTION Stopped.\n", m_name, m_uiStep, m_liveMenuLevel);
+            break;
+        case 3:
+            Log(0, "%s(ui:%d, menu:%d) ------> MANUAL Stopped.\n", m_name, m_uiStep, m_liveMenuLevel);
+            break;
+        case 4:
+            Log(0, "%s(ui:%d, menu:%d) ------> SNAPSHOT Stopped.\n", m_name, m_uiStep, m_liveMenuLevel);
+            break;
+        default:
+            return;
+    }
+    if (type == 4) {
+        m_snapshotBusy = 0;
+        m_recordIcon = m_eventType == 2 ? 4 : m_eventType == 3 ? 5 : m_eventType == 1 ? (m_recordMode ? 3 : 1) : idle;
+    } else {
+        m_eventType = 0;
+        m_recordIcon = idle;
+    }
+    if (m_uiStep == LIVE_GUI_STEP_LIVE || m_uiStep == LIVE_GUI_STEP_LIVEMENU || m_uiStep == 25)
+        DrawRecordIcon(m_surface, m_bytesPerPixel, m_recordIcon, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Record-stop waits
+
+void CRecording::ShowWindow(int slot, CWindowBase* window)
+{
+    DeleteWindow(slot);
+    m_windows[slot] = window;
+    if (window) {
+        window->DrawAll(0);
+        window->UpdateArea();
+    }
+}
+
+void CRecording::RecordStopWait(int step, int withPopup)
+{
+    for (int id : {3, 10, 12, 11}) KillTimer(id);
+    if (withPopup) ShowWindow(LIVE_WIN_RECORD_STOP_WAIT, BuildRecordingEndsPopup(m_surface, m_fonts, 0, 0, 480, 320));
+    m_uiStep = step;
+    // The stop report may never come: the wait ends by itself.
+    StartTimer(GUI_TIMER_ID_LIVE_RESERVED_26, kRecordStopWaitMs);
+    if (withPopup) RecordStopRequest(m_recordMode, step);
+}
+
+void CRecording::RecordStopWaitExpired()
+{
+    KillTimer(GUI_TIMER_ID_LIVE_RESERVED_26);
+    if (m_uiStep < LIVE_GUI_STEP_PLAY_RECORD_STOP || m_uiStep > LIVE_GUI_STEP_TOUCH_RECORD_STOP) return;
+    Log(-1, "%s ------> no record stop report (status:%d). Recording again.\n", m_name, m_uiStep);
+    DeleteWindow(LIVE_WIN_RECORD_STOP_WAIT);
+    GuiCommand(GUI_MSG_ID_UI_RECORD_START_REQUEST);
+    LiveMenuOn(0, 1);
+}
+
+void CRecording::PlayOn(int listType)
+{
+    m_playListType = listType;
+    RecordStopWait(LIVE_GUI_STEP_PLAY_RECORD_STOP, 1);
+}
+
+void CRecording::SettingOn()
+{
+    RecordStopWait(LIVE_GUI_STEP_SETTING_RECORD_STOP, 1);
+}
+
+void CRecording::AdasCalibrationOn()
+{
+    m_adasCalibrationEntry = 1;
+    RecordStopWait(LIVE_GUI_STEP_SETTING_RECORD_STOP, 1);
+}
+
+void CRecording::DebugMenuOn()
+{
+    const int debug = m_tarskInfo ? m_tarskInfo->debugMode.enable : 0;
+    if (debug == 0) {
+        Log(1, "DebugMenuOn. is not debug mode(%d)\n", debug);
+        return;
+    }
+    RecordStopWait(LIVE_GUI_STEP_DEBUG_RECORD_STOP, 1);
+}
+
+void CRecording::KSIntegrityOn()
+{
+    RecordStopWait(LIVE_GUI_STEP_KS_INTEGRITY_RECORD_STOP, 1);
+}
+
+void CRecording::TouchCalibrationOn()
+{
+    RecordStopWait(LIVE_GUI_STEP_TOUCH_RECORD_STOP, 1);
+}
+
+void CRecording::FrontLiveOffForSetting()
+{
+    RecordStopWait(LIVE_GUI_STEP_SETTING_RECORD_STOP, 0);
+    GuiCommand(GUI_MSG_ID_UI_FRONT_LIVE_OFF);
+}
+
+void CRecording::RecordStopped(int mode)
+{
+    Log(0, "%s ------> %s Stopped. (status:%d)\n", m_name, ModeName(mode), m_uiStep);
+    KillTimer(GUI_TIMER_ID_LIVE_RESERVED_26);
+    switch (m_uiStep) {
+        case LIVE_GUI_STEP_PLAY_RECORD_STOP: {
+            DeleteWindow(LIVE_WIN_RECORD_STOP_WAIT);
+            ShowWindow(LIVE_WIN_PLAY_WAIT, BuildPreparationPopup(m_surface, m_fonts, 0, 0, 480, 320));
+            static const int kListType[] = {0, 2, 3, 1, 7};
+            PreparePlayList(m_playListType >= 1 && m_playListType <= 4 ? kListType[m_playListType] : 0);
+            SwitchActiveApp(GUI_APP_ID_PLAY_LIST);
+            break;
+        }
+        case LIVE_GUI_STEP_SETTING_RECORD_STOP:
+            if (m_adasCalibrationEntry == 0)
+                SwitchActiveApp(GUI_APP_ID_LIST_SETTING);
+            else
+                Log(0, "Active App ID Changed. %d -> %d\n", GuiGetActiveAppId(), int(GUI_APP_ID_LIST_SETTING));
+            break;
+        case LIVE_GUI_STEP_DEBUG_RECORD_STOP:
+            SwitchActiveApp(GUI_APP_ID_DEBUG_SETTING);
+            break;
+        case LIVE_GUI_STEP_KS_INTEGRITY_RECORD_STOP:
+            GotoKSIntegrityFromLive(3);
+            break;
+        case LIVE_GUI_STEP_TOUCH_RECORD_STOP:
+            GotoCalibrationFromLive();
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The format flow and the other windows
+
+void CRecording::FormatConfirm()
+{
+    for (int id : {3, 10, 11}) KillTimer(id);
+    StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
+    ShowWindow(LIVE_WIN_FORMAT_POPUP, BuildFormatConfirmPopup(m_surface, m_fonts, 0, 0, 480, 320, 400, 401));
+    m_uiStep = LIVE_GUI_STEP_FORMAT_POPUP;
+    Log(0, "%s ------> SD%d Format Confirm.\n", m_name, m_formatCard);
+}
+
+void CRecording::SdSelectOn()
+{
+    for (int id : {3, 10, 11}) KillTimer(id);
+    StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
+    ShowWindow(LIVE_WIN_FORMAT_POPUP, BuildSdSelectPopup(m_surface, m_fonts, 0, 0, 480, 320, 406, 407, 408, 409));
+    m_uiStep = LIVE_GUI_STEP_FORMAT_POPUP;
+}
+
+void CRecording::FormatRequest()
+{
+    for (int id : {3, 10, 12, 11}) KillTimer(id);
+    ShowWindow(LIVE_WIN_FORMAT_WAIT, BuildFormatWaitPopup(m_surface, m_fonts, 0, 0, 480, 320, 1));
+    m_uiStep = LIVE_GUI_STEP_FORMAT_WAIT;
+    Log(0, "%s ------> SD%d Format Request.\n", m_name, m_formatCard);
+    GuiParamCommand(GUI_MSG_ID_UI_SD_FORMAT_START_REQUEST, m_formatCard);
+}
+
+void CRecording::WarningSettingOn()
+{
+    for (int id : {3, 10, 11}) KillTimer(id);
+    StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
+    ShowWindow(LIVE_WIN_ADAS_QUICK, BuildDummyUiWindow(m_surface, m_fonts, 0, 0, 480, 320));
+    m_uiStep = LIVE_GUI_STEP_WARNING_SETTING;
+}
+
+void CRecording::SysInfoOn()
+{
+    for (int id : {3, 10, 11, 12}) KillTimer(id);
+    StartTimer(GUI_TIMER_ID_SYSINFO_EXIT, 60000);
+    ShowWindow(LIVE_WIN_SYSTEM_INFO, BuildSystemInfoWindow(m_surface, m_fonts, 0, 0, 480, 320));
+    m_uiStep = LIVE_GUI_STEP_SYSINFO;
+}
+
+void CRecording::LiveOffSettingOn()
+{
+    KillTimer(GUI_TIMER_ID_DATETIME);
+    KillTimer(GUI_TIMER_ID_LIVEMENU_OFF);
+    ShowWindow(LIVE_WIN_MAIN_MENU, BuildMainMenuWindow(m_surface, m_fonts, 0, 0, 480, 320));
+    m_uiStep = LIVE_GUI_STEP_LIVEOFF_SETTING;
 }

@@ -3,13 +3,6 @@
 #include "gui_context.h"
 #include "gui_window.h"
 
-CWindowBase* DrawParkEventPopup(SDL_Surface*, FontTable*, int gsensorCount, int motionCount, const char* startText,
-                                const char* endText)
-{
-    GuiLog(0, "DrawParkEventPopup(%d, %d, %s, %s): not built yet\n", gsensorCount, motionCount, startText, endText);
-    return nullptr;
-}
-
 void ShowStartWindow(CWindowBase* window)
 {
     if (!window) return;

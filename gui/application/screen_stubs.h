@@ -1,5 +1,5 @@
-// What the start mode EVENT and the popup self-test show of the live view's
-// drawing, stubs until it is built; and the showing of a built window.
+// The live view's drawing that the start mode EVENT and the popup self-test
+// show (the caution box still a stand-in), and the showing of a built window.
 #pragma once
 #include <SDL.h>
 

@@ -1,0 +1,509 @@
+// The live view's warnings and notices over the live picture (ADAS and CO2
+// caution boxes, camera error notices, the park-event notice), reverse
+// gear, and the quick settings changed straight from the live view, with
+// the touch checks on the picture-in-picture windows.
+#include <cstdio>
+#include <cstring>
+
+#include "gui_context.h"
+#include "gui_msg_ids.h"
+#include "gui_send.h"
+#include "gui_window.h"
+#include "popup_builders.h"
+#include "recording.h"
+#include "screen_stubs.h"
+#include "settings.h"
+#include "settings_access.h"
+#include "timer_service.h"
+
+namespace {
+
+// The setting that gates each ADAS warning type; 0 for no such type.
+int AdasSettingOf(int type)
+{
+    switch (type) {
+        case GUI_MSG_ID_UI_EVENT_LDWS_LEFT:
+        case GUI_MSG_ID_UI_EVENT_LDWS_RIGHT:
+            return SETTING_ID_ADAS_LDWS;
+        case GUI_MSG_ID_UI_EVENT_FCWS:
+            return SETTING_ID_ADAS_FCWS;
+        case GUI_MSG_ID_UI_EVENT_STOP_GO:
+            return SETTING_ID_ADAS_STOP_GO;
+        case GUI_MSG_ID_UI_EVENT_RCWS:
+            return SETTING_ID_ADAS_RCWS;
+        case 294:
+            return SETTING_ID_ADAS_WARNING_294;
+        default:
+            return 0;
+    }
+}
+
+bool DrawableAdasType(int type)
+{
+    return AdasSettingOf(type) != 0 || type == 291 || type == 292;
+}
+
+}  // namespace
+
+int NextPipType(int type, int rearNum)
+{
+    switch (type) {
+        case 0:
+            return 1;
+        case 1:
+            return 2;
+        case 2:
+            return 3;
+        case 3:
+            return rearNum > 1 ? 7 : 0;
+        case 4:
+        case 6:
+        case 8:
+        case 9:
+        case 13:
+            return 2;
+        case 5:
+            return 6;
+        case 7:
+            return rearNum > 2 ? 10 : 4;
+        case 10:
+            return rearNum > 3 ? 11 : 9;
+        case 11:
+            return 12;
+        case 12:
+            return 13;
+        default:
+            return type;
+    }
+}
+
+int NextPipPosition(int position)
+{
+    switch (position) {
+        case 2:
+            return 0;
+        case 3:
+            return 2;
+        case 1:
+            return 3;
+        default:
+            return 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ADAS warnings
+
+void CRecording::AdasWarningStart(int type)
+{
+    const int setting = AdasSettingOf(type);
+    if (setting == 0 || GetAdasTypeValue(setting) <= 0) return;
+    if (m_menuAlwaysOn > 0 && m_uiStep == LIVE_GUI_STEP_LIVEMENU) LiveOn(1);
+    if (m_uiStep != LIVE_GUI_STEP_LIVE && m_uiStep != LIVE_GUI_STEP_WARNING_NOTI) {
+        Log(-1, "ADAS Warning display is skip. display mode is live.(%d)\n", m_uiStep);
+        return;
+    }
+    SystemNotificationStop(0);
+    ParkEventNotiStop(0);
+    StartTimer(GUI_TIMER_ID_WARNING_NOTI, 500);
+    m_adasWarningType = type;
+    m_adasBlinkCount = 0;
+    m_uiStep = LIVE_GUI_STEP_WARNING_NOTI;
+    // The camera picture is asked for once; the ticks only clear the overlay.
+    GuiCommand(GUI_MSG_ID_UI_RECORD_PREVIEW_ON);
+    AdasWarningUpdate();
+}
+
+void CRecording::AdasWarningUpdate()
+{
+    ++m_adasBlinkCount;
+    if (m_uiStep != LIVE_GUI_STEP_SAVER_WARNING_NOTI) ClearScreenArea(m_surface, 1, m_bytesPerPixel, 0, 0, 480, 320, 0);
+    if (m_adasBlinkCount * 500 > 9999) {
+        Log(0, "ADAS Warning is too long.(What?) GUI stop.\n");
+        AdasWarningStop(0);
+        if (m_uiStep != LIVE_GUI_STEP_SAVER_WARNING_NOTI) m_uiStep = LIVE_GUI_STEP_LIVE;
+    } else if (m_adasBlinkCount % 2 == 1) {
+        if (!DrawableAdasType(m_adasWarningType))
+            Log(-1, "ADAS type error:%d\n", m_adasWarningType);
+        else if (m_uiStep == LIVE_GUI_STEP_SAVER_WARNING_NOTI)
+            ScreenSaverOn(-1);
+        else
+            DrawAdasCautionPopup(m_surface, m_fonts, m_adasWarningType);
+    }
+    Update();
+}
+
+void CRecording::AdasWarningStop(int mode)
+{
+    Log(0, "ADAS Warning stop. Mode:%d, Step:%d, uiStatus:%d, type:%d\n", mode, m_adasBlinkCount, m_uiStep,
+        m_adasWarningType);
+    KillTimer(GUI_TIMER_ID_WARNING_NOTI);
+    if (m_adasWarningType == 0) Log(0, "ADAS Warning is already stopped.type:%d\n", mode);
+    m_adasBlinkCount = 0;
+    m_adasWarningType = 0;
+    if (mode == 1) {
+        LiveMenuOn(0, 1);
+    } else if (mode == 2) {
+        if (m_uiStep == LIVE_GUI_STEP_SCREEN_SAVER || m_uiStep == LIVE_GUI_STEP_LCD_OFF) return;
+        if (m_uiStep == LIVE_GUI_STEP_SAVER_WARNING_NOTI)
+            ScreenSaverOn(1);
+        else if (m_uiStep == LIVE_GUI_STEP_LIVEMENU_WARNING_NOTI || m_menuAlwaysOn > 0)
+            LiveMenuOn(0, 0);
+        else
+            LiveOn(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CO2 warnings
+
+void CRecording::Co2WarningStart(int level)
+{
+    if (level < 2 || level > 4) return;
+    if (m_menuAlwaysOn > 0 && m_uiStep == LIVE_GUI_STEP_LIVEMENU) LiveOn(1);
+    if (m_uiStep != LIVE_GUI_STEP_LIVE && m_uiStep != LIVE_GUI_STEP_SCREEN_SAVER &&
+        m_uiStep != LIVE_GUI_STEP_CO2_WARNING_NOTI) {
+        Log(-1, "CO2 Warning display is skip. display mode is live.(%d)\n", m_uiStep);
+        return;
+    }
+    SystemNotificationStop(0);
+    ParkEventNotiStop(0);
+    StartTimer(GUI_TIMER_ID_CO2_WARNING_NOTI, 500);
+    m_co2WarningType = level;
+    m_co2BlinkCount = 0;
+    m_uiStep = LIVE_GUI_STEP_CO2_WARNING_NOTI;
+    GuiCommand(GUI_MSG_ID_UI_RECORD_PREVIEW_ON);
+    Co2WarningUpdate();
+}
+
+void CRecording::Co2WarningUpdate()
+{
+    ClearScreenArea(m_surface, 1, m_bytesPerPixel, 0, 0, 480, 320, 0);
+    if (m_co2BlinkCount * 500 > 9999) {
+        Log(0, "CO2 Warning is too long.(What?) GUI stop.\n");
+        Co2WarningStop(2);
+        m_uiStep = LIVE_GUI_STEP_LIVE;
+    } else if (++m_co2BlinkCount % 2 == 1) {
+        DrawCautionPopup(m_surface, m_fonts, m_co2WarningType);
+    }
+    Update();
+}
+
+void CRecording::Co2WarningStop(int mode)
+{
+    KillTimer(GUI_TIMER_ID_CO2_WARNING_NOTI);
+    const bool running = m_co2WarningType != 0;
+    m_co2BlinkCount = 0;
+    m_co2WarningType = 0;
+    if (!running) Log(0, "CO2 Warning is already stopped.type:%d\n", mode);
+    if (mode == 1) {
+        LiveMenuOn(0, 1);
+    } else if (mode == 2 && (running || m_uiStep != LIVE_GUI_STEP_LCD_OFF)) {
+        if (m_menuAlwaysOn > 0)
+            LiveMenuOn(0, 1);
+        else
+            LiveOn(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// System notices
+
+void CRecording::SystemNotificationStart(int type)
+{
+    Log(0, "System Notification Start. type:%d, uiStatus:%d\n", type, m_uiStep);
+    if (m_uiStep == LIVE_GUI_STEP_LCD_OFF)
+        LcdOnRequest(16);
+    else if (m_uiStep == LIVE_GUI_STEP_LIVEMENU)
+        LiveOn(1);
+    AdasWarningStop(0);
+    Co2WarningStop(0);
+    ParkEventNotiStop(0);
+    ParkEventNotiStop(0);
+    DeleteWindow(LIVE_WIN_SYSTEM_ERROR);
+    switch (type) {
+        case 407:
+            ShowFrontCameraErrorPopup(m_surface, m_fonts, 0, 0, 480, 320);
+            StartTimer(GUI_TIMER_ID_SYSTEM_NOTI, 60000);
+            break;
+        case 408:
+            ShowRearCameraErrorPopup(m_surface, m_fonts, 0, 0, 480, 320);
+            StartTimer(GUI_TIMER_ID_SYSTEM_NOTI, 60000);
+            break;
+        case 409:
+            ShowRearCameraCheckPopup(m_surface, m_fonts, 0, 0, 480, 320);
+            StartTimer(GUI_TIMER_ID_SYSTEM_NOTI, 60000);
+            break;
+        case 410:
+        case 413:
+        case 414:
+        case 423:
+            break;
+        default:
+            Log(-1, "System Notification Error. Unknown type\n");
+            return;
+    }
+    m_systemNotiType = type;
+    m_uiStep = LIVE_GUI_STEP_SYSTEM_ERROR_NOTI;
+}
+
+void CRecording::SystemNotificationStop(int mode)
+{
+    Log(0, "System Notification Stop. type:%d\n", mode);
+    m_systemNotiType = 0;
+    DeleteWindow(LIVE_WIN_SYSTEM_ERROR);
+    KillTimer(GUI_TIMER_ID_SYSTEM_NOTI);
+    if (mode == 1) {
+        LiveMenuOn(0, 1);
+    } else if (mode == 2) {
+        if (m_menuAlwaysOn > 0)
+            LiveMenuOn(0, 1);
+        else
+            LiveOn(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The park-event notice
+
+int CRecording::ParkEventNotification()
+{
+    if (!m_tarskInfo) return 0;
+    const TARSK_INFO& t = *m_tarskInfo;
+    if (t.parkGsensorEventNum <= 0 && t.parkMotionEventNum <= 0) return 0;
+    ParkEventDate first{}, second{};
+    static_assert(sizeof first == sizeof t.parkStartTime, "the raw park times are three words");
+    std::memcpy(&first, &t.parkStartTime, sizeof first);
+    std::memcpy(&second, &t.parkEndTime, sizeof second);
+    ::SetParkEventInfo(t.parkGsensorEventNum, t.parkMotionEventNum, first, second);
+    char start[32], end[32];
+    std::snprintf(start, sizeof start, "%04d/%02d/%02d %02d:%02d:%02d", int(t.parkStartTime.year),
+                  t.parkStartTime.month, t.parkStartTime.day, t.parkStartTime.hour, t.parkStartTime.minute,
+                  t.parkStartTime.second);
+    std::snprintf(end, sizeof end, "%04d/%02d/%02d %02d:%02d:%02d", int(t.parkEndTime.year), t.parkEndTime.month,
+                  t.parkEndTime.day, t.parkEndTime.hour, t.parkEndTime.minute, t.parkEndTime.second);
+    ParkEventNotiOn(t.parkGsensorEventNum, t.parkMotionEventNum, start, end);
+    return 1;
+}
+
+void CRecording::ParkEventNotiOn(int gsensorCount, int motionCount, const char* startText, const char* endText)
+{
+    SystemNotificationStop(0);
+    AdasWarningStop(0);
+    Co2WarningStop(0);
+    PreviewOn(1);
+    StartTimer(GUI_TIMER_ID_PARK_EVENT_NOTI, 10000);
+    DeleteWindow(LIVE_WIN_PARK_EVENT);
+    m_windows[LIVE_WIN_PARK_EVENT] =
+        DrawParkEventPopup(m_surface, m_fonts, gsensorCount, motionCount, startText, endText);
+    m_uiStep = LIVE_GUI_STEP_PARK_EVENT_NOTI;
+}
+
+void CRecording::ParkEventNotiStop(int mode)
+{
+    KillTimer(GUI_TIMER_ID_PARK_EVENT_NOTI);
+    DeleteWindow(LIVE_WIN_PARK_EVENT);
+    if (mode == 1) {
+        LiveMenuOn(0, 1);
+    } else if (mode == 2) {
+        if (m_menuAlwaysOn > 0)
+            LiveMenuOn(0, 1);
+        else
+            LiveOn(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reverse gear
+
+int CRecording::DisplayRearGearStatus()
+{
+    if (m_rearNum == 0) {
+        Log(-1, "DisplayRearGearStatus. there is no rear camera.\n");
+        return 0;
+    }
+    GuiParamCommand(GUI_MSG_ID_UI_PIP_TYPE_CHANGE, 3);
+    if (m_uiStep == LIVE_GUI_STEP_LCD_OFF) LcdOnRequest(16);
+    SystemNotificationStop(0);
+    AdasWarningStop(0);
+    Co2WarningStop(0);
+    ParkEventNotiStop(0);
+    for (int id : {4, 10, 12, 11, 5, 6, 7, 8, 27, 29, 30, 33, 34}) KillTimer(id);
+    m_lcdOffTime = 0;
+    LiveOn(1);
+    return 1;
+}
+
+int CRecording::DisapearRearGearStatus(int resume)
+{
+    if (m_rearNum == 0) {
+        Log(-1, "DisapearRearGearStatus. there is no rear camera.\n");
+        return 0;
+    }
+    if (m_uiStep == LIVE_GUI_STEP_LCD_OFF) LcdOnRequest(16);
+    m_lcdOffTime = m_savedLcdOffTime;
+    if (resume < 1)
+        RestartLcdOffTimer();
+    else
+        LiveOn(1);
+    GuiParamCommand(GUI_MSG_ID_UI_PIP_TYPE_CHANGE, m_pipType);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Quick settings
+
+void CRecording::WarningChangeRequest(int id)
+{
+    bool written = true;
+    switch (id) {
+        case 1225:
+            for (int s : {SETTING_ID_ADAS_LDWS, SETTING_ID_ADAS_FCWS, SETTING_ID_ADAS_STOP_GO}) SetAdasTypeValue(s, 0);
+            m_adasEnabled = 0;
+            break;
+        case 1226:
+            SetAdasTypeValue(SETTING_ID_ADAS_LDWS, 1);
+            break;
+        case 1227:
+            SetAdasTypeValue(SETTING_ID_ADAS_FCWS, 1);
+            break;
+        case 1228:
+            SetAdasTypeValue(SETTING_ID_ADAS_STOP_GO, 1);
+            break;
+        case 1230:
+            for (int s : {SETTING_ID_ADAS_LDWS, SETTING_ID_ADAS_FCWS, SETTING_ID_ADAS_STOP_GO}) SetAdasTypeValue(s, 1);
+            break;
+        default:
+            written = false;
+    }
+    if (id >= 1226 && id <= 1230) m_adasEnabled = 1;
+    if (written) LiveMenuOn(0, 1);
+    SetSettingUpdate();
+    Log(0, "%s ------> Warning Change Request. : %d\n", m_name, id);
+    GuiCommand(GUI_MSG_ID_UI_WARNING_SETTING_CHANGE);
+}
+
+void CRecording::VoiceRecordChangeRequest(int on)
+{
+    m_voiceRecord = on != 0 ? 1 : 0;
+    SetSettingUpdate();
+    SetVoiceRecordValue(m_voiceRecord);
+    Log(0, "%s ------> Voice Record Change Request. : %d\n", m_name, GetVoiceRecordValue());
+    GuiCommand(GUI_MSG_ID_UI_VOICE_SETTING_CHANGE);
+}
+
+void CRecording::PIPTypeChangeRequest(int type)
+{
+    m_pipType = type >= 0 ? type : NextPipType(m_pipType, m_rearNum);
+    SetPIPTypeValue(m_pipType);
+    SetSettingUpdate();
+    Log(0, "%s ------> PIP Type Change Request(setType:%d, rearNum:%d) : %d/%d\n", m_name, type, m_rearNum, m_pipType,
+        GetPIPTypeValue(m_rearNum));
+    GuiParamCommand(GUI_MSG_ID_UI_PIP_TYPE_CHANGE, GetPIPTypeValue(m_rearNum));
+}
+
+void CRecording::PIPPositionChangeRequest(int position)
+{
+    m_pipPosition = position;
+    SetPIPPosValue(position);
+    SetSettingUpdate();
+    Log(0, "%s ------> PIP Position Change Request(position:%d) : %d\n", m_name, position, GetPIPPosValue());
+    GuiCommand(GUI_MSG_ID_UI_PIP_POSITION_CHANGE);
+}
+
+void CRecording::PIPPositionNext()
+{
+    PIPPositionChangeRequest(NextPipPosition(m_pipPosition));
+}
+
+void CRecording::SpeakerVolumeSet(int on)
+{
+    SetSpeakerVolumeStep(1);
+    SetSettingUpdate();
+    const int volume = on > 0 ? GetSettingDefaultValue(SETTING_ID_SPEAKER_VOLUME) : on;
+    Log(0, "%s ------> Speaker Volume Change Request(status:%d)\n", m_name, volume);
+    GuiParamCommand(GUI_MSG_ID_UI_SPEAKER_VOLUME_SET_TEST, volume);
+}
+
+void CRecording::SpeakerVolumeStep(int redraw)
+{
+    SetSpeakerVolumeStep(1);
+    SetSettingUpdate();
+    const int volume = GetSpeakerVolumeSettingValue();
+    Log(0, "%s ------> Speaker Volume Change Request(volume:%d)\n", m_name, volume);
+    GuiParamCommand(GUI_MSG_ID_UI_SPEAKER_VOLUME_SET_TEST, volume);
+    if (redraw && m_windows[LIVE_WIN_LIVE_MENU]) {
+        m_windows[LIVE_WIN_LIVE_MENU]->DrawAll(0);
+        m_windows[LIVE_WIN_LIVE_MENU]->UpdateArea();
+    } else if (!redraw) {
+        DrawVolumeInfo();
+    }
+}
+
+void CRecording::ParkOffChangeRequest(int value)
+{
+    SetSettingUpdate();
+    SetParkOffValue(value);
+    Log(0, "%s ------> ParkOff Change Request. : %d\n", m_name, GetParkOffValue());
+    GuiCommand(GUI_MSG_ID_UI_PARKOFF_CHANGE);
+}
+
+// ---------------------------------------------------------------------------
+// Touch checks
+
+// The status bar's band (y 295 to 320) takes no menu touch.
+bool CRecording::IsStatusBarHit(int x, int y)
+{
+    return x >= 0 && x <= 480 && y >= 295 && y <= 320;
+}
+
+bool CRecording::PIPTouchCheck(int x, int y)
+{
+    if (m_rearConnect != 1) return false;
+    switch (m_pipType) {
+        case 0:
+        case 1:
+        case 4:
+        case 5:
+        case 6:
+        case 12:
+        case 13:
+            break;
+        default:
+            return false;
+    }
+    PipRect rects[2]{};
+    GetPipRectValue(m_rearNum, rects);
+    const int n = m_rearNum < 2 ? m_rearNum : 2;
+    for (int i = 0; i < n; ++i) {
+        const PipRect& r = rects[i];
+        if (x < r.x || x > r.x + r.w || y < r.y || y > r.y + r.h) continue;
+        int next = m_pipType;
+        switch (m_pipType) {
+            case 1:
+                next = 0;
+                break;
+            case 0:
+                next = 1;
+                break;
+            case 4:
+                next = i == 0 ? 3 : 7;
+                break;
+            case 5:
+                next = 7;
+                break;
+            case 6:
+                next = 4;
+                break;
+            case 12:
+                next = 13;
+                break;
+            case 13:
+                next = 12;
+                break;
+        }
+        PIPTypeChangeRequest(next);
+        return true;
+    }
+    return false;
+}
