@@ -61,7 +61,10 @@ TEST(UnitKeysAndLeds, TheRecordingUnitsLedsWifiPowerRearCameraAndKeys)
 
     ASSERT_EQ(box.run(bbsim, {"key", "16", "press"}), 0);
     EXPECT_THAT(state(), HasSubstr("keys: 2 up, 8 up, 16 down\n"));
-    ASSERT_EQ(box.run(bbsim, {"key", "16", "release"}), 0);
+    // Held for a tap's time before the release: a busy host's key thread may
+    // not sample a line that is down only between two commands.
+    ASSERT_EQ(box.run(bbsim, {"key", "16", "tap"}), 0);
+    EXPECT_THAT(state(), HasSubstr("keys: 2 up, 8 up, 16 up\n"));
     ASSERT_EQ(box.run(bbsim, {"key", "2", "tap"}), 0);
     EXPECT_TRUE(WaitFor([&] { return logged("[EVENT] 111 Short Key(2, Up)"); })) << box.log("tarsk");
     ASSERT_EQ(box.run(bbsim, {"key", "8", "long"}), 0);
