@@ -18,6 +18,7 @@
 
 #include "app_interim.h"
 #include "app_process.h"
+#include "app_prompt.h"
 #include "app_signal.h"
 #include "bbroot.h"
 #include "card_fs.h"

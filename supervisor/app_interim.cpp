@@ -1,12 +1,9 @@
 #include "app_interim.h"
 
-#include <initializer_list>
-
 #include "app_log.h"
 #include "app_process.h"
 #include "app_send.h"
 #include "app_state.h"
-#include "audio.h"
 #include "bbclock.h"
 #include "gps.h"
 #include "ipc_ids.h"
@@ -21,39 +18,6 @@
 #include "temp.h"
 #include "userdata.h"
 #include "wifi.h"
-
-int AppPlayPrompt(int id, int priority)
-{
-    return 0;
-}
-
-int AppPlayDeleteAll(int id)
-{
-    CAudio* audio = g_driverRefs.sound;
-    return audio ? audio->DeleteAll(SoundRecord{id, -1, -1, 0}) : 0;
-}
-
-int AppPlayStopWait(int mute)
-{
-    AppLog(0, "AppPlayStopWait - Mute:%d\n", mute);
-    return 1;
-}
-
-int AppPowerOffPlayStopWait(int mute)
-{
-    AppLog(0, "AppPowerOffPlayStopWait - Mute:%d\n", mute);
-    if (CAudio* sound = g_driverRefs.sound) sound->WaitStopPowerOff();
-    if (mute) AppSpeakerSetMute(1);
-    return 1;
-}
-
-int AppPlayStopNoWait(int mute)
-{
-    AppLog(0, "AppPlayStopNoWait - Mute:%d\n", mute);
-    if (CAudio* sound = g_driverRefs.sound) sound->PlayStop();
-    if (mute) AppSpeakerSetMute(1);
-    return 1;
-}
 
 void AppWifiDriverPowerOff(void)
 {
@@ -302,12 +266,3 @@ int AppFactoryModeStart(void)
 }
 
 void AppDebugSet(void) {}
-
-// One prompt after the other, as the prompt player queues them.
-int AppPlayPrompts(int id1, int id2, int id3, int priority)
-{
-    int played = 0;
-    for (int id : {id1, id2, id3})
-        if (id >= 0) played += AppPlayPrompt(id, priority);
-    return played;
-}

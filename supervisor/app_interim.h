@@ -1,7 +1,7 @@
 // Operations of supervisor modules that are not in the tree yet, in the
-// reduced form this frame needs to run: record control, voice prompts, the
-// transfer queue, the card's trigger files, and the few driver calls of
-// drivers not built yet. This is the supervisor's one file of them: each
+// reduced form this frame needs to run: record control, the transfer
+// queue, the card's trigger files, and the few driver calls of drivers not
+// built yet. This is the supervisor's one file of them: each
 // goes from app_interim.cpp (and its declaration to the module's header)
 // when its module defines it; the declarations keep their final names and
 // signatures.
@@ -12,16 +12,6 @@
 
 #include "app_core.h"
 #include "tarsk_info.h"
-
-// Voice prompts: one prompt; the waits for the prompts to end (the power-off
-// one in finer steps) and the stop of every prompt, each followed by the
-// speaker's mute when `mute` is non-zero.
-int AppPlayPrompt(int id, int priority);
-// Every queued prompt of this sound id taken out of the player's queue.
-int AppPlayDeleteAll(int id);
-int AppPlayStopWait(int mute);
-int AppPowerOffPlayStopWait(int mute);
-int AppPlayStopNoWait(int mute);
 
 // The first card's readiness, the Wi-Fi module powered off through its
 // driver, the LED's Wi-Fi status.
@@ -108,7 +98,3 @@ int AppConfigFileCheck(void);
 int AppPowerOnTime(void);
 int AppFactoryModeStart(void);
 void AppDebugSet(void);
-
-// Voice prompts: up to three sound ids played one after the other (-1 for
-// none) with one priority.
-int AppPlayPrompts(int id1, int id2, int id3, int priority);

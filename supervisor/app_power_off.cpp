@@ -6,6 +6,7 @@
 #include "app_interim.h"
 #include "app_log.h"
 #include "app_park_event.h"
+#include "app_prompt.h"
 #include "app_record.h"
 #include "app_state.h"
 #include "audio.h"

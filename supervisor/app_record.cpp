@@ -13,6 +13,7 @@
 #include "app_log.h"
 #include "app_park_event.h"
 #include "app_process.h"
+#include "app_prompt.h"
 #include "app_quonta_info.h"
 #include "app_send.h"
 #include "app_state.h"

@@ -19,6 +19,7 @@
 #include "app_park_event.h"
 #include "app_power_off.h"
 #include "app_process.h"
+#include "app_prompt.h"
 #include "app_question.h"
 #include "app_record.h"
 #include "app_send.h"

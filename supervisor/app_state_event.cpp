@@ -17,6 +17,7 @@
 #include "app_ids.h"
 #include "app_interim.h"
 #include "app_log.h"
+#include "app_prompt.h"
 #include "app_record.h"
 #include "app_send.h"
 #include "app_sleep.h"

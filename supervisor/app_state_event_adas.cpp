@@ -4,6 +4,7 @@
 // commands for the recorder. One warning runs at a time: a new kind replaces
 // the running one, the same kind again is skipped (the rear-collision warning
 // restarts), and its end timer ends it after 3 s.
+#include "app_prompt.h"
 #include "app_state_event.h"
 
 #include <mutex>

@@ -9,6 +9,7 @@
 #include "app_log.h"
 #include "app_net_config.h"
 #include "app_power_off.h"
+#include "app_prompt.h"
 #include "app_record.h"
 #include "app_send.h"
 #include "app_state.h"

@@ -10,6 +10,7 @@
 #include "app_log.h"
 #include "app_park_event.h"
 #include "app_power_off.h"
+#include "app_prompt.h"
 #include "app_question.h"
 #include "app_quonta_info.h"
 #include "app_record.h"

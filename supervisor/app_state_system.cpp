@@ -3,6 +3,7 @@
 #include "app_ids.h"
 #include "app_interim.h"
 #include "app_log.h"
+#include "app_prompt.h"
 #include "app_signal.h"
 #include "app_ui.h"
 

@@ -14,6 +14,7 @@
 #include "app_ipc.h"
 #include "app_log.h"
 #include "app_process.h"
+#include "app_prompt.h"
 #include "app_state.h"
 #include "board_io.h"
 #include "process.h"
