@@ -6,6 +6,7 @@
 #include "app_ids.h"
 #include "app_interim.h"
 #include "app_log.h"
+#include "app_prompt.h"
 #include "app_record.h"
 #include "app_send.h"
 #include "app_state.h"
@@ -16,6 +17,7 @@
 #include "cmd_runner.h"
 #include "driver_manager.h"
 #include "ipc_ids.h"
+#include "micom_cmd.h"
 #include "timer_service.h"
 
 namespace {
@@ -24,6 +26,16 @@ constexpr int kStartTimeoutCode = 61440;       // 0xF000
 constexpr int kStartTimeoutRearCode = 3840;    // 0xF00, a rear camera is connected
 constexpr int kStopRestartFailedCode = 48113;  // 0xBBF1
 constexpr int kKernelLogLines = 10;
+
+// The card announcements' prompts.
+constexpr int kSoundNoSd = 8;
+constexpr int kSoundNotSupport = 9;
+constexpr int kSoundSdError = 10;
+constexpr int kSoundNeedFormat2 = 12;
+constexpr int kSoundSdReverse = 30;
+// A write-protected card in PARK is announced this often before the unit
+// goes off (the error's own announcement counts as the first).
+constexpr int kWriteProtectAnnouncements = 3;
 
 const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,       APP_TIMER_ID_AUTO_RANDOM_EVENT,
                                APP_TIMER_ID_AUTO_PARK_CHANGE, APP_TIMER_ID_AUTO_START_STOP,
@@ -125,6 +137,37 @@ void ParkTimeout()
     AppSendUiMsg(APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT);
 }
 
+// The card's error told again while it lasts. A write-protected card in
+// PARK switches the unit off at the third repetition; in DRIVE (count 0) it
+// is announced for ever.
+int ErrorAnnounce(AppPowerCommand* out)
+{
+    AppLog(0, ">>>>> APP_TIMER_ID_ERROR_ANNOUNCE %d <<<<<\n", g_tarskInfo.sdStatus);
+    switch (g_tarskInfo.sdStatus) {
+        case 0:
+            AppPlayPrompt(kSoundNoSd, 0);
+            break;
+        case 2:
+        case 3:
+            AppPlayPrompt(kSoundSdError, 0);
+            break;
+        case 4:
+            AppPlayPrompt(kSoundNotSupport, 0);
+            break;
+        case 6:
+            AppPlayPrompt(kSoundSdReverse, 0);
+            break;
+        case 8:
+            if (g_app.writeProtectCount > 0 && ++g_app.writeProtectCount > kWriteProtectAnnouncements)
+                return Return(out, MICOM_CMD_ACC_POWER_OFF, 0);
+            AppPlayPrompt(kSoundSdError, 0);
+            break;
+        default:
+            break;
+    }
+    return APP_UI_CONTINUE;
+}
+
 void TimeAdjust()
 {
     const std::string rule(63, '*');
@@ -151,6 +194,11 @@ int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
             return StartTimeout(out);
         case APP_TIMER_ID_HEARTBEAT:
             return HeartbeatLost(out);
+        case APP_TIMER_ID_ERROR_ANNOUNCE:
+            return ErrorAnnounce(out);
+        case APP_TIMER_ID_FORMAT_ANNOUNCE:
+            AppPlayPrompt(kSoundNeedFormat2, 0);
+            break;
         case APP_TIMER_ID_PARK_TIMEOUT:
             ParkTimeout();
             break;

@@ -2,7 +2,8 @@
 // settings, the volume preview, head or tail of the queue) over a sound
 // driver whose thread is stopped, so its queue keeps what was asked for;
 // then with the driver playing the sandbox's prompt files through the fake
-// aplay (sim/calls.log, sim/sound.log).
+// aplay (sim/calls.log, sim/sound.log); and the card announcements of the
+// state machine's timers 12 and 16.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -46,6 +47,13 @@ std::vector<std::pair<int, int>> Drain(CAudio& audio)
         out.emplace_back(e.id, e.volume);
     }
     return out;
+}
+
+std::vector<int> IdsOf(const std::vector<std::pair<int, int>>& entries)
+{
+    std::vector<int> ids;
+    for (const auto& e : entries) ids.push_back(e.first);
+    return ids;
 }
 
 // The supervisor core with a speaker and the sound driver. By default the
@@ -286,6 +294,75 @@ TEST_F(PromptPlayer, TheStopEndsThePlayingPromptAndDropsTheWaitingOnes)
     EXPECT_EQ(Played(), std::vector<std::string>{kWav + "ring.wav"});
     EXPECT_EQ(speaker_->IsMute(), 0);
     EXPECT_THAT(log_.Text(), HasSubstr("AppPlayStopNoWait - Mute:0\n"));
+}
+
+// ------------------------------------------------------------ card announcements
+
+class CardAnnouncements : public Prompts {
+protected:
+    int Timer(int id) { return Dispatch(APP_MSG_ID_UI_TIMER, id); }
+};
+
+TEST_F(CardAnnouncements, AWriteProtectedCardInParkIsAnnouncedThreeTimesThenTheUnitGoesOff)
+{
+    speaker_->SetVolume(60);
+    g_tarskInfo.recordMode = 1;
+    EXPECT_EQ(Dispatch(APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, 0), APP_UI_CONTINUE);
+    EXPECT_EQ(g_tarskInfo.sdStatus, 8);
+    EXPECT_EQ(IsTimerStart(APP_TIMER_ID_ERROR_ANNOUNCE), 1);
+    EXPECT_EQ(IdsOf(Drain(*audio_)), std::vector<int>{10});  // 0 s
+    for (const char* at : {"20 s", "40 s"}) {
+        log_.Take();
+        EXPECT_EQ(Timer(APP_TIMER_ID_ERROR_ANNOUNCE), APP_UI_CONTINUE) << at;
+        EXPECT_EQ(IdsOf(Drain(*audio_)), std::vector<int>{10}) << at;
+        EXPECT_THAT(log_.Take(), HasSubstr(">>>>> APP_TIMER_ID_ERROR_ANNOUNCE 8 <<<<<\n")) << at;
+    }
+    EXPECT_EQ(Timer(APP_TIMER_ID_ERROR_ANNOUNCE), APP_UI_RETURN);  // 60 s
+    EXPECT_EQ(out_.command, MICOM_CMD_ACC_POWER_OFF);
+    EXPECT_EQ(out_.subtype, 0);
+    EXPECT_TRUE(Drain(*audio_).empty());
+    KillTimer(APP_TIMER_ID_ERROR_ANNOUNCE);
+
+    // While driving the announcement never ends.
+    g_tarskInfo.recordMode = 0;
+    EXPECT_EQ(Dispatch(APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, 0), APP_UI_CONTINUE);
+    EXPECT_EQ(IdsOf(Drain(*audio_)), std::vector<int>{10});
+    for (int n = 0; n < 6; ++n) {
+        EXPECT_EQ(Timer(APP_TIMER_ID_ERROR_ANNOUNCE), APP_UI_CONTINUE) << n;
+        EXPECT_EQ(IdsOf(Drain(*audio_)), std::vector<int>{10}) << n;
+    }
+    EXPECT_EQ(g_app.writeProtectCount, 0);
+}
+
+TEST_F(CardAnnouncements, EachCardStatusHasItsAnnouncement)
+{
+    speaker_->SetVolume(60);
+    struct Case {
+        int sdStatus;
+        std::vector<int> played;
+    } cases[] = {
+        {0, {8}}, {1, {}}, {2, {10}}, {3, {10}}, {4, {9}}, {5, {}}, {6, {30}}, {7, {}}, {8, {10}}, {-1, {}},
+    };
+    for (const Case& c : cases) {
+        g_tarskInfo.sdStatus = c.sdStatus;
+        g_app.writeProtectCount = 0;
+        log_.Take();
+        EXPECT_EQ(Timer(APP_TIMER_ID_ERROR_ANNOUNCE), APP_UI_CONTINUE) << c.sdStatus;
+        EXPECT_EQ(IdsOf(Drain(*audio_)), c.played) << c.sdStatus;
+        EXPECT_THAT(log_.Take(),
+                    HasSubstr(">>>>> APP_TIMER_ID_ERROR_ANNOUNCE " + std::to_string(c.sdStatus) + " <<<<<\n"))
+            << c.sdStatus;
+    }
+
+    // A card to format: the question's prompt, then need_format2 every time
+    // the format timer runs out.
+    EXPECT_EQ(Dispatch(APP_MSG_ID_UI_SD_NEED_FORMAT, 0), APP_UI_CONTINUE);
+    EXPECT_EQ(IsTimerStart(APP_TIMER_ID_FORMAT_ANNOUNCE), 1);
+    Drain(*audio_);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(Timer(APP_TIMER_ID_FORMAT_ANNOUNCE), APP_UI_CONTINUE);
+        EXPECT_EQ(IdsOf(Drain(*audio_)), std::vector<int>{12});
+    }
 }
 
 }  // namespace
