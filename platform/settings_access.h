@@ -150,6 +150,12 @@ inline int GetSpeakerVolumeValue(void)
 {
     return GetVolumeStepPercent(GetSettingValue(SETTING_ID_SPEAKER_VOLUME));
 }
+// The volume of a step the phone asks to hear (0 low, 1 normal, 2 high);
+// 0 for any other value, which plays nothing.
+inline int GetSpeakerVolumeValueParam(int step)
+{
+    return step >= 0 && step <= 2 ? GetVolumeStepPercent(step) : 0;
+}
 inline int GetSpeakerDefaultVolumeValue(void)
 {
     return GetVolumeStepPercent(GetSettingDefaultValue(SETTING_ID_SPEAKER_VOLUME));
