@@ -503,3 +503,16 @@ BB_SETTING_GETTER(GetSummerTimeValue, SETTING_ID_SUMMER_TIME)
 BB_SETTING_SETTER(SetSummerTimeValue, SETTING_ID_SUMMER_TIME)
 BB_SETTING_GETTER(GetSpeedcamSettingValue, SETTING_ID_SPEED_CAMERA)
 BB_SETTING_SETTER(SetSpeedcamSettingValue, SETTING_ID_SPEED_CAMERA)
+// The offset from UTC, in seconds, of time zone `index` (0-38, the values of
+// SETTING_ID_NET_TIME_ZONE; 15 is UTC). 0 when the index names no zone; then
+// -1 is returned.
+inline int GetTimeZoneListValue(int index, int* offsetSeconds)
+{
+    static const int16_t kMinutes[39] = {-720, -660, -600, -570, -540, -480, -420, -360, -300, -270, -240, -210, -180,
+                                         -120, -60,  0,    60,   120,  180,  210,  240,  270,  300,  330,  345,  360,
+                                         390,  420,  480,  525,  540,  570,  600,  630,  660,  720,  765,  780,  840};
+    const bool known = index >= 0 && index < 39;
+    if (offsetSeconds) *offsetSeconds = known ? kMinutes[index] * 60 : 0;
+    return known ? 0 : -1;
+}
+

@@ -176,3 +176,10 @@ BB_SETTING(SETTING_ID_EFFECT_SOUND, 265, "Effect sound", 1, 0, 1)
 BB_SETTING(SETTING_ID_SUMMER_TIME, 266, "Summer time", 0, 0, 1)
 // Speed-camera warnings (0 off, 1 on).
 BB_SETTING(SETTING_ID_SPEED_CAMERA, 267, "Speed camera", 0, 0, 1)
+
+// Winter mode (0 off, 1 on).
+BB_SETTING(SETTING_ID_WINTER_MODE, 4, "Winter mode", 0, 0, 1)
+// Set by the system initialization: the recordings' marks are reset.
+BB_SETTING(SETTING_ID_MARK_RESET, 95, "Mark reset", 0, 0, 1)
+// Memory management (no menu row): 0-3.
+BB_SETTING(SETTING_ID_MEMORY_MANAGE, 112, "Memory management", 0, 0, 3)

@@ -564,6 +564,8 @@ TEST(GuiIpcUnit, TheRealGuiHandsMessagesToTheActiveScreen)
     ASSERT_TRUE(unit.WaitLog("app rawDcStatus")) << unit.Log();
     IPC_MSG m;
     ASSERT_TRUE(unit.Receive(IPC_MSG_TYPE_TARSK, &m));
+    EXPECT_EQ(m.id, IPC_MSG_ID_TARSK_ENTER_SETTING);  // the settings screen's entry
+    ASSERT_TRUE(unit.Receive(IPC_MSG_TYPE_TARSK, &m));
     EXPECT_EQ(m.id, IPC_MSG_ID_TARSK_ENTER_MENU_UPDATE);
     EXPECT_EQ(m.length, 0);
     EXPECT_TRUE(

@@ -186,7 +186,8 @@ TEST_F(GuiRegistry, SwitchesExitTheActiveScreenAndEnterTheNew)
         for (const auto& a : c.absent) EXPECT_EQ(out.find(a), std::string::npos) << c.what << ": " << a;
         EXPECT_EQ(GuiGetActiveAppId(), c.active) << c.what;
     }
-    EXPECT_TRUE(Posted().empty());
+    // Only the settings screen's entry posts a request of its own.
+    for (int id : Posted()) EXPECT_EQ(id, GUI_MSG_ID_UI_ENTER_SETTING);
 }
 
 TEST_F(GuiRegistry, ReturnsSetTheActiveIdAndPostTheirRequests)
@@ -247,10 +248,10 @@ TEST_F(GuiRegistry, ReturnsSetTheActiveIdAndPostTheirRequests)
         {"integrity to setting and live",
          9,
          [] { KSIntegrityReturnSettingLive(); },
-         {"[ListSetting App] GotoLive\n"},
-         {"Exit", "Reload"},
+         {"[ListSetting App] GotoLive : 0, 0\n", "Record Start Request.\n", "[ListSetting App] Exit\n"},
+         {"Reload"},
          6,
-         {}},
+         {GUI_MSG_ID_UI_EXIT_SETTING_REQUEST}},
         {"main menu",
          6,
          [] { GotoLiveMainMenu(); },
@@ -268,6 +269,7 @@ TEST_F(GuiRegistry, ReturnsSetTheActiveIdAndPostTheirRequests)
     };
     for (const auto& c : cases) {
         SwitchActiveApp(c.from);
+        (void)Posted();  // the settings screen's entry request
         const std::string out = Run(c.op);
         EXPECT_TRUE(InOrder(out, c.lines)) << c.what << ":\n" << out;
         for (const auto& a : c.absent) EXPECT_EQ(out.find(a), std::string::npos) << c.what << ": " << a;

@@ -1,18 +1,96 @@
-// The settings menu (id 6): the table-driven categories, items and values.
-// Stub until the screen is built: see stub_screen.h.
+// The settings menu (id 6, "ListSetting App"): eight categories from the
+// constant tables, each a page of its items with their current values; a
+// value-list item opens a page of its values, and a value chosen is stored
+// at once. Leaving saves the store when anything changed and asks the
+// supervisor to reload it. Runs on the GUI's IPC thread.
 #pragma once
-#include "stub_screen.h"
+#include <SDL.h>
+#include <cstdint>
+#include <ctime>
 
-class CListSetting : public CStubScreen {
+#include "gui_app_base.h"
+#include "gui_resource.h"
+#include "setting_callbacks.h"
+#include "tarsk_info.h"
+
+class CWindowBase;
+
+class CListSetting : public CApplicationBase {
 public:
-    // The settings screen logs at level 3 whatever the environment says.
-    CListSetting(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
-        : CStubScreen(id, name, nullptr, surface, fonts, 3)
-    {
-    }
+    CListSetting(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
+    ~CListSetting() override;
+
+    int GetID() override;
+    const char* GetName() override;
+    void Init() override;
+    void Reset(SDL_Surface* surface, FontTable* fonts) override;
+    // Safe to repeat: GotoLive runs it and the registry runs it again when
+    // the live view takes over.
+    void Exit() override;
+    void Update() override;
+    void Reload() override;
+    void onKeyEvent(int event, int key) override;
+    void onTimerEvent(int timerId) override;
+    void onMouseEvent(GuiMouseEvent event) override;
+    void onUserEvent(GuiUserEvent event) override;
+
     // Back from the calibration or the integrity screen: the menu shows again.
-    void ReturnFromCalibration() { Called(true, "ReturnFromCalibration"); }
-    void ReturnFromKSIntegrity() { Called(true, "ReturnFromKSIntegrity"); }
+    void ReturnFromCalibration();
+    void ReturnFromKSIntegrity();
     // Leaves the settings for the live view.
-    void GotoLive() { Called(false, "GotoLive"); }
+    void GotoLive();
+
+    // enter > 0: from the page above (a category of kind 6 opens the system
+    // information); else from a page below. changed marks the visit changed.
+    void GotoList(int enter, int changed, int category, int index);
+    void GotoItem(int position);
+    void ShowMainPage(int changed);
+    void SaveSettingIfChanged();
+
+    const SettingListInfo& ListInfo() const { return m_info; }
+    const CWindowBase* CurrentWindow() const { return m_window; }
+
+private:
+    void DeleteWindow();
+    void ShowWindow(CWindowBase* window);
+    void Redraw();
+    void OnWindowEvent(int eventId);
+    void ListPageUp();
+    void ListPageDown();
+    void ItemPageUp();
+    void ItemPageDown();
+    void ChooseValue(int position);
+    void LogUnsaved();
+
+    // The pages of the actions beyond plain values.
+    void ShowSystemInfoPage();
+    void ShowBitrateChangePopup(int position);
+    void ShowMemoryAssignChangePopup(int position);
+    void ShowMemoryManageChangePopup(int position);
+    void ShowFormatPopup();
+    void ShowSDSelectPopup();
+    void ShowFolderEmptyPopup(int position);
+    void InitTimeSet();
+    void ShowTimeSetPage();
+    void ShowAdasRegionPage();
+    void ApplyTime();
+
+    int32_t m_pendingValue = 0;
+    int32_t m_formatSD = 0;
+    int32_t m_liveOffRequest = 0;
+    int32_t m_adasRegion[3] = {0, 0, 0};
+    CWindowBase* m_window = nullptr;
+    struct tm m_timeSet {};
+    uint8_t m_timeChanged = 0;
+    uint8_t m_settingChanged = 0;
+    int32_t m_folderIndex = 0;
+    TARSK_INFO* m_tarskInfo = nullptr;
+    SettingListInfo m_info{};
 };
+
+// The category page ("ListSetting List Value") and the value page
+// ("ListSetting Item Value"); both hand `info` to the rows' draw functions.
+CWindowBase* BuildSettingListWindow(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height,
+                                    SettingListInfo* info);
+CWindowBase* BuildSettingItemWindow(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height,
+                                    SettingListInfo* info);
