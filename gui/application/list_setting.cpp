@@ -527,6 +527,7 @@ void CListSetting::OnWindowEvent(int eventId)
             ChooseValue(position);
         return;
     }
+    if (OnActionEvent(eventId)) return;
     switch (eventId) {
         case SETTINGMAIN_ID_RETURN:
             Log(1, "Event : SETTINGMAIN_ID_RETURN\n");

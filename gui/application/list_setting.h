@@ -62,18 +62,36 @@ private:
     void ChooseValue(int position);
     void LogUnsaved();
 
-    // The pages of the actions beyond plain values.
+    // The actions beyond plain values (setting_popups.cpp). OnActionEvent:
+    // false for an event none of their pages has.
+    bool OnActionEvent(int eventId);
+    void ShowPopup(CWindowBase* window);
+    void FormatSelector();
     void ShowSystemInfoPage();
+    void ShowSystemInitPopup();
+    void ShowInitFormatPopup();
+    void StartSystemInit();
     void ShowBitrateChangePopup(int position);
     void ShowMemoryAssignChangePopup(int position);
     void ShowMemoryManageChangePopup(int position);
+    void ShowMemoryAssignResetPopup(int position);
+    void StartFormatWith(CWindowBase* notice);
+    void StartBitrateFormat();
+    void StartMemoryAssignFormat();
+    void StartFormat();
+    void StartMemoryAssignReset();
     void ShowFormatPopup();
     void ShowSDSelectPopup();
-    void ShowFolderEmptyPopup(int position);
+    void ShowFolderEmptyPopup(int folder);
+    void StartFolderEmpty();
+    void GotoCalibration();
     void InitTimeSet();
     void ShowTimeSetPage();
-    void ShowAdasRegionPage();
+    void AdjustTime(int event);
+    // Sets the clock to the edited time (UTC) and tells the supervisor; a
+    // clock that refuses it is logged and not told.
     void ApplyTime();
+    void ShowAdasRegionPage();
 
     int32_t m_pendingValue = 0;
     int32_t m_formatSD = 0;
@@ -94,3 +112,10 @@ CWindowBase* BuildSettingListWindow(SDL_Surface* surface, FontTable* fonts, int 
                                     SettingListInfo* info);
 CWindowBase* BuildSettingItemWindow(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height,
                                     SettingListInfo* info);
+
+// "Timeset Value": the time page, its ten arrows and five fields.
+CWindowBase* BuildTimesetWindow(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height);
+// One step of the time page (events 1126-1135) on `t`: the field's
+// component id to redraw (1117-1121), 0 for another event. A year or month
+// step keeps the day within the month.
+int AdjustTimeSet(struct tm* t, int event);

@@ -1,67 +1,521 @@
 // The settings menu's actions beyond plain values: change confirmations,
-// card format, folder initialization, system information, the time page and
-// the ADAS region page.
-#include "list_setting.h"
+// card format, folder initialization, system information and
+// initialization, the time page and the ADAS region page.
+#include <cstdio>
+#include <cstring>
 
+#include "bbclock.h"
+#include "gui_msg_ids.h"
+#include "gui_registry.h"
+#include "gui_send.h"
 #include "gui_window.h"
+#include "list_setting.h"
+#include "popup_builders.h"
+#include "settings.h"
+#include "settings_access.h"
+#include "timer_service.h"
 #include "window_layouts.h"
+#include "window_records.h"
 
-void CListSetting::ShowSystemInfoPage()
+using namespace gui_records;
+
+namespace {
+
+enum {
+    FORMAT_POPUP_ID_YES = 400,
+    FORMAT_POPUP_ID_NO = 401,
+    FOLDER_EMPTY_POPUP_ID_YES = 404,
+    FOLDER_EMPTY_POPUP_ID_NO = 405,
+    SD_SELECT_POPUP_ID_0 = 406,
+    SD_SELECT_POPUP_ID_1 = 407,
+    SD_SELECT_POPUP_ID_2 = 408,
+    SD_SELECT_POPUP_ID_CANCEL = 409,
+    BITRATE_YES = 552,
+    BITRATE_NO = 553,
+    MANAGE_YES = 912,
+    MANAGE_NO = 913,
+    ASSIGN_YES = 951,
+    ASSIGN_NO = 952,
+    ASSIGN_RESET_YES = 953,
+    ASSIGN_RESET_NO = 954,
+    TIME_FIRST_ADJUST = 1126,
+    TIME_LAST_ADJUST = 1135,
+    TIME_LAST_UNUSED = 1143,
+    TIME_LIVE = 1144,
+    TIME_BACK = 1145,
+    SYS_INFO_INIT = 1400,
+    SYS_INFO_BACK = 1403,
+    SYS_INFO_YES = 1406,
+    SYS_INFO_NO = 1407,
+    SYS_INFO_KS_CHANGE = 1410,
+    SYS_INFO_KS_DELETE = 1411,
+    SYS_INFO_FORMAT_YES = 1412,
+    SYS_INFO_FORMAT_NO = 1413,
+    WARNING_SAVE = 1233,
+    WARNING_CANCEL = 1236,
+    WARNING_HORIZON_UP = 1238,
+    WARNING_HORIZON_DOWN = 1239,
+    WARNING_BONNET_UP = 1241,
+    WARNING_BONNET_DOWN = 1242,
+    WARNING_CENTER_LEFT = 1243,
+    WARNING_CENTER_RIGHT = 1244,
+};
+
+constexpr int kBitrate = 0, kMemoryManage = 112, kMemoryAssign = 114, kMarkReset = 95;
+constexpr int kAdasSettings[3] = {57, 59, 60};
+constexpr int kYearField = 1117, kDayField = 1119;
+
+bool Leap(int year)
 {
-    Log(0, "ShowSystemInfoPage\n");
-    ShowWindow(BuildSystemInfoWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int MonthLength(const struct tm& t)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int mon = t.tm_mon >= 0 && t.tm_mon < 12 ? t.tm_mon : 0;
+    return mon == 1 && Leap(t.tm_year + 1900) ? 29 : kDays[mon];
+}
+
+}  // namespace
+
+int AdjustTimeSet(struct tm* t, int event)
+{
+    int field = 0;
+    switch (event) {
+        case 1127:
+            t->tm_year = t->tm_year >= 130 ? 120 : t->tm_year + 1;
+            field = kYearField;
+            break;
+        case 1126:
+            t->tm_year = t->tm_year <= 120 ? 130 : t->tm_year - 1;
+            field = kYearField;
+            break;
+        case 1129:
+            t->tm_mon = t->tm_mon >= 11 ? 0 : t->tm_mon + 1;
+            field = kYearField + 1;
+            break;
+        case 1128:
+            t->tm_mon = t->tm_mon <= 0 ? 11 : t->tm_mon - 1;
+            field = kYearField + 1;
+            break;
+        case 1131:
+            t->tm_mday = t->tm_mday >= MonthLength(*t) ? 1 : t->tm_mday + 1;
+            return kDayField;
+        case 1130:
+            t->tm_mday = t->tm_mday <= 1 ? MonthLength(*t) : t->tm_mday - 1;
+            return kDayField;
+        case 1133:
+            t->tm_hour = t->tm_hour >= 23 ? 0 : t->tm_hour + 1;
+            return kYearField + 3;
+        case 1132:
+            t->tm_hour = t->tm_hour <= 0 ? 23 : t->tm_hour - 1;
+            return kYearField + 3;
+        case 1135:
+            t->tm_min = t->tm_min >= 59 ? 0 : t->tm_min + 1;
+            return kYearField + 4;
+        case 1134:
+            t->tm_min = t->tm_min <= 0 ? 59 : t->tm_min - 1;
+            return kYearField + 4;
+        default:
+            return 0;
+    }
+    // A year or month changed: the day stays within the month.
+    if (t->tm_mday > MonthLength(*t)) t->tm_mday = MonthLength(*t);
+    return field;
+}
+
+CWindowBase* BuildTimesetWindow(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height)
+{
+    auto* w = new CWindowBase(0, "Timeset Value", x, y, width, height, surface, fonts);
+    auto image = [w](const ImageInfo& m) { w->AddComponent(GUI_COMPONENT_IMAGE, &m); };
+    image(Image(-1, 0, 0, 480, 320, 38, 38));
+    const ButtonInfo title = Button(1431, 6, 4, 408, 33, 172, 172, {17, 4, 380, 33, 16, 36, 36, 55, 1, 0}, -1);
+    w->AddComponent(GUI_COMPONENT_BUTTON, &title);
+    image(Image(TIME_LIVE, 417, 0, 60, 43, 180, 181, TIME_LIVE));
+    image(Image(TIME_BACK, 417, 43, 60, 43, 182, 183, TIME_BACK));
+    image(Image(-1, 417, 118, 60, 48, 186, 186));
+    image(Image(-1, 417, 195, 60, 48, 189, 189));
+    image(Image(-1, 5, 143, 413, 71, 190, 190));
+    static const struct {
+        int x, w, upImage, downImage;
+    } kColumns[] = {
+        {5, 92, 191, 201}, {97, 80, 193, 203}, {177, 80, 195, 205}, {257, 80, 197, 207}, {337, 80, 199, 209}};
+    for (int c = 0; c < 5; ++c) {
+        const int up = 1127 + 2 * c, down = 1126 + 2 * c;
+        image(Image(up, kColumns[c].x, 100, kColumns[c].w, 43, kColumns[c].upImage, kColumns[c].upImage + 1, up));
+        image(
+            Image(down, kColumns[c].x, 214, kColumns[c].w, 45, kColumns[c].downImage, kColumns[c].downImage + 1, down));
+    }
+    static const struct {
+        int x, w;
+    } kFields[] = {{6, 89}, {99, 76}, {179, 76}, {259, 76}, {338, 76}};
+    for (int f = 0; f < 5; ++f) {
+        ButtonInfo b = Button(kYearField + f, 0, 0, 0, 0, -1, -1,
+                              {kFields[f].x, 179, kFields[f].w, 20, 20, 40, 40, -1, 1, 1}, -1, 39, DrawTimeSetValue);
+        b.image = b.focusImage = 0;
+        b.imageX = b.imageY = 0;
+        w->AddComponent(GUI_COMPONENT_BUTTON, &b);
+    }
+    return w;
+}
+
+void CListSetting::FormatSelector()
+{
+    m_formatSD = m_tarskInfo && m_tarskInfo->sdReady > 1 ? 2 : 0;
+}
+
+void CListSetting::ShowPopup(CWindowBase* window)
+{
+    ShowWindow(window);
 }
 
 void CListSetting::ShowBitrateChangePopup(int position)
 {
     m_pendingValue = position;
-    Log(0, "ShowBitrateChangePopup(%d)\n", position);
+    FormatSelector();
+    ShowPopup(BuildRecDefinitionConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, 0, BITRATE_YES,
+                                             BITRATE_NO));
 }
 
 void CListSetting::ShowMemoryAssignChangePopup(int position)
 {
     m_pendingValue = position;
-    Log(0, "ShowMemoryAssignChangePopup(%d)\n", position);
+    FormatSelector();
+    ShowPopup(BuildMemoryAllocConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, ASSIGN_YES,
+                                           ASSIGN_NO));
 }
 
 void CListSetting::ShowMemoryManageChangePopup(int position)
 {
     m_pendingValue = position;
-    Log(0, "ShowMemoryManageChangePopup(%d)\n", position);
+    FormatSelector();
+    ShowPopup(
+        BuildFormatConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, MANAGE_YES, MANAGE_NO));
+}
+
+void CListSetting::ShowMemoryAssignResetPopup(int position)
+{
+    m_pendingValue = position;
+    FormatSelector();
+    ShowPopup(BuildMemoryAllocConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, ASSIGN_RESET_YES,
+                                           ASSIGN_RESET_NO));
+}
+
+void CListSetting::StartFormatWith(CWindowBase* notice)
+{
+    SaveSettingIfChanged();
+    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
+    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    ShowPopup(notice);
+    Log(0, "%s ------> SD%d Format Request.\n", m_name, m_formatSD);
+    GuiParamCommand(GUI_MSG_ID_UI_SD_FORMAT_START_REQUEST, m_formatSD);
+}
+
+void CListSetting::StartBitrateFormat()
+{
+    StartFormatWith(BuildRecDefinitionChangedPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+}
+
+void CListSetting::StartMemoryAssignFormat()
+{
+    StartFormatWith(BuildMemoryAllocChangedPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+}
+
+void CListSetting::StartFormat()
+{
+    StartFormatWith(BuildFormatWaitPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+}
+
+void CListSetting::StartMemoryAssignReset()
+{
+    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
+    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    ShowPopup(BuildMemoryAllocChangedPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+    SaveSettingIfChanged();
+    Log(0, "%s ------> System Reset Request.\n", m_name);
+    GuiCommand(GUI_MSG_ID_UI_SETTING_RESET_REQUEST);
 }
 
 void CListSetting::ShowFormatPopup()
 {
-    Log(0, "ShowFormatPopup\n");
+    ShowPopup(BuildFormatConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, FORMAT_POPUP_ID_YES,
+                                      FORMAT_POPUP_ID_NO));
 }
 
 void CListSetting::ShowSDSelectPopup()
 {
-    Log(0, "ShowSDSelectPopup\n");
+    ShowPopup(BuildSdSelectPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, SD_SELECT_POPUP_ID_0,
+                                 SD_SELECT_POPUP_ID_1, SD_SELECT_POPUP_ID_2, SD_SELECT_POPUP_ID_CANCEL));
 }
 
-void CListSetting::ShowFolderEmptyPopup(int position)
+void CListSetting::ShowFolderEmptyPopup(int folder)
 {
-    m_folderIndex = position;
-    Log(0, "ShowFolderEmptyPopup(%d)\n", position);
+    m_folderIndex = folder;
+    ShowPopup(BuildFolderInitConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, folder));
+}
+
+void CListSetting::StartFolderEmpty()
+{
+    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
+    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    ShowPopup(BuildFolderInitWaitPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+    Log(0, "%s ------> Folder Empty Request.\n", m_name);
+    GuiParamCommand(GUI_MSG_ID_UI_SD_FOLDER_EMPTY_REQUEST, m_folderIndex);
+}
+
+void CListSetting::ShowSystemInfoPage()
+{
+    ShowWindow(BuildSystemInfoWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+    m_exited = 0;
+}
+
+void CListSetting::ShowSystemInitPopup()
+{
+    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    ShowPopup(BuildSystemInitConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+}
+
+void CListSetting::ShowInitFormatPopup()
+{
+    ShowPopup(BuildFormatConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, SYS_INFO_FORMAT_YES,
+                                      SYS_INFO_FORMAT_NO));
+}
+
+void CListSetting::StartSystemInit()
+{
+    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
+    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    SaveSettingValue(kMarkReset, GetSettingDefaultValue(kMarkReset));
+    ShowPopup(BuildSystemInitWaitPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+    m_settingChanged = 0;
+    ClearSettingUpdate();
+    Log(0, "%s ------> System Init Request.\n", m_name);
+    GuiCommand(GUI_MSG_ID_UI_SETTING_INIT_REQUEST);
+}
+
+void CListSetting::GotoCalibration()
+{
+    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
+    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    GotoCalibrationFromSetting();
 }
 
 void CListSetting::InitTimeSet()
 {
-    Log(0, "InitTimeSet\n");
+    const time_t now = Clock_GetSystemTime();
+    struct tm t {};
+    gmtime_r(&now, &t);
+    if (t.tm_year <= 109) {
+        t.tm_year = 115;
+        t.tm_mon = 0;
+        t.tm_mday = 1;
+        t.tm_hour = 12;
+        t.tm_min = 0;
+    }
+    t.tm_sec = 0;
+    m_timeSet = t;
+    SetTimeSetValue(m_timeSet);
 }
 
 void CListSetting::ShowTimeSetPage()
 {
-    Log(0, "ShowTimeSetPage\n");
+    ShowWindow(BuildTimesetWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
+}
+
+void CListSetting::AdjustTime(int event)
+{
+    Log(1, "Event : SETTING_TIME_VALUE_ID_TIME_YEAR_UP - %d\n", event);
+    const int day = m_timeSet.tm_mday;
+    const int field = AdjustTimeSet(&m_timeSet, event);
+    if (field == 0) return;
+    SetTimeSetValue(m_timeSet);
+    if (m_window) {
+        m_window->Update(GUI_COMPONENT_BUTTON, field, 1);
+        if (field != kDayField && m_timeSet.tm_mday != day) m_window->Update(GUI_COMPONENT_BUTTON, kDayField, 1);
+    }
+    m_timeChanged = 1;
+}
+
+// The edited time is UTC, as it was read; a clock that refuses it is no
+// change the supervisor should store.
+void CListSetting::ApplyTime()
+{
+    struct tm t = m_timeSet;
+    t.tm_sec = 0;
+    const time_t when = timegm(&t);
+    if (when == time_t(-1) || Clock_SetSystemTime(when) != 0) {
+        Log(-1, "ApplyTime. The clock was not set to %04d-%02d-%02d %02d:%02d\n", m_timeSet.tm_year + 1900,
+            m_timeSet.tm_mon + 1, m_timeSet.tm_mday, m_timeSet.tm_hour, m_timeSet.tm_min);
+        return;
+    }
+    GuiCommand(GUI_MSG_ID_UI_TIME_CHANGE);
 }
 
 void CListSetting::ShowAdasRegionPage()
 {
-    Log(0, "ShowAdasRegionPage\n");
+    for (int i = 0; i < 3; ++i) m_adasRegion[i] = GetSettingValue(kAdasSettings[i]);
+    ShowWindow(BuildAdasCalibrationWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
 }
 
-void CListSetting::ApplyTime()
+bool CListSetting::OnActionEvent(int eventId)
 {
-    Log(0, "ApplyTime\n");
+    const auto back = [this](int changed) { GotoList(0, changed, m_info.mainIndex, m_info.listIndex); };
+    if (eventId >= TIME_FIRST_ADJUST && eventId <= TIME_LAST_UNUSED) {
+        if (eventId <= TIME_LAST_ADJUST) AdjustTime(eventId);
+        return true;
+    }
+    switch (eventId) {
+        case BITRATE_YES:
+            Log(1, "Event : SETTING_RECORD_VALUE_ID_BITRATE_FORMAT_POPUP_ID_YES\n");
+            m_settingChanged = 1;
+            SaveSettingValue(kBitrate, m_pendingValue);
+            StartBitrateFormat();
+            return true;
+        case BITRATE_NO:
+            Log(1, "Event : SETTING_RECORD_VALUE_ID_BITRATE_FORMAT_POPUP_ID_NO\n");
+            back(0);
+            return true;
+        case ASSIGN_YES:
+            Log(1, "Event : SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_FORMAT_POPUP_ID_YES\n");
+            m_settingChanged = 1;
+            SaveSettingValue(kMemoryAssign, m_pendingValue);
+            StartMemoryAssignFormat();
+            return true;
+        case ASSIGN_NO:
+            Log(1, "Event : SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_FORMAT_POPUP_ID_NO\n");
+            back(0);
+            return true;
+        case MANAGE_YES:
+            Log(1, "Event : SETTING_MEMORY_VALUE_ID_MANAGE_FORMAT_POPUP_ID_YES\n");
+            m_settingChanged = 1;
+            SaveSettingValue(kMemoryManage, m_pendingValue);
+            StartFormat();
+            return true;
+        case MANAGE_NO:
+            Log(1, "Event : SETTING_MEMORY_VALUE_ID_MANAGE_FORMAT_POPUP_ID_NO\n");
+            back(0);
+            return true;
+        case ASSIGN_RESET_YES:
+            Log(1, "Event : SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_RESET_POPUP_ID_YES\n");
+            m_settingChanged = 1;
+            SaveSettingValue(kMemoryAssign, m_pendingValue);
+            StartMemoryAssignReset();
+            return true;
+        case ASSIGN_RESET_NO:
+            Log(1, "Event : SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_RESET_POPUP_ID_NO\n");
+            back(0);
+            return true;
+        case SD_SELECT_POPUP_ID_0:
+        case SD_SELECT_POPUP_ID_1:
+        case SD_SELECT_POPUP_ID_2:
+            Log(1, "Event : SD_SELECT_POPUP_ID_%d\n", eventId - SD_SELECT_POPUP_ID_0);
+            m_formatSD = eventId - SD_SELECT_POPUP_ID_0;
+            ShowFormatPopup();
+            return true;
+        case SD_SELECT_POPUP_ID_CANCEL:
+            Log(1, "Event : SD_SELECT_POPUP_ID_CANCEL\n");
+            back(1);
+            return true;
+        case FORMAT_POPUP_ID_YES:
+            Log(1, "Event : FORMAT_POPUP_ID_YES\n");
+            StartFormat();
+            return true;
+        case FORMAT_POPUP_ID_NO:
+            Log(1, "Event : FORMAT_POPUP_ID_NO\n");
+            back(1);
+            return true;
+        case FOLDER_EMPTY_POPUP_ID_YES:
+            Log(1, "Event : FOLDER_EMPTY_POPUP_ID_YES\n");
+            StartFolderEmpty();
+            return true;
+        case FOLDER_EMPTY_POPUP_ID_NO:
+            Log(1, "Event : FOLDER_EMPTY_POPUP_ID_NO\n");
+            back(1);
+            return true;
+        case SYS_INFO_INIT:
+            Log(1, "Event : SETTING_SYS_INFO_ID_INIT\n");
+            ShowSystemInitPopup();
+            return true;
+        case SYS_INFO_BACK:
+            Log(1, "Event : SETTING_SYS_INFO_ID_BACK\n");
+            ShowMainPage(0);
+            return true;
+        case SYS_INFO_YES:
+            Log(1, "Event : SETTING_SYS_INFO_ID_YES\n");
+            for (int id : {kMemoryManage, kBitrate, kMemoryAssign})
+                if (GetSettingValue(id) != GetSettingDefaultValue(id)) {
+                    ShowInitFormatPopup();
+                    return true;
+                }
+            StartSystemInit();
+            return true;
+        case SYS_INFO_NO:
+            Log(1, "Event : SETTING_SYS_INFO_ID_NO\n");
+            ShowSystemInfoPage();
+            return true;
+        case SYS_INFO_FORMAT_YES:
+            Log(1, "Event : SETTING_SYS_INFO_ID_FORMAT_POPUP_YES\n");
+            MakeDefaultSetting();
+            SetSettingUpdate();
+            m_formatSD = 2;
+            StartFormat();
+            return true;
+        case SYS_INFO_FORMAT_NO:
+            Log(1, "Event : SETTING_SYS_INFO_ID_FORMAT_POPUP_NO\n");
+            ShowMainPage(0);
+            return true;
+        case SYS_INFO_KS_CHANGE:
+            Log(1, "Event : SETTING_SYS_INFO_ID_KS_CHANGE\n");
+            GotoKSIntegrityFromSetting(2);
+            return true;
+        case SYS_INFO_KS_DELETE:
+            Log(1, "Event : SETTING_SYS_INFO_ID_KS_DELETE\n");
+            GotoKSIntegrityFromSetting(1);
+            return true;
+        case TIME_BACK:
+            Log(1, "Event : SETTING_TIME_VALUE_ID_TIME_BACK\n");
+            if (m_timeChanged) {
+                m_timeChanged = 0;
+                ApplyTime();
+            }
+            back(0);
+            return true;
+        case TIME_LIVE:
+            Log(1, "Event : SETTING_TIME_VALUE_ID_TIME_LIVE\n");
+            GotoLive();
+            return true;
+        case WARNING_HORIZON_UP:
+            Log(1, "Event : SETTING_WARNING_VALUE_ID_HORIZON_UP\n");
+            return true;
+        case WARNING_HORIZON_DOWN:
+            Log(1, "Event : SETTING_WARNING_VALUE_ID_HORIZON_DOWN\n");
+            return true;
+        case WARNING_BONNET_UP:
+            Log(1, "Event : SETTING_WARNING_VALUE_ID_BONNET_UP\n");
+            return true;
+        case WARNING_BONNET_DOWN:
+            Log(1, "Event : SETTING_WARNING_VALUE_ID_BONNET_DOWN\n");
+            return true;
+        case WARNING_CENTER_LEFT:
+            Log(1, "Event : SETTING_WARNING_VALUE_ID_CENTER_LEFT\n");
+            return true;
+        case WARNING_CENTER_RIGHT:
+            Log(1, "Event : SETTING_WARNING_VALUE_ID_CENTER_RIGHT\n");
+            return true;
+        case WARNING_CANCEL:
+            Log(1, "Event : SETTING_WARNING_VALUE_ID_CANCEL\n");
+            return true;
+        case WARNING_SAVE:
+            Log(1, "Event : SETTING_WARNING_VALUE_ID_SAVE\n");
+            for (int i = 0; i < 3; ++i)
+                if (m_adasRegion[i] != GetSettingValue(kAdasSettings[i])) {
+                    for (int k = 0; k < 3; ++k) SaveSettingValue(kAdasSettings[k], m_adasRegion[k]);
+                    m_settingChanged = 1;
+                    break;
+                }
+            return true;
+        default:
+            return false;
+    }
 }
