@@ -66,6 +66,18 @@ bool LiveMenuShown(const Png& shot)
            bbtest::Transparent(shot, 0, 0, 480, 190);
 }
 
+// A blinking caution box is up half of the time: captures until one shows
+// it (the warning's own 500-ms timer runs in real time).
+bool CaptureCautionBox(Live& live, const std::string& state, Png* shot)
+{
+    return bbtest::WaitFor(
+        [&] {
+            *shot = live.Capture(state);
+            return bbtest::Drawn(*shot, 26, 130, 426, 60);
+        },
+        30s);
+}
+
 // Start, the live menu, the main menu, the screen off and back, the plain
 // live view and the touches that change nothing.
 TEST(GuiRecording, TheLiveMenuMainMenuAndScreenOffAnswerTouches)
@@ -215,14 +227,45 @@ TEST(GuiRecording, AnAdasWarningBlinksAndEndsByItself)
     live.Touch(240, 100);  // the plain live view
     (void)live.Requests();
     unit.Send(IPC_MSG_ID_VELMO_LDWS_LEFT);
-    ASSERT_TRUE(live.Settle());
-    EXPECT_TRUE(bbtest::Drawn(live.Capture("adas-01-box"), 26, 130, 426, 60));
+    Png box;
+    EXPECT_TRUE(CaptureCautionBox(live, "adas-01-box", &box)) << unit.Log();
     // The warning's own 500-ms timer runs it to its end.
     ASSERT_TRUE(unit.WaitLog("ADAS Warning is too long.(What?) GUI stop.\n", 60s)) << unit.Log();
     ASSERT_TRUE(live.Settle());
     EXPECT_TRUE(bbtest::Transparent(live.Capture("adas-02-ended"), 0, 0, 480, 295));
     EXPECT_EQ(VelmoUnit::Count(unit.Log(), "ADAS Warning stop. Mode:0, Step:20, uiStatus:16"), 1) << unit.Log();
     EXPECT_EQ(live.Requests().count(IPC_MSG_ID_TARSK_RECORD_PREVIEW_ON), 1u);
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// A CO2 level of 2 and above blinks the ventilation box over the plain
+// live view, its ticks asking nothing of the supervisor; level 3 shows the
+// other text in the same box. Level 1 shows nothing.
+TEST(GuiRecording, ACo2WarningBlinksItsCautionBox)
+{
+    VelmoUnit unit;
+    unit.Start("DRIVE");
+    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    Live live(unit);
+    live.Touch(240, 100);  // the plain live view
+    (void)live.Requests();
+    unit.SendInts(IPC_MSG_ID_VELMO_CO2_SENSOR_UPDATE, {1});
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Transparent(live.Capture("co2-01-level-1"), 0, 0, 480, 295));
+
+    Png ventilate, drowsy;
+    unit.SendInts(IPC_MSG_ID_VELMO_CO2_SENSOR_UPDATE, {2});
+    ASSERT_TRUE(CaptureCautionBox(live, "co2-02-level-2", &ventilate)) << unit.Log();
+    ASSERT_TRUE(unit.WaitLog("CO2 Warning is too long.(What?) GUI stop.\n", 60s)) << unit.Log();
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Transparent(live.Capture("co2-03-ended"), 0, 0, 480, 295));
+    // Once at the start, once by the plain live view at the end; no tick asks.
+    EXPECT_EQ(live.Requests().count(IPC_MSG_ID_TARSK_RECORD_PREVIEW_ON), 2u);
+
+    unit.SendInts(IPC_MSG_ID_VELMO_CO2_SENSOR_UPDATE, {3});
+    ASSERT_TRUE(CaptureCautionBox(live, "co2-04-level-3", &drowsy)) << unit.Log();
+    EXPECT_TRUE(bbtest::Same(ventilate, drowsy, 26, 130, 60, 60)) << "the box and its icon";
+    EXPECT_TRUE(bbtest::Differ(ventilate, drowsy, 90, 130, 362, 60)) << "the text";
     EXPECT_EQ(unit.Stop(), 1);
 }
 
@@ -238,6 +281,56 @@ TEST(GuiRecordingTables, PipCycleAndPositions)
     for (const auto& c : cycle) EXPECT_EQ(NextPipType(c.type, c.rearNum), c.next) << c.type << "/" << c.rearNum;
     const int positions[][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {7, 1}};
     for (const auto& p : positions) EXPECT_EQ(NextPipPosition(p[0]), p[1]) << p[0];
+}
+
+// A drag on the picture-in-picture window: the layouts that allow it, where
+// it must start, where it lands, and the mirrored picture of two rear
+// cameras. The windows are 160 x 90 at the four corners: (8, 8), (312, 8),
+// (8, 196), (312, 196).
+TEST(GuiRecordingTables, PipDrag)
+{
+    const int c[4][2] = {{88, 53}, {392, 53}, {88, 241}, {392, 241}};  // the windows' middles
+    const struct {
+        const char* what;
+        int rearNum, type, position, mirror, x0, y0, x1, y1, destination;
+    } cases[] = {
+        {"one rear, type 0", 1, 0, 0, 0, c[0][0], c[0][1], c[1][0], c[1][1], 1},
+        {"one rear, type 1", 1, 1, 0, 0, c[0][0], c[0][1], c[3][0], c[3][1], 3},
+        {"from the window's corner", 1, 0, 0, 0, 168, 98, c[2][0], c[2][1], 2},
+        {"to a window's edge", 1, 0, 2, 0, c[2][0], c[2][1], 312, 8, 1},
+        {"not from the window", 1, 0, 0, 0, c[1][0], c[1][1], c[3][0], c[3][1], -1},
+        {"back onto itself", 1, 0, 0, 0, c[0][0], c[0][1], 100, 60, -1},
+        {"off the windows", 1, 0, 0, 0, c[0][0], c[0][1], 240, 160, -1},
+        {"one rear, type 2", 1, 2, 0, 0, c[0][0], c[0][1], c[1][0], c[1][1], -1},
+        {"two rears, type 5", 2, 5, 2, 0, c[2][0], c[2][1], c[0][0], c[0][1], 0},
+        {"two rears, type 3", 2, 3, 0, 0, c[0][0], c[0][1], c[1][0], c[1][1], -1},
+        {"three rears", 3, 9, 0, 0, c[0][0], c[0][1], c[1][0], c[1][1], -1},
+        {"four rears, type 12", 4, 12, 3, 0, c[3][0], c[3][1], c[2][0], c[2][1], 2},
+        {"mirrored, from the window", 2, 4, 0, 2, c[0][0], c[0][1], c[1][0], c[1][1], 1},
+        {"mirrored, from its mirror image", 2, 4, 0, 2, c[1][0], c[1][1], c[3][0], c[3][1], 2},
+        {"mirrored, from elsewhere", 2, 6, 0, 2, c[3][0], c[3][1], c[0][0], c[0][1], -1},
+        {"mirrored, type 1", 2, 1, 0, 2, c[0][0], c[0][1], c[1][0], c[1][1], -1},
+        {"mirror setting 1 is plain", 2, 4, 0, 1, c[1][0], c[1][1], c[3][0], c[3][1], -1},
+    };
+    const PipDragLog collect = [](void* lines, int level, const char* line) {
+        if (level < 0) static_cast<std::string*>(lines)->append(line);
+    };
+    for (const auto& k : cases) {
+        std::string errors;
+        EXPECT_EQ(PipDragDestination(k.rearNum, k.type, k.position, k.mirror, k.x0, k.y0, k.x1, k.y1, collect, &errors),
+                  k.destination)
+            << k.what;
+        EXPECT_EQ(errors.empty(), k.destination >= 0) << k.what << ": " << errors;
+    }
+    std::string errors;
+    EXPECT_EQ(PipDragDestination(1, 2, 0, 0, 0, 0, 0, 0, collect, &errors), -1);
+    EXPECT_EQ(errors, "[2CH PIPDragCheck] Can't support PIP Drag in 2 PIP type\n");
+    errors.clear();
+    EXPECT_EQ(PipDragDestination(2, 1, 0, 2, 0, 0, 0, 0, collect, &errors), -1);
+    EXPECT_EQ(errors, "[3CH PIPDragCheck] Can't support PIP Drag in 1 PIP type\n");
+    errors.clear();
+    EXPECT_EQ(PipDragDestination(1, 0, 0, 0, c[1][0], c[1][1], c[2][0], c[2][1], collect, &errors), -1);
+    EXPECT_EQ(errors, "PIP Drag Error -1(0) -> 2\n");
 }
 
 }  // namespace

@@ -79,14 +79,14 @@ TEST(GuiSelfTest, CaptureSavesAScreenshotOfEachPopup)
     unit.Start("CAPTURE");
     ASSERT_TRUE(unit.WaitLog("Popup Display End\n", std::chrono::seconds(120))) << unit.Log();
     const std::string log = unit.Log();
-    // Two empty windows, the caution stub, the three camera popups (built,
-    // shown and deleted), then the card-error box straight on the screen.
+    // Two empty windows, the CO2 caution box and the three camera popups
+    // (built, shown and deleted), then the card-error box straight on the
+    // screen.
     const char* const kDummy = "[CWindowBase] dummy ui, ID:0, Dbg:0, x:0, y:0, width:480, height:320\n";
     const char* const kPopup = "[CWindowBase] Popup Base, ID:0, Dbg:0, x:0, y:0, width:480, height:320\n";
-    EXPECT_TRUE(
-        InOrder(log, {"Popup Display Start\n", kDummy, "[CWindowBase] ~dummy ui\n", kDummy, "DrawCautionPopup(2)",
-                      kPopup, "[CWindowBase] ~Popup Base\n", kPopup, "[CWindowBase] ~Popup Base\n", kPopup,
-                      "[CWindowBase] ~Popup Base\n", "Popup Display End\n"}))
+    EXPECT_TRUE(InOrder(log, {"Popup Display Start\n", kDummy, "[CWindowBase] ~dummy ui\n", kDummy, kPopup,
+                              "[CWindowBase] ~Popup Base\n", kPopup, "[CWindowBase] ~Popup Base\n", kPopup,
+                              "[CWindowBase] ~Popup Base\n", "Popup Display End\n"}))
         << log;
     const std::string folder = unit.box().path("/mnt/mmc/SCREENSHOT");
     const std::vector<std::string> shots = Entries(folder);
@@ -107,7 +107,7 @@ TEST(GuiSelfTest, PopupShowsThePopupsWithoutScreenshots)
     VelmoUnit unit;
     unit.Start("POPUP");
     ASSERT_TRUE(unit.WaitLog("Popup Display End\n", std::chrono::seconds(120))) << unit.Log();
-    EXPECT_TRUE(InOrder(unit.Log(), {"Popup Display Start\n", "[CWindowBase] dummy ui, ID:0", "DrawCautionPopup(2)",
+    EXPECT_TRUE(InOrder(unit.Log(), {"Popup Display Start\n", "[CWindowBase] dummy ui, ID:0",
                                      "[CWindowBase] Popup Base, ID:0", "Popup Display End\n"}));
     EXPECT_FALSE(unit.box().exists("/mnt/mmc/SCREENSHOT"));
     EXPECT_EQ(unit.box().read("/sim/calls.log").find("mkdir"), std::string::npos);

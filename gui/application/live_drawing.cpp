@@ -147,13 +147,30 @@ void DrawInfoText(SDL_Surface* surface, FontTable* fonts, InfoLineInfo info)
     }
 }
 
-void DrawAdasCautionPopup(SDL_Surface* surface, FontTable* fonts, int type)
+namespace {
+
+// The caution box, its icon and one line of text; the caller updates.
+void DrawCautionBox(SDL_Surface* surface, FontTable* fonts, int text)
 {
     DrawImageInto(surface, 341, 26, 130);
     DrawImageInto(surface, 342, 34, 135);
-    const int text = type == GUI_MSG_ID_UI_EVENT_LDWS_LEFT ? 285 : type == GUI_MSG_ID_UI_EVENT_LDWS_RIGHT ? 286 : 287;
     GuiDrawUnicodeStringAlign(surface, GuiMakeRect(90, 130, 362, 60), FontOf(fonts, 24), GetString(text), TextColour(0),
                               1, 1);
+}
+
+}  // namespace
+
+void DrawAdasCautionPopup(SDL_Surface* surface, FontTable* fonts, int type)
+{
+    DrawCautionBox(surface, fonts,
+                   type == GUI_MSG_ID_UI_EVENT_LDWS_LEFT    ? 285
+                   : type == GUI_MSG_ID_UI_EVENT_LDWS_RIGHT ? 286
+                                                            : 287);
+}
+
+void DrawCautionPopup(SDL_Surface* surface, FontTable* fonts, int kind)
+{
+    DrawCautionBox(surface, fonts, kind == 2 ? 288 : 289);
 }
 
 int DrawClock(SDL_Surface* surface, FontTable*, int start, int type, const ScreenSaverInfo& info)

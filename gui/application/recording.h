@@ -138,6 +138,17 @@ void DrawCo2Clock(SDL_Surface* surface, FontTable* fonts, const ScreenSaverInfo&
 int NextPipType(int type, int rearNum);
 int NextPipPosition(int position);
 
+// Where a drag from (x0, y0) to (x1, y1) moves the picture-in-picture
+// window: the new position, or -1 when the drag moves nothing (a layout
+// without dragging, a drag that does not start on the window, or one that
+// ends where it began or off the target windows). dragMirror is setting 100:
+// at 2, with two rear cameras, the picture is mirrored and a drag that
+// starts away from the window is taken mirrored. Each step's line goes to
+// `log` (level, text).
+using PipDragLog = void (*)(void* context, int level, const char* line);
+int PipDragDestination(int rearNum, int pipType, int pipPosition, int dragMirror, int x0, int y0, int x1, int y1,
+                       PipDragLog log, void* context);
+
 class CRecording : public CApplicationBase {
 public:
     CRecording(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
@@ -262,6 +273,9 @@ private:
     int DisapearRearGearStatus(int resume);
     bool IsStatusBarHit(int x, int y);
     bool PIPTouchCheck(int x, int y);
+    // 1 when the drag moved the picture-in-picture window (no gesture
+    // leads here yet).
+    int PIPDragCheck(int x0, int y0, int x1, int y1);
 
     CWindowBase* m_windows[LIVE_WIN_COUNT] = {};
     int32_t m_liveMenuLevel = 0;

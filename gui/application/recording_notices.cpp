@@ -2,6 +2,7 @@
 // caution boxes, camera error notices, the park-event notice), reverse
 // gear, and the quick settings changed straight from the live view, with
 // the touch checks on the picture-in-picture windows.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -89,6 +90,68 @@ int NextPipPosition(int position)
         default:
             return 1;
     }
+}
+
+namespace {
+
+bool Contains(const PipRect& r, int x, int y)
+{
+    return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
+}
+
+// 0 and 1 swap, 2 and 3 swap: the same corner of the mirrored picture.
+int MirroredPosition(int position)
+{
+    return position < 0 ? position : position ^ 1;
+}
+
+void Tell(PipDragLog log, void* context, int level, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+void Tell(PipDragLog log, void* context, int level, const char* fmt, ...)
+{
+    if (!log) return;
+    char line[192];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    log(context, level, line);
+}
+
+}  // namespace
+
+int PipDragDestination(int rearNum, int pipType, int pipPosition, int dragMirror, int x0, int y0, int x1, int y1,
+                       PipDragLog log, void* context)
+{
+    const bool mirrored = rearNum == 2 && dragMirror == 2;
+    const bool supported = mirrored ? pipType >= 4 && pipType <= 6
+                                    : (rearNum == 1 && pipType < 2) || (rearNum == 2 && pipType >= 4 && pipType <= 6) ||
+                                          (rearNum == 4 && pipType == 12);
+    if (!supported) {
+        Tell(log, context, -1, "[%dCH PIPDragCheck] Can't support PIP Drag in %d PIP type\n", rearNum + 1, pipType);
+        return -1;
+    }
+    int source = -1, destination = -1;
+    PipRect target[4]{};
+    for (int i = 0; i < 4; ++i) {
+        GetTargetPipRectValue(rearNum, i, &target[i]);
+        const PipRect& r = target[i];
+        if (Contains(r, x0, y0) && (mirrored || i == pipPosition)) source = i;
+        if (Contains(r, x1, y1)) destination = i;
+        Tell(log, context, 3, "%d - PIP(%d,%d,%d,%d) Drag(%d,%d)->(%d,%d) %d -> %d. Curr Pos:%d\n", i, r.x, r.y, r.w,
+             r.h, x0, y0, x1, y1, source, destination, pipPosition);
+    }
+    if (mirrored && source != pipPosition) {
+        source = MirroredPosition(source);
+        destination = MirroredPosition(destination);
+    }
+    if (mirrored)
+        Tell(log, context, 3, "Final %d - PIP(%d,%d,%d,%d) Drag(%d,%d)->(%d,%d) %d -> %d. Curr Pos:%d\n", 3,
+             target[3].x, target[3].y, target[3].w, target[3].h, x0, y0, x1, y1, source, destination, pipPosition);
+    if (source < 0 || destination < 0 || source != pipPosition || source == destination) {
+        Tell(log, context, -1, "PIP Drag Error %d(%d) -> %d\n", source, pipPosition, destination);
+        return -1;
+    }
+    return destination;
 }
 
 // ---------------------------------------------------------------------------
@@ -506,4 +569,16 @@ bool CRecording::PIPTouchCheck(int x, int y)
         return true;
     }
     return false;
+}
+
+int CRecording::PIPDragCheck(int x0, int y0, int x1, int y1)
+{
+    const PipDragLog log = [](void* self, int level, const char* line) {
+        static_cast<CRecording*>(self)->Log(level, "%s", line);
+    };
+    const int destination =
+        PipDragDestination(m_rearNum, m_pipType, m_pipPosition, GetDragMirrorValue(), x0, y0, x1, y1, log, this);
+    if (destination < 0) return 0;
+    PIPPositionChangeRequest(destination);
+    return 1;
 }

@@ -1,6 +1,5 @@
 #include "screen_stubs.h"
 
-#include "gui_context.h"
 #include "gui_window.h"
 
 void ShowStartWindow(CWindowBase* window)
@@ -9,10 +8,4 @@ void ShowStartWindow(CWindowBase* window)
     window->DrawAll(0);
     window->UpdateArea();
     delete window;
-}
-
-int DrawCautionPopup(SDL_Surface*, FontTable*, int kind)
-{
-    GuiLog(0, "DrawCautionPopup(%d): not built yet\n", kind);
-    return 0;
 }

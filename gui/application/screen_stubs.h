@@ -1,5 +1,5 @@
 // The live view's drawing that the start mode EVENT and the popup self-test
-// show (the caution box still a stand-in), and the showing of a built window.
+// show, and the showing of a built window.
 #pragma once
 #include <SDL.h>
 
@@ -16,6 +16,7 @@ CWindowBase* DrawParkEventPopup(SDL_Surface* surface, FontTable* fonts, int gsen
 // picture stays); null: nothing.
 void ShowStartWindow(CWindowBase* window);
 
-// The live view's caution box of `kind`; a stub until the live view's
-// drawing is built: it logs its call and draws nothing.
-int DrawCautionPopup(SDL_Surface* surface, FontTable* fonts, int kind);
+// The live view's caution box: "Indoor ventilation is required." for kind 2
+// (the CO2 warning), "Caution!, drowsy" for any other kind. Not updated: the
+// caller updates the screen.
+void DrawCautionPopup(SDL_Surface* surface, FontTable* fonts, int kind);
