@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,20 +47,67 @@ public:
     Png Capture(const std::string& state) { return bbtest::CaptureScreen(unit_.box(), kSuite, state); }
     // Every request to the supervisor until velmo has settled, without the
     // report each touch release sends (1053).
-    std::multiset<int> Requests()
+    std::vector<IPC_MSG> Messages()
     {
         EXPECT_TRUE(Settle()) << unit_.Log();
-        std::multiset<int> ids;
+        std::vector<IPC_MSG> all;
         IPC_MSG m;
         while (unit_.Receive(IPC_MSG_TYPE_TARSK, &m, 300ms))
-            if (m.id != IPC_MSG_ID_TARSK_ENTER_MENU_UPDATE) ids.insert(m.id);
+            if (m.id != IPC_MSG_ID_TARSK_ENTER_MENU_UPDATE) all.push_back(m);
+        return all;
+    }
+    std::multiset<int> Requests()
+    {
+        std::multiset<int> ids;
+        for (const IPC_MSG& m : Messages()) ids.insert(m.id);
         return ids;
+    }
+    // The drive start with a status block: the live view starts again.
+    void DriveStart(const TARSK_INFO& status)
+    {
+        unit_.Send(IPC_MSG_ID_VELMO_DRIVE_START, &status, int(sizeof status));
+        EXPECT_TRUE(unit_.WaitLog("[Recording App] Start. menuOn:0\n", 20s, ++started_)) << unit_.Log();
     }
 
 private:
     VelmoUnit& unit_;
     int settled_ = 0;
+    int started_ = 1;
 };
+
+// velmo in a start mode, until its live view has started.
+testing::AssertionResult StartLive(VelmoUnit& unit, const std::string& mode)
+{
+    unit.Start(mode);
+    if (unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no live view: " << unit.Log();
+}
+
+// The words of a request's data.
+std::vector<int32_t> Words(const IPC_MSG& m)
+{
+    std::vector<int32_t> w(size_t(m.length > 0 ? m.length : 0) / sizeof(int32_t));
+    if (!w.empty()) std::memcpy(w.data(), m.payload, w.size() * sizeof(int32_t));
+    return w;
+}
+
+// The data of every request `id` among `all`.
+std::vector<std::vector<int32_t>> Sent(const std::vector<IPC_MSG>& all, int id)
+{
+    std::vector<std::vector<int32_t>> out;
+    for (const IPC_MSG& m : all)
+        if (m.id == id) out.push_back(Words(m));
+    return out;
+}
+
+// Settings written to the unit's store, taken by velmo at its next start or
+// at the supervisor's reload (2063).
+void StoreSettings(const std::vector<std::pair<int, int>>& values)
+{
+    SettingResetForTest();
+    for (const auto& v : values) ASSERT_EQ(SaveSettingValue(v.first, v.second), 1) << v.first;
+    ASSERT_EQ(SettingSave(1), 1);
+}
 
 bool LiveMenuShown(const Png& shot)
 {
@@ -67,13 +116,14 @@ bool LiveMenuShown(const Png& shot)
 }
 
 // A blinking caution box is up half of the time: captures until one shows
-// it (the warning's own 500-ms timer runs in real time).
+// it whole (the warning's own 500-ms timer runs in real time, and a capture
+// may fall into the copy of a frame, top rows new, bottom rows old).
 bool CaptureCautionBox(Live& live, const std::string& state, Png* shot)
 {
     return bbtest::WaitFor(
         [&] {
             *shot = live.Capture(state);
-            return bbtest::Drawn(*shot, 26, 130, 426, 60);
+            return bbtest::Drawn(*shot, 26, 134, 426, 4) && bbtest::Drawn(*shot, 26, 184, 426, 4);
         },
         30s);
 }
@@ -83,8 +133,7 @@ bool CaptureCautionBox(Live& live, const std::string& state, Png* shot)
 TEST(GuiRecording, TheLiveMenuMainMenuAndScreenOffAnswerTouches)
 {
     VelmoUnit unit;
-    unit.Start("DRIVE");
-    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
     Live live(unit);
     std::multiset<int> requests = live.Requests();
     EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_LCD_ON), 1u);
@@ -137,8 +186,7 @@ TEST(GuiRecording, TheLiveMenuMainMenuAndScreenOffAnswerTouches)
 TEST(GuiRecording, ParkStartsAndTimesOutToTheLcdOff)
 {
     VelmoUnit unit;
-    unit.Start("PARK");
-    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    ASSERT_TRUE(StartLive(unit, "PARK"));
     Live live(unit);
     ASSERT_TRUE(live.Settle());
     ASSERT_NE(unit.Log().find("Start - PARK("), std::string::npos) << unit.Log();
@@ -156,8 +204,7 @@ TEST(GuiRecording, ParkStartsAndTimesOutToTheLcdOff)
 TEST(GuiRecording, ManualEventChangesTheRecordIconUntilItsEnd)
 {
     VelmoUnit unit;
-    unit.Start("DRIVE");
-    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
     Live live(unit);
     (void)live.Requests();
     live.Touch(67, 236);  // Manual
@@ -183,8 +230,7 @@ TEST(GuiRecording, PlayWaitsForTheRecordStopAndTheWaitIsBounded)
     VelmoUnit unit;
     for (bool reported : {true, false}) {
         SCOPED_TRACE(reported ? "stop reported" : "no stop report");
-        unit.Start("DRIVE");
-        ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+        ASSERT_TRUE(StartLive(unit, "DRIVE"));
         Live live(unit);
         (void)live.Requests();
         live.Touch(297, 236);  // Menu
@@ -217,8 +263,7 @@ TEST(GuiRecording, AnAdasWarningBlinksAndEndsByItself)
     SettingResetForTest();
     ASSERT_EQ(SaveSettingValue(SETTING_ID_ADAS_LDWS, 1), 1);
     ASSERT_EQ(SettingSave(1), 1);
-    unit.Start("DRIVE");
-    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
     Live live(unit);
     unit.Send(IPC_MSG_ID_VELMO_LDWS_LEFT);  // over the live menu: skipped
     ASSERT_TRUE(live.Settle());
@@ -235,6 +280,14 @@ TEST(GuiRecording, AnAdasWarningBlinksAndEndsByItself)
     EXPECT_TRUE(bbtest::Transparent(live.Capture("adas-02-ended"), 0, 0, 480, 295));
     EXPECT_EQ(VelmoUnit::Count(unit.Log(), "ADAS Warning stop. Mode:0, Step:20, uiStatus:16"), 1) << unit.Log();
     EXPECT_EQ(live.Requests().count(IPC_MSG_ID_TARSK_RECORD_PREVIEW_ON), 1u);
+
+    // Lane departure switched off: the warning shows nothing.
+    StoreSettings({{SETTING_ID_ADAS_LDWS, 0}});
+    unit.Send(IPC_MSG_ID_VELMO_LOADSETTING);
+    unit.Send(IPC_MSG_ID_VELMO_LDWS_LEFT);
+    EXPECT_TRUE(live.Requests().empty());
+    EXPECT_TRUE(bbtest::Transparent(live.Capture("adas-03-switched-off"), 0, 0, 480, 295));
+    EXPECT_EQ(VelmoUnit::Count(unit.Log(), "ADAS Warning stop."), 1) << unit.Log();
     EXPECT_EQ(unit.Stop(), 1);
 }
 
@@ -244,8 +297,7 @@ TEST(GuiRecording, AnAdasWarningBlinksAndEndsByItself)
 TEST(GuiRecording, ACo2WarningBlinksItsCautionBox)
 {
     VelmoUnit unit;
-    unit.Start("DRIVE");
-    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
     Live live(unit);
     live.Touch(240, 100);  // the plain live view
     (void)live.Requests();
@@ -266,6 +318,190 @@ TEST(GuiRecording, ACo2WarningBlinksItsCautionBox)
     ASSERT_TRUE(CaptureCautionBox(live, "co2-04-level-3", &drowsy)) << unit.Log();
     EXPECT_TRUE(bbtest::Same(ventilate, drowsy, 26, 130, 60, 60)) << "the box and its icon";
     EXPECT_TRUE(bbtest::Differ(ventilate, drowsy, 90, 130, 362, 60)) << "the text";
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// With the clock screen saver and the shortest LCD-off interval, the live
+// menu's time-out gives the plain live view and the LCD-off time-out the
+// clock: screen saver on, camera picture off. Each second's refresh
+// redraws the colon alone.
+TEST(GuiRecording, TheClockScreenSaverRedrawsOnlyTheColonWithinAMinute)
+{
+    VelmoUnit unit;
+    StoreSettings({{SETTING_ID_SCREEN_SAVER, 1}, {SETTING_ID_LCD_OFF_INTERVAL, 1}});
+    ASSERT_EQ(unit.box().run("bbsim", {"time", "2026-12-27 10:20:10"}), 0);
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
+    Live live(unit);
+    (void)live.Requests();
+    live.Timer(10);  // the live menu's time-out
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Transparent(live.Capture("saver-01-plain-live"), 0, 0, 480, 295));
+    (void)live.Requests();
+    live.Timer(11);  // the LCD-off time-out
+    const std::multiset<int> requests = live.Requests();
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_SCREENSAVER_ON), 1u);
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_RECORD_PREVIEW_OFF), 1u);
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_LCD_OFF), 0u);
+    const Png clock = live.Capture("saver-02-clock");
+    EXPECT_TRUE(bbtest::Drawn(clock, 133, 104, 209, 66)) << "the digits";
+    EXPECT_TRUE(bbtest::Drawn(clock, 122, 200, 235, 21)) << "the date";
+    EXPECT_TRUE(bbtest::Drawn(clock, 233, 123, 7, 26)) << "the colon";
+    EXPECT_FALSE(bbtest::Transparent(clock, 0, 0, 480, 40)) << "the saver's background";
+
+    // The saver's own 500-ms refresh runs in real time: the colon changes
+    // with the next second.
+    Png next;
+    ASSERT_TRUE(bbtest::WaitFor(
+        [&] {
+            next = live.Capture("saver-03-next-second");
+            return bbtest::Differ(clock, next, 233, 123, 7, 26);
+        },
+        20s));
+    EXPECT_TRUE(bbtest::Same(clock, next, 0, 0, 480, 123));
+    EXPECT_TRUE(bbtest::Same(clock, next, 0, 149, 480, 171));
+    EXPECT_TRUE(bbtest::Same(clock, next, 0, 123, 233, 26));
+    EXPECT_TRUE(bbtest::Same(clock, next, 240, 123, 240, 26));
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// After parking, the status-block counts of park events show the notice at
+// the drive start and tell the supervisor; a release closes it, and the
+// next drive start goes to the live menu.
+TEST(GuiRecording, TheParkEventNoticeShowsOnceAfterParking)
+{
+    VelmoUnit unit;
+    ASSERT_TRUE(StartLive(unit, "PARK"));
+    Live live(unit);
+    (void)live.Requests();
+    TARSK_INFO status{};
+    status.parkGsensorEventNum = 3;
+    status.parkMotionEventNum = 2;
+    status.parkStartTime = ParkTime{2026, 12, 27, 1, 2, 3, {}};
+    status.parkEndTime = ParkTime{2026, 12, 27, 7, 8, 9, {}};
+    live.DriveStart(status);
+    const std::vector<IPC_MSG> sent = live.Messages();
+    EXPECT_EQ(Sent(sent, IPC_MSG_ID_TARSK_PARK_EVENT_NOTIFICATION), (std::vector<std::vector<int32_t>>{{3, 2}}));
+    const Png notice = live.Capture("park-event-01-notice");
+    EXPECT_FALSE(bbtest::Transparent(notice, 0, 0, 480, 20)) << "the notice's background";
+    EXPECT_TRUE(bbtest::Drawn(notice, 36, 69, 401, 129)) << "the event box";
+    for (int y : {86, 112, 137, 163}) EXPECT_TRUE(bbtest::Drawn(notice, 207, y, 200, 16)) << "the value at y " << y;
+    EXPECT_TRUE(bbtest::Drawn(notice, 0, 215, 480, 68)) << "the three lines under the box";
+
+    live.Touch(240, 160);
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(LiveMenuShown(live.Capture("park-event-02-closed")));
+
+    live.DriveStart(status);
+    EXPECT_TRUE(Sent(live.Messages(), IPC_MSG_ID_TARSK_PARK_EVENT_NOTIFICATION).empty());
+    EXPECT_TRUE(LiveMenuShown(live.Capture("park-event-03-not-again")));
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// Reverse gear shows the rear camera alone and gives back the view before
+// it; without a rear camera the gear changes nothing.
+TEST(GuiRecording, ReverseGearAsksForTheRearViewOnlyWithARearCamera)
+{
+    VelmoUnit unit;
+    StoreSettings({{SETTING_ID_PIP_TYPE, 1}});
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
+    Live live(unit);
+    (void)live.Requests();
+    unit.Send(IPC_MSG_ID_VELMO_REAR_GEAR_ON);
+    unit.Send(IPC_MSG_ID_VELMO_REAR_GEAR_OFF);
+    EXPECT_TRUE(Sent(live.Messages(), IPC_MSG_ID_TARSK_PIP_TYPE_CHANGE).empty());
+    EXPECT_NE(unit.Log().find("DisplayRearGearStatus. there is no rear camera."), std::string::npos);
+    EXPECT_NE(unit.Log().find("DisapearRearGearStatus. there is no rear camera."), std::string::npos);
+
+    TARSK_INFO status{};
+    status.rearConnect = 1;
+    status.rearNum = 1;
+    live.DriveStart(status);
+    (void)live.Requests();
+    unit.Send(IPC_MSG_ID_VELMO_REAR_GEAR_ON);
+    EXPECT_EQ(Sent(live.Messages(), IPC_MSG_ID_TARSK_PIP_TYPE_CHANGE), (std::vector<std::vector<int32_t>>{{3}}));
+    EXPECT_TRUE(bbtest::Transparent(live.Capture("gear-01-reversing"), 0, 0, 480, 295)) << "the plain live view";
+    unit.Send(IPC_MSG_ID_VELMO_REAR_GEAR_OFF);
+    EXPECT_EQ(Sent(live.Messages(), IPC_MSG_ID_TARSK_PIP_TYPE_CHANGE), (std::vector<std::vector<int32_t>>{{1}}));
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// The record-mode icon through events and snapshots: a snapshot's end
+// brings back the icon of the event still running, or the plain one.
+TEST(GuiRecording, TheRecordIconFollowsEventsAndSnapshots)
+{
+    VelmoUnit unit;
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
+    Live live(unit);
+    live.Touch(240, 100);  // the plain live view
+    ASSERT_TRUE(live.Settle());
+    std::map<std::string, Png> icons{{"regular", live.Capture("icon-00")}};
+    const struct {
+        int id;
+        const char* icon;  // the first step naming an icon records it
+    } steps[] = {
+        {IPC_MSG_ID_VELMO_SNAPSHOT_START, "photo"}, {IPC_MSG_ID_VELMO_SNAPSHOT_STOP, "regular"},
+        {IPC_MSG_ID_VELMO_MANUAL_START, "manual"},  {IPC_MSG_ID_VELMO_SNAPSHOT_START, "photo"},
+        {IPC_MSG_ID_VELMO_SNAPSHOT_STOP, "manual"}, {IPC_MSG_ID_VELMO_MANUAL_STOP, "regular"},
+        {IPC_MSG_ID_VELMO_GSENSOR_START, "impact"}, {IPC_MSG_ID_VELMO_SNAPSHOT_START, "photo"},
+        {IPC_MSG_ID_VELMO_SNAPSHOT_STOP, "impact"}, {IPC_MSG_ID_VELMO_GSENSOR_STOP, "regular"},
+        {IPC_MSG_ID_VELMO_MOTION_START, "motion"},  {IPC_MSG_ID_VELMO_MOTION_STOP, "regular"},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        unit.Send(step.id);
+        ASSERT_TRUE(live.Settle());
+        char state[16];
+        std::snprintf(state, sizeof state, "icon-%02d", ++n);
+        const Png shot = live.Capture(state);
+        EXPECT_TRUE(bbtest::Same(icons["regular"], shot, 0, 0, 440, 320)) << state << ": only the icon changes";
+        const auto known = icons.find(step.icon);
+        if (known == icons.end()) {
+            for (const auto& other : icons)
+                EXPECT_TRUE(bbtest::Differ(other.second, shot, 443, 297, 28, 20)) << step.icon << " vs " << other.first;
+            icons.emplace(step.icon, shot);
+        } else {
+            EXPECT_TRUE(bbtest::Same(known->second, shot, 443, 297, 28, 20)) << state << ": " << step.icon;
+        }
+    }
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// A tap on a picture-in-picture window of the plain live view changes the
+// view; taps elsewhere, or in a view without windows, open the live menu.
+// The windows: the first at (8, 8, 160, 90), the second beside it at x 176.
+TEST(GuiRecording, TapsOnThePictureInPictureWindows)
+{
+    VelmoUnit unit;
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
+    Live live(unit);
+    const struct {
+        int rearConnect, rearNum, type, x, y, next;  // next -1: no change, the live menu
+    } taps[] = {
+        {1, 1, 0, 88, 53, 1},   {1, 1, 1, 8, 8, 0},    {1, 2, 4, 88, 53, 3},
+        {1, 2, 4, 256, 53, 7},  {1, 2, 5, 256, 53, 7}, {1, 2, 6, 168, 98, 4},
+        {1, 1, 1, 256, 53, -1}, {1, 1, 2, 88, 53, -1}, {0, 1, 0, 88, 53, -1},
+    };
+    for (const auto& t : taps) {
+        SCOPED_TRACE(testing::Message() << "rear " << t.rearConnect << "/" << t.rearNum << ", type " << t.type << ", ("
+                                        << t.x << "," << t.y << ")");
+        StoreSettings({{SETTING_ID_PIP_TYPE, t.type}, {SETTING_ID_PIP_POSITION, 0}});
+        unit.Send(IPC_MSG_ID_VELMO_LOADSETTING);
+        TARSK_INFO status{};
+        status.rearConnect = uint8_t(t.rearConnect);
+        status.rearNum = uint8_t(t.rearNum);
+        live.DriveStart(status);
+        live.Touch(240, 100);  // the plain live view
+        (void)live.Requests();
+        live.Touch(t.x, t.y);
+        const std::vector<IPC_MSG> sent = live.Messages();
+        if (t.next >= 0) {
+            EXPECT_EQ(Sent(sent, IPC_MSG_ID_TARSK_PIP_TYPE_CHANGE), (std::vector<std::vector<int32_t>>{{t.next}}));
+            EXPECT_TRUE(bbtest::Transparent(live.Capture("pip-tap"), 0, 0, 480, 295));
+        } else {
+            EXPECT_TRUE(Sent(sent, IPC_MSG_ID_TARSK_PIP_TYPE_CHANGE).empty());
+            EXPECT_TRUE(LiveMenuShown(live.Capture("pip-tap-menu")));
+        }
+    }
     EXPECT_EQ(unit.Stop(), 1);
 }
 
