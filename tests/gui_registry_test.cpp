@@ -49,10 +49,12 @@ protected:
         std::vector<int> ids;
         SYSTEM_MSG m;
         while (SystemMessageReceive(&m, GUI_MSG_TYPE_UI, 1) > 0) {
-            // The live view's own display requests on entering it are not the registry's.
+            // The live view's own display requests and the file list's
+            // entering requests are not the registry's.
             const bool liveView = m.id == GUI_MSG_ID_UI_RECORD_PREVIEW_ON || m.id == GUI_MSG_ID_UI_RECORD_PREVIEW_OFF ||
                                   m.id == GUI_MSG_ID_UI_LCD_ON_REQUEST || m.id == GUI_MSG_ID_UI_LCD_OFF_REQUEST;
-            if (!liveView) ids.push_back(m.id);
+            const bool fileList = m.id == GUI_MSG_ID_UI_ENTER_PLAY || m.id == GUI_MSG_ID_UI_PLAY_DECODER_START;
+            if (!liveView && !fileList) ids.push_back(m.id);
             if (m.data) bbMemFree(m.data);
         }
         return ids;
@@ -111,7 +113,8 @@ TEST_F(GuiRegistry, SwitchesExitTheActiveScreenAndEnterTheNew)
         {"load type ignored",
          1,
          [] { SwitchActiveAppLoadType(4, 7); },
-         {"[GUI] Active App ID Changed. 1 -> 4. loadType:7\n", "[Recording App] Exit\n", "[PlaylistApp] Reload\n"},
+         {"[GUI] Active App ID Changed. 1 -> 4. loadType:7\n", "[Recording App] Exit\n",
+          "[PlaylistApp] CPlayList - Reload - "},
          {},
          4},
         {"notification by load type",

@@ -1,12 +1,21 @@
-// The recorded-file list (id 4) and the play-list record it shares with the
-// playback screen.
-// Stub until the screen is built: see stub_screen.h.
+// The recorded-file list (id 4, "PlaylistApp") and the play-list record it
+// shares with the playback screen. The screen shows the play list of one
+// recording type as four rows or six thumbnails with a title, page buttons,
+// a view switch and folder tabs; a tap on an entry plays it (app 5), back
+// returns to the live view. Thumbnails load one per message the screen
+// sends itself (2104, back as 402), so events are handled between them.
+// Runs on the IPC receive thread under the GUI lock.
 #pragma once
+#include <SDL.h>
 #include <cstdint>
 #include <ctime>
 
 #include "fenwik_info.h"
-#include "stub_screen.h"
+#include "gui_app_base.h"
+#include "gui_resource.h"
+#include "tarsk_info.h"
+
+class CWindowBase;
 
 constexpr int PLAY_LIST_PAGE_ENTRIES = 6;
 constexpr int PLAY_LIST_NAME_SIZE = 256;
@@ -48,12 +57,56 @@ struct PlayListInfo {
 void PlayListInfoInit(void);
 PlayListInfo* GetPlayListInfo(void);
 
-class CPlayList : public CStubScreen {
+// "Play List" over the rectangle: the list view, or the thumbnail view when
+// thumbnails is non-zero. The play-list type and sort order are not used.
+CWindowBase* BuildPlayListWindow(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height,
+                                 int thumbnails, int fileListType, int sortType);
+
+class CPlayList : public CApplicationBase {
 public:
-    CPlayList(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
-        : CStubScreen(id, name, "BB_DEBUG_PLAYLIST", surface, fonts)
-    {
-    }
-    // Scans the cards into the file list.
+    CPlayList(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
+    ~CPlayList() override;
+
+    int GetID() override;
+    const char* GetName() override;
+    void Init() override;
+    void Reset(SDL_Surface* surface, FontTable* fonts) override;
+    void Exit() override;
+    void Update() override;
+    void Reload() override;
+    void onKeyEvent(int event, int key) override;
+    void onTimerEvent(int timerId) override;
+    void onMouseEvent(GuiMouseEvent event) override;
+    void onUserEvent(GuiUserEvent event) override;
+
+    // Scans the cards into the file list: the first, and the second when the
+    // supervisor reports two cards.
     void ScanSD();
+    // mode 1 from a folder tab, 2 from a sort control, 0 otherwise.
+    void ReadFolder(int type, int mode);
+    // 1 when the move applied.
+    int ListMove(int id);
+    void ListTypeChange(int id);
+    // kind 0 a list row, 1 a thumbnail cell; id its component id.
+    void GotoPlayVideo(int kind, int id, int play);
+    void GotoLive();
+    void GotoSetting();
+
+    const CWindowBase* CurrentWindow() const { return m_window; }
+
+private:
+    void LoadPage();
+    void RequestThumb();
+    void ThumbStep();
+    void ThumbStop();
+    void PlayListOn();
+    void OnWindowEvent(int eventId);
+    void DeleteWindow();
+
+    PlayListInfo* m_playList = nullptr;
+    CWindowBase* m_window = nullptr;
+    int32_t m_popupType = -1;
+    TARSK_INFO* m_tarskInfo = nullptr;
+    int32_t m_decoderStarted = 0;
+    int32_t m_thumbPending = 0;
 };

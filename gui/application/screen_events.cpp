@@ -1,0 +1,57 @@
+#include "screen_events.h"
+
+#include "gui_app_base.h"
+#include "gui_msg_ids.h"
+
+namespace {
+
+struct Named {
+    int id;
+    const char* name;
+};
+
+#define BB_NAMED(X) \
+    {               \
+        X, #X       \
+    }
+const Named kNotices[] = {
+    BB_NAMED(GUI_MSG_ID_UI_SD_INSERT),          BB_NAMED(GUI_MSG_ID_UI_SD_REMOVE),
+    BB_NAMED(GUI_MSG_ID_UI_TEMP_CLEAR),         BB_NAMED(GUI_MSG_ID_UI_TEMP_LCD_OFF),
+    BB_NAMED(GUI_MSG_ID_UI_TEMP_POWER_OFF),     BB_NAMED(GUI_MSG_ID_UI_BATTERY_LOW_VOLTAGE),
+    BB_NAMED(GUI_MSG_ID_UI_GPS_CONNECT),        BB_NAMED(GUI_MSG_ID_UI_GPS_DISCONNECT),
+    BB_NAMED(GUI_MSG_ID_UI_GPS_RECEIVE_OK),     BB_NAMED(GUI_MSG_ID_UI_GPS_TIME_SYNC),
+    BB_NAMED(GUI_MSG_ID_UI_RECORD_DRIVE_START), BB_NAMED(GUI_MSG_ID_UI_RECORD_DRIVE_STOP),
+    BB_NAMED(GUI_MSG_ID_UI_RECORD_PARK_START),  BB_NAMED(GUI_MSG_ID_UI_RECORD_PARK_STOP),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_LEFT),    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_RIGHT),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_END),     BB_NAMED(GUI_MSG_ID_UI_EVENT_FCWS),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_FCWS_END),     BB_NAMED(GUI_MSG_ID_UI_EVENT_STOP_GO),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_STOP_GO_END),  BB_NAMED(GUI_MSG_ID_UI_EVENT_GSENSOR_START),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_GSENSOR_END),  BB_NAMED(GUI_MSG_ID_UI_EVENT_MOTION_START),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_MOTION_END),   BB_NAMED(GUI_MSG_ID_UI_EVENT_MANUAL_START),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_MANUAL_END),   BB_NAMED(GUI_MSG_ID_UI_EVENT_SNAPSHOT_START),
+    BB_NAMED(GUI_MSG_ID_UI_EVENT_SNAPSHOT_END),
+};
+#undef BB_NAMED
+
+}  // namespace
+
+void LogKeyEvent(CApplicationBase* screen, int event, int key)
+{
+    if (event == GUI_MSG_ID_UI_KEY_DOWN)
+        screen->Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
+    else if (event == GUI_MSG_ID_UI_KEY_UP)
+        screen->Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
+    else
+        screen->Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+}
+
+bool LogScreenNotice(CApplicationBase* screen, int event)
+{
+    for (const Named& n : kNotices)
+        if (n.id == event) {
+            screen->Log(2, "USER event : %s\n", n.name);
+            return true;
+        }
+    screen->Log(-1, "USER event : Not used USER event - %ld\n", long(event));
+    return false;
+}
