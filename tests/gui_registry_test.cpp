@@ -85,11 +85,16 @@ TEST_F(GuiRegistry, CreateAppsRegistersEveryScreenAndNoneIsActive)
         DeleteAllApps();
         CreateApps();
     });
-    EXPECT_NE(out.find("[Calibration App] geometry 320, 480, 480, 320\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Calibration App] Calibration App, ID:2, Dbg:0, width:320, height:480\n"), std::string::npos)
+        << out;
 }
 
 TEST_F(GuiRegistry, SwitchesExitTheActiveScreenAndEnterTheNew)
 {
+    // Entered here, the calibration screen's thread finds no touch device and
+    // ends at once; holding the GUI lock keeps its return out of the cases
+    // (a screen left meanwhile gets none).
+    GuiLockGuard hold;
     const struct {
         const char* what;
         int from;  // made active first (-1: none)
@@ -195,6 +200,10 @@ TEST_F(GuiRegistry, SwitchesExitTheActiveScreenAndEnterTheNew)
 
 TEST_F(GuiRegistry, ReturnsSetTheActiveIdAndPostTheirRequests)
 {
+    // Entered here, the calibration screen's thread finds no touch device and
+    // ends at once; holding the GUI lock keeps its return out of the cases
+    // (a screen left meanwhile gets none).
+    GuiLockGuard hold;
     const struct {
         const char* what;
         int from;

@@ -7,6 +7,7 @@
 #include "gui_send.h"
 #include "gui_window.h"
 #include "popup_builders.h"
+#include "screen_events.h"
 #include "timer_service.h"
 #include "window_draw.h"
 #include "window_layouts.h"
@@ -66,23 +67,6 @@ struct Named {
     {               \
         X, #X       \
     }
-const Named kUserEvents[] = {
-    BB_NAMED(GUI_MSG_ID_UI_SD_INSERT),          BB_NAMED(GUI_MSG_ID_UI_SD_REMOVE),
-    BB_NAMED(GUI_MSG_ID_UI_TEMP_CLEAR),         BB_NAMED(GUI_MSG_ID_UI_TEMP_LCD_OFF),
-    BB_NAMED(GUI_MSG_ID_UI_TEMP_POWER_OFF),     BB_NAMED(GUI_MSG_ID_UI_BATTERY_LOW_VOLTAGE),
-    BB_NAMED(GUI_MSG_ID_UI_GPS_CONNECT),        BB_NAMED(GUI_MSG_ID_UI_GPS_DISCONNECT),
-    BB_NAMED(GUI_MSG_ID_UI_GPS_RECEIVE_OK),     BB_NAMED(GUI_MSG_ID_UI_GPS_TIME_SYNC),
-    BB_NAMED(GUI_MSG_ID_UI_RECORD_DRIVE_START), BB_NAMED(GUI_MSG_ID_UI_RECORD_DRIVE_STOP),
-    BB_NAMED(GUI_MSG_ID_UI_RECORD_PARK_START),  BB_NAMED(GUI_MSG_ID_UI_RECORD_PARK_STOP),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_LEFT),    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_RIGHT),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_END),     BB_NAMED(GUI_MSG_ID_UI_EVENT_FCWS),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_FCWS_END),     BB_NAMED(GUI_MSG_ID_UI_EVENT_STOP_GO),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_STOP_GO_END),  BB_NAMED(GUI_MSG_ID_UI_EVENT_GSENSOR_START),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_GSENSOR_END),  BB_NAMED(GUI_MSG_ID_UI_EVENT_MOTION_START),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_MOTION_END),   BB_NAMED(GUI_MSG_ID_UI_EVENT_MANUAL_START),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_MANUAL_END),   BB_NAMED(GUI_MSG_ID_UI_EVENT_SNAPSHOT_START),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_SNAPSHOT_END),
-};
 const Named kTimers[] = {
     BB_NAMED(GUI_TIMER_ID_POWERONUPDATE),           BB_NAMED(GUI_TIMER_ID_UPGRADEUPDATE),
     BB_NAMED(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP),  BB_NAMED(GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP),
@@ -482,8 +466,5 @@ void CNotification::onTimerEvent(int timerId)
 void CNotification::onUserEvent(GuiUserEvent event)
 {
     if (SkipWhenExited("onUserEvent")) return;
-    if (const char* name = NameOf(kUserEvents, sizeof kUserEvents / sizeof kUserEvents[0], event.event))
-        Log(2, "USER event : %s\n", name);
-    else
-        Log(-1, "USER event : Not used USER event - %ld\n", long(event.event));
+    LogUserEventOnly(*this, event);
 }

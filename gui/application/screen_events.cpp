@@ -55,3 +55,15 @@ bool LogScreenNotice(CApplicationBase* screen, int event)
     screen->Log(-1, "USER event : Not used USER event - %ld\n", long(event));
     return false;
 }
+
+const char* UserEventName(int event)
+{
+    for (const Named& n : kNotices)
+        if (n.id == event) return n.name;
+    return nullptr;
+}
+
+void LogUserEventOnly(CApplicationBase& screen, const GuiUserEvent& event)
+{
+    LogScreenNotice(&screen, event.event);
+}

@@ -143,6 +143,11 @@ void GuiLock(void)
     g_guiLock.lock();
 }
 
+bool GuiTryLock(void)
+{
+    return g_guiLock.try_lock();
+}
+
 void GuiUnlock(void)
 {
     g_guiLock.unlock();

@@ -123,6 +123,9 @@ void GetParkEventInfo(int* gsensorCount, int* motionCount, ParkEventDate* first,
 // The GUI lock (recursive). GuiLockGuard holds it for its scope.
 void GuiLock(void);
 void GuiUnlock(void);
+// The lock when no other thread holds it (true), else false at once: for a
+// thread that must not wait on a holder that may be waiting for it.
+bool GuiTryLock(void);
 struct GuiLockGuard {
     GuiLockGuard() { GuiLock(); }
     ~GuiLockGuard() { GuiUnlock(); }
