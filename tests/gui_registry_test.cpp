@@ -1,4 +1,4 @@
-// The screen registry on the stub screens, in-process: what CreateApps
+// The screen registry on its screens, in-process: what CreateApps
 // registers, which screen each switch, entry and return operation exits and
 // enters (the stubs log every call), what the returns post to the UI request
 // thread, and that a screen that is not active only skips events.
@@ -220,7 +220,7 @@ TEST_F(GuiRegistry, ReturnsSetTheActiveIdAndPostTheirRequests)
          {"2 -> 7\n", "7 -> 7\n", "[SimpleFactory App] Exit\n", "[SimpleFactory App] Reload\n"},
          {"[Calibration App] Exit"},
          7,
-         {}},
+         {GUI_MSG_ID_UI_SPEAKER_TEST}},  // the factory page's speaker test on entry
         // The live view waits for the supervisor's answer: calibration stays active.
         {"live",
          2,
