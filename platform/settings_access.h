@@ -62,6 +62,18 @@ inline void SetSecurityLedValue(int mode, int value)
 // lowest channel depends on it.
 BB_SETTING_GETTER(GetNetTimeZoneSettingValue, SETTING_ID_NET_TIME_ZONE)
 BB_SETTING_SETTER(SetNetTimeZoneSettingValue, SETTING_ID_NET_TIME_ZONE)
+// The zone list (below): the offset from UTC in seconds of a zone.
+inline int GetTimeZoneListValue(int index, int* offsetSeconds);
+// The offset from UTC in seconds of the time-zone setting.
+inline int GetTimeZoneValue(void)
+{
+    int offset = 0;
+    GetTimeZoneListValue(GetNetTimeZoneSettingValue(), &offset);
+    return offset;
+}
+// Whether the clock follows GPS time (0 off, 1 on).
+BB_SETTING_GETTER(GetGPSTimeSyncValue, SETTING_ID_GPS_TIME_SYNC)
+BB_SETTING_SETTER(SetGPSTimeSyncValue, SETTING_ID_GPS_TIME_SYNC)
 
 // Supply cut-off in volts for the system voltage type (24, or 12 for any
 // other type), from the "Cutoff volt" setting.
@@ -124,10 +136,21 @@ BB_SETTING_GETTER(GetGpsSpeedTypeValue, SETTING_ID_SPEED_UNIT)
 BB_SETTING_SETTER(SetGpsSpeedTypeValue, SETTING_ID_SPEED_UNIT)
 BB_SETTING_GETTER(GetFrontWDRValue, SETTING_ID_FRONT_WDR)
 BB_SETTING_SETTER(SetFrontWDRValue, SETTING_ID_FRONT_WDR)
-BB_SETTING_GETTER(GetLCDBrightnessValue, SETTING_ID_LCD_BRIGHTNESS)
+// The screen's brightness: the backlight level (percent) of a brightness
+// step (0 low, 1 normal, 2 high; -1 for another step), of the setting and
+// of its default.
+inline int GetLCDBrightnessValueParam(int step)
+{
+    static const int kLevel[] = {30, 65, 100};
+    return step >= 0 && step <= 2 ? kLevel[step] : -1;
+}
+inline int GetLCDBrightnessValue(void)
+{
+    return GetLCDBrightnessValueParam(GetSettingValue(SETTING_ID_LCD_BRIGHTNESS));
+}
 inline int GetLCDBrightnessDefaultValue(void)
 {
-    return GetSettingDefaultValue(SETTING_ID_LCD_BRIGHTNESS);
+    return GetLCDBrightnessValueParam(GetSettingDefaultValue(SETTING_ID_LCD_BRIGHTNESS));
 }
 BB_SETTING_GETTER(GetVoiceRecordValue, SETTING_ID_VOICE_RECORD)
 BB_SETTING_SETTER(SetVoiceRecordValue, SETTING_ID_VOICE_RECORD)
@@ -159,6 +182,11 @@ inline int GetSpeakerVolumeValueParam(int step)
 inline int GetSpeakerDefaultVolumeValue(void)
 {
     return GetVolumeStepPercent(GetSettingDefaultValue(SETTING_ID_SPEAKER_VOLUME));
+}
+// The default step itself.
+inline int GetSpeakerDefaultVolume(void)
+{
+    return GetSettingDefaultValue(SETTING_ID_SPEAKER_VOLUME);
 }
 inline int GetMicVolumeValue(void)
 {

@@ -22,10 +22,12 @@ BB_SETTING(SETTING_ID_REC_DEFINITION, 0, "Rec. definition", 2, 0, 2)
 // Drive first by default: continuous drive recording is the unit's main job.
 BB_SETTING(SETTING_ID_SD_ALLOCATION, 114, "SD allocation", 0, 0, 3)
 
-// Network time zone: an index into the store's list of 39 zones (0..38). The
-// Wi-Fi access point keeps off channels 1-4 in zone 22. The default is the
-// first zone until the zone list is settled.
-BB_SETTING(SETTING_ID_NET_TIME_ZONE, 129, "Time zone", 0, 0, 38)
+// Network time zone: an index into the store's list of 39 zones (0..38,
+// GetTimeZoneListValue). The Wi-Fi access point keeps off channels 1-4 in
+// zone 22. UTC (15) by default.
+BB_SETTING(SETTING_ID_NET_TIME_ZONE, 129, "Time zone", 15, 0, 38)
+// Time sync: the clock set from GPS time once a position comes (0 off, 1 on).
+BB_SETTING(SETTING_ID_GPS_TIME_SYNC, 128, "Time sync", 1, 0, 1)
 
 // Voice-prompt language: 1 English, 2 Chinese, 3 Japanese, 0 Korean (every
 // other value also selects Korean). English by default.
@@ -86,8 +88,8 @@ BB_SETTING(SETTING_ID_ADAS_CENTER, 60, "ADAS center", 240, 0, 4095)
 // Lane-departure sensitivities (0 low, 1 normal, 2 high).
 BB_SETTING(SETTING_ID_LD_SENSE, 64, "LD sensitivity", 1, 0, 2)
 BB_SETTING(SETTING_ID_LD_SENSE2, 65, "LD sensitivity 2", 1, 0, 2)
-// Screen brightness step, audio recording on/off.
-BB_SETTING(SETTING_ID_LCD_BRIGHTNESS, 92, "Brightness", 5, 0, 10)
+// Screen brightness step (0 low, 1 normal, 2 high), audio recording on/off.
+BB_SETTING(SETTING_ID_LCD_BRIGHTNESS, 92, "Brightness", 1, 0, 2)
 BB_SETTING(SETTING_ID_VOICE_RECORD, 118, "Audio record", 1, 0, 1)
 // Speaker and microphone volume steps: 0 low, 1 normal, 2 high (50, 75 and
 // 100 % of the codec's range). The speaker at normal, the microphone at
