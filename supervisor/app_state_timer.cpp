@@ -11,6 +11,7 @@
 #include "app_send.h"
 #include "app_state.h"
 #include "app_state_event.h"
+#include "app_state_gui.h"
 #include "app_threads.h"
 #include "app_transfer_queue.h"
 #include "app_ui.h"
@@ -219,6 +220,12 @@ int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
             KillTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY);
             if (g_tarskInfo.recordStatus != 0 && g_tarskInfo.network == 1 && g_tarskInfo.server == 1)
                 TransferQueueSendNext();
+            break;
+        case APP_TIMER_ID_CO2_START_TIMEOUT:
+            AppCo2StartTimeout();
+            break;
+        case APP_TIMER_ID_CO2_CYCLE_TIMEOUT:
+            AppCo2CycleTimeout();
             break;
         case APP_TIMER_ID_HTTP_NOTIFY:
             // The phone is told again until its session starts.
