@@ -249,20 +249,4 @@ int AppLogOptionCheck(void)
     return 1;
 }
 
-int AppConfigFileCheck(void)
-{
-    return 0;
-}
-
-int AppPowerOnTime(void)
-{
-    return 0;
-}
-
-int AppFactoryModeStart(void)
-{
-    AppLog(-1, "AppFactoryModeStart. Factory mode is not available.\n");
-    return 0;
-}
-
 void AppDebugSet(void) {}

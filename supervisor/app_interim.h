@@ -91,10 +91,5 @@ void AppLogSetProtect(int on);
 // first run after start-up).
 void AppLogClose(int format, int keep);
 int AppLogOptionCheck(void);
-// Trigger and debug files on the card: the scan at card-ready time, the
-// power-on time stamp, the factory-mode start (none of them does anything
-// yet); the debug options written out as switch files on the card.
-int AppConfigFileCheck(void);
-int AppPowerOnTime(void);
-int AppFactoryModeStart(void);
+// Debug options written out as switch files on the card.
 void AppDebugSet(void);

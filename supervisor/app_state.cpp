@@ -114,6 +114,7 @@ void AppStateCycleReset(void)
     g_app.lcdAlwaysOn = 0;
     g_app.wifiTimeoutDisable = 0;
     g_app.wifiPowerOn = 0;
+    g_app.sysInfo = 0;
     g_app.autoEventDuration = 0;
     g_app.autoEventType = 0;
     g_app.randomEventMin = 0;

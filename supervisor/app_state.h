@@ -70,6 +70,7 @@ typedef struct AppState {
     int32_t lcdAlwaysOn;
     int32_t wifiTimeoutDisable;
     int32_t wifiPowerOn;
+    int32_t sysInfo;
     int32_t autoEventDuration;
     int32_t autoEventType;
     int32_t randomEventMin;

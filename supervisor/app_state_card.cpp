@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app_card_files.h"
 #include "app_device.h"
 #include "app_fwup.h"
 #include "app_ids.h"
