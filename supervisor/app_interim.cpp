@@ -242,11 +242,3 @@ void AppLogSetProtect(int on)
     if (CLog* log = g_driverRefs.log) log->LogProtect(on);
 }
 
-void AppLogClose(int format, int keep) {}
-
-int AppLogOptionCheck(void)
-{
-    return 1;
-}
-
-void AppDebugSet(void) {}

@@ -86,10 +86,6 @@ void AppRtcTimeAdjust(void);
 // recorder error, while the card changes).
 void AppLogSetProtect(int on);
 
-// Modules not built yet that record control and the recorder reports call.
-// Debug options: closing the sensor logs; the log-option check (0 on its
-// first run after start-up).
-void AppLogClose(int format, int keep);
-int AppLogOptionCheck(void);
-// Debug options written out as switch files on the card.
+// Defined with the debug switch files (app_debug_files.h); declared here too
+// for the callers that still reach it through this header.
 void AppDebugSet(void);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app_debug_files.h"
 #include "app_device.h"
 #include "app_ids.h"
 #include "app_interim.h"

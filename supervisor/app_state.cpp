@@ -53,6 +53,8 @@ void AppStateInit(void)
     for (int& p : g_app.autoTestPeriod) p = 0;
     g_app.autoParkType = 0;
     g_app.radarDebug = 0;
+    std::memset(g_app.logOption, 0, sizeof g_app.logOption);
+    g_app.logOptionRead = 0;
     g_app.autoLcdPeriod = -1;
     g_app.sleepReason = 0;
     g_app.sleepCount = 0;
@@ -127,8 +129,6 @@ void AppStateCycleReset(void)
     g_app.autoStopDuration = 0;
     g_app.autoLdwsPeriod = 0;
     g_app.autoStopGoPeriod = 0;
-    std::memset(g_app.logOption, 0, sizeof g_app.logOption);
-    g_app.logOptionRead = 0;
     std::memset(&g_app.powerOnTime, 0, sizeof g_app.powerOnTime);
     AppPublishStatus();
 }

@@ -85,8 +85,8 @@ typedef struct AppState {
     int32_t autoStopGoPeriod;
     int32_t autoTestPeriod[APP_AUTO_TEST_PERIODS];  // cleared by the card scan only
     int32_t autoParkType;                           // kept
-    uint8_t logOption[APP_LOG_OPTION_COUNT];        // 0 at every cycle
-    int32_t logOptionRead;                          // 0 at every cycle
+    uint8_t logOption[APP_LOG_OPTION_COUNT];        // kept: the logs opened this power-on
+    int32_t logOptionRead;                          // kept: 1 once the switch files were read
     int32_t radarDebug;                             // kept
     struct tm powerOnTime;                          // zeroed at every cycle
     int32_t autoLcdPeriod;                          // -1 at start-up, kept

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app_card_files.h"
+#include "app_debug_files.h"
 #include "app_device.h"
 #include "app_fwup.h"
 #include "app_ids.h"

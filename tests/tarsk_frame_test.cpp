@@ -173,8 +173,9 @@ TEST(TarskFrame, CycleResetValues)
     EXPECT_EQ(g_app.speakerVolumeOverride, -1);
     EXPECT_EQ(g_app.brightnessOverride, -1);
     EXPECT_EQ(g_app.factoryMode, 0);
-    EXPECT_EQ(g_app.logOption[3], 0);
-    // Kept across the cycle boundary.
+    // Kept across the cycle boundary (the logs opened this power-on reopen
+    // without reading the card again).
+    EXPECT_EQ(g_app.logOption[3], 1);
     EXPECT_EQ(g_app.rearChanged, 1);
     EXPECT_EQ(g_app.volumePreview, 1);
     EXPECT_EQ(g_app.autoLcdPeriod, 77);
