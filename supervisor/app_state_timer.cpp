@@ -1,8 +1,12 @@
 // State machine: timer expiries. Every expiry of the supervisor's timers
 // arrives as APP_MSG_ID_UI_TIMER with the timer id.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
 
+#include "app_card_files.h"
 #include "app_ids.h"
 #include "app_interim.h"
 #include "app_log.h"
@@ -27,6 +31,7 @@ constexpr int kStartTimeoutCode = 61440;       // 0xF000
 constexpr int kStartTimeoutRearCode = 3840;    // 0xF00, a rear camera is connected
 constexpr int kStopRestartFailedCode = 48113;  // 0xBBF1
 constexpr int kKernelLogLines = 10;
+constexpr int kAutoEventGsensorOnly = 0x1000;
 
 // The card announcements' prompts.
 constexpr int kSoundNoSd = 8;
@@ -182,6 +187,177 @@ void TimeAdjust()
     AppLog(0, "%s\n", rule.c_str());
 }
 
+// ---- Automatic tests: the timers the card's trigger files start ----
+
+// A test line between two lines of `width` times `c`.
+void TestBanner(int width, char c, const std::string& text)
+{
+    const std::string rule(size_t(width), c);
+    AppLog(-1, "%s\n", rule.c_str());
+    AppLog(-1, "%s\n", text.c_str());
+    AppLog(-1, "%s\n", rule.c_str());
+}
+
+bool Parked()
+{
+    return g_tarskInfo.recordMode == 1;
+}
+
+bool Recording()
+{
+    return g_tarskInfo.recordStatus == 1;
+}
+
+void Rearm(int id, int64_t seconds)
+{
+    KillTimer(id);
+    AppStartTimerSeconds(id, seconds);
+}
+
+// The next automatic event, in turn: in DRIVE G-sensor and manual, in PARK
+// G-sensor, manual and motion. The G-sensor-only type of timer 22 stays.
+void AutoEventCycle(bool gsensorOnlyAllowed)
+{
+    int& type = g_app.autoEventType;
+    if (gsensorOnlyAllowed && type == kAutoEventGsensorOnly) {
+        AppSendUiMsg(APP_MSG_ID_UI_GSENSOR);
+    } else if (type == 1) {
+        AppSendUiMsg(APP_MSG_ID_UI_MANUAL);
+        type = 2;
+    } else if (type == 2 && Parked()) {
+        AppSendUiMsg(APP_MSG_ID_UI_MOTION);
+        type = 3;
+    } else {
+        AppSendUiMsg(APP_MSG_ID_UI_GSENSOR);
+        type = 1;
+    }
+}
+
+void AutoStartStop()
+{
+    KillTimer(APP_TIMER_ID_AUTO_START_STOP);
+    if (Recording()) {
+        AppStartTimerSeconds(APP_TIMER_ID_AUTO_START_STOP, g_app.autoStartDuration);
+        TestBanner(29, '-', " Auto StartStop:Start -> Stop ");
+        AppSendUiMsg(Parked() ? APP_MSG_ID_UI_PARK_STOP : APP_MSG_ID_UI_DRIVE_STOP);
+    } else {
+        AppStartTimerSeconds(APP_TIMER_ID_AUTO_START_STOP, g_app.autoStopDuration);
+        TestBanner(29, '-', " Auto StartStop:Stop -> Start ");
+        AppSendUiMsg(Parked() ? APP_MSG_ID_UI_PARK_START : APP_MSG_ID_UI_DRIVE_START);
+    }
+}
+
+void AutoRestart()
+{
+    TestBanner(15, '-', " Auto Re-start ");
+    if (!Parked())
+        AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART);
+    else if (g_app.autoParkDuration == 0)
+        AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_PARK_RESTART);
+}
+
+void AutoChannelChange()
+{
+    const bool rear = DeviceDrvIsRearCamConnected(0) > 0;
+    int first, second;
+    {
+        std::lock_guard<std::mutex> lock(AppQuontaInfoLock());
+        g_quontaInfo.rearConnect[0] = rear ? uint8_t(!g_quontaInfo.rearConnect[0]) : 0;
+        g_quontaInfo.rearConnect[1] = 0;
+        first = g_quontaInfo.rearConnect[0];
+        second = g_quontaInfo.rearConnect[1];
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, " Auto Channel Change: 1:%d, 2:%d ", first, second);
+    TestBanner(33, '-', text);
+    AppRecordStop(0, 0, 0, Parked() ? APP_STOP_REAR_CHANGE_PARK : APP_STOP_REAR_CHANGE_DRIVE);
+}
+
+void AutoEvent()
+{
+    char text[96];
+    std::snprintf(text, sizeof text, " Auto Event(recordStatus:%d, type:%x)", g_tarskInfo.recordMode,
+                  g_app.autoEventType);
+    TestBanner(37, '+', text);
+    Rearm(APP_TIMER_ID_AUTO_EVENT, g_app.autoEventDuration);
+    if (Recording()) AutoEventCycle(true);
+}
+
+void AutoParkChange()
+{
+    Rearm(APP_TIMER_ID_AUTO_PARK_CHANGE, g_app.autoParkDuration);
+    if (!Recording()) return;
+    if (g_app.autoParkType != 0) {
+        TestBanner(27, '-', " Auto Change:Park -> Drive ");
+        g_app.autoParkType = 0;
+        AppSendUiMsg(APP_MSG_ID_UI_BATTERY_ACC_IN);
+    } else {
+        TestBanner(27, '-', " Auto Change:Drive -> Park ");
+        g_app.autoParkType = 1;
+        AppSendUiMsg(APP_MSG_ID_UI_BATTERY_ACC_OUT);
+    }
+}
+
+void RandomEvent()
+{
+    const int d = AppRandomEventSeconds();
+    char text[96];
+    std::snprintf(text, sizeof text, " Random Auto Event(recordStatus:%d, type:%d duration:%d)", g_tarskInfo.recordMode,
+                  g_app.autoEventType, d);
+    TestBanner(56, '+', text);
+    Rearm(APP_TIMER_ID_AUTO_RANDOM_EVENT, d);
+    if (Recording()) AutoEventCycle(false);
+}
+
+void AutoTouch()
+{
+    char text[96];
+    std::snprintf(text, sizeof text, " Auto Touch(recordStatus:%d, %d X %d)", g_tarskInfo.recordMode, g_app.autoTouchX,
+                  g_app.autoTouchY);
+    TestBanner(37, '+', text);
+    Rearm(APP_TIMER_ID_AUTO_TOUCH, g_app.autoTouchDuration);
+}
+
+// The driving-assistance warnings on a period: each re-armed by its expiry.
+void AutoWarning(int id)
+{
+    switch (id) {
+        case APP_TIMER_ID_AUTO_LDWS:
+            TestBanner(11, '+', " Auto LDWS ");
+            StartTimer(id, g_app.autoLdwsPeriod);
+            g_app.ldwsSide = !g_app.ldwsSide;
+            AppSendUiMsg(g_app.ldwsSide ? APP_MSG_ID_UI_LDWS_LEFT : APP_MSG_ID_UI_LDWS_RIGHT);
+            break;
+        case APP_TIMER_ID_AUTO_STOP_GO:
+            TestBanner(14, '+', " Auto Stop&Go ");
+            StartTimer(id, g_app.autoStopGoPeriod);
+            AppSendUiMsg(APP_MSG_ID_UI_STOP_GO);
+            break;
+        case APP_TIMER_ID_AUTO_RCWS:
+        case APP_TIMER_ID_AUTO_FCWS: {
+            const bool rcws = id == APP_TIMER_ID_AUTO_RCWS;
+            const char* text = rcws ? " Auto RCWS " : " Auto FCWS ";
+            TestBanner(int(std::strlen(text)), '+', text);
+            StartTimer(id, g_app.autoTestPeriod[rcws ? 0 : 1]);
+            AppSendUiMsg(rcws ? APP_MSG_ID_UI_RCWS : APP_MSG_ID_UI_FCWS);
+            break;
+        }
+        case APP_TIMER_ID_AUTO_SIGNAL:
+            StartTimer(id, g_app.autoTestPeriod[2]);
+            AppSendUiMsg(APP_MSG_ID_UI_ADAS_ALARM4);
+            break;
+        case APP_TIMER_ID_AUTO_PCWS:
+        case APP_TIMER_ID_AUTO_PCWS_REAR: {
+            const bool front = id == APP_TIMER_ID_AUTO_PCWS;
+            const char* text = front ? " Auto PCWS " : " Auto PCWS REAR";
+            TestBanner(int(std::strlen(text)), '+', text);
+            StartTimer(id, 0);  // refused: nothing re-arms these
+            AppSendUiMsg(front ? APP_MSG_ID_UI_PCWS : APP_MSG_ID_UI_PCWS_REAR);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
@@ -240,6 +416,41 @@ int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
         case 10:
             // The end of a driving-assistance warning of each kind.
             AppAdasEndTimeout(int(id));
+            break;
+        case APP_TIMER_ID_AUTO_START_STOP:
+            AutoStartStop();
+            break;
+        case APP_TIMER_ID_AUTO_RESTART:
+            AutoRestart();
+            break;
+        case APP_TIMER_ID_AUTO_CHANNEL_CHANGE:
+            AutoChannelChange();
+            break;
+        case APP_TIMER_ID_AUTO_RESET:
+            KillTimer(APP_TIMER_ID_AUTO_RESET);
+            TestBanner(24, '+', " Auto Reset:Send DC-OUT ");
+            AppSendUiMsg(APP_MSG_ID_UI_BATTERY_DC_OUT);
+            break;
+        case APP_TIMER_ID_AUTO_EVENT:
+            AutoEvent();
+            break;
+        case APP_TIMER_ID_AUTO_PARK_CHANGE:
+            AutoParkChange();
+            break;
+        case APP_TIMER_ID_AUTO_RANDOM_EVENT:
+            RandomEvent();
+            break;
+        case APP_TIMER_ID_AUTO_TOUCH:
+            AutoTouch();
+            break;
+        case APP_TIMER_ID_AUTO_LDWS:
+        case APP_TIMER_ID_AUTO_STOP_GO:
+        case APP_TIMER_ID_AUTO_RCWS:
+        case APP_TIMER_ID_AUTO_FCWS:
+        case APP_TIMER_ID_AUTO_SIGNAL:
+        case APP_TIMER_ID_AUTO_PCWS:
+        case APP_TIMER_ID_AUTO_PCWS_REAR:
+            AutoWarning(int(id));
             break;
         case 3:
         case 11:

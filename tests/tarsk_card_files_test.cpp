@@ -14,6 +14,9 @@
 #include <sys/wait.h>
 
 #include "app_card_files.h"
+#include "app_core.h"
+#include "app_record.h"
+#include "app_ui.h"
 #include "bbclock.h"
 #include "driver_table.h"
 #include "ipc_ids.h"
@@ -337,6 +340,168 @@ TEST_F(CardFiles, TheCalibrationAndTheKernelLevelFiles)
     EXPECT_FALSE(sandbox_.exists(kConfig + "touch.txt"));
     EXPECT_FALSE(sandbox_.exists("/mnt/userdata/pointercal"));
     EXPECT_EQ(sandbox_.read("/proc/sys/kernel/printk"), "4\n");
+}
+
+// The automatic tests' expiries: what each posts to the state machine.
+class AutoTests : public tarsktest::SupervisorCore {
+protected:
+    AutoTests() : SupervisorCore(false) {}
+    void TearDown() override
+    {
+        KillAllTimer();
+        SupervisorCore::TearDown();
+    }
+    // One expiry; the ids it posted.
+    std::vector<int> Expire(int id)
+    {
+        SYSTEM_MSG m = SystemMessageMake(APP_MSG_TYPE_UI, APP_MSG_ID_UI_TIMER, id, 0);
+        AppPowerCommand out{0, 0};
+        EXPECT_EQ(AppUiDispatch(&m, &out), APP_UI_CONTINUE) << id;
+        std::vector<int> ids;
+        for (const tarsktest::Posted& p : TakePosted()) ids.push_back(p.id);
+        return ids;
+    }
+    std::vector<int> ExpireTimes(int id, int times)
+    {
+        std::vector<int> all;
+        for (int i = 0; i < times; ++i)
+            for (int posted : Expire(id)) all.push_back(posted);
+        return all;
+    }
+
+    tarsktest::LogCapture log_;
+};
+
+TEST_F(AutoTests, TheEventTimersPostEventsInTurnWhileRecording)
+{
+    constexpr int G = APP_MSG_ID_UI_GSENSOR, M = APP_MSG_ID_UI_MANUAL, MO = APP_MSG_ID_UI_MOTION;
+    struct {
+        const char* what;
+        int timer, type, recordMode, recordStatus;
+        std::vector<int> posted;
+    } const cases[] = {
+        {"drive", APP_TIMER_ID_AUTO_EVENT, 0, 0, 1, {G, M, G, M}},
+        {"park", APP_TIMER_ID_AUTO_EVENT, 0, 1, 1, {G, M, MO, G}},
+        {"G-sensor only", APP_TIMER_ID_AUTO_EVENT, 0x1000, 0, 1, {G, G, G, G}},
+        {"stopped", APP_TIMER_ID_AUTO_EVENT, 0, 0, 0, {}},
+        {"random, park", APP_TIMER_ID_AUTO_RANDOM_EVENT, 0, 1, 1, {G, M, MO, G}},
+        {"random ignores the G-sensor-only type", APP_TIMER_ID_AUTO_RANDOM_EVENT, 0x1000, 0, 1, {G, M, G, M}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_app.autoEventType = c.type;
+        g_app.autoEventDuration = 15;
+        g_app.randomEventMin = 10;
+        g_app.randomEventMax = 50;
+        g_tarskInfo.recordMode = c.recordMode;
+        g_tarskInfo.recordStatus = c.recordStatus;
+        EXPECT_EQ(ExpireTimes(c.timer, 4), c.posted);
+        EXPECT_EQ(IsTimerStart(c.timer), 1) << "re-armed";
+    }
+    const std::string log = log_.Take();
+    EXPECT_THAT(log, HasSubstr(std::string(37, '+') + "\n"));
+    EXPECT_THAT(log, HasSubstr(" Auto Event(recordStatus:0, type:1000)\n"));
+    EXPECT_THAT(log, HasSubstr(" Random Auto Event(recordStatus:1, type:0 duration:"));
+}
+
+TEST_F(AutoTests, TheRecorderAndPowerTestsPostTheirRequests)
+{
+    struct {
+        const char* what;
+        int timer, recordMode, recordStatus, autoParkType;
+        std::vector<int> posted;
+        const char* banner;
+    } const cases[] = {
+        {"start-stop while recording",
+         APP_TIMER_ID_AUTO_START_STOP,
+         0,
+         1,
+         0,
+         {APP_MSG_ID_UI_DRIVE_STOP},
+         " Auto StartStop:Start -> Stop \n"},
+        {"start-stop stopped in park",
+         APP_TIMER_ID_AUTO_START_STOP,
+         1,
+         0,
+         0,
+         {APP_MSG_ID_UI_PARK_START},
+         " Auto StartStop:Stop -> Start \n"},
+        {"park change from drive",
+         APP_TIMER_ID_AUTO_PARK_CHANGE,
+         0,
+         1,
+         0,
+         {APP_MSG_ID_UI_BATTERY_ACC_OUT},
+         " Auto Change:Drive -> Park \n"},
+        {"park change from park",
+         APP_TIMER_ID_AUTO_PARK_CHANGE,
+         1,
+         1,
+         1,
+         {APP_MSG_ID_UI_BATTERY_ACC_IN},
+         " Auto Change:Park -> Drive \n"},
+        {"park change while stopped", APP_TIMER_ID_AUTO_PARK_CHANGE, 1, 0, 1, {}, nullptr},
+        {"reset", APP_TIMER_ID_AUTO_RESET, 0, 1, 0, {APP_MSG_ID_UI_BATTERY_DC_OUT}, " Auto Reset:Send DC-OUT \n"},
+        {"stop&go", APP_TIMER_ID_AUTO_STOP_GO, 0, 1, 0, {APP_MSG_ID_UI_STOP_GO}, " Auto Stop&Go \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_tarskInfo.recordMode = c.recordMode;
+        g_tarskInfo.recordStatus = c.recordStatus;
+        g_app.autoParkType = c.autoParkType;
+        g_app.autoStartDuration = 10;
+        g_app.autoStopDuration = 10;
+        g_app.autoParkDuration = 30;
+        g_app.autoStopGoPeriod = 4000;
+        StartTimer(c.timer, 100000);
+        EXPECT_EQ(Expire(c.timer), c.posted);
+        const std::string log = log_.Take();
+        if (c.banner) {
+            EXPECT_THAT(log, HasSubstr(c.banner));
+        }
+        EXPECT_EQ(IsTimerStart(c.timer), c.timer == APP_TIMER_ID_AUTO_RESET ? 0 : 1);
+    }
+    EXPECT_EQ(g_app.autoParkType, 0);
+
+    // The lane warning alternates its side.
+    g_app.autoLdwsPeriod = 3000;
+    EXPECT_EQ(ExpireTimes(APP_TIMER_ID_AUTO_LDWS, 3),
+              (std::vector<int>{APP_MSG_ID_UI_LDWS_LEFT, APP_MSG_ID_UI_LDWS_RIGHT, APP_MSG_ID_UI_LDWS_LEFT}));
+
+    // The recorder's restart: in park only while no park change runs.
+    TakeIpc(IPC_MSG_TYPE_QUONTA);
+    g_tarskInfo.recordMode = 0;
+    Expire(APP_TIMER_ID_AUTO_RESTART);
+    g_tarskInfo.recordMode = 1;
+    g_app.autoParkDuration = 30;
+    Expire(APP_TIMER_ID_AUTO_RESTART);
+    g_app.autoParkDuration = 0;
+    Expire(APP_TIMER_ID_AUTO_RESTART);
+    EXPECT_EQ(Ids(TakeIpc(IPC_MSG_TYPE_QUONTA)),
+              (std::vector<int>{IPC_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART, IPC_MSG_ID_QUONTA_ENCODING_PARK_RESTART}));
+
+    // The touch test only logs; the screen-off period is ignored.
+    g_app.autoTouchX = 100;
+    g_app.autoTouchY = 200;
+    g_app.autoTouchDuration = 5;
+    log_.Take();
+    EXPECT_TRUE(Expire(APP_TIMER_ID_AUTO_TOUCH).empty());
+    EXPECT_THAT(log_.Take(), HasSubstr(" Auto Touch(recordStatus:1, 100 X 200)\n"));
+    EXPECT_TRUE(Expire(APP_TIMER_ID_AUTO_LCD_OFF).empty());
+    EXPECT_THAT(log_.Take(), Not(HasSubstr("Not used")));
+}
+
+TEST_F(AutoTests, TheChannelChangeStopsRecordingForARestartWithoutTheRearCamera)
+{
+    g_tarskInfo.recordMode = 0;
+    g_tarskInfo.recordStatus = 1;
+    g_quontaInfo.rearConnect[0] = 1;
+    g_quontaInfo.rearConnect[1] = 1;
+    Expire(APP_TIMER_ID_AUTO_CHANNEL_CHANGE);
+    EXPECT_EQ(g_quontaInfo.rearConnect[0], 0) << "no rear camera is connected";
+    EXPECT_EQ(g_quontaInfo.rearConnect[1], 0);
+    EXPECT_THAT(log_.Take(), HasSubstr(" Auto Channel Change: 1:0, 2:0 \n"));
+    EXPECT_EQ(g_app.stopRequestType, APP_STOP_REAR_CHANGE_DRIVE);
 }
 
 // The real supervisor with the files that end the scan.
