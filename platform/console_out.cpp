@@ -20,14 +20,18 @@ int BBConsoleSavedStdout(void)
     return g_saved;
 }
 
+int BBStdoutOnto(int fd)
+{
+    std::fflush(stdout);
+    return dup2(fd, STDOUT_FILENO) < 0 ? errno : 0;
+}
+
 int BBStdoutToFile(const std::string& unitPath)
 {
     BBConsoleSavedStdout();
     const int fd = open(BBPath(unitPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
-    std::fflush(stdout);
-    int result = 0;
-    if (dup2(fd, STDOUT_FILENO) < 0) result = errno;
+    const int result = BBStdoutOnto(fd);
     close(fd);
     return result;
 }

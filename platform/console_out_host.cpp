@@ -1,6 +1,4 @@
 #include <cerrno>
-#include <cstdio>
-#include <unistd.h>
 
 #include "console_out.h"
 #include "console_out_saved.h"
@@ -10,7 +8,5 @@
 int BBStdoutToConsole(void)
 {
     const int saved = BBConsoleSavedStdout();
-    if (saved < 0) return EBADF;
-    std::fflush(stdout);
-    return dup2(saved, STDOUT_FILENO) < 0 ? errno : 0;
+    return saved < 0 ? EBADF : BBStdoutOnto(saved);
 }

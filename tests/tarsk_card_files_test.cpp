@@ -23,6 +23,7 @@
 #include "settings_access.h"
 #include "speaker.h"
 #include "tarsk_harness.h"
+#include "text_order.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ using testing::Not;
 
 const std::string kConfig = "/mnt/mmc/CONFIG/";
 
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+using bbtest::Occurrences;
 
 class CardFiles : public tarsktest::SupervisorCore {
 protected:
@@ -189,7 +185,7 @@ TEST_F(CardFiles, EachFileSwitchesItsBehaviourWithinTheLimitsOfItsNumbers)
          {"Read GMT Time:-03:30, -12600(3:30)\n"},
          {},
          [](const std::string& log) {
-             EXPECT_EQ(Count(log, "Read GMT Time Error:"), 1) << log;
+             EXPECT_EQ(Occurrences(log, "Read GMT Time Error:"), 1) << log;
              EXPECT_EQ(GetNetTimeZoneSettingValue(), 11);
              EXPECT_TRUE(IsSettingUpdate());
          }},
@@ -198,7 +194,7 @@ TEST_F(CardFiles, EachFileSwitchesItsBehaviourWithinTheLimitsOfItsNumbers)
          {"Read GMT Time:+0999999999:00, +32400(9:0)\n", "Read GMT Time Error:9\n"},
          {},
          [](const std::string& log) {
-             EXPECT_EQ(Count(log, "Read GMT Time Error:"), 8) << log;
+             EXPECT_EQ(Occurrences(log, "Read GMT Time Error:"), 8) << log;
              EXPECT_EQ(GetNetTimeZoneSettingValue(), 30);
          }},
         {"format and delete_list are removed",
@@ -535,7 +531,7 @@ TEST(CardFilesUnit, TheClearFileRebootsBeforeAnyLaterFileAndInitConfigHaltsTheSt
         box.write(kConfig + "debug.txt", "");
         const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"));
         ASSERT_GT(tarsk, 0);
-        ASSERT_TRUE(bbtest::WaitFor([&] { return Count(box.log("tarsk"), "Make init Config File\n") >= 2; },
+        ASSERT_TRUE(bbtest::WaitFor([&] { return Occurrences(box.log("tarsk"), "Make init Config File\n") >= 2; },
                                     std::chrono::seconds(90)))
             << box.log("tarsk");
         const int status = box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
