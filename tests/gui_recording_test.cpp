@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "ipc_ids.h"
@@ -361,6 +362,69 @@ TEST(GuiRecording, TheClockScreenSaverRedrawsOnlyTheColonWithinAMinute)
     EXPECT_TRUE(bbtest::Same(clock, next, 0, 149, 480, 171));
     EXPECT_TRUE(bbtest::Same(clock, next, 0, 123, 233, 26));
     EXPECT_TRUE(bbtest::Same(clock, next, 240, 123, 240, 26));
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
+// The wallpaper of a drawn saver, from its "Wallpaper Image is" line; the
+// n-th such line of the latest start (1 the first).
+std::string WallpaperShown(const VelmoUnit& unit, int n)
+{
+    const std::string log = unit.Log(), mark = "Wallpaper Image is /";
+    size_t at = std::string::npos;
+    for (int i = 0; i < n; ++i) {
+        at = log.find(mark, at == std::string::npos ? 0 : at + 1);
+        if (at == std::string::npos) return "";
+    }
+    const size_t start = at + mark.size() - 1;
+    return log.substr(start, log.find('\n', start) - start);
+}
+
+// The wallpaper screen saver: a wallpaper other than the last one, drawn
+// whole, and a new one on the minute. With no wallpaper on the unit the
+// saver tries 20 times, draws nothing and does not ask for the saver.
+TEST(GuiRecording, TheWallpaperScreenSaverChangesOnTheMinuteAndNeedsItsFiles)
+{
+    VelmoUnit unit;
+    StoreSettings({{SETTING_ID_SCREEN_SAVER, 4}, {SETTING_ID_LCD_OFF_INTERVAL, 1}});
+    ASSERT_EQ(unit.box().run("bbsim", {"time", "2026-12-27 10:20:10"}), 0);
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
+    Live live(unit);
+    live.Timer(10);  // the live menu's time-out
+    (void)live.Requests();
+    live.Timer(11);  // the LCD-off time-out
+    std::multiset<int> requests = live.Requests();
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_SCREENSAVER_ON), 1u);
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_RECORD_PREVIEW_OFF), 1u);
+    const std::string first = WallpaperShown(unit, 1);
+    ASSERT_FALSE(first.empty()) << unit.Log();
+    EXPECT_NE(first, "/mnt/blackbox/res/orbelin_wifi_no_lcd/wallpaper/01.png") << "the one before the start";
+    const Png wallpaper = bbtest::ReadPng(unit.box().path(first));
+    ASSERT_TRUE(wallpaper.ok()) << first;
+    EXPECT_TRUE(bbtest::Same(wallpaper, live.Capture("wallpaper-01"), 0, 0, 480, 320));
+
+    ASSERT_EQ(unit.box().run("bbsim", {"time", "2026-12-27 10:20:58"}), 0);
+    ASSERT_TRUE(unit.WaitLog("Wallpaper Image is /", 30s, 2)) << unit.Log();
+    const std::string second = WallpaperShown(unit, 2);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Same(bbtest::ReadPng(unit.box().path(second)), live.Capture("wallpaper-02-next-minute"), 0, 0,
+                             480, 320));
+
+    for (int n = 1; n <= 20; ++n) {
+        char name[96];
+        std::snprintf(name, sizeof name, "/mnt/blackbox/res/orbelin_wifi_no_lcd/wallpaper/%02d.png", n);
+        ASSERT_EQ(unlink(unit.box().path(name).c_str()), 0) << name;
+    }
+    live.DriveStart(TARSK_INFO{});
+    live.Timer(10);
+    (void)live.Requests();
+    live.Timer(11);
+    requests = live.Requests();
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_SCREENSAVER_ON), 0u);
+    EXPECT_EQ(requests.count(IPC_MSG_ID_TARSK_RECORD_PREVIEW_OFF), 1u);
+    EXPECT_EQ(VelmoUnit::Count(unit.Log(), "Wallpaper Image open error. retry:"), 20) << unit.Log();
+    EXPECT_EQ(VelmoUnit::Count(unit.Log(), "Wallpaper Image is not found\n"), 1) << unit.Log();
+    EXPECT_TRUE(bbtest::Transparent(live.Capture("wallpaper-03-none"), 0, 0, 480, 295)) << "the plain live view";
     EXPECT_EQ(unit.Stop(), 1);
 }
 

@@ -10,6 +10,11 @@
 // OUTDIR/mnt/blackbox/upgrade/touch_bg.png. The same build writes the same
 // bytes every time.
 //   bbartwork FONT.ttf OUTDIR
+// With --wallpapers it writes the screen saver's 20 wallpapers instead,
+// OUTDIR/mnt/blackbox/res/orbelin_wifi_no_lcd/wallpaper/01.png to 20.png:
+// the whole screen (480 x 320) in one opaque colour each, its number drawn
+// large in the middle.
+//   bbartwork --wallpapers FONT.ttf OUTDIR
 #include <SDL_ttf.h>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +116,30 @@ public:
         return Label(name.substr(0, name.size() - 4), w, h, rgba);
     }
 
+    // RGBA rows of wallpaper n (1..20): its own colour around the wheel,
+    // its number in white.
+    bool PaintWallpaper(int n, int w, int h, std::vector<uint8_t>* rgba)
+    {
+        static const Rgb kColours[] = {
+            {153, 61, 61},  {153, 89, 61},  {153, 117, 61}, {153, 146, 61}, {131, 153, 61},
+            {102, 153, 61}, {74, 153, 61},  {61, 153, 77},  {61, 153, 105}, {61, 153, 134},
+            {61, 143, 153}, {61, 114, 153}, {61, 86, 153},  {70, 61, 153},  {99, 61, 153},
+            {127, 61, 153}, {153, 61, 150}, {153, 61, 121}, {153, 61, 93},  {110, 110, 110},
+        };
+        const Rgb c = kColours[(n - 1) % 20];
+        rgba->assign(size_t(w) * size_t(h) * 4, 255);
+        for (size_t i = 0; i < rgba->size(); i += 4) (*rgba)[i] = c.r, (*rgba)[i + 1] = c.g, (*rgba)[i + 2] = c.b;
+        TTF_Font* font = Font(160);
+        if (!font) return false;
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", n);
+        SDL_Surface* text = TTF_RenderUTF8_Blended(font, number, SDL_Color{255, 255, 255, 0});
+        if (!text) return false;
+        Blend(text, (w - text->w) / 2, (h - text->h) / 2, w, h, rgba);
+        SDL_FreeSurface(text);
+        return true;
+    }
+
 private:
     // The largest small size at which the wrapped name fits, else the smallest, clipped.
     bool Label(const std::string& label, int w, int h, std::vector<uint8_t>* rgba)
@@ -168,10 +197,42 @@ private:
 
 }  // namespace
 
+namespace {
+
+int WriteWallpapers(const char* fontFile, const std::string& out)
+{
+    if (TTF_Init() < 0) {
+        std::fprintf(stderr, "bbartwork: TTF_Init: %s\n", TTF_GetError());
+        return 1;
+    }
+    int rc = 0;
+    {
+        Artist artist(fontFile);
+        std::vector<uint8_t> rgba;
+        const std::string dir = out + "/mnt/blackbox/res/orbelin_wifi_no_lcd/wallpaper";
+        for (int n = 1; n <= 20 && rc == 0; ++n) {
+            char name[8];
+            std::snprintf(name, sizeof name, "%02d.png", n);
+            const std::string path = dir + "/" + name;
+            if (!MakeDirs(dir) || !artist.PaintWallpaper(n, 480, 320, &rgba) ||
+                !BBPngWrite(path, 480, 320, 4, rgba.data())) {
+                std::fprintf(stderr, "bbartwork: cannot make %s (%s)\n", path.c_str(), TTF_GetError());
+                rc = 1;
+            }
+        }
+        if (rc == 0) std::printf("bbartwork: 20 wallpapers in %s\n", dir.c_str());
+    }
+    TTF_Quit();
+    return rc;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--wallpapers") == 0) return WriteWallpapers(argv[2], argv[3]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bbartwork FONT.ttf OUTDIR\n");
+        std::fprintf(stderr, "usage: bbartwork [--wallpapers] FONT.ttf OUTDIR\n");
         return 2;
     }
     const std::string out = argv[2];
