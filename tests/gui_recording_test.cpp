@@ -490,7 +490,8 @@ TEST(GuiRecording, ReverseGearAsksForTheRearViewOnlyWithARearCamera)
 }
 
 // The record-mode icon through events and snapshots: a snapshot's end
-// brings back the icon of the event still running, or the plain one.
+// brings back the icon of the event still running, or the plain one; a
+// touch during a snapshot leaves the plain live view.
 TEST(GuiRecording, TheRecordIconFollowsEventsAndSnapshots)
 {
     VelmoUnit unit;
@@ -513,6 +514,8 @@ TEST(GuiRecording, TheRecordIconFollowsEventsAndSnapshots)
     int n = 0;
     for (const auto& step : steps) {
         unit.Send(step.id);
+        // While a snapshot runs a touch opens no menu.
+        if (step.id == IPC_MSG_ID_VELMO_SNAPSHOT_START) live.Touch(240, 100);
         ASSERT_TRUE(live.Settle());
         char state[16];
         std::snprintf(state, sizeof state, "icon-%02d", ++n);
@@ -527,6 +530,7 @@ TEST(GuiRecording, TheRecordIconFollowsEventsAndSnapshots)
             EXPECT_TRUE(bbtest::Same(known->second, shot, 443, 297, 28, 20)) << state << ": " << step.icon;
         }
     }
+    EXPECT_EQ(VelmoUnit::Count(unit.Log(), "snapshot is not finished. wait...\n"), 3) << unit.Log();
     EXPECT_EQ(unit.Stop(), 1);
 }
 
