@@ -146,6 +146,10 @@ protected:
 // gui_selftest_test runs them in the real velmo.
 TEST_F(GuiIpc, EveryStartModeOpensItsFirstScreen)
 {
+    // The calibration screen's thread finds no touch device here and ends at
+    // once; holding the GUI lock keeps its return out of the cases (a screen
+    // left meanwhile gets none).
+    GuiLockGuard hold;
     const struct {
         int mode;
         std::vector<std::string> lines;
@@ -233,6 +237,10 @@ struct Inbound {
 // the event, or only the line, in one table each.
 TEST_F(GuiIpc, EveryInboundIdGivesItsCopyEventSwitchOrLine)
 {
+    // The calibration screen's thread finds no touch device here and ends at
+    // once; holding the GUI lock keeps its return out of the cases (a screen
+    // left meanwhile gets none).
+    GuiLockGuard hold;
     std::vector<Inbound> cases;
     const struct {
         int id;

@@ -15,6 +15,7 @@
 #include "log_capture.h"
 #include "notification.h"
 #include "play_list.h"
+#include "sandbox.h"
 #include "system_msg.h"
 #include "text_order.h"
 
@@ -24,6 +25,10 @@ using bbtest::InOrder;
 
 class GuiRegistry : public ::testing::Test {
 protected:
+    // The screens entered here look at the card and the user data (the
+    // integrity checks, the calibration file): in a sandbox of their own.
+    bbtest::Sandbox box_{false};
+
     void SetUp() override
     {
         GuiContextInit();
@@ -149,7 +154,7 @@ TEST_F(GuiRegistry, SwitchesExitTheActiveScreenAndEnterTheNew)
         {"integrity start variant",
          1,
          [] { SwitchActiveAppLoadType(9, 2); },
-         {"[KS Integrity App] Reload(2)\n"},
+         {"[KS Integrity App] Reload. type:2\n"},
          {},
          9},
         {"display off",
@@ -173,7 +178,7 @@ TEST_F(GuiRegistry, SwitchesExitTheActiveScreenAndEnterTheNew)
         {"integrity from settings",
          6,
          [] { GotoKSIntegrityFromSetting(3); },
-         {"[KS Integrity App] SetReturnApp(6)\n", "6 -> 9. loadType:3\n", "[KS Integrity App] Reload(3)\n"},
+         {"[KS Integrity App] SetReturnApp(6)\n", "6 -> 9. loadType:3\n", "[KS Integrity App] Reload. type:3\n"},
          {},
          9},
         {"unregistered id",
