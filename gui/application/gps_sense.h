@@ -1,12 +1,25 @@
-// The GPS check (id 10): the receiver's state and position.
-// Stub until the screen is built: see stub_screen.h.
+// The GPS check (id 10, "GPSSense App"): a "Cold Start" button that asks the
+// supervisor for a GPS cold start; other touches switch to the live preview
+// and step through the picture-in-picture layouts. Registered, but no switch
+// makes it active.
 #pragma once
-#include "stub_screen.h"
+#include "pip_info_screen.h"
 
-class CGPSSense : public CStubScreen {
+class CGPSSense : public CPipInfoScreen {
 public:
-    CGPSSense(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
-        : CStubScreen(id, name, "BB_DEBUG_GPSSENSE", surface, fonts)
-    {
-    }
+    CGPSSense(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
+    ~CGPSSense() override;
+
+    void Init() override;
+    void Exit() override;
+    void Reload() override;
+    void onMouseEvent(GuiMouseEvent event) override;
+    void onUserEvent(GuiUserEvent event) override;
+
+    // Blue while pressed, else yellow, with "Cold Start" in red.
+    void DrawColdStartButton(int update);
+
+private:
+    void OnKeyRelease() override;
+    void ColdStart();
 };

@@ -1,12 +1,47 @@
-// The image viewer (id 8): the JPEG snapshots on the card.
-// Stub until the screen is built: see stub_screen.h.
+// The image viewer (id 8, "ImageViewer App"): the picture files at the root
+// of the first card (png, jpg, bmp, at most 50), one at a time, paged by a
+// touch on the left or the right half of the screen.
 #pragma once
-#include "stub_screen.h"
+#include <SDL.h>
+#include <cstdint>
 
-class CImageViewer : public CStubScreen {
+#include "gui_app_base.h"
+#include "gui_resource.h"
+
+constexpr int IMAGE_VIEWER_MAX = 50;
+constexpr int IMAGE_VIEWER_PATH = 64;  // a slot holds a path of at most 63 characters
+
+class CImageViewer : public CApplicationBase {
 public:
-    CImageViewer(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
-        : CStubScreen(id, name, "BB_DEBUG_IMAGEVIEWER", surface, fonts)
-    {
-    }
+    CImageViewer(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
+    ~CImageViewer() override;
+
+    int GetID() override;
+    const char* GetName() override;
+    void Init() override;
+    void Reset(SDL_Surface* surface, FontTable* fonts) override;
+    // Frees the image table (safe to repeat).
+    void Exit() override;
+    void Update() override;
+    // Lists the card's pictures anew and shows the first.
+    void Reload() override;
+    void onKeyEvent(int event, int key) override;
+    void onTimerEvent(int timerId) override;
+    void onMouseEvent(GuiMouseEvent event) override;
+    void onUserEvent(GuiUserEvent event) override;
+
+    void ScanImages();
+    void ShowImage(int index);
+
+    int ImageTotal() const { return m_imageTotal; }
+    int ImageIndex() const { return m_imageIndex; }
+    const char* ImagePath(int index) const;
+
+private:
+    // The whole screen black with a text centred in it, shown.
+    void ShowText(const char* text, int colourId, int fontSize);
+
+    char** m_imagePaths = nullptr;
+    int32_t m_imageIndex = 0;
+    int32_t m_imageTotal = 0;
 };

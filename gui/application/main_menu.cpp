@@ -1,0 +1,156 @@
+#include "main_menu.h"
+
+#include "gui_msg_ids.h"
+#include "gui_registry.h"
+#include "gui_send.h"
+#include "gui_window.h"
+#include "screen_events.h"
+#include "timer_service.h"
+#include "window_layouts.h"
+
+namespace {
+
+constexpr int kExitMs = 60000;
+
+}  // namespace
+
+CMainMenu::CMainMenu(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+{
+    m_id = id;
+    SetName(name);
+    SetDebugLevel("BB_DEBUG_MAINMENU");
+    m_exited = 1;
+    m_surface = surface;
+    m_fonts = fonts;
+    m_rect = GuiRect{0, 0, 480, 320};
+    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
+    CMainMenu::Init();
+}
+
+CMainMenu::~CMainMenu()
+{
+    Log(0, "~%s\n", m_name ? m_name : "");
+    CMainMenu::Exit();
+}
+
+int CMainMenu::GetID()
+{
+    return m_id;
+}
+
+const char* CMainMenu::GetName()
+{
+    return m_name;
+}
+
+void CMainMenu::Init()
+{
+    Log(0, "Init\n");
+    if (!m_window) BuildWindow();
+}
+
+void CMainMenu::BuildWindow()
+{
+    m_window = BuildMainMenuWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
+}
+
+void CMainMenu::Update() {}
+
+void CMainMenu::Exit()
+{
+    Log(0, "Exit\n");
+    m_exited = 1;
+    delete m_window;
+    m_window = nullptr;
+    KillTimer(GUI_TIMER_ID_MAINMENU_EXIT);
+}
+
+void CMainMenu::Reload()
+{
+    Log(0, "Reload\n");
+    m_tarskInfo = GetTarskInfo();
+    // Left before: the window comes back.
+    if (!m_window) BuildWindow();
+    if (m_window) {
+        m_window->DrawAll(0);
+        m_window->UpdateArea();
+    }
+    StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, kExitMs);
+    m_exited = 0;
+}
+
+void CMainMenu::RecordStartRequest()
+{
+    KillTimer(GUI_TIMER_ID_MAINMENU_EXIT);
+    Log(0, "%s ------> Record Start Request.\n", m_name);
+    GuiCommand(GUI_MSG_ID_UI_RECORD_START_REQUEST);
+}
+
+void CMainMenu::onKeyEvent(int event, int key)
+{
+    if (SkipWhenExited("onKeyEvent")) return;
+    if (event == GUI_MSG_ID_UI_KEY_DOWN)
+        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
+    else if (event == GUI_MSG_ID_UI_KEY_UP)
+        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
+    else
+        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+}
+
+void CMainMenu::onTimerEvent(int timerId)
+{
+    if (SkipWhenExited("onTimerEvent")) return;
+    if (timerId == GUI_TIMER_ID_MAINMENU_EXIT) {
+        Log(0, "TIMER event : GUI_TIMER_ID_MAINMENU_EXIT\n");
+        RecordStartRequest();
+    } else {
+        Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
+    }
+}
+
+void CMainMenu::onUserEvent(GuiUserEvent event)
+{
+    if (SkipWhenExited("onUserEvent")) return;
+    LogUserEventOnly(*this, event);
+}
+
+void CMainMenu::onMouseEvent(GuiMouseEvent event)
+{
+    if (SkipWhenExited("onMouseEvent")) return;
+    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
+        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
+        if (m_window) m_window->HitTest(event.event, event.x, event.y);
+        return;
+    }
+    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
+        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
+        return;
+    }
+    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
+    StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, kExitMs);
+    const int id = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
+    if (id < 1) return;
+    switch (id) {
+        case MAINMENU_ID_PLAY:
+            Log(1, "MAINMENU_ID_PLAY event\n");
+            break;
+        case MAINMENU_ID_FORMAT:
+            Log(1, "MAINMENU_ID_FORMAT event\n");
+            break;
+        case MAINMENU_ID_DISPLAY:
+            Log(1, "MAINMENU_ID_DISPLAY event\n");
+            break;
+        case MAINMENU_ID_SETTING:
+            Log(1, "MAINMENU_ID_SETTING event\n");
+            KillTimer(GUI_TIMER_ID_MAINMENU_EXIT);
+            SwitchActiveApp(GUI_APP_ID_LIST_SETTING);
+            break;
+        case MAINMENU_ID_RETURN:
+            Log(1, "MAINMENU_ID_RETURN event\n");
+            RecordStartRequest();
+            break;
+        default:
+            Log(-1, "Event ID Error - %d event\n", id);
+            break;
+    }
+}

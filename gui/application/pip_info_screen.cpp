@@ -1,0 +1,123 @@
+#include "pip_info_screen.h"
+
+#include "bbroot.h"
+#include "gui_api.h"
+#include "gui_msg_ids.h"
+#include "gui_registry.h"
+#include "gui_send.h"
+#include "recording.h"
+#include "settings.h"
+#include "settings_access.h"
+
+namespace {
+
+const char kFont[] = "/mnt/blackbox/res/orbelin_wifi_no_lcd/font/font.ttf";
+
+}  // namespace
+
+CPipInfoScreen::CPipInfoScreen(int id, const char* name, SDL_Surface* surface, FontTable* fonts,
+                               const char* debugVariable)
+{
+    m_id = id;
+    SetName(name);
+    SetDebugLevel(debugVariable);
+    m_exited = 1;
+    m_surface = surface;
+    m_fonts = fonts;
+    m_rect = GuiRect{0, 0, 480, 320};
+    m_font = TTF_WasInit() ? TTF_OpenFont(BBPath(kFont).c_str(), 18) : nullptr;
+    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
+    Log(0, "Init\n");
+}
+
+CPipInfoScreen::~CPipInfoScreen()
+{
+    if (m_font) TTF_CloseFont(m_font);
+}
+
+int CPipInfoScreen::GetID()
+{
+    return m_id;
+}
+
+const char* CPipInfoScreen::GetName()
+{
+    return m_name;
+}
+
+void CPipInfoScreen::Reset(SDL_Surface* surface, FontTable* fonts)
+{
+    Log(0, "Reset\n");
+    m_surface = surface;
+    m_fonts = fonts;
+}
+
+void CPipInfoScreen::Update() {}
+
+void CPipInfoScreen::onKeyEvent(int event, int key)
+{
+    if (SkipWhenExited("onKeyEvent")) return;
+    if (event == GUI_MSG_ID_UI_KEY_DOWN) {
+        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
+    } else if (event == GUI_MSG_ID_UI_KEY_UP) {
+        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
+        OnKeyRelease();
+    } else {
+        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    }
+}
+
+void CPipInfoScreen::onTimerEvent(int timerId)
+{
+    if (SkipWhenExited("onTimerEvent")) return;
+    Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
+}
+
+void CPipInfoScreen::TakeLayout()
+{
+    m_rearNum = GetTarskInfo()->rearNum;
+    m_pipType = GetPIPTypeValue(m_rearNum);
+}
+
+bool CPipInfoScreen::InButton(int x, int y) const
+{
+    return x >= m_buttonRect.x && x < m_buttonRect.x + m_buttonRect.w && y >= m_buttonRect.y &&
+           y < m_buttonRect.y + m_buttonRect.h;
+}
+
+int CPipInfoScreen::ChangePip()
+{
+    const int R = m_rearNum;
+    switch (m_pipType) {
+        case 2:
+            m_pipType = R > 0 ? 3 : 2;
+            break;
+        case 3:
+            m_pipType = R > 1 ? 7 : 0;
+            break;
+        case 7:
+            m_pipType = R > 2 ? 10 : 4;
+            break;
+        case 10:
+            m_pipType = R > 3 ? 11 : 9;
+            break;
+        case 11:
+            m_pipType = 12;
+            break;
+        default:
+            m_pipType = 2;
+            break;
+    }
+    SetPIPTypeValue(m_pipType);
+    SetSettingUpdate();
+    if (m_pipType == 2) m_infoScreen = 1;
+    Log(0, "%s ------> PIP Type Change Request(rearNum:%d) : %d/%d\n", m_name, R, m_pipType, GetPIPTypeValue(R));
+    GuiParamCommand(GUI_MSG_ID_UI_PIP_TYPE_CHANGE, GetPIPTypeValue(R));
+    return m_pipType;
+}
+
+void CPipInfoScreen::ShowLive()
+{
+    GuiCommand(GUI_MSG_ID_UI_RECORD_PREVIEW_ON);
+    ClearScreenArea(m_surface, 1, GuiGetBpp(m_surface), 0, 0, 480, 320, 1);
+}
