@@ -170,12 +170,7 @@ bool CBackDoor::Skip(const char* op, int userEvent)
 void CBackDoor::onKeyEvent(int event, int key)
 {
     if (Skip("onKeyEvent")) return;
-    if (event == GUI_MSG_ID_UI_KEY_DOWN)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    else if (event == GUI_MSG_ID_UI_KEY_UP)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-    else
-        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    LogKeyEventOnly(*this, event, key);
 }
 
 void CBackDoor::onTimerEvent(int timerId)
@@ -209,8 +204,8 @@ void CBackDoor::onMouseEvent(GuiMouseEvent event)
         Log(-1, "onMouseEvent. not Menu status\n");
         return;
     }
+    if (!LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
         for (int i = 0; i < BACKDOOR_BUTTON_COUNT; ++i)
             if (Contains(m_buttons[i], event.x, event.y)) {
                 m_selected = i;
@@ -218,11 +213,6 @@ void CBackDoor::onMouseEvent(GuiMouseEvent event)
             }
         return;
     }
-    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-        return;
-    }
-    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
     const int button = m_selected;
     m_selected = -1;
     DrawButtons(1);

@@ -268,23 +268,13 @@ void CCalibration::Reload()
 void CCalibration::onKeyEvent(int event, int key)
 {
     if (SkipWhenExited("onKeyEvent")) return;
-    if (event == GUI_MSG_ID_UI_KEY_DOWN)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    else if (event == GUI_MSG_ID_UI_KEY_UP)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-    else
-        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    LogKeyEventOnly(*this, event, key);
 }
 
 void CCalibration::onMouseEvent(GuiMouseEvent event)
 {
     if (SkipWhenExited("onMouseEvent")) return;
-    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN)
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
-    else if (event.event == GUI_MSG_ID_UI_MOUSE_UP)
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
-    else
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
+    LogMouseEvent(*this, event);
 }
 
 void CCalibration::onTimerEvent(int timerId)

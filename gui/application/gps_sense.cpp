@@ -3,6 +3,7 @@
 #include "gui_api.h"
 #include "gui_msg_ids.h"
 #include "gui_send.h"
+#include "screen_events.h"
 #include "window_draw.h"
 
 CGPSSense::CGPSSense(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
@@ -58,19 +59,14 @@ void CGPSSense::OnKeyRelease()
 void CGPSSense::onMouseEvent(GuiMouseEvent event)
 {
     if (SkipWhenExited("onMouseEvent")) return;
+    if (!LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
         if (m_infoScreen && InButton(event.x, event.y)) {
             m_buttonPressed = 1;
             DrawColdStartButton(1);
         }
         return;
     }
-    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-        return;
-    }
-    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
     if (m_infoScreen && InButton(event.x, event.y)) {
         ColdStart();
         return;

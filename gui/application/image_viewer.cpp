@@ -175,12 +175,7 @@ void CImageViewer::ShowImage(int index)
 void CImageViewer::onKeyEvent(int event, int key)
 {
     if (SkipWhenExited("onKeyEvent")) return;
-    if (event == GUI_MSG_ID_UI_KEY_DOWN)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    else if (event == GUI_MSG_ID_UI_KEY_UP)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-    else
-        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    LogKeyEventOnly(*this, event, key);
 }
 
 void CImageViewer::onTimerEvent(int timerId)
@@ -198,15 +193,7 @@ void CImageViewer::onUserEvent(GuiUserEvent event)
 void CImageViewer::onMouseEvent(GuiMouseEvent event)
 {
     if (SkipWhenExited("onMouseEvent")) return;
-    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
-        return;
-    }
-    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-        return;
-    }
-    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
+    if (!LogMouseEvent(*this, event) || event.event == GUI_MSG_ID_UI_MOUSE_DOWN) return;
     if (m_imageTotal < 2) return;
     if (event.x >= 0 && event.x <= W / 2) {
         m_imageIndex = m_imageIndex == 0 ? m_imageTotal - 1 : m_imageIndex - 1;

@@ -89,12 +89,7 @@ void CMainMenu::RecordStartRequest()
 void CMainMenu::onKeyEvent(int event, int key)
 {
     if (SkipWhenExited("onKeyEvent")) return;
-    if (event == GUI_MSG_ID_UI_KEY_DOWN)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    else if (event == GUI_MSG_ID_UI_KEY_UP)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-    else
-        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    LogKeyEventOnly(*this, event, key);
 }
 
 void CMainMenu::onTimerEvent(int timerId)
@@ -117,16 +112,11 @@ void CMainMenu::onUserEvent(GuiUserEvent event)
 void CMainMenu::onMouseEvent(GuiMouseEvent event)
 {
     if (SkipWhenExited("onMouseEvent")) return;
+    if (!LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
         if (m_window) m_window->HitTest(event.event, event.x, event.y);
         return;
     }
-    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-        return;
-    }
-    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
     StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, kExitMs);
     const int id = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
     if (id < 1) return;

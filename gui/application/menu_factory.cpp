@@ -254,12 +254,7 @@ bool CMenuFactory::Skip(const char* op, int userEvent)
 void CMenuFactory::onKeyEvent(int event, int key)
 {
     if (Skip("onKeyEvent")) return;
-    if (event == GUI_MSG_ID_UI_KEY_DOWN)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    else if (event == GUI_MSG_ID_UI_KEY_UP)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-    else
-        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    LogKeyEventOnly(*this, event, key);
 }
 
 void CMenuFactory::EndAging()
@@ -276,8 +271,8 @@ void CMenuFactory::EndAging()
 void CMenuFactory::onMouseEvent(GuiMouseEvent event)
 {
     if (Skip("onMouseEvent")) return;
+    if (!LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
         if (m_testStep != -1) return;
         for (int i = 0; i < FACTORY_BUTTON_COUNT; ++i)
             if (Contains(m_buttons[i], event.x, event.y)) {
@@ -286,11 +281,6 @@ void CMenuFactory::onMouseEvent(GuiMouseEvent event)
             }
         return;
     }
-    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-        return;
-    }
-    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
     OnRelease();
 }
 

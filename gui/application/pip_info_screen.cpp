@@ -6,6 +6,7 @@
 #include "gui_registry.h"
 #include "gui_send.h"
 #include "recording.h"
+#include "screen_events.h"
 #include "settings.h"
 #include "settings_access.h"
 
@@ -57,14 +58,7 @@ void CPipInfoScreen::Update() {}
 void CPipInfoScreen::onKeyEvent(int event, int key)
 {
     if (SkipWhenExited("onKeyEvent")) return;
-    if (event == GUI_MSG_ID_UI_KEY_DOWN) {
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    } else if (event == GUI_MSG_ID_UI_KEY_UP) {
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-        OnKeyRelease();
-    } else {
-        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
-    }
+    if (LogKeyEventOnly(*this, event, key)) OnKeyRelease();
 }
 
 void CPipInfoScreen::onTimerEvent(int timerId)

@@ -37,12 +37,7 @@ const Named kNotices[] = {
 
 void LogKeyEvent(CApplicationBase* screen, int event, int key)
 {
-    if (event == GUI_MSG_ID_UI_KEY_DOWN)
-        screen->Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    else if (event == GUI_MSG_ID_UI_KEY_UP)
-        screen->Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-    else
-        screen->Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    LogKeyEventOnly(*screen, event, key);
 }
 
 bool LogScreenNotice(CApplicationBase* screen, int event)
@@ -66,4 +61,31 @@ const char* UserEventName(int event)
 void LogUserEventOnly(CApplicationBase& screen, const GuiUserEvent& event)
 {
     LogScreenNotice(&screen, event.event);
+}
+
+bool LogKeyEventOnly(CApplicationBase& screen, int event, int key)
+{
+    if (event == GUI_MSG_ID_UI_KEY_DOWN) {
+        screen.Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
+    } else if (event == GUI_MSG_ID_UI_KEY_UP) {
+        screen.Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
+        return true;
+    } else {
+        screen.Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    }
+    return false;
+}
+
+bool LogMouseEvent(CApplicationBase& screen, const GuiMouseEvent& event, int upLevel)
+{
+    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
+        screen.Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
+        return true;
+    }
+    if (event.event == GUI_MSG_ID_UI_MOUSE_UP) {
+        screen.Log(upLevel, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
+        return true;
+    }
+    screen.Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
+    return false;
 }

@@ -1,9 +1,8 @@
-// Lines the playback screens share: keys, which they only log, and the
-// card, temperature, battery, GPS, recording and event notices, which they
-// log by name (level 2) and otherwise ignore.
+// Lines the screens share: keys, which they only log, mouse presses and
+// releases, and the card, temperature, battery, GPS, recording and event
+// notices, which they log by name (level 2) and otherwise ignore.
 #pragma once
-
-class CApplicationBase;
+#include "gui_app_base.h"
 
 // "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)" / "_KEY_UP(%d)" at level 2, or
 // the invalid-key line at -1.
@@ -12,9 +11,16 @@ void LogKeyEvent(CApplicationBase* screen, int event, int key);
 // "USER event : Not used USER event - %ld" at -1. True for a notice.
 bool LogScreenNotice(CApplicationBase* screen, int event);
 
-struct GuiUserEvent;
-
 // "GUI_MSG_ID_UI_..." of one of the notices above, or null for any other event.
 const char* UserEventName(int event);
+
+// The log-only key handler: LogKeyEvent's lines; true for a key release.
+bool LogKeyEventOnly(CApplicationBase& screen, int event, int key);
+
+// The mouse line of a press or a release (level 2; `upLevel` for the
+// release), "MOUSE event : Invalid MOUSE event - N" (level -1) for any
+// other event, which the caller then leaves alone (false).
+bool LogMouseEvent(CApplicationBase& screen, const GuiMouseEvent& event, int upLevel = 2);
+
 // The log-only user-event handler: LogScreenNotice of the event's id.
 void LogUserEventOnly(CApplicationBase& screen, const GuiUserEvent& event);

@@ -189,12 +189,7 @@ void CSimpleFactory::TouchTest(int x, int y)
 void CSimpleFactory::onKeyEvent(int event, int key)
 {
     if (SkipWhenExited("onKeyEvent")) return;
-    if (event == GUI_MSG_ID_UI_KEY_DOWN)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    else if (event == GUI_MSG_ID_UI_KEY_UP)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-    else
-        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    LogKeyEventOnly(*this, event, key);
 }
 
 void CSimpleFactory::onTimerEvent(int timerId)
@@ -215,14 +210,7 @@ void CSimpleFactory::onTimerEvent(int timerId)
 void CSimpleFactory::onMouseEvent(GuiMouseEvent event)
 {
     if (SkipWhenExited("onMouseEvent")) return;
-    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
-    } else if (event.event == GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(0, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
-        TouchTest(event.x, event.y);
-    } else {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-    }
+    if (LogMouseEvent(*this, event, 0) && event.event == GUI_MSG_ID_UI_MOUSE_UP) TouchTest(event.x, event.y);
 }
 
 void CSimpleFactory::onUserEvent(GuiUserEvent event)

@@ -8,6 +8,7 @@
 #include "gui_app_base.h"
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
+#include "screen_events.h"
 #include "timer_service.h"
 #include "window_draw.h"
 
@@ -137,16 +138,11 @@ void CSysInfo::DrawInfo(int band)
 void CSysInfo::onMouseEvent(GuiMouseEvent event)
 {
     if (SkipWhenExited("onMouseEvent")) return;
+    if (!LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
         if (m_infoScreen && InButton(event.x, event.y)) m_buttonPressed = 1;
         return;
     }
-    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-        return;
-    }
-    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
     m_page = 0;
     if (m_infoScreen && InButton(event.x, event.y)) {
         m_buttonPressed = 0;
