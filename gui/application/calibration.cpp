@@ -243,15 +243,16 @@ void CCalibration::Exit()
 void CCalibration::Reload()
 {
     Log(0, "Reload\n");
-    m_noCalibFile = access(BBPath(kUserCalibration).c_str(), F_OK) == 0 ? 0 : 1;
-    KillTimer(GUI_TIMER_ID_TOUCH_CALIBRATION_TIMEOUT);
-    DrawCalibrationBackground(m_surface, m_fonts, 0, 0, ScreenWidth(), ScreenHeight());
+    // The thread of an earlier entry goes first: it still reads the members
+    // set below. One still sampling (entered again without leaving) stops.
     if (m_threadResult == 0) {
         Log(0, "pthread_join call, because previous calibration thread did not release resources.\n");
-        // A thread still sampling (entered again without leaving) stops first.
         m_running = 0;
         JoinEnded();
     }
+    m_noCalibFile = access(BBPath(kUserCalibration).c_str(), F_OK) == 0 ? 0 : 1;
+    KillTimer(GUI_TIMER_ID_TOUCH_CALIBRATION_TIMEOUT);
+    DrawCalibrationBackground(m_surface, m_fonts, 0, 0, ScreenWidth(), ScreenHeight());
     m_running = 1;
     const int result = pthread_create(&m_thread, nullptr, ThreadEntry, this);
     if (result == 0) {
