@@ -14,6 +14,7 @@
 #include "app_interim.h"
 #include "app_log.h"
 #include "app_process.h"
+#include "app_prompt.h"
 #include "app_record.h"
 #include "app_send.h"
 #include "app_signal.h"
