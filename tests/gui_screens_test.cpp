@@ -291,7 +291,8 @@ TEST_F(GuiScreens, MainMenuReturnsToRecordingAndOpensTheSettings)
         menu.Reload();
         EXPECT_NE(menu.Window(), nullptr);
         menu.onTimerEvent(GUI_TIMER_ID_MAINMENU_EXIT);
-        EXPECT_EQ(PostedIds(), std::vector<int>{GUI_MSG_ID_UI_RECORD_START_REQUEST});
+        // The settings screen asked for its entry; the exit asks for the recording.
+        EXPECT_EQ(PostedIds(), (std::vector<int>{GUI_MSG_ID_UI_ENTER_SETTING, GUI_MSG_ID_UI_RECORD_START_REQUEST}));
     }
     DeleteAllApps();
 }

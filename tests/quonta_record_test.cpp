@@ -139,6 +139,38 @@ TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor)
     box.stop(pid, SIGTERM);
 }
 
+// A second start while recording (a sender whose view is behind, or a
+// hostile one) leaves the recording running: no error, no restart, and its
+// block cannot change the recorder's own status.
+TEST_F(QuontaRecord, AStartWhileRecordingKeepsTheRecording)
+{
+    Sandbox box;
+    box.write("/sim/media/config", "width=256\nheight=144\nfps=10\n");
+    const pid_t pid = box.start("quonta");
+    ASSERT_GT(pid, 0);
+    QUONTA_INFO info = DriveInfo(60000);
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    std::vector<IPC_MSG> seen;
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
+
+    QUONTA_INFO again = DriveInfo(60000);
+    again.recordStatus = -7;
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &again, sizeof(again));
+    seen.clear();
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
+    EXPECT_FALSE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_ERROR_REPORT)) << box.log("quonta");
+    QUONTA_INFO echoed;
+    memcpy(&echoed, seen.back().payload, sizeof(echoed));
+    EXPECT_EQ(echoed.recordStatus, 1);
+    EXPECT_NE(box.log("quonta").find("Record Start skip. already recording."), std::string::npos);
+
+    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+    seen.clear();
+    ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen)) << box.log("quonta");
+    EXPECT_EQ(Names(box.path("/mnt/mmc/INF"), ".avi").size(), 1u) << "one recording, not two";
+    box.stop(pid, SIGTERM);
+}
+
 // A start that cannot record reports the failure (and the recorder goes idle
 // for the supervisor to restart it); it never reports "started".
 TEST_F(QuontaRecord, StartThatCannotRecordIsReportedAsAFailure)

@@ -36,9 +36,13 @@ void StartMessage(int id)
 {
     QUONTA_INFO* q = RecordGetInfo();
     uint8_t returnMute;
+    int running;
     {
         RecordInfoGuard guard;
+        // The recording status is ours: the sender's block does not change it.
+        running = q->recordStatus;
         memcpy(q, RecordGetPendingInfo(), sizeof(*q));
+        q->recordStatus = running;
         returnMute = q->returnMute;
     }
     int fileCount = 0;
@@ -46,6 +50,15 @@ void StartMessage(int id)
               "record msg : RECORD_MSG_ID_QUONTA_ENCODING_START(recordMode:%d,realParkMode:%d,timelapseDrive:%d,"
               "timelapsePark:%d,returnMute:%d)\n",
               q->recordMode, q->realParkMode, q->timelapse.timelapseDrive, q->timelapse.timelapsePark, returnMute);
+    if (running == 1) {
+        // A second start while recording: the recording goes on (the
+        // pipeline refuses a start while it runs, which would be taken for
+        // an encoder fault and reset the unit).
+        RecordLog(-1, "Record Start skip. already recording.\n");
+        RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_STARTED);
+        return;
+    }
+    if (running == 2) LiveOff();  // the live view gives way to the recording
     RecordLogRearStatus(0);
     if (RecordLogReady() && RecordLogLevel() > 2) RecordInfoDump();
 
