@@ -478,8 +478,11 @@ TEST(Zorail, StopAndStartSwitchTheAccessPointAndPowerAndUnplugReportsRemoval)
     BringUp(sb, sup);
 
     sup.Send(IPC_MSG_ID_ZORAIL_CONNECT_STOP);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return sb.read("/sys/class/gpio/gpio195/value") == "0\n"; })) << sb.log("zorail");
-    EXPECT_EQ(sb.read("/sys/class/gpio/gpio195/direction"), "out\n");
+    // The line's value and direction are two writes: wait for both.
+    ASSERT_TRUE(bbtest::WaitFor([&] {
+        return sb.read("/sys/class/gpio/gpio195/value") == "0\n" &&
+               sb.read("/sys/class/gpio/gpio195/direction") == "out\n";
+    })) << sb.log("zorail");
     EXPECT_EQ(Field(sb.read("/sim/ap"), "running"), "0");
     EXPECT_EQ(Calls(sb, {"control_ap"}).back(), "control_ap stop");
     // Paused: nothing happens until the supervisor starts it again.
