@@ -556,4 +556,47 @@ TEST(CardFilesUnit, FactoryModeStartsTheRecorderForTheFactory)
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
 }
 
+TEST(CardFilesUnit, TheLogSwitchesAndAutomaticTestsOfAStart)
+{
+    bbtest::Sandbox box;
+    box.write(kConfig + "gpslog.txt", "");
+    box.write(kConfig + "systemlog.txt", "");
+    box.write(kConfig + "autoevent.txt", "3\n");
+    box.write(kConfig + "autostartstop.txt", "3\n8\n");
+    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"));
+    ASSERT_GT(tarsk, 0);
+    const auto card = [&] { return box.read(kConfig + "systemlog.txt"); };
+    // Standard output goes to the card from the first record start until
+    // recording stops; the automatic events reach the recorder in turn.
+    ASSERT_TRUE(bbtest::WaitFor(
+        [&] {
+            return bbtest::InOrder(box.log("tarsk"),
+                                   {"[RECORD] Event Start - Gsensor", "[RECORD] Event Start - Manual"}) &&
+                   Occurrences(card(), " Auto StartStop:Start -> Stop \n") > 0;
+        },
+        std::chrono::seconds(120)))
+        << box.log("tarsk") << "\n---- card:\n"
+        << card();
+    std::string log = box.log("tarsk");
+    EXPECT_TRUE(bbtest::InOrder(log, {"GPS Log Generate. /mnt/mmc/CONFIG/gpslog.txt\n",
+                                      "System Log Generate. /mnt/mmc/CONFIG/systemlog.txt\n"}));
+    EXPECT_THAT(card(), HasSubstr(" Auto Event(recordStatus:0, type:0)\n"));
+    EXPECT_THAT(card(), HasSubstr(" Auto Event(recordStatus:0, type:1)\n"));
+
+    // The stop sent standard output back; the next start opens the same logs
+    // without reading the card again.
+    ASSERT_TRUE(bbtest::WaitFor(
+        [&] {
+            const std::string now = box.log("tarsk");
+            return bbtest::InOrder(now.substr(log.find("System Log Generate.")),
+                                   {" Auto StartStop:Stop -> Start \n", "AppLogOptionCheck skip. already checked.\n",
+                                    "GPS Log /mnt/mmc/CONFIG/gpslog.txt open."});
+        },
+        std::chrono::seconds(120)))
+        << box.log("tarsk");
+    log = box.log("tarsk");
+    EXPECT_EQ(Occurrences(log, "GPS Log Generate."), 1u);
+    box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
+}
+
 }  // namespace
