@@ -509,7 +509,8 @@ TEST(GuiRecording, TheRecordIconFollowsEventsAndSnapshots)
         {IPC_MSG_ID_VELMO_SNAPSHOT_STOP, "manual"}, {IPC_MSG_ID_VELMO_MANUAL_STOP, "regular"},
         {IPC_MSG_ID_VELMO_GSENSOR_START, "impact"}, {IPC_MSG_ID_VELMO_SNAPSHOT_START, "photo"},
         {IPC_MSG_ID_VELMO_SNAPSHOT_STOP, "impact"}, {IPC_MSG_ID_VELMO_GSENSOR_STOP, "regular"},
-        {IPC_MSG_ID_VELMO_MOTION_START, "motion"},  {IPC_MSG_ID_VELMO_MOTION_STOP, "regular"},
+        {IPC_MSG_ID_VELMO_MOTION_START, "motion"},  {IPC_MSG_ID_VELMO_SNAPSHOT_START, "photo"},
+        {IPC_MSG_ID_VELMO_SNAPSHOT_STOP, "motion"}, {IPC_MSG_ID_VELMO_MOTION_STOP, "regular"},
     };
     int n = 0;
     for (const auto& step : steps) {
@@ -530,7 +531,7 @@ TEST(GuiRecording, TheRecordIconFollowsEventsAndSnapshots)
             EXPECT_TRUE(bbtest::Same(known->second, shot, 443, 297, 28, 20)) << state << ": " << step.icon;
         }
     }
-    EXPECT_EQ(VelmoUnit::Count(unit.Log(), "snapshot is not finished. wait...\n"), 3) << unit.Log();
+    EXPECT_EQ(VelmoUnit::Count(unit.Log(), "snapshot is not finished. wait...\n"), 4) << unit.Log();
     EXPECT_EQ(unit.Stop(), 1);
 }
 
