@@ -535,6 +535,35 @@ TEST(GuiRecording, TheRecordIconFollowsEventsAndSnapshots)
     EXPECT_EQ(unit.Stop(), 1);
 }
 
+// An event that starts while the main menu is open changes the stored icon
+// only; the live menu after the main menu's time-out shows it.
+TEST(GuiRecording, AnEventUnderTheMainMenuShowsItsIconOnTheWayBack)
+{
+    VelmoUnit unit;
+    ASSERT_TRUE(StartLive(unit, "DRIVE"));
+    Live live(unit);
+    unit.Send(IPC_MSG_ID_VELMO_MANUAL_START);  // over the live menu: drawn at once
+    ASSERT_TRUE(live.Settle());
+    const Png manual = live.Capture("menu-icon-01-live-menu");
+    unit.Send(IPC_MSG_ID_VELMO_MANUAL_STOP);
+    ASSERT_TRUE(live.Settle());
+    const Png regular = live.Capture("menu-icon-02-live-menu");
+    ASSERT_TRUE(bbtest::Differ(manual, regular, 443, 297, 28, 20));
+
+    live.Touch(297, 236);  // Menu
+    ASSERT_TRUE(live.Settle());
+    const Png menu = live.Capture("menu-icon-03-main-menu");
+    unit.Send(IPC_MSG_ID_VELMO_MANUAL_START);
+    ASSERT_TRUE(live.Settle());
+    EXPECT_TRUE(bbtest::Same(menu, live.Capture("menu-icon-04-event"), 0, 0, 480, 320));
+    live.Timer(12);  // the main menu's time-out
+    ASSERT_TRUE(live.Settle());
+    const Png back = live.Capture("menu-icon-05-back");
+    EXPECT_TRUE(LiveMenuShown(back));
+    EXPECT_TRUE(bbtest::Same(manual, back, 443, 297, 28, 20));
+    EXPECT_EQ(unit.Stop(), 1);
+}
+
 // A tap on a picture-in-picture window of the plain live view changes the
 // view; taps elsewhere, or in a view without windows, open the live menu.
 // The windows: the first at (8, 8, 160, 90), the second beside it at x 176.
