@@ -107,10 +107,8 @@ BB_SETTING(SETTING_ID_SLEEP_MODE, 215, "Sleep mode", 0, 0, 1)
 // Front camera resolution: 0 1920x1080, 1 1280x720, 2 720x240, 3 2560x1440,
 // 4 3840x2160, 5 2304x1296.
 BB_SETTING(SETTING_ID_FRONT_RESOLUTION, 216, "Front resolution", 0, 0, 5)
-// Picture-in-picture type and the rear window's corner (0 top left, 1 top
-// right, 2 bottom left, 3 bottom right).
+// Picture-in-picture type.
 BB_SETTING(SETTING_ID_PIP_TYPE, 217, "PIP type", 0, 0, 13)
-BB_SETTING(SETTING_ID_PIP_POSITION, 218, "PIP position", 1, 0, 3)
 // Speed unit of the overlay: 0 km/h, 1 mph.
 BB_SETTING(SETTING_ID_SPEED_UNIT, 219, "Speed unit", 0, 0, 1)
 // Front camera wide dynamic range and parked night vision.
@@ -181,6 +179,9 @@ BB_SETTING(SETTING_ID_SPEED_CAMERA, 267, "Speed camera", 0, 0, 1)
 
 // Winter mode (0 off, 1 on).
 BB_SETTING(SETTING_ID_WINTER_MODE, 4, "Winter mode", 0, 0, 1)
+// R-cam location: the rear window's corner (0 top left, 1 top right,
+// 2 bottom left, 3 bottom right).
+BB_SETTING(SETTING_ID_PIP_POSITION, 94, "R-cam location", 1, 0, 3)
 // Set by the system initialization: the recordings' marks are reset.
 BB_SETTING(SETTING_ID_MARK_RESET, 95, "Mark reset", 0, 0, 1)
 // Memory management (no menu row): 0-3.

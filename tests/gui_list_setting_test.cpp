@@ -174,26 +174,47 @@ TEST(GuiListSetting, PagesShowTheTablesAndAChosenValueIsStoredAndLoaded)
 }
 
 // Leaving without a change sends the exit request alone, by LIVE or by the
-// inactivity timer; the stored value chosen again still plays its test.
+// inactivity timer; the stored value chosen again still sends its test.
 TEST(GuiListSetting, NoChangeLeavesWithoutALoadRequest)
 {
-    VelmoUnit unit;
-    unit.Start("SETTING");
-    ASSERT_TRUE(unit.WaitReady()) << unit.Log();
-    Menu menu(unit);
-    ASSERT_EQ(menu.Next(), IPC_MSG_ID_TARSK_ENTER_SETTING) << unit.Log();
-    menu.Touch(70, 160);   // "Audio"
-    menu.Touch(200, 178);  // "Speaker Volume"
-    menu.Touch(200, 123);  // "Normal", the stored value
-    int word = 0;
-    EXPECT_EQ(menu.Next(&word), IPC_MSG_ID_TARSK_SPEAKER_VOLUME_TEST);
-    EXPECT_EQ(word, 75);
-    ASSERT_TRUE(unit.WaitLog("GotoList(0). mainIndex:2, listIndex:0")) << unit.Log();
-    unit.SendInts(IPC_MSG_ID_VELMO_TIMER, {22});
-    EXPECT_EQ(menu.Next(&word), IPC_MSG_ID_TARSK_EXIT_SETTING) << unit.Log();
-    EXPECT_EQ(word, 0);
-    EXPECT_TRUE(unit.WaitLog("TIMER event : GUI_TIMER_ID_SETTING_EXIT\n")) << unit.Log();
-    EXPECT_EQ(menu.Next(nullptr, 2s), 0) << "no load request";
+    const struct {
+        const char* name;
+        int categoryY, rowY;  // the category's button on the main page, the row on its page
+        int test, word;       // the test request and its value
+        int mainIndex;
+        bool byTimer;  // leave by the inactivity timer, otherwise by LIVE
+    } cases[] = {
+        {"Brightness: Normal", 61, 68, IPC_MSG_ID_TARSK_LIVE_BRIGHTNESS_TEST, 1, 3, false},
+        {"Speaker Volume: Normal", 160, 178, IPC_MSG_ID_TARSK_SPEAKER_VOLUME_TEST, 75, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelmoUnit unit;
+        unit.Start("SETTING");
+        ASSERT_TRUE(unit.WaitReady()) << unit.Log();
+        Menu menu(unit);
+        ASSERT_EQ(menu.Next(), IPC_MSG_ID_TARSK_ENTER_SETTING) << unit.Log();
+        menu.Touch(70, c.categoryY);
+        menu.Touch(200, c.rowY);
+        menu.Touch(200, 123);  // "Normal", the stored value
+        int word = 0;
+        EXPECT_EQ(menu.Next(&word), c.test);
+        EXPECT_EQ(word, c.word);
+        ASSERT_TRUE(unit.WaitLog("GotoList(0). mainIndex:" + std::to_string(c.mainIndex) + ", listIndex:0"))
+            << unit.Log();
+        if (c.byTimer)
+            unit.SendInts(IPC_MSG_ID_VELMO_TIMER, {22});
+        else
+            menu.Press(447, 21);  // LIVE
+        EXPECT_EQ(menu.Next(&word), IPC_MSG_ID_TARSK_EXIT_SETTING) << unit.Log();
+        EXPECT_EQ(word, 0);
+        if (c.byTimer) {
+            EXPECT_TRUE(unit.WaitLog("TIMER event : GUI_TIMER_ID_SETTING_EXIT\n")) << unit.Log();
+        }
+        EXPECT_TRUE(unit.WaitLog("[ListSetting App] Exit\n")) << unit.Log();
+        EXPECT_EQ(menu.Next(nullptr, 2s), 0) << "no load request";
+        EXPECT_EQ(menu.Setting(92), 1);
+    }
 }
 
 // One step of the time page on a date: the date after it.

@@ -94,7 +94,7 @@ TEST_F(QuontaInfoTest, KnownSettingsFileGivesTheBlockByteForByte)
         "212=0\n"                // park records on motion
         "40=3\n"                 // front motion high
         "41=1\n"                 // rear motion low
-        "218=2\n"                // PIP bottom left
+        "94=2\n"                 // PIP bottom left
         "219=1\n"                // mph
         "220=1\n"                // WDR
         "20=1\n"                 // night vision
