@@ -3,6 +3,7 @@
 // over and step the duration, SAVE's block and BACK's requests.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -12,10 +13,15 @@
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
 #include "gui_window.h"
+#include "ipc_ids.h"
 #include "ipc_msg.h"
+#include "screen_check.h"
 #include "system_msg.h"
+#include "velmo_unit.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct Posted {
     int id;
@@ -134,6 +140,72 @@ TEST_F(GuiDebugSetting, BackLeavesWithTheLoadAndExitRequests)
     EXPECT_EQ(posted[1].param, 0);
     EXPECT_TRUE(screen.IsExited());
     EXPECT_EQ(RotationValue(45), 30);
+}
+
+// The real GUI: the block the supervisor sends in debug mode opens the
+// screen from the live menu once the recording stopped; SAVE sends the
+// switches and the stepped duration as one zero-padded block, BACK the
+// load and exit requests.
+TEST(GuiDebugSettingScreen, OpensFromTheLiveViewAndSavesOverIpc)
+{
+    bbtest::VelmoUnit unit;
+    unit.Start("DRIVE");
+    ASSERT_TRUE(unit.WaitLog("[Recording App] Start. menuOn:0\n", 20s)) << unit.Log();
+    DEBUG_MODE_PARAM block;
+    std::memset(&block, 0xAB, sizeof block);  // padding as a sender might leave it
+    block.enable = 1, block.bootlog = block.bootcount = block.bootclear = block.autoevent = 0;
+    block.autoduration = 60;
+    block.tempon = block.ispdebug = block.lcdon = block.temolog = block.tempclear = 0;
+    block.voltlog = block.voltclear = block.gpslog = block.gpsclear = 0;
+    unit.Send(IPC_MSG_ID_VELMO_INIT_DEBUG_MODE, &block, int(sizeof block));
+    auto touch = [&](int x, int y) {
+        unit.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
+        unit.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {x, y, 0});
+    };
+    // The next request with this id, the ones before it skipped.
+    auto next = [&](int id, IPC_MSG* m) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < end)
+            if (unit.Receive(IPC_MSG_TYPE_TARSK, m, 200ms) && m->id == id) return true;
+        return false;
+    };
+    touch(412, 236);  // the live menu's microphone button: the debug menu in debug mode
+    IPC_MSG m;
+    ASSERT_TRUE(next(IPC_MSG_ID_TARSK_DRIVE_STOP, &m)) << unit.Log();
+    unit.Send(IPC_MSG_ID_VELMO_DRIVE_STOP);
+    ASSERT_TRUE(unit.WaitLog("Active App ID Changed. 1 -> 14\n", 20s)) << unit.Log();
+    // A timer the screen does not use answers once the grid is drawn.
+    unit.SendInts(IPC_MSG_ID_VELMO_TIMER, {12});
+    ASSERT_TRUE(unit.WaitLog("TIMER event : Not used TIMER event - 12\n", 20s)) << unit.Log();
+    const bbtest::Png grid = bbtest::CaptureScreen(unit.box(), "GuiDebugSettingScreen", "01-grid");
+    ASSERT_TRUE(grid.ok());
+    // BACK, SAVE and ONOFF in their own fills, then the 120-pixel cells alternating.
+    EXPECT_NE(grid.At(2, 2), grid.At(82, 2));
+    EXPECT_NE(grid.At(82, 2), grid.At(162, 2));
+    EXPECT_NE(grid.At(242, 2), grid.At(362, 2));
+    EXPECT_EQ(grid.At(242, 2), grid.At(122, 82));
+    EXPECT_TRUE(unit.Log().find("ONOFF = 1\n") != std::string::npos) << unit.Log();
+
+    touch(300, 280);  // AUTO EVENT on
+    touch(420, 300);  // AUTOEVENTDUR 60 -> 90
+    touch(420, 300);  // -> 120
+    touch(120, 40);   // SAVE
+    ASSERT_TRUE(next(IPC_MSG_ID_TARSK_SYSTEM_RESET_DEBUG_MODE, &m)) << unit.Log();
+    ASSERT_EQ(m.length, 24);
+    DEBUG_MODE_PARAM sent;
+    std::memcpy(&sent, m.payload, sizeof sent);
+    EXPECT_EQ(sent.enable, 1);
+    EXPECT_EQ(sent.autoevent, 1);
+    EXPECT_EQ(sent.autoduration, 120);
+    for (int i : {5, 6, 7, 21, 22, 23}) EXPECT_EQ(m.payload[i], 0) << "padding byte " << i;
+
+    touch(40, 40);  // BACK
+    ASSERT_TRUE(next(IPC_MSG_ID_TARSK_LOADSETTING, &m)) << unit.Log();
+    ASSERT_TRUE(next(IPC_MSG_ID_TARSK_EXIT_SETTING, &m)) << unit.Log();
+    int32_t word = -1;
+    std::memcpy(&word, m.payload, sizeof word);
+    EXPECT_EQ(word, 0);
+    EXPECT_EQ(unit.Stop(), 1);
 }
 
 }  // namespace
