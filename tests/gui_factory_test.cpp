@@ -86,9 +86,22 @@ TEST_F(GuiSimpleFactory, StatusPageTouchTestAndMicrophoneLoopBack)
     const Png touched = bbtest::CaptureScreen(unit.box(), kSuite, "02-touched-centre");
     EXPECT_TRUE(bbtest::Differ(page, touched, 100, touchRow, 380, 14));
     // The loop-back ends on its own timer, a second after the release.
-    EXPECT_TRUE(bbtest::WaitFor([&] { return Calls().find("Mic1,0 off\n") != std::string::npos; }, 30s)) << Calls();
+    ASSERT_TRUE(bbtest::WaitFor([&] { return Calls().find("Mic1,0 off\n") != std::string::npos; }, 30s)) << Calls();
     const std::string calls = Calls();
     EXPECT_LT(calls.find("Mic1,0 on\n"), calls.find("Mic1,0 off\n"));
+}
+
+TEST_F(GuiSimpleFactory, LeavingThePageSwitchesTheLoopBackOff)
+{
+    unit.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {100, 100, 0});
+    unit.Send(IPC_MSG_ID_VELMO_GOTO_IMAGE);
+    ASSERT_TRUE(unit.WaitLog("[ImageViewer App] Reload\n", 30s)) << unit.Log();
+    // By the time the next screen is entered the microphone is off again,
+    // whether its timer or the page's exit switched it.
+    const std::string calls = Calls();
+    ASSERT_NE(calls.find("Mic1,0 on\n"), std::string::npos) << calls;
+    ASSERT_NE(calls.find("Mic1,0 off\n"), std::string::npos) << calls;
+    EXPECT_LT(calls.find("Mic1,0 on\n"), calls.find("Mic1,0 off\n")) << calls;
 }
 
 TEST_F(GuiSimpleFactory, TheSpeakerTestIsAskedOnEntryAndEveryFifthRefresh)

@@ -87,6 +87,18 @@ void CSimpleFactory::Exit()
 {
     Log(0, "Exit\n");
     m_exited = 1;
+    // The page's refresh ends with it; a loop-back still on is switched off.
+    KillTimer(GUI_TIMER_ID_FACTORY_UPDATE);
+    if (m_micOn) {
+        KillTimer(GUI_TIMER_ID_FACTORY_MIC_TEST);
+        MicOff();
+    }
+}
+
+void CSimpleFactory::MicOff()
+{
+    BBSystem(kMicOff);
+    m_micOn = 0;
 }
 
 void CSimpleFactory::Reload()
@@ -182,6 +194,7 @@ void CSimpleFactory::TouchTest(int x, int y)
     else if (x >= W / 2 - 20 && x <= W / 2 + 20 && y >= H / 2 - 20 && y <= H / 2 + 20)
         m_touchCenter = 1;
     BBSystem(kMicOn);
+    m_micOn = 1;
     StartTimer(GUI_TIMER_ID_FACTORY_MIC_TEST, 1000);
     m_touched = 1;
 }
@@ -201,7 +214,7 @@ void CSimpleFactory::onTimerEvent(int timerId)
     } else if (timerId == GUI_TIMER_ID_FACTORY_MIC_TEST) {
         Log(4, "TIMER event : GUI_TIMER_ID_FACTORY_MIC_TEST\n");
         KillTimer(GUI_TIMER_ID_FACTORY_MIC_TEST);
-        BBSystem(kMicOff);
+        MicOff();
     } else {
         Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
     }

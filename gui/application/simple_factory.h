@@ -34,6 +34,7 @@ public:
 
 private:
     void TouchTest(int x, int y);
+    void MicOff();
 
     int32_t m_touchLeft = 0;
     int32_t m_touchRight = 0;
@@ -43,4 +44,5 @@ private:
     float m_gsensorLast[3] = {0.0f, 0.0f, 0.0f};
     int32_t m_speakerCount = 0;
     TARSK_INFO* m_tarskInfo = nullptr;
+    int32_t m_micOn = 0;  // the loop-back is on until timer 25
 };
