@@ -10,6 +10,7 @@
 #include "gui_registry.h"
 #include "gui_send.h"
 #include "screen_events.h"
+#include "service_pages.h"
 #include "settings.h"
 #include "settings_access.h"
 #include "timer_service.h"
@@ -126,20 +127,13 @@ void CBackDoor::DrawContents()
     std::snprintf(line[4], sizeof line[4], "Temp: %d.0'C", int(t.temperature));
     std::snprintf(line[5], sizeof line[5], "Gsens: X:%1.2f Y:%1.2f Z:%1.2f", double(t.gsensorX), double(t.gsensorY),
                   double(t.gsensorZ));
-    std::snprintf(line[6], sizeof line[6], "%s",
-                  t.gpsStatus == 1   ? "GPS: CONNECT"
-                  : t.gpsStatus == 2 ? "GPS: RECEIVE"
-                                     : "GPS: DISCONNECT");
+    std::snprintf(line[6], sizeof line[6], "%s", GpsStatusLine(t.gpsStatus));
     std::snprintf(line[7], sizeof line[7], "Co2: Not Support");
-    const SDL_Rect all = GuiMakeRect(0, 0, W, H);
-    GuiLockSurface(m_surface, 1);
-    GuiDirectDrawClear(m_surface, all, 0);
-    for (int i = 0; i < 8; ++i)
-        GuiDirectDrawStringAlign(m_surface, GuiMakeRect(30, 30 + 35 * i, W - 30, 35), m_font, line[i],
-                                 gui_draw::TextColour(0), 0, 0);
-    GuiLockSurface(m_surface, 0);
+    const char* lines[8];
+    for (int i = 0; i < 8; ++i) lines[i] = line[i];
+    DrawServiceLines(m_surface, m_font, lines, 8, 35);
     DrawButtons(0);
-    GuiUpdateRect(m_surface, all);
+    GuiUpdateRect(m_surface, GuiMakeRect(0, 0, W, H));
 }
 
 void CBackDoor::DrawButtons(int update)
@@ -147,24 +141,14 @@ void CBackDoor::DrawButtons(int update)
     char labels[BACKDOOR_BUTTON_COUNT][16] = {"12.2/24.4", "", "", "OK"};
     std::snprintf(labels[1], sizeof labels[1], "SND:%s", GetVoiceMentValue() ? "ON" : "OFF");
     std::snprintf(labels[2], sizeof labels[2], "VICREC:%s", GetVoiceRecordValue() ? "ON" : "OFF");
-    GuiLockSurface(m_surface, 1);
-    for (int i = 0; i < BACKDOOR_BUTTON_COUNT; ++i) {
-        GuiDirectDrawFillRect(m_surface, m_buttons[i], GetColor(m_surface, i == m_selected ? 3 : 0), 0);
-        GuiDirectDrawStringAlign(m_surface, m_buttons[i], m_font, labels[i], gui_draw::TextColour(1), 1, 1);
-    }
-    GuiLockSurface(m_surface, 0);
-    if (update) GuiUpdateRect(m_surface, GuiMakeRect(0, 0, W, H));
+    const char* names[BACKDOOR_BUTTON_COUNT];
+    for (int i = 0; i < BACKDOOR_BUTTON_COUNT; ++i) names[i] = labels[i];
+    DrawServiceButtons(m_surface, m_font, m_buttons, names, BACKDOOR_BUTTON_COUNT, m_selected, update);
 }
 
 bool CBackDoor::Skip(const char* op, int userEvent)
 {
-    const char* why = m_exited ? "Already exit" : !m_enabled ? "Not Enable" : nullptr;
-    if (!why) return false;
-    if (userEvent >= 0)
-        Log(-1, "%s[%d]. %s. Skip\n", op, userEvent, why);
-    else
-        Log(-1, "%s. %s. Skip\n", op, why);
-    return true;
+    return SkipUntilEnabled(*this, m_exited != 0, m_enabled != 0, op, userEvent);
 }
 
 void CBackDoor::onKeyEvent(int event, int key)

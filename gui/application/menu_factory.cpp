@@ -11,6 +11,7 @@
 #include "gui_send.h"
 #include "ipc_ids.h"
 #include "screen_events.h"
+#include "service_pages.h"
 #include "settings.h"
 #include "settings_access.h"
 #include "timer_service.h"
@@ -152,32 +153,21 @@ void CMenuFactory::DrawContents()
                   utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, GetSpeakerVolumeSettingValue() + 1);
     std::snprintf(line[2], sizeof line[2], "Temp: %d.0'C     Gsens: X:%1.2f Y:%1.2f Z:%1.2f", int(t.temperature),
                   double(t.gsensorX), double(t.gsensorY), double(t.gsensorZ));
-    std::snprintf(line[3], sizeof line[3], "%s",
-                  t.gpsStatus == 1   ? "GPS: CONNECT"
-                  : t.gpsStatus == 2 ? "GPS: RECEIVE"
-                                     : "GPS: DISCONNECT");
+    std::snprintf(line[3], sizeof line[3], "%s", GpsStatusLine(t.gpsStatus));
     std::snprintf(line[4], sizeof line[4], "Clk: %02d, LongClk: %02d", 0, 0);
     std::snprintf(line[5], sizeof line[5], "Vol: %2.2fV", double(t.voltageLevel));
-    const SDL_Rect all = GuiMakeRect(0, 0, W, H);
-    GuiLockSurface(m_surface, 1);
-    GuiDirectDrawClear(m_surface, all, 0);
-    for (int i = 0; i < 6; ++i)
-        GuiDirectDrawStringAlign(m_surface, GuiMakeRect(30, 30 + 50 * i, W - 30, 50), m_font, line[i],
-                                 gui_draw::TextColour(0), 0, 0);
-    GuiLockSurface(m_surface, 0);
+    const char* lines[6];
+    for (int i = 0; i < 6; ++i) lines[i] = line[i];
+    DrawServiceLines(m_surface, m_font, lines, 6, 50);
     DrawButtons(0);
-    GuiUpdateRect(m_surface, all);
+    GuiUpdateRect(m_surface, GuiMakeRect(0, 0, W, H));
 }
 
 void CMenuFactory::DrawButtons(int update)
 {
-    GuiLockSurface(m_surface, 1);
-    for (int i = 0; i < FACTORY_BUTTON_COUNT; ++i) {
-        GuiDirectDrawFillRect(m_surface, m_buttons[i], GetColor(m_surface, i == m_selected ? 3 : 0), 0);
-        GuiDirectDrawStringAlign(m_surface, m_buttons[i], m_font, kButtons[i].label, gui_draw::TextColour(1), 1, 1);
-    }
-    GuiLockSurface(m_surface, 0);
-    if (update) GuiUpdateRect(m_surface, GuiMakeRect(0, 0, W, H));
+    const char* labels[FACTORY_BUTTON_COUNT];
+    for (int i = 0; i < FACTORY_BUTTON_COUNT; ++i) labels[i] = kButtons[i].label;
+    DrawServiceButtons(m_surface, m_font, m_buttons, labels, FACTORY_BUTTON_COUNT, m_selected, update);
 }
 
 void CMenuFactory::DrawColorTest()
@@ -242,13 +232,7 @@ void CMenuFactory::SetLive(int enable)
 
 bool CMenuFactory::Skip(const char* op, int userEvent)
 {
-    const char* why = m_exited ? "Already exit" : !m_enabled ? "Not Enable" : nullptr;
-    if (!why) return false;
-    if (userEvent >= 0)
-        Log(-1, "%s[%d]. %s. Skip\n", op, userEvent, why);
-    else
-        Log(-1, "%s. %s. Skip\n", op, why);
-    return true;
+    return SkipUntilEnabled(*this, m_exited != 0, m_enabled != 0, op, userEvent);
 }
 
 void CMenuFactory::onKeyEvent(int event, int key)

@@ -89,3 +89,19 @@ bool LogMouseEvent(CApplicationBase& screen, const GuiMouseEvent& event, int upL
     screen.Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
     return false;
 }
+
+bool SkipUntilEnabled(CApplicationBase& screen, bool exited, bool enabled, const char* op, int userEvent)
+{
+    const char* why = exited ? "Already exit" : !enabled ? "Not Enable" : nullptr;
+    if (!why) return false;
+    if (userEvent >= 0)
+        screen.Log(-1, "%s[%d]. %s. Skip\n", op, userEvent, why);
+    else
+        screen.Log(-1, "%s. %s. Skip\n", op, why);
+    return true;
+}
+
+const char* GpsStatusLine(int gpsStatus)
+{
+    return gpsStatus == 1 ? "GPS: CONNECT" : gpsStatus == 2 ? "GPS: RECEIVE" : "GPS: DISCONNECT";
+}

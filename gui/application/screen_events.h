@@ -22,5 +22,13 @@ bool LogKeyEventOnly(CApplicationBase& screen, int event, int key);
 // other event, which the caller then leaves alone (false).
 bool LogMouseEvent(CApplicationBase& screen, const GuiMouseEvent& event, int upLevel = 2);
 
+// The skip of a screen that takes events only once enabled: while exited
+// "<op>. Already exit. Skip", while not enabled "<op>. Not Enable. Skip"
+// ("<op>[event]. ..." for a user event, userEvent >= 0), level -1; true then.
+bool SkipUntilEnabled(CApplicationBase& screen, bool exited, bool enabled, const char* op, int userEvent = -1);
+
+// "GPS: CONNECT" (status 1), "GPS: RECEIVE" (2) or "GPS: DISCONNECT".
+const char* GpsStatusLine(int gpsStatus);
+
 // The log-only user-event handler: LogScreenNotice of the event's id.
 void LogUserEventOnly(CApplicationBase& screen, const GuiUserEvent& event);
