@@ -10,6 +10,7 @@
 #include "gui_context.h"
 #include "gui_process.h"
 #include "gui_registry.h"
+#include "play_list.h"
 #include "settings.h"
 #include "system_msg.h"
 #include "timer_service.h"
@@ -61,6 +62,9 @@ void GuiInit(int startMode)
     }
     FileListInit();
     CreateApps();
+    // Cleared before either thread runs: the IPC thread's start mode may
+    // open the file list at once, and its page must not be cleared under it.
+    PlayListInfoInit();
     g.uiRun = 1;
     g.uiStarted = StartThread(&g.uiThread, GuiUiThread, nullptr, startMode, "GuiInit");
     g.ipcRun = 1;

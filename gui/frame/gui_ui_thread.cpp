@@ -444,7 +444,6 @@ void GuiUiReapPlayer(void)
 void* GuiUiThread(void*)
 {
     GuiLog(0, "run Gui Ui Thread\n");
-    PlayListInfoInit();
     while (Gui().uiRun) {
         SYSTEM_MSG m;
         if (SystemMessageReceiveTimed(&m, GUI_MSG_TYPE_UI, kReceiveWaitMs) > 0) GuiUiDispatch(&m);
