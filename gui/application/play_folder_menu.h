@@ -1,12 +1,44 @@
-// The playback folder menu (id 3): the choice of the recording type to list.
-// Stub until the screen is built: see stub_screen.h.
+// The playback folder menu (id 3, "PlayFolderMenuApp"): the choice of the
+// recording type to list (all, drive, event, park, manual, snapshot), the
+// way to the settings and back to the live view, which it also takes after
+// 60 s without a touch. Its window is empty and nothing opens the screen;
+// its controls exist as event handling only.
 #pragma once
-#include "stub_screen.h"
+#include <SDL.h>
 
-class CPlayFolderMenu : public CStubScreen {
+#include "gui_app_base.h"
+#include "gui_resource.h"
+#include "tarsk_info.h"
+
+class CWindowBase;
+
+class CPlayFolderMenu : public CApplicationBase {
 public:
-    CPlayFolderMenu(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
-        : CStubScreen(id, name, "BB_DEBUG_PLAYFOLDERMENU", surface, fonts)
-    {
-    }
+    CPlayFolderMenu(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
+    ~CPlayFolderMenu() override;
+
+    int GetID() override;
+    const char* GetName() override;
+    void Init() override;
+    void Reset(SDL_Surface* surface, FontTable* fonts) override;
+    void Exit() override;
+    void Update() override;
+    void Reload() override;
+    void onKeyEvent(int event, int key) override;
+    void onTimerEvent(int timerId) override;
+    void onMouseEvent(GuiMouseEvent event) override;
+    void onUserEvent(GuiUserEvent event) override;
+
+    // A folder control (2302-2307): the play list of its type, then the file list.
+    void GotoList(int id);
+    void GotoLive();
+    void GotoSetting();
+    // A control's event as a touch on it raises it.
+    void OnWindowEvent(int id);
+
+private:
+    void DeleteWindow();
+
+    CWindowBase* m_window = nullptr;
+    TARSK_INFO* m_tarskInfo = nullptr;
 };

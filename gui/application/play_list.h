@@ -53,7 +53,7 @@ struct PlayListInfo {
     int32_t chHeight[FENWIK_CHANNELS];
 };
 
-// Clears the record (the UI request thread, at its start).
+// Clears the record (the GUI's start, before its message threads run).
 void PlayListInfoInit(void);
 PlayListInfo* GetPlayListInfo(void);
 

@@ -1,0 +1,204 @@
+#include "play_folder_menu.h"
+
+#include "gui_msg_ids.h"
+#include "gui_registry.h"
+#include "gui_send.h"
+#include "gui_window.h"
+#include "popup_builders.h"
+#include "screen_events.h"
+#include "timer_service.h"
+#include "window_layouts.h"
+
+namespace {
+
+enum {
+    PLAY_FOLDERMENU_ID_BACK = 2300,
+    PLAY_FOLDERMENU_ID_ALL = 2302,
+    PLAY_FOLDERMENU_ID_DRIVE = 2303,
+    PLAY_FOLDERMENU_ID_EVENT = 2304,
+    PLAY_FOLDERMENU_ID_PARK = 2305,
+    PLAY_FOLDERMENU_ID_MANUAL = 2306,
+    PLAY_FOLDERMENU_ID_SNAPSHOT = 2307,
+    PLAY_FOLDERMENU_ID_SETTING = 2308,
+};
+
+constexpr int kExitPeriod = 60000;
+
+// The folder controls in id order from 2302, with their play-list types.
+const struct {
+    const char* name;
+    int listType;
+} kFolders[] = {
+    {"PLAY_FOLDERMENU_ID_ALL", 0},  {"PLAY_FOLDERMENU_ID_DRIVE", 1},  {"PLAY_FOLDERMENU_ID_EVENT", 2},
+    {"PLAY_FOLDERMENU_ID_PARK", 3}, {"PLAY_FOLDERMENU_ID_MANUAL", 4}, {"PLAY_FOLDERMENU_ID_SNAPSHOT", 5},
+};
+
+bool IsFolder(int id)
+{
+    return id >= PLAY_FOLDERMENU_ID_ALL && id <= PLAY_FOLDERMENU_ID_SNAPSHOT;
+}
+
+}  // namespace
+
+CPlayFolderMenu::CPlayFolderMenu(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+{
+    SetDebugLevel("BB_DEBUG_PLAYFOLDERMENU");
+    m_id = id;
+    SetName(name);
+    m_exited = 1;
+    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
+    m_surface = surface;
+    m_fonts = fonts;
+    m_rect = GuiRect{0, 0, 480, 320};
+    Log(0, "Init\n");
+}
+
+CPlayFolderMenu::~CPlayFolderMenu()
+{
+    Log(0, "~%s\n", m_name ? m_name : "");
+    CPlayFolderMenu::Exit();
+}
+
+int CPlayFolderMenu::GetID()
+{
+    return m_id;
+}
+
+const char* CPlayFolderMenu::GetName()
+{
+    return m_name;
+}
+
+void CPlayFolderMenu::Init()
+{
+    Log(0, "Init\n");
+}
+
+void CPlayFolderMenu::Reset(SDL_Surface* surface, FontTable* fonts)
+{
+    Log(0, "Reset\n");
+    m_surface = surface;
+    m_fonts = fonts;
+    DeleteWindow();
+}
+
+// Safe to repeat: the folder and back controls call it before the registry does.
+void CPlayFolderMenu::Exit()
+{
+    Log(0, "Exit\n");
+    m_exited = 1;
+    DeleteWindow();
+    KillTimer(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT);
+}
+
+void CPlayFolderMenu::Update() {}
+
+void CPlayFolderMenu::DeleteWindow()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void CPlayFolderMenu::Reload()
+{
+    m_tarskInfo = GetTarskInfo();
+    DeleteWindow();
+    m_window = BuildDummyUiWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
+    if (m_window) {
+        m_window->DrawAll(0);
+        m_window->UpdateArea();
+    }
+    StartTimer(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT, kExitPeriod);
+    m_exited = 0;
+}
+
+void CPlayFolderMenu::GotoList(int id)
+{
+    Exit();
+    if (!IsFolder(id)) {
+        Log(-1, "[Error] GotoList. Invalid Folder Type:%d\n", id);
+        return;
+    }
+    PreparePlayList(kFolders[id - PLAY_FOLDERMENU_ID_ALL].listType);
+    Log(0, "GotoList. Folder Type:%d\n", id);
+    SwitchActiveApp(GUI_APP_ID_PLAY_LIST);
+}
+
+void CPlayFolderMenu::GotoLive()
+{
+    Exit();
+    m_window = BuildRecordingBeginsPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
+    if (m_window) {
+        m_window->DrawAll(0);
+        m_window->UpdateArea();
+    }
+    Log(0, "%s ------> Record Start Request.\n", m_name);
+    GuiParamCommand(GUI_MSG_ID_UI_EXIT_PLAY_REQUEST, 0);
+}
+
+void CPlayFolderMenu::GotoSetting()
+{
+    Log(0, "%s ------> Setting Start Request.\n", m_name);
+    SwitchActiveApp(GUI_APP_ID_LIST_SETTING);
+}
+
+void CPlayFolderMenu::onKeyEvent(int event, int key)
+{
+    if (SkipWhenExited("onKeyEvent")) return;
+    LogKeyEvent(this, event, key);
+}
+
+void CPlayFolderMenu::onMouseEvent(GuiMouseEvent event)
+{
+    if (SkipWhenExited("onMouseEvent")) return;
+    int id = 0;
+    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
+        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
+        if (m_window) m_window->HitTest(event.event, event.x, event.y);
+        return;
+    }
+    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
+        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
+        return;
+    }
+    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
+    StartTimer(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT, kExitPeriod);
+    if (m_window) id = m_window->HitTest(event.event, event.x, event.y);
+    if (id > 0) OnWindowEvent(id);
+}
+
+void CPlayFolderMenu::OnWindowEvent(int id)
+{
+    if (IsFolder(id)) {
+        Log(1, "%s event\n", kFolders[id - PLAY_FOLDERMENU_ID_ALL].name);
+        GotoList(id);
+    } else if (id == PLAY_FOLDERMENU_ID_BACK) {
+        Log(1, "PLAY_FOLDERMENU_ID_BACK event\n");
+        GotoLive();
+    } else if (id == PLAY_FOLDERMENU_ID_SETTING) {
+        Log(1, "PLAY_FOLDERMENU_ID_SETTING event\n");
+        GotoSetting();
+    } else {
+        Log(-1, "Event ID Error - %d event\n", id);
+    }
+}
+
+void CPlayFolderMenu::onTimerEvent(int timerId)
+{
+    if (SkipWhenExited("onTimerEvent")) return;
+    if (timerId == GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT) {
+        Log(0, "TIMER event : GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT\n");
+        GotoLive();
+    } else {
+        Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
+    }
+}
+
+void CPlayFolderMenu::onUserEvent(GuiUserEvent event)
+{
+    if (SkipWhenExited("onUserEvent")) return;
+    if (event.event == GUI_MSG_ID_UI_EXIT_PLAY)
+        Log(2, "USER event : GUI_MSG_ID_UI_EXIT_PLAY\n");
+    else
+        LogScreenNotice(this, event.event);
+}
