@@ -58,29 +58,12 @@ const int kScreenTimers[] = {GUI_TIMER_ID_POWERONUPDATE,
                              GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP,
                              GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP};
 
-struct Named {
-    int id;
-    const char* name;
+const GuiNamedId kTimers[] = {
+    GUI_NAMED(GUI_TIMER_ID_POWERONUPDATE),           GUI_NAMED(GUI_TIMER_ID_UPGRADEUPDATE),
+    GUI_NAMED(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP),  GUI_NAMED(GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP),
+    GUI_NAMED(GUI_TIMER_ID_FORMAT_PROGRESS),         GUI_NAMED(GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP),
+    GUI_NAMED(GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP),
 };
-
-#define BB_NAMED(X) \
-    {               \
-        X, #X       \
-    }
-const Named kTimers[] = {
-    BB_NAMED(GUI_TIMER_ID_POWERONUPDATE),           BB_NAMED(GUI_TIMER_ID_UPGRADEUPDATE),
-    BB_NAMED(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP),  BB_NAMED(GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP),
-    BB_NAMED(GUI_TIMER_ID_FORMAT_PROGRESS),         BB_NAMED(GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP),
-    BB_NAMED(GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP),
-};
-#undef BB_NAMED
-
-const char* NameOf(const Named* table, size_t n, int id)
-{
-    for (size_t i = 0; i < n; ++i)
-        if (table[i].id == id) return table[i].name;
-    return nullptr;
-}
 
 using Builder = CWindowBase* (*)(SDL_Surface*, FontTable*, int x, int y, int width, int height);
 
@@ -422,8 +405,7 @@ void CNotification::OnWindowEvent(int eventId)
 void CNotification::onTimerEvent(int timerId)
 {
     if (SkipWhenExited("onTimerEvent")) return;
-    if (const char* name = NameOf(kTimers, sizeof kTimers / sizeof kTimers[0], timerId))
-        Log(4, "TIMER event : %s\n", name);
+    if (const char* name = GuiNameOf(kTimers, timerId)) Log(4, "TIMER event : %s\n", name);
     switch (timerId) {
         case GUI_TIMER_ID_POWERONUPDATE:
             if (m_type == kPowerOn && m_window) m_window->Update(GUI_COMPONENT_IMAGE, kPowerOnFrame, 1);
@@ -466,5 +448,5 @@ void CNotification::onTimerEvent(int timerId)
 void CNotification::onUserEvent(GuiUserEvent event)
 {
     if (SkipWhenExited("onUserEvent")) return;
-    LogUserEventOnly(*this, event);
+    LogScreenNotice(this, event.event);
 }

@@ -42,15 +42,7 @@ bool IsFolder(int id)
 
 CPlayFolderMenu::CPlayFolderMenu(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
 {
-    SetDebugLevel("BB_DEBUG_PLAYFOLDERMENU");
-    m_id = id;
-    SetName(name);
-    m_exited = 1;
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    m_surface = surface;
-    m_fonts = fonts;
-    m_rect = GuiRect{0, 0, 480, 320};
-    Log(0, "Init\n");
+    OpenScreen(id, name, "BB_DEBUG_PLAYFOLDERMENU", surface, fonts);
 }
 
 CPlayFolderMenu::~CPlayFolderMenu()

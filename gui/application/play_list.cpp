@@ -152,15 +152,7 @@ CWindowBase* BuildPlayListWindow(SDL_Surface* surface, FontTable* fonts, int x, 
 
 CPlayList::CPlayList(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
 {
-    SetDebugLevel("BB_DEBUG_PLAYLIST");
-    m_id = id;
-    SetName(name);
-    m_exited = 1;
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    m_surface = surface;
-    m_fonts = fonts;
-    m_rect = GuiRect{0, 0, 480, 320};
-    Log(0, "Init\n");
+    OpenScreen(id, name, "BB_DEBUG_PLAYLIST", surface, fonts);
 }
 
 CPlayList::~CPlayList()

@@ -67,60 +67,44 @@ constexpr int kExitPeriod = 60000, kInfoPeriod = 10000, kStartPeriod = 15000, kS
 constexpr int kHeartBeatPeriod = 4000;
 constexpr int kScreenW = 480, kScreenH = 320, kZoomMove = 48;
 
-struct Named {
-    int id;
-    const char* name;
-};
-#define BB_NAMED(X) \
-    {               \
-        X, #X       \
-    }
-const Named kControls[] = {
-    BB_NAMED(PLAY_VIDEO_ID_PLAY),
-    BB_NAMED(PLAY_VIDEO_ID_PAUSE),
+const GuiNamedId kControls[] = {
+    GUI_NAMED(PLAY_VIDEO_ID_PLAY),
+    GUI_NAMED(PLAY_VIDEO_ID_PAUSE),
     {PLAY_VIDEO_ID_FF, "PLAY_VIDEO_ID_FF(Up)"},
     {PLAY_VIDEO_ID_REW, "PLAY_VIDEO_ID_REW(Up)"},
-    BB_NAMED(PLAY_VIDEO_ID_NEXT),
-    BB_NAMED(PLAY_VIDEO_ID_PREV),
-    BB_NAMED(PLAY_SNAPSHOT_ID_NEXT),
-    BB_NAMED(PLAY_SNAPSHOT_ID_PREV),
-    BB_NAMED(PLAY_VIDEO_ID_BACK),
-    BB_NAMED(PLAY_SNAPSHOT_ID_BACK),
-    BB_NAMED(PLAY_VIDEO_ID_DELETE),
-    BB_NAMED(PLAY_SNAPSHOT_ID_DELETE),
-    BB_NAMED(DELETE_POPUP_ID_YES),
-    BB_NAMED(DELETE_POPUP_ID_NO),
-    BB_NAMED(PLAY_VIDEO_ID_GOTO_ZOOM),
-    BB_NAMED(PLAY_VIDEO_ID_GOTO_ZOOM_ORIGINAL),
-    BB_NAMED(PLAY_SNAPSHOT_ID_GOTO_ZOOM),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM_IN),
-    BB_NAMED(PLAY_SNAPSHOT_ID_ZOOM),
-    BB_NAMED(PLAY_SNAPSHOT_ID_ZOOM_IN),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM_OUT),
-    BB_NAMED(PLAY_SNAPSHOT_ID_ZOOM_OUT),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM_INIT),
-    BB_NAMED(PLAY_SNAPSHOT_ID_ZOOM_INIT),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM_BG),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM_DOWN),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM_UP),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM_LEFT),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM_RIGHT),
-    BB_NAMED(PLAY_SNAPSHOT_ID_ZOOM_DOWN),
-    BB_NAMED(PLAY_SNAPSHOT_ID_ZOOM_UP),
-    BB_NAMED(PLAY_SNAPSHOT_ID_ZOOM_LEFT),
-    BB_NAMED(PLAY_SNAPSHOT_ID_ZOOM_RIGHT),
-    BB_NAMED(PLAY_VIDEO_ID_BG),
-    BB_NAMED(PLAY_VIDEO_ID_ZOOM_CAPTURE),
+    GUI_NAMED(PLAY_VIDEO_ID_NEXT),
+    GUI_NAMED(PLAY_VIDEO_ID_PREV),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_NEXT),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_PREV),
+    GUI_NAMED(PLAY_VIDEO_ID_BACK),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_BACK),
+    GUI_NAMED(PLAY_VIDEO_ID_DELETE),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_DELETE),
+    GUI_NAMED(DELETE_POPUP_ID_YES),
+    GUI_NAMED(DELETE_POPUP_ID_NO),
+    GUI_NAMED(PLAY_VIDEO_ID_GOTO_ZOOM),
+    GUI_NAMED(PLAY_VIDEO_ID_GOTO_ZOOM_ORIGINAL),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_GOTO_ZOOM),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM_IN),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_ZOOM),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_ZOOM_IN),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM_OUT),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_ZOOM_OUT),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM_INIT),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_ZOOM_INIT),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM_BG),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM_DOWN),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM_UP),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM_LEFT),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM_RIGHT),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_ZOOM_DOWN),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_ZOOM_UP),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_ZOOM_LEFT),
+    GUI_NAMED(PLAY_SNAPSHOT_ID_ZOOM_RIGHT),
+    GUI_NAMED(PLAY_VIDEO_ID_BG),
+    GUI_NAMED(PLAY_VIDEO_ID_ZOOM_CAPTURE),
 };
-#undef BB_NAMED
-
-const char* ControlName(int id)
-{
-    for (const Named& n : kControls)
-        if (n.id == id) return n.name;
-    return nullptr;
-}
 
 // The channel a zoom acts on and the zoom record's pip code, by pip type.
 // Types outside the table (11 among them) zoom channel 0.
@@ -156,17 +140,9 @@ void KillTimers(int first, int last)
 
 CPlayVideo::CPlayVideo(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
 {
-    SetDebugLevel("BB_DEBUG_PLAYVIDEO");
-    m_id = id;
-    SetName(name);
-    m_exited = 1;
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    m_surface = surface;
-    m_fonts = fonts;
-    m_rect = GuiRect{0, 0, kScreenW, kScreenH};
+    OpenScreen(id, name, "BB_DEBUG_PLAYVIDEO", surface, fonts);
     m_playList = GetPlayListInfo();
     m_guiPlayer = GetPlayerInfo();
-    Log(0, "Init\n");
 }
 
 CPlayVideo::~CPlayVideo()
@@ -585,7 +561,7 @@ void CPlayVideo::onMouseEvent(GuiMouseEvent event)
 void CPlayVideo::OnControlEvent(int id)
 {
     PlayListInfo* p = m_playList;
-    if (const char* name = ControlName(id)) {
+    if (const char* name = GuiNameOf(kControls, id)) {
         if (id == PLAY_VIDEO_ID_MORE)
             Log(1, "Event : PLAY_VIDEO_ID_MORE - %d\n", m_moreShown);
         else
@@ -830,31 +806,20 @@ void CPlayVideo::ExitToList()
 void CPlayVideo::PlayNext()
 {
     PlayListInfo* p = m_playList;
-    p->playSpeed = 1;
-    p->currNum = p->currNum + 1 > p->totalNum ? 1 : p->currNum + 1;
-    p->playTime = p->totalTime = 0;
-    p->responded = 0;
-    KillTimer(GUI_TIMER_ID_PLAY_EXIT);
-    if (m_zoomMode) {
-        ZoomModeExit(0);
-        m_infoShown = 0;
-    }
-    RedrawPlayWindow();
-    PlayRequest(0);
-    if (m_infoShown) {
-        StartTimer(GUI_TIMER_ID_PLAY_INFO_DISAPPEAR, kInfoPeriod);
-        Redraw(GUI_COMPONENT_IMAGE, PLAY_VIDEO_ID_BG);
-        RefreshTimeInfo();
-    } else {
-        ShowPlayWindow();
-    }
+    StepVideo(p->currNum + 1 > p->totalNum ? 1 : p->currNum + 1);
 }
 
 void CPlayVideo::PlayPrev()
 {
     PlayListInfo* p = m_playList;
+    StepVideo(p->currNum <= 1 ? p->totalNum : p->currNum - 1);
+}
+
+void CPlayVideo::StepVideo(int entry)
+{
+    PlayListInfo* p = m_playList;
     p->playSpeed = 1;
-    p->currNum = p->currNum <= 1 ? p->totalNum : p->currNum - 1;
+    p->currNum = entry;
     p->playTime = p->totalTime = 0;
     p->responded = 0;
     KillTimer(GUI_TIMER_ID_PLAY_EXIT);
@@ -876,21 +841,19 @@ void CPlayVideo::PlayPrev()
 void CPlayVideo::NextSnapshot()
 {
     PlayListInfo* p = m_playList;
-    p->responded = 0;
-    p->currNum = p->currNum + 1 > p->totalNum ? 1 : p->currNum + 1;
-    RedrawPlayWindow();
-    PlayRequest(0);
-    if (m_infoShown)
-        RefreshPlayInfo();
-    else
-        BuildPlayWindow();
+    StepSnapshot(p->currNum + 1 > p->totalNum ? 1 : p->currNum + 1);
 }
 
 void CPlayVideo::PrevSnapshot()
 {
     PlayListInfo* p = m_playList;
-    p->responded = 0;
-    p->currNum = p->currNum <= 1 ? p->totalNum : p->currNum - 1;
+    StepSnapshot(p->currNum <= 1 ? p->totalNum : p->currNum - 1);
+}
+
+void CPlayVideo::StepSnapshot(int entry)
+{
+    m_playList->responded = 0;
+    m_playList->currNum = entry;
     RedrawPlayWindow();
     PlayRequest(0);
     if (m_infoShown)
@@ -901,44 +864,37 @@ void CPlayVideo::PrevSnapshot()
 
 void CPlayVideo::DeleteVideo()
 {
-    PlayListInfo* p = m_playList;
-    m_moreShown = 0;
-    m_deletePopupShown = 0;
-    if (!DeletePlayListFile(p->currNum)) {
-        Log(-1, "[Error] DeleteVideo. delete error\n");
-        ShowPlayWindow();
-        PlayRequest(0);
-        return;
-    }
-    p->totalNum -= 1;
-    if (p->totalNum > 0 && p->totalNum >= p->currNum) {
-        p->currNum -= 1;
-        ShowPlayWindow();
-        PlayNext();
-        return;
-    }
-    p->currNum = p->totalNum;
-    m_stopCause = STOP_CAUSE_EXIT;
-    ExitToList();
+    DeleteShown(false);
 }
 
 void CPlayVideo::DeleteCapture()
+{
+    DeleteShown(true);
+}
+
+// The file list removes the recording and its entry; the entry that takes
+// its place plays, or the list returns when none follows. A recording that
+// stays on the card stays listed and plays again.
+void CPlayVideo::DeleteShown(bool snapshot)
 {
     PlayListInfo* p = m_playList;
     m_moreShown = 0;
     m_deletePopupShown = 0;
     if (!DeletePlayListFile(p->currNum)) {
-        Log(-1, "[Error] DeleteCapture. delete error\n");
+        Log(-1, snapshot ? "[Error] DeleteCapture. delete error\n" : "[Error] DeleteVideo. delete error\n");
         ShowPlayWindow();
         PlayRequest(0);
-        StartTimer(GUI_TIMER_ID_PLAY_EXIT, kExitPeriod);
+        if (snapshot) StartTimer(GUI_TIMER_ID_PLAY_EXIT, kExitPeriod);
         return;
     }
     p->totalNum -= 1;
     if (p->totalNum > 0 && p->totalNum >= p->currNum) {
         p->currNum -= 1;
         ShowPlayWindow();
-        NextSnapshot();
+        if (snapshot)
+            NextSnapshot();
+        else
+            PlayNext();
         return;
     }
     p->currNum = p->totalNum;

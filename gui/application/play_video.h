@@ -97,8 +97,11 @@ private:
     // A play error from the player, the stop time-out, or (local) a request
     // never answered or never sent.
     void PlayError(int reportStatus, int errorStatus);
+    void StepVideo(int entry);
+    void StepSnapshot(int entry);
     void DeleteVideo();
     void DeleteCapture();
+    void DeleteShown(bool snapshot);
     void FillZoom(int step);
     void ZoomRequestLine();
     void ShowPlayWindow();

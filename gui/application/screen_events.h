@@ -2,7 +2,26 @@
 // releases, and the card, temperature, battery, GPS, recording and event
 // notices, which they log by name (level 2) and otherwise ignore.
 #pragma once
+#include <cstddef>
+
 #include "gui_app_base.h"
+
+// An id with the name its log lines give it; GUI_NAMED(X) is {X, "X"}.
+struct GuiNamedId {
+    int id;
+    const char* name;
+};
+#define GUI_NAMED(X) \
+    {                \
+        X, #X        \
+    }
+// The name of `id` in the table, or null.
+const char* GuiNameOf(const GuiNamedId* table, size_t count, int id);
+template <size_t N>
+const char* GuiNameOf(const GuiNamedId (&table)[N], int id)
+{
+    return GuiNameOf(table, N, id);
+}
 
 // "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)" / "_KEY_UP(%d)" at level 2, or
 // the invalid-key line at -1.

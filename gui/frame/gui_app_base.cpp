@@ -35,6 +35,20 @@ void CApplicationBase::SetDebugLevel(const char* variable)
     m_debugLevel = v ? std::atoi(v) : 0;
 }
 
+void CApplicationBase::OpenScreen(int id, const char* name, const char* variable, SDL_Surface* surface,
+                                  FontTable* fonts)
+{
+    SetDebugLevel(variable);
+    m_id = id;
+    SetName(name);
+    m_exited = 1;
+    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
+    m_surface = surface;
+    m_fonts = fonts;
+    m_rect = GuiRect{0, 0, 480, 320};
+    Log(0, "Init\n");
+}
+
 void CApplicationBase::Write(const char* fmt, va_list ap)
 {
     std::lock_guard<std::mutex> lock(m_logLock);

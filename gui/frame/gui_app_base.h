@@ -149,6 +149,10 @@ protected:
     // characters) and reads its level from `variable` (0 when unset).
     void SetName(const char* name);
     void SetDebugLevel(const char* variable);
+    // The common start of a full-screen screen's constructor: its level
+    // from `variable`, id, name, surface and fonts, the rectangle 0, 0, 480,
+    // 320, exited; logs "%s, ID:%d, Dbg:%d" and "Init".
+    void OpenScreen(int id, const char* name, const char* variable, SDL_Surface* surface, FontTable* fonts);
     // While the screen is exited: logs "<op>. Already exit. Skip" at level -1
     // and returns true; the event operation then does nothing else.
     bool SkipWhenExited(const char* op);
