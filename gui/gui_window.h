@@ -164,6 +164,8 @@ public:
     int GetID() const { return id_; }
     const char* GetName() const { return name_; }
     int GetCount(int kind) const { return kind >= 0 && kind < GUI_COMPONENT_KINDS ? count_[kind] : 0; }
+    // The window's copy of a component's record (its first word is the id); null past the count.
+    const int32_t* GetRecord(int kind, int index) const { return Record(kind, index); }
     const KeyArray& GetKeyArray() const { return keys_; }
 
 private:

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -508,6 +509,96 @@ TEST_F(PlaybackScreens, AnUnansweredPlayRequestTimesOutToTheNextEntry)
     // The second one unanswered too: the end of the list, so the file list.
     video()->onTimerEvent(GUI_TIMER_ID_PLAY_START_ERROR);
     EXPECT_EQ(GuiGetActiveAppId(), GUI_APP_ID_PLAY_LIST);
+}
+
+// The overlay's four layouts: their components and controls; the zoom
+// step changes nothing.
+TEST_F(PlaybackScreens, ThePlayWindowLayoutsHoldTheirControls)
+{
+    auto ids = [](const CWindowBase* w, int kind) {
+        std::vector<int> out;
+        for (int i = 0; i < w->GetCount(kind); ++i) out.push_back(w->GetRecord(kind, i)[0]);
+        return out;
+    };
+    const struct {
+        int mode;
+        std::vector<int> images;
+    } layouts[] = {
+        {0, {2101, -1, 2104, 2105, 2106, 2109, 2110, 2111, 2103, 2102}},
+        {1, {2117, -1, 2124, 2123, 2106, 2122, 2125, 2118, 2103, 2102}},
+        {2, {2101, -1, 2202, 2203, 2201}},
+        {3, {2117, -1, 2212, 2211, 2210, 2213, 2206, 2201}},
+    };
+    for (const auto& l : layouts) {
+        for (int step = 0; step < 3; ++step) {
+            std::unique_ptr<CWindowBase> w(
+                BuildPlayVideoWindow(unit.display.drawing(), &Gui().fontTable, 0, 0, 480, 320, l.mode, step));
+            EXPECT_STREQ(w->GetName(), "Play Video");
+            EXPECT_EQ(ids(w.get(), GUI_COMPONENT_IMAGE), l.images) << "mode " << l.mode << " step " << step;
+            EXPECT_EQ(ids(w.get(), GUI_COMPONENT_STRING), std::vector<int>{2100});
+            if (l.mode == 0 || l.mode == 2) {
+                EXPECT_EQ(w->GetCount(GUI_COMPONENT_IMAGE) + w->GetCount(GUI_COMPONENT_STRING), l.mode == 0 ? 11 : 6);
+            }
+        }
+    }
+}
+
+// Snapshots: the still played as a JPEG request with the exit time-out,
+// next and previous stop first, and the last one deleted returns to the list.
+TEST_F(PlaybackScreens, SnapshotsStepAndDeleteLikeVideos)
+{
+    for (int i = 0; i < 2; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/mnt/mmc/JPEG/20240101_1200%02d_JPG_F.jpg", 10 * i);
+        unit.box.write(name, "jpeg");
+    }
+    // The card scan reads the recording folders only (and the folder scan's
+    // name pattern takes no lettered channel): the stills listed by hand.
+    PreparePlayList(5);
+    for (const char* name : {"20240101_120000_JPG_F.jpg", "20240101_120010_JPG_F.jpg"}) {
+        FileListItem item;
+        ASSERT_EQ(MakeItem(10, name, &item), 1) << name;
+        FileListInsert(&item);
+    }
+    SwitchActiveApp(GUI_APP_ID_PLAY_LIST);
+    ASSERT_EQ(list()->totalNum, 2);
+    list()->currNum = 1;
+    list()->listSelectIndex = 0;
+    SwitchActiveApp(GUI_APP_ID_PLAY_VIDEO);
+    SYSTEM_MSG m;
+    int fileType = -1;
+    while (SystemMessageReceive(&m, GUI_MSG_TYPE_UI, 1) > 0) {
+        if (m.id == GUI_MSG_ID_UI_PLAYER_PLAY && m.data)
+            fileType = static_cast<const FENWIK_INFO*>(m.data)->playFileType;
+        if (m.data) bbMemFree(m.data);
+    }
+    EXPECT_EQ(fileType, 1) << "a JPEG still";
+    EXPECT_EQ(list()->playFileType, 5);
+    Report(GUI_MSG_ID_UI_PLAYER_PLAY_START);
+    video()->OnControlEvent(2203);
+    EXPECT_EQ(video()->StopCause(), STOP_CAUSE_SNAPSHOT_NEXT);
+    Requests();
+    Report(GUI_MSG_ID_UI_PLAYER_PLAY_STOP, 0);
+    EXPECT_EQ(list()->currNum, 2);
+    EXPECT_EQ(LastPlay(Requests()), "/mnt/mmc/JPEG/20240101_120010_JPG_F.jpg");
+    Report(GUI_MSG_ID_UI_PLAYER_PLAY_START);
+    video()->OnControlEvent(2202);
+    EXPECT_EQ(video()->StopCause(), STOP_CAUSE_SNAPSHOT_PREV);
+    Report(GUI_MSG_ID_UI_PLAYER_PLAY_STOP, 0);
+    EXPECT_EQ(list()->currNum, 1);
+
+    // Delete the second: no entry follows, the list.
+    Report(GUI_MSG_ID_UI_PLAYER_PLAY_START);
+    video()->OnControlEvent(2203);
+    Report(GUI_MSG_ID_UI_PLAYER_PLAY_STOP, 0);
+    Report(GUI_MSG_ID_UI_PLAYER_PLAY_START);
+    video()->OnControlEvent(2204);
+    Touch(126, 262);
+    EXPECT_EQ(video()->StopCause(), STOP_CAUSE_SNAPSHOT_DELETE);
+    Report(GUI_MSG_ID_UI_PLAYER_PLAY_STOP, 0);
+    EXPECT_FALSE(unit.box.exists("/mnt/mmc/JPEG/20240101_120010_JPG_F.jpg"));
+    EXPECT_EQ(GuiGetActiveAppId(), GUI_APP_ID_PLAY_LIST);
+    EXPECT_EQ(list()->totalNum, 1);
 }
 
 }  // namespace
