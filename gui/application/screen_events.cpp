@@ -49,9 +49,7 @@ bool LogScreenNotice(CApplicationBase* screen, int event)
 
 const char* UserEventName(int event)
 {
-    for (const Named& n : kNotices)
-        if (n.id == event) return n.name;
-    return nullptr;
+    return GuiNameOf(kNotices, event);
 }
 
 void LogUserEventOnly(CApplicationBase& screen, const GuiUserEvent& event)
