@@ -291,6 +291,21 @@ TEST_F(GuiRequests, ResetsRestartTheUnitAndTheInitKeepsOnlyTheTimeZone)
     EXPECT_EQ(Dispatch(APP_MSG_ID_UI_SETTING_RESET), MICOM_CMD_RESET);
     EXPECT_EQ(out_.subtype, 12);
 
+    // The factory reset: a changed definition asks for the card's format
+    // instead of the restart; else the restart, unless a stop is pending.
+    SetNetRecordVideoBitrateSettingValue(0);
+    TakePosted();
+    EXPECT_EQ(Dispatch(APP_MSG_ID_UI_SETTING_FACTORY_RESET), kContinue);
+    std::vector<tarsktest::Posted> posted = TakePosted();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back().id, APP_MSG_ID_UI_SD_FORMAT_BY_GUI);
+    EXPECT_EQ(Dispatch(APP_MSG_ID_UI_SETTING_FACTORY_RESET), MICOM_CMD_RESET);
+    EXPECT_EQ(out_.subtype, 12);
+    g_app.stopRequestType = 8;  // the power key's stop
+    EXPECT_EQ(Dispatch(APP_MSG_ID_UI_SETTING_FACTORY_RESET), kContinue);
+    EXPECT_THAT(log_.Take(), HasSubstr(">>>>> wait for stopping(APP_MSG_ID_UI_SETTING_FACTORY_RESET) <<<<<"));
+    g_app.stopRequestType = -1;
+
     // The debug block: a short one is taken as far as it goes, a long one
     // only for its 24 bytes.
     unsigned char shortBlock[3] = {1, 2, 3};
