@@ -89,29 +89,9 @@ void BatteryMonitor(int on)
         battery->DisableMonitor();
 }
 
-void LedStatus(int mode)
-{
-    if (CLed* led = g_driverRefs.led) led->SetStatusMode(mode);
-}
-
 void PlayEnable(int on)
 {
     if (CAudio* sound = g_driverRefs.sound) sound->SetPlayEnable(on);
-}
-
-void SpeakerMute(int mute)
-{
-    CSpeaker* speaker = g_driverRefs.speaker;
-    if (!speaker) return;
-    if (mute)
-        speaker->Mute();
-    else
-        speaker->Unmute();
-}
-
-void SpeakerVolume(int volume)
-{
-    if (CSpeaker* speaker = g_driverRefs.speaker) speaker->SetVolume(volume);
 }
 
 int SpeakerGetVolume()
@@ -178,7 +158,7 @@ int AppUiEnterPlay(SYSTEM_MSG*, AppPowerCommand*)
     PlayEnable(0);
     g_tarskInfo.playEnter = 1;
     BatteryMonitor(0);
-    LedStatus(kLedStatusPlay);
+    AppLedSetStatusMode(kLedStatusPlay);
     AppWifiOnOff(0, 0, 0);
     return APP_UI_CONTINUE;
 }
@@ -200,7 +180,7 @@ int AppUiEnterPlayInSetting(SYSTEM_MSG*, AppPowerCommand*)
     AppPlayStopNoWait(0);
     PlayEnable(0);
     g_tarskInfo.settingEnter = 1;
-    LedStatus(kLedStatusSetting);
+    AppLedSetStatusMode(kLedStatusSetting);
     AppWifiOnOff(0, 0, 0);
     return APP_UI_CONTINUE;
 }
@@ -213,7 +193,7 @@ int AppUiEnterSetting(SYSTEM_MSG*, AppPowerCommand*)
     g_tarskInfo.settingEnter = 1;
     CSDcard* sd = g_driverRefs.sdcard;
     if (sd && sd->SDReady(0) > 0) SettingSave(1);
-    LedStatus(kLedStatusSetting);
+    AppLedSetStatusMode(kLedStatusSetting);
     AppWifiOnOff(0, 0, 0);
     return APP_UI_CONTINUE;
 }
@@ -319,15 +299,15 @@ int AppUiSpeakerSettingChange(SYSTEM_MSG* msg, AppPowerCommand*)
     SettingLine("APP_MSG_ID_UI_SPEAKER_SETTING_CHANGE", v);
     if (v) {
         SetVoiceMentValue(v);
-        SpeakerMute(0);
-        SpeakerVolume(GetSpeakerDefaultVolumeValue());
+        AppSpeakerSetMute(0);
+        AppSpeakerSetVolume(GetSpeakerDefaultVolumeValue());
         SetSpeakerVolumeSettingValue(GetSpeakerDefaultVolume());
         SetSettingUpdate();
         AppPlayPrompt(kSoundSpeakerOn, 0);
     } else {
         AppPlayPrompt(kSoundSpeakerOff, 0);
-        SpeakerMute(1);
-        SpeakerVolume(0);
+        AppSpeakerSetMute(1);
+        AppSpeakerSetVolume(0);
         SetSpeakerVolumeSettingValue(0);
         SetVoiceMentValue(0);
         SetSettingUpdate();
@@ -496,8 +476,8 @@ int AppUiSpeakerVolume(SYSTEM_MSG* msg, AppPowerCommand*)
 {
     const int v = msg->param1;
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_SPEAKER_VOLUME(volume:%d)\n", v);
-    SpeakerMute(v < 1);
-    SpeakerVolume(v);
+    AppSpeakerSetMute(v < 1);
+    AppSpeakerSetVolume(v);
     return APP_UI_CONTINUE;
 }
 
@@ -508,8 +488,8 @@ int AppUiSpeakerVolumeSetTest(SYSTEM_MSG* msg, AppPowerCommand*)
     SetSettingUpdate();
     const int w = GetSpeakerVolumeValue();
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_SPEAKER_VOLUME_SET_TEST(volume:%d/%d)\n", v, w);
-    SpeakerMute(w < 1);
-    SpeakerVolume(w);
+    AppSpeakerSetMute(w < 1);
+    AppSpeakerSetVolume(w);
     AppPlayPrompt(kSoundRing, 0);
     return APP_UI_CONTINUE;
 }
@@ -521,10 +501,10 @@ int AppUiNetworkVolumeTest(SYSTEM_MSG* msg, AppPowerCommand*)
     const int w = GetSpeakerVolumeValueParam(msg->param1);
     if (w > 0) g_app.volumePreview = 1;
     const int kept = SpeakerGetVolume();
-    SpeakerVolume(w);
+    AppSpeakerSetVolume(w);
     AppPlayPrompt(kSoundRing, 1);
     AppPlayStopWait(0);
-    SpeakerVolume(kept);
+    AppSpeakerSetVolume(kept);
     g_app.volumePreview = 0;
     return APP_UI_CONTINUE;
 }
