@@ -85,7 +85,3 @@ void AppRtcTimeAdjust(void);
 // Log driver: no log file opened, written or closed while on (after a
 // recorder error, while the card changes).
 void AppLogSetProtect(int on);
-
-// Defined with the debug switch files (app_debug_files.h); declared here too
-// for the callers that still reach it through this header.
-void AppDebugSet(void);

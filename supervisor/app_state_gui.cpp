@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app_debug_files.h"
 #include "app_device.h"
 #include "app_ids.h"
 #include "app_interim.h"
