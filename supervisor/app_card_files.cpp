@@ -451,11 +451,9 @@ void AutoRecordChange(const std::string& path)
 // as it stands when no zone has it.
 int CompareTimeZoneValue(int offsetSeconds)
 {
-    static const int kMinutes[] = {-720, -660, -600, -570, -540, -480, -420, -360, -300, -270, -240, -210, -180,
-                                   -120, -60,  0,    60,   120,  180,  210,  240,  270,  300,  330,  345,  360,
-                                   390,  420,  480,  525,  540,  570,  600,  630,  660,  720,  765,  780,  840};
-    for (int i = 0; i < int(sizeof kMinutes / sizeof kMinutes[0]); ++i)
-        if (kMinutes[i] * 60 == offsetSeconds) return i;
+    int offset = 0;
+    for (int i = 0; GetTimeZoneListValue(i, &offset) >= 0; ++i)
+        if (offset == offsetSeconds) return i;
     AppLog(-1, "Read GMT Time: no time zone of %+d sec, the time zone stays %d\n", offsetSeconds,
            GetNetTimeZoneSettingValue());
     return GetNetTimeZoneSettingValue();

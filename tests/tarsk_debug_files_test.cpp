@@ -194,4 +194,38 @@ TEST_F(DebugFiles, TheSystemLogTakesStandardOutputUntilTheLogsClose)
     EXPECT_THAT(log_.Take(), Not(HasSubstr("Generate Error")));
 }
 
+// The GUI's debug screen through the real supervisor: the block arrives with
+// 1090, becomes switch files, and the unit restarts to apply them.
+TEST(DebugFilesUnit, TheGuisDebugBlockIsWrittenToTheCardAndTheUnitRestarts)
+{
+    bbtest::Sandbox box;
+    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"));
+    ASSERT_GT(tarsk, 0);
+    ASSERT_TRUE(bbtest::WaitFor([&] { return box.log("tarsk").find("AppRecordStart end.") != std::string::npos; },
+                                std::chrono::seconds(90)))
+        << box.log("tarsk");
+    // enable, autoevent with 45 s, gpslog.
+    const std::string block =
+        "01000000"
+        "01000000"
+        "2d000000"
+        "00000000"
+        "00000001"
+        "00000000";
+    std::string out;
+    ASSERT_EQ(box.run("bbipc", {"send", "1000", "1090", "--hex", block}, &out), 0) << out;
+    ASSERT_TRUE(bbtest::WaitFor(
+        [&] { return box.log("tarsk").find("AppSystemPowerOff - command:7, subtype:12") != std::string::npos; },
+        std::chrono::seconds(60)))
+        << box.log("tarsk");
+    EXPECT_THAT(
+        box.log("tarsk"),
+        HasSubstr("AppDebugSet. enable(1),bootlog(0),bootcount(0),bootclear(0),autoevent(1),autoduration(45),"));
+    EXPECT_TRUE(box.exists(kConfig + "debug.txt"));
+    EXPECT_TRUE(box.exists(kConfig + "gpslog.txt"));
+    EXPECT_EQ(box.read(kConfig + "autoevent.txt"), "45");
+    EXPECT_FALSE(box.exists(kConfig + "templog.txt"));
+    box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
+}
+
 }  // namespace
