@@ -9,6 +9,7 @@
 #include "gui_registry.h"
 #include "gui_send.h"
 #include "gui_window.h"
+#include "screen_events.h"
 #include "settings.h"
 
 namespace {
@@ -245,12 +246,7 @@ void CDebugSetting::SaveDebugSetting()
 void CDebugSetting::onKeyEvent(int event, int key)
 {
     if (SkipWhenExited("onKeyEvent")) return;
-    if (event == GUI_MSG_ID_UI_KEY_DOWN)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    else if (event == GUI_MSG_ID_UI_KEY_UP)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-    else
-        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    LogKeyEvent(this, event, key);
 }
 
 void CDebugSetting::onTimerEvent(int timerId)

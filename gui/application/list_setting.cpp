@@ -9,6 +9,7 @@
 #include "gui_send.h"
 #include "gui_window.h"
 #include "popup_builders.h"
+#include "screen_events.h"
 #include "settings.h"
 #include "settings_access.h"
 #include "timer_service.h"
@@ -456,12 +457,7 @@ void CListSetting::ReturnFromKSIntegrity()
 void CListSetting::onKeyEvent(int event, int key)
 {
     if (SkipWhenExited("onKeyEvent")) return;
-    if (event == GUI_MSG_ID_UI_KEY_DOWN)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", key);
-    else if (event == GUI_MSG_ID_UI_KEY_UP)
-        Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", key);
-    else
-        Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+    LogKeyEvent(this, event, key);
 }
 
 void CListSetting::onTimerEvent(int timerId)
