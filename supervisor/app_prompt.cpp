@@ -22,6 +22,16 @@ void MuteIf(int mute)
     if (CSpeaker* speaker = g_driverRefs.speaker) speaker->Mute();
 }
 
+// The line, the driver's wait or stop (nothing without a driver), then the
+// optional mute.
+int StopThenMute(const char* name, int (CAudio::*stop)(), int mute)
+{
+    AppLog(0, "%s - Mute:%d\n", name, mute);
+    if (CAudio* audio = g_driverRefs.sound) (audio->*stop)();
+    MuteIf(mute);
+    return 1;
+}
+
 SoundRecord One(int id)
 {
     return SoundRecord{id, -1, -1, 0};
@@ -76,39 +86,28 @@ int AppPlayPromptsVolume(int id1, int id2, int id3, int volume, int priority)
 
 int AppPlayStopWait(int mute)
 {
-    AppLog(0, "AppPlayStopWait - Mute:%d\n", mute);
-    if (CAudio* audio = g_driverRefs.sound) audio->WaitStop();
-    MuteIf(mute);
-    return 1;
+    return StopThenMute("AppPlayStopWait", &CAudio::WaitStop, mute);
 }
 
 int AppPowerOffPlayStopWait(int mute)
 {
-    AppLog(0, "AppPowerOffPlayStopWait - Mute:%d\n", mute);
-    if (CAudio* audio = g_driverRefs.sound) audio->WaitStopPowerOff();
-    MuteIf(mute);
-    return 1;
+    return StopThenMute("AppPowerOffPlayStopWait", &CAudio::WaitStopPowerOff, mute);
 }
 
 int AppPlayStopNoWait(int mute)
 {
-    AppLog(0, "AppPlayStopNoWait - Mute:%d\n", mute);
-    if (CAudio* audio = g_driverRefs.sound) audio->PlayStop();
-    MuteIf(mute);
-    return 1;
+    return StopThenMute("AppPlayStopNoWait", &CAudio::PlayStop, mute);
 }
 
 int AppPlayStopWaitWhileDc(int mute)
 {
-    AppLog(0, "AppPlayStopWait - Mute:%d\n", mute);
-    if (CAudio* audio = g_driverRefs.sound) {
-        if (CBattery* battery = g_driverRefs.battery)
-            audio->WaitStopWhileDc(battery);
-        else
-            audio->WaitStop();
+    if (g_driverRefs.battery) {
+        AppLog(0, "AppPlayStopWait - Mute:%d\n", mute);
+        if (CAudio* audio = g_driverRefs.sound) audio->WaitStopWhileDc(g_driverRefs.battery);
+        MuteIf(mute);
+        return 1;
     }
-    MuteIf(mute);
-    return 1;
+    return AppPlayStopWait(mute);
 }
 
 int AppPlayWait(void)
