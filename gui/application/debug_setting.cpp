@@ -263,17 +263,11 @@ void CDebugSetting::onUserEvent(GuiUserEvent event)
 
 void CDebugSetting::onMouseEvent(GuiMouseEvent event)
 {
-    if (SkipWhenExited("onMouseEvent")) return;
+    if (SkipWhenExited("onMouseEvent") || !LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
         if (m_window) m_window->HitTest(event.event, event.x, event.y);
         return;
     }
-    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-        return;
-    }
-    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
     const int e = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
     if (e <= 0) return;
     DebugSettingEntry& entry = DebugLabelMap()[e];

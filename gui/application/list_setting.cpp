@@ -61,32 +61,6 @@ const MainButton kMainButtons[] = {
     {SETTINGMAIN_ID_WARNING, "SETTINGMAIN_ID_WARNING", 6}, {SETTINGMAIN_ID_INFO, "SETTINGMAIN_ID_INFO", 7},
 };
 
-#define BB_NAMED(X) \
-    {               \
-        X, #X       \
-    }
-struct Named {
-    int id;
-    const char* name;
-};
-const Named kUserEvents[] = {
-    BB_NAMED(GUI_MSG_ID_UI_SD_INSERT),          BB_NAMED(GUI_MSG_ID_UI_SD_REMOVE),
-    BB_NAMED(GUI_MSG_ID_UI_TEMP_CLEAR),         BB_NAMED(GUI_MSG_ID_UI_TEMP_LCD_OFF),
-    BB_NAMED(GUI_MSG_ID_UI_TEMP_POWER_OFF),     BB_NAMED(GUI_MSG_ID_UI_BATTERY_LOW_VOLTAGE),
-    BB_NAMED(GUI_MSG_ID_UI_GPS_CONNECT),        BB_NAMED(GUI_MSG_ID_UI_GPS_DISCONNECT),
-    BB_NAMED(GUI_MSG_ID_UI_GPS_RECEIVE_OK),     BB_NAMED(GUI_MSG_ID_UI_GPS_TIME_SYNC),
-    BB_NAMED(GUI_MSG_ID_UI_RECORD_DRIVE_START), BB_NAMED(GUI_MSG_ID_UI_RECORD_DRIVE_STOP),
-    BB_NAMED(GUI_MSG_ID_UI_RECORD_PARK_START),  BB_NAMED(GUI_MSG_ID_UI_RECORD_PARK_STOP),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_LEFT),    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_RIGHT),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_LDWS_END),     BB_NAMED(GUI_MSG_ID_UI_EVENT_FCWS),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_FCWS_END),     BB_NAMED(GUI_MSG_ID_UI_EVENT_STOP_GO),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_STOP_GO_END),  BB_NAMED(GUI_MSG_ID_UI_EVENT_GSENSOR_START),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_GSENSOR_END),  BB_NAMED(GUI_MSG_ID_UI_EVENT_MOTION_START),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_MOTION_END),   BB_NAMED(GUI_MSG_ID_UI_EVENT_MANUAL_START),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_MANUAL_END),   BB_NAMED(GUI_MSG_ID_UI_EVENT_SNAPSHOT_START),
-    BB_NAMED(GUI_MSG_ID_UI_EVENT_SNAPSHOT_END),
-};
-#undef BB_NAMED
 
 // The layout both pages share: background, title, LIVE and BACK, the two
 // arrows and five rows.
@@ -475,18 +449,14 @@ void CListSetting::onTimerEvent(int timerId)
 
 void CListSetting::onMouseEvent(GuiMouseEvent event)
 {
-    if (SkipWhenExited("onMouseEvent")) return;
+    if (SkipWhenExited("onMouseEvent") || !LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
         if (m_window) m_window->HitTest(event.event, event.x, event.y);
-    } else if (event.event == GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
-        if (m_liveOffRequest == 0) StartTimer(GUI_TIMER_ID_SETTING_EXIT, kExitPeriod);
-        const int eventId = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
-        if (eventId > 0) OnWindowEvent(eventId);
-    } else {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
+        return;
     }
+    if (m_liveOffRequest == 0) StartTimer(GUI_TIMER_ID_SETTING_EXIT, kExitPeriod);
+    const int eventId = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
+    if (eventId > 0) OnWindowEvent(eventId);
 }
 
 void CListSetting::OnWindowEvent(int eventId)
@@ -594,10 +564,5 @@ void CListSetting::onUserEvent(GuiUserEvent event)
         default:
             break;
     }
-    for (const Named& n : kUserEvents)
-        if (n.id == event.event) {
-            Log(2, "USER event : %s\n", n.name);
-            return;
-        }
-    Log(-1, "USER event : Not used USER event - %ld\n", long(event.event));
+    LogScreenNotice(this, event.event);
 }
