@@ -53,13 +53,7 @@ public:
     explicit Notices(VelmoUnit& unit) : unit_(unit) {}
 
     void Show(int type, int param = 0) { unit_.SendInts(IPC_MSG_ID_VELMO_NOTIFICATION, {type, param}); }
-    // Until velmo has handled everything sent so far: a timer the screen
-    // does not use answers with its line, after the messages before it.
-    bool Settle()
-    {
-        unit_.SendInts(IPC_MSG_ID_VELMO_TIMER, {12});
-        return unit_.WaitLog("TIMER event : Not used TIMER event - 12\n", 30s, ++settled_);
-    }
+    bool Settle() { return unit_.Settle(); }
     void Touch(int x, int y)
     {
         unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
@@ -91,7 +85,6 @@ public:
 
 private:
     VelmoUnit& unit_;
-    int settled_ = 0;
 };
 
 // Every drawing notice: the popups' title, icon, lines and buttons; the

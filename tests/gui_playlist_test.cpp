@@ -45,13 +45,7 @@ public:
     }
     VelmoUnit& unit() { return unit_; }
 
-    // Until velmo has handled everything sent so far: a timer no screen of
-    // playback uses answers with its line, after the messages before it.
-    bool Settle()
-    {
-        unit_.SendInts(IPC_MSG_ID_VELMO_TIMER, {12});
-        return unit_.WaitLog("TIMER event : Not used TIMER event - 12\n", 30s, ++settled_);
-    }
+    bool Settle() { return unit_.Settle(); }
     void Touch(int x, int y)
     {
         unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
@@ -110,7 +104,6 @@ public:
 
 private:
     VelmoUnit unit_;
-    int settled_ = 0;
 };
 
 // Entering from the start mode: the list drawn with the newest drive

@@ -143,20 +143,11 @@ void CPlayFolderMenu::onKeyEvent(int event, int key)
 void CPlayFolderMenu::onMouseEvent(GuiMouseEvent event)
 {
     if (SkipWhenExited("onMouseEvent")) return;
-    int id = 0;
-    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
-        if (m_window) m_window->HitTest(event.event, event.x, event.y);
-        return;
-    }
-    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-        return;
-    }
-    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
-    StartTimer(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT, kExitPeriod);
-    if (m_window) id = m_window->HitTest(event.event, event.x, event.y);
-    if (id > 0) OnWindowEvent(id);
+    if (!LogMouseEvent(*this, event)) return;
+    // A release anywhere restarts the time-out.
+    if (event.event == GUI_MSG_ID_UI_MOUSE_UP) StartTimer(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT, kExitPeriod);
+    const int id = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
+    if (event.event == GUI_MSG_ID_UI_MOUSE_UP && id > 0) OnWindowEvent(id);
 }
 
 void CPlayFolderMenu::OnWindowEvent(int id)

@@ -560,21 +560,17 @@ void CPlayList::onMouseEvent(GuiMouseEvent event)
         Log(-1, "MOUSE event : UI NULL\n");
         return;
     }
+    if (!LogMouseEvent(*this, event)) return;
+    const int id = m_window->HitTest(event.event, event.x, event.y);
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", event.x, event.y);
-        const int id = m_window->HitTest(event.event, event.x, event.y);
         if (id >= PLAY_LIST_ID_LIST_1 && id <= PLAY_LIST_ID_LIST_LAST) {
             Log(1, "Event : PLAY_LIST_ID_LIST_%d\n", id - PLAY_LIST_ID_LIST_1 + 1);
             GotoPlayVideo(0, id, 0);
         }
-    } else if (event.event == GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", event.x, event.y);
-        StartTimer(GUI_TIMER_ID_PLAY_LIST_EXIT, kExitPeriod);
-        const int id = m_window->HitTest(event.event, event.x, event.y);
-        if (id > 0) OnWindowEvent(id);
-    } else {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
+        return;
     }
+    StartTimer(GUI_TIMER_ID_PLAY_LIST_EXIT, kExitPeriod);
+    if (id > 0) OnWindowEvent(id);
 }
 
 void CPlayList::OnWindowEvent(int id)

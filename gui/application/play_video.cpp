@@ -519,8 +519,8 @@ void CPlayVideo::onMouseEvent(GuiMouseEvent event)
     const int x = event.x, y = event.y;
     const bool inMore = m_moreShown && m_moreWindow && x >= m_moreRect.x && x <= m_moreRect.x + m_moreRect.w &&
                         y >= m_moreRect.y && y <= m_moreRect.y + m_moreRect.h;
+    if (!LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", x, y);
         if (!m_infoShown) {
             Log(0, "Play Info is disappeared. mouse down skip.\n");
             return;
@@ -529,11 +529,6 @@ void CPlayVideo::onMouseEvent(GuiMouseEvent event)
         if (w) w->HitTest(event.event, x, y);
         return;
     }
-    if (event.event != GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event.event));
-        return;
-    }
-    Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", x, y);
     if (!(!Snapshot() && p->playStatus == 1)) StartTimer(GUI_TIMER_ID_PLAY_EXIT, kExitPeriod);
     if (!m_infoShown) {
         Log(0, "Show Play Info\n");

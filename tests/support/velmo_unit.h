@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ipc_ids.h"
 #include "ipc_msg.h"
 #include "ipc_service.h"
 #include "sandbox.h"
@@ -57,6 +58,7 @@ public:
     pid_t StartArgs(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
     {
         logStart_ = box_.log("velmo").size();
+        settled_ = 0;
         pid_ = box_.start(box_.path("/mnt/blackbox/bin/velmo"), args, env);
         return pid_;
     }
@@ -85,6 +87,15 @@ public:
         int n = 0;
         for (size_t pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++n;
         return n;
+    }
+
+    // Until velmo has handled everything sent so far: an expiry of timer 12,
+    // which no screen under test uses, answers with its line after the
+    // messages before it.
+    bool Settle(std::chrono::milliseconds timeout = std::chrono::seconds(30))
+    {
+        SendInts(IPC_MSG_ID_VELMO_TIMER, {12});
+        return WaitLog("TIMER event : Not used TIMER event - 12\n", timeout, ++settled_);
     }
 
     // A message to velmo's IPC thread.
@@ -135,6 +146,7 @@ private:
     Sandbox box_;
     pid_t pid_ = -1;
     size_t logStart_ = 0;
+    int settled_ = 0;  // Settle's answers since the latest start
 };
 
 // The stand-in player (tests/support/fenwik_standin) as the unit's
