@@ -33,18 +33,27 @@ static_assert(offsetof(BB_TM, tm_isdst) == 32, "BB_TM.tm_isdst");
 static_assert(offsetof(BB_TM, tm_gmtoff) == 36, "BB_TM.tm_gmtoff");
 static_assert(offsetof(BB_TM, tm_zone) == 40, "BB_TM.tm_zone");
 
+namespace bb_time_detail {
+// The nine fields BB_TM and `struct tm` both carry as int.
+template <class To, class From>
+inline void CopyCalendar(To& to, const From& from)
+{
+    to.tm_sec = from.tm_sec;
+    to.tm_min = from.tm_min;
+    to.tm_hour = from.tm_hour;
+    to.tm_mday = from.tm_mday;
+    to.tm_mon = from.tm_mon;
+    to.tm_year = from.tm_year;
+    to.tm_wday = from.tm_wday;
+    to.tm_yday = from.tm_yday;
+    to.tm_isdst = from.tm_isdst;
+}
+}  // namespace bb_time_detail
+
 inline BB_TM BBTmFromTm(const struct tm& t)
 {
     BB_TM w{};
-    w.tm_sec = t.tm_sec;
-    w.tm_min = t.tm_min;
-    w.tm_hour = t.tm_hour;
-    w.tm_mday = t.tm_mday;
-    w.tm_mon = t.tm_mon;
-    w.tm_year = t.tm_year;
-    w.tm_wday = t.tm_wday;
-    w.tm_yday = t.tm_yday;
-    w.tm_isdst = t.tm_isdst;
+    bb_time_detail::CopyCalendar(w, t);
 #if defined(__linux__)
     // Offsets from UTC are below a day, so they always fit.
     w.tm_gmtoff = static_cast<int32_t>(t.tm_gmtoff);
@@ -56,18 +65,18 @@ inline BB_TM BBTmFromTm(const struct tm& t)
 inline struct tm BBTmToTm(const BB_TM& w)
 {
     struct tm t {};
-    t.tm_sec = w.tm_sec;
-    t.tm_min = w.tm_min;
-    t.tm_hour = w.tm_hour;
-    t.tm_mday = w.tm_mday;
-    t.tm_mon = w.tm_mon;
-    t.tm_year = w.tm_year;
-    t.tm_wday = w.tm_wday;
-    t.tm_yday = w.tm_yday;
-    t.tm_isdst = w.tm_isdst;
+    bb_time_detail::CopyCalendar(t, w);
 #if defined(__linux__)
     t.tm_gmtoff = w.tm_gmtoff;
     t.tm_zone = nullptr;
 #endif
     return t;
+}
+
+// The broken-down time of a date and time as written (year 2024, month 1 to
+// 12), the other fields 0 and tm_isdst `isdst` (-1: mktime decides).
+inline struct tm BBCalendarTime(int year, int month, int day, int hour, int minute, int second, int isdst = 0)
+{
+    const BB_TM w = {second, minute, hour, day, month - 1, year - 1900, 0, 0, isdst, 0, 0};
+    return BBTmToTm(w);
 }

@@ -22,6 +22,8 @@
 #include <ctime>
 #include <string>
 
+#include "bb_time.h"
+
 #define RECORD_FILE_NAME_FORMAT "%04d%02d%02d_%02d%02d%02d_%s_%c.%s"
 #define RECORD_FILE_NAME_LENGTH 25  // every name of the grammar has this length
 #define RECORD_FILE_NAME_SIZE 32    // buffer size that holds one with room to spare
@@ -73,50 +75,40 @@ inline char RecordFileChannelChar(int channel)
     return static_cast<char>('0' + channel);
 }
 
+namespace record_file_name_detail {
+// A recording type's file prefix and its folder under a card's mount point.
+struct Kind {
+    int type;
+    const char* prefix;
+    const char* folder;
+};
+inline const Kind* KindOf(int recType)
+{
+    static const Kind kKinds[] = {
+        {RECORD_FILE_TYPE_INF, "INF", "INF"},           {RECORD_FILE_TYPE_EVENT, "EVT", "EVENT"},
+        {RECORD_FILE_TYPE_PARK, "PRK", "PARK"},         {RECORD_FILE_TYPE_USER, "USR", "USER"},
+        {RECORD_FILE_TYPE_EVENT_JPG, "EVT", "JPEG"},    {RECORD_FILE_TYPE_USER_JPG, "USR", "JPEG"},
+        {RECORD_FILE_TYPE_PARK_EVENT, "EVT", "PEVENT"},
+    };
+    for (const Kind& k : kKinds)
+        if (k.type == recType) return &k;
+    return nullptr;
+}
+}  // namespace record_file_name_detail
+
 // Prefix of a recording type: 1 INF, 2 EVT, 4 PRK, 8 USR, 16 EVT (event
 // snapshot), 32 USR (user snapshot), 64 EVT (park event); nullptr otherwise.
 inline const char* RecordFilePrefix(int recType)
 {
-    switch (recType) {
-        case RECORD_FILE_TYPE_INF:
-            return "INF";
-        case RECORD_FILE_TYPE_EVENT:
-            return "EVT";
-        case RECORD_FILE_TYPE_PARK:
-            return "PRK";
-        case RECORD_FILE_TYPE_USER:
-            return "USR";
-        case RECORD_FILE_TYPE_EVENT_JPG:
-            return "EVT";
-        case RECORD_FILE_TYPE_USER_JPG:
-            return "USR";
-        case RECORD_FILE_TYPE_PARK_EVENT:
-            return "EVT";
-        default:
-            return nullptr;
-    }
+    const record_file_name_detail::Kind* k = record_file_name_detail::KindOf(recType);
+    return k ? k->prefix : nullptr;
 }
 
 // Folder of a recording type under a card's mount point; nullptr otherwise.
 inline const char* RecordFolderName(int recType)
 {
-    switch (recType) {
-        case RECORD_FILE_TYPE_INF:
-            return "INF";
-        case RECORD_FILE_TYPE_EVENT:
-            return "EVENT";
-        case RECORD_FILE_TYPE_PARK:
-            return "PARK";
-        case RECORD_FILE_TYPE_USER:
-            return "USER";
-        case RECORD_FILE_TYPE_EVENT_JPG:
-        case RECORD_FILE_TYPE_USER_JPG:
-            return "JPEG";
-        case RECORD_FILE_TYPE_PARK_EVENT:
-            return "PEVENT";
-        default:
-            return nullptr;
-    }
+    const record_file_name_detail::Kind* k = record_file_name_detail::KindOf(recType);
+    return k ? k->folder : nullptr;
 }
 
 inline bool RecordFolderNameValid(const char* folder)
@@ -194,15 +186,7 @@ inline bool RecordFileNameParse(const char* name, RecordFileName* out = nullptr)
 // reads it as UTC).
 inline struct tm RecordFileNameTime(const RecordFileName& f, int laterSeconds = 0)
 {
-    struct tm t = {};
-    t.tm_year = f.year - 1900;
-    t.tm_mon = f.month - 1;
-    t.tm_mday = f.day;
-    t.tm_hour = f.hour;
-    t.tm_min = f.minute;
-    t.tm_sec = f.second + laterSeconds;
-    t.tm_isdst = -1;
-    return t;
+    return BBCalendarTime(f.year, f.month, f.day, f.hour, f.minute, f.second + laterSeconds, -1);
 }
 
 // A complete recording or snapshot: the grammar with the extension "avi" or
