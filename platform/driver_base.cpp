@@ -101,23 +101,22 @@ void CDriverBase::InitDriver(int id, const char* name, const char* debugVar)
 
 int CDriverBase::ThreadEnable()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread enable error - already destroy\n");
-        return 0;
-    }
-    enabled_ = 1;
-    DrvDebug(0, "thread enable\n");
-    return 1;
+    return ThreadSwitch(1, "enable");
 }
 
 int CDriverBase::ThreadDisable()
 {
+    return ThreadSwitch(0, "disable");
+}
+
+int CDriverBase::ThreadSwitch(uint8_t on, const char* what)
+{
     if (!running_.load()) {
-        DrvDebug(-1, "thread disable error - already destroy\n");
+        DrvDebug(-1, "thread %s error - already destroy\n", what);
         return 0;
     }
-    enabled_ = 0;
-    DrvDebug(0, "thread disable\n");
+    enabled_ = on;
+    DrvDebug(0, "thread %s\n", what);
     return 1;
 }
 

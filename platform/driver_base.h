@@ -64,6 +64,8 @@ protected:
     // else the "already destroy" error line.
     int ThreadEnable();
     int ThreadDisable();
+    // Both: `on` 1 or 0, `what` "enable" or "disable" in the lines.
+    int ThreadSwitch(uint8_t on, const char* what);
 
     // Starts the driver thread on `entry`(this) with default attributes and
     // logs the result; returns the creation result (0 ok).

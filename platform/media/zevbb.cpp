@@ -151,9 +151,7 @@ void ZEVBB_HostFailNextStart(int error)
 
 int ZEVBB_HostInjectMarker(ZEVBB_HANDLE handle, int channel, struct timespec* captureTime)
 {
-    auto p = Find(handle);
-    if (!p) return ZEVBB_ERR_HANDLE;
-    return p->InjectMarker(channel, captureTime);
+    WITH_PIPELINE(handle, InjectMarker(channel, captureTime));
 }
 
 int ZEVBB_HostGetStats(ZEVBB_HANDLE handle, ZEVBB_HOST_STATS* out)
@@ -166,9 +164,7 @@ int ZEVBB_HostGetStats(ZEVBB_HANDLE handle, ZEVBB_HOST_STATS* out)
 
 int ZEVBB_HostWaitMedia(ZEVBB_HANDLE handle, int64_t ms, int timeoutMs)
 {
-    auto p = Find(handle);
-    if (!p) return ZEVBB_ERR_HANDLE;
-    return p->WaitMedia(ms, timeoutMs);
+    WITH_PIPELINE(handle, WaitMedia(ms, timeoutMs));
 }
 
 int zev_init(const char*)
