@@ -34,6 +34,13 @@ struct BBSimCard {
     std::map<std::string, std::string> other;  // lines of keys we do not know, kept
 };
 
+// A "0" or "1" of the description's switches that a user may set (wp, ro,
+// busy, ioerror, mounted) into `card`: true when `key` is one of them, *ok
+// then false for any other value (the card unchanged).
+bool BBSimCardTakeSwitch(const std::string& key, const std::string& value, BBSimCard* card, bool* ok);
+// "0" or "1" as false or true; false for any other text.
+bool BBSimCardFlag(const std::string& value, bool* out);
+
 // The slot whose mount point the unit or host path names, -1 for any other.
 int BBSimCardSlot(const std::string& path);
 // Whether the described card counts as mounted.

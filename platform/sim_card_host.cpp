@@ -17,15 +17,6 @@ namespace {
 constexpr uint64_t kSimVfatCluster = 32 * 1024;
 constexpr uint64_t kSimExfatCluster = 128 * 1024;
 
-bool ParseFlag(const std::string& v, bool* out)
-{
-    if (v == "0" || v == "1") {
-        *out = v == "1";
-        return true;
-    }
-    return false;
-}
-
 bool ParseBytes(const std::string& v, uint64_t* out)
 {
     char* end = nullptr;
@@ -53,26 +44,16 @@ bool ParseSimCard(const std::string& text, BBSimCard* card)
             return false;
         }
         std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        bool ok = true, flag = false;
+        bool ok = true;
         if (key == "inserted") {
-            ok = ParseFlag(value, &card->inserted);
-        } else if (key == "mounted") {
-            ok = ParseFlag(value, &flag);
-            card->mounted = flag ? 1 : 0;
+            ok = BBSimCardFlag(value, &card->inserted);
+        } else if (BBSimCardTakeSwitch(key, value, card, &ok)) {
         } else if (key == "size") {
             ok = ParseBytes(value, &card->size);
         } else if (key == "cluster") {
             ok = ParseBytes(value, &card->cluster);
         } else if (key == "fs") {
             card->fs = value;
-        } else if (key == "wp") {
-            ok = ParseFlag(value, &card->wp);
-        } else if (key == "ro") {
-            ok = ParseFlag(value, &card->ro);
-        } else if (key == "busy") {
-            ok = ParseFlag(value, &card->busy);
-        } else if (key == "ioerror") {
-            ok = ParseFlag(value, &card->ioerror);
         } else if (key == "dev") {
             card->dev = value;
         } else if (key == "label") {
@@ -116,6 +97,34 @@ int BBSimCardSlot(const std::string& path)
     if (p == "/mnt/mmc") return 0;
     if (p == "/mnt/mmc1") return 1;
     return -1;
+}
+
+bool BBSimCardFlag(const std::string& value, bool* out)
+{
+    if (value != "0" && value != "1") return false;
+    *out = value == "1";
+    return true;
+}
+
+bool BBSimCardTakeSwitch(const std::string& key, const std::string& value, BBSimCard* card, bool* ok)
+{
+    static const struct {
+        const char* key;
+        bool BBSimCard::*member;
+    } kSwitches[] = {
+        {"wp", &BBSimCard::wp}, {"ro", &BBSimCard::ro}, {"busy", &BBSimCard::busy}, {"ioerror", &BBSimCard::ioerror}};
+    bool flag = false;
+    if (key == "mounted") {
+        *ok = BBSimCardFlag(value, &flag);
+        if (*ok) card->mounted = flag ? 1 : 0;
+        return true;
+    }
+    for (const auto& s : kSwitches) {
+        if (key != s.key) continue;
+        *ok = BBSimCardFlag(value, &(card->*s.member));
+        return true;
+    }
+    return false;
 }
 
 bool BBSimCardMounted(const BBSimCard& card)

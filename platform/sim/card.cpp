@@ -226,13 +226,6 @@ bool ParseSize(const std::string& v, uint64_t* out)
     return true;
 }
 
-bool ParseFlag(const std::string& v, bool* out)
-{
-    if (v != "0" && v != "1") return false;
-    *out = v == "1";
-    return true;
-}
-
 int Set(const bbsim::Args& kv)
 {
     int mbr = -1;
@@ -242,8 +235,9 @@ int Set(const bbsim::Args& kv)
         for (const auto& a : kv) {
             size_t eq = a.find('=');
             std::string key = a.substr(0, eq), v = eq == std::string::npos ? "" : a.substr(eq + 1);
-            bool ok = eq != std::string::npos, flag = false;
+            bool ok = eq != std::string::npos;
             if (!ok) {
+            } else if (BBSimCardTakeSwitch(key, v, c, &ok)) {
             } else if (key == "size") {
                 ok = ParseSize(v, &c->size);
             } else if (key == "cluster") {
@@ -254,17 +248,6 @@ int Set(const bbsim::Args& kv)
                     c->fs = v;
                     if (mbr < 0) mbr = TypeByteOf(v);
                 }
-            } else if (key == "wp") {
-                ok = ParseFlag(v, &c->wp);
-            } else if (key == "ro") {
-                ok = ParseFlag(v, &c->ro);
-            } else if (key == "busy") {
-                ok = ParseFlag(v, &c->busy);
-            } else if (key == "ioerror") {
-                ok = ParseFlag(v, &c->ioerror);
-            } else if (key == "mounted") {
-                ok = ParseFlag(v, &flag);
-                c->mounted = flag ? 1 : 0;
             } else if (key == "mbr") {
                 char* end = nullptr;
                 long b = std::strtol(v.c_str(), &end, 16);

@@ -6,12 +6,11 @@
 //   co2 PPM                       the CO2 sensor's reading (0: no sensor)
 //   quiet on|off                  sends nothing while on
 //   send 'LINE'                   one line (CR LF added) through sim/gps/in
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "bbsim.h"
 #include "gps_peer.h"
+#include "peer_command.h"
 #include "serial_peer.h"
 
 namespace {
@@ -20,8 +19,7 @@ constexpr size_t kMaxLine = 1024;
 
 int Report(int rc, const std::string& message)
 {
-    std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "bbsim gps: ", message.c_str());
-    return rc;
+    return bbsim::PeerReport("gps", rc, message);
 }
 
 int Save(const bbsim::GpsState& state)
@@ -33,9 +31,7 @@ int Send(const std::string& line)
 {
     if (line.size() > kMaxLine || line.find_first_of("\r\n") != std::string::npos)
         return Report(2, "a line of at most 1024 characters, without CR or LF");
-    std::string message;
-    if (!bbsim::InjectToPeer("gps", line + "\r\n", &message)) return Report(1, message);
-    return 0;
+    return bbsim::PeerInject("gps", line + "\r\n");
 }
 
 }  // namespace
@@ -45,16 +41,8 @@ BBSIM_COMMAND(gps, "start|stop|run | fix none|2d|3d | pos LAT,N|S LON,E|W [KNOTS
 {
     if (args.empty()) return bbsim::Usage("gps");
     const std::string& verb = args[0];
-    std::string message;
-    if (verb == "start" && args.size() == 1) {
-        const int rc = bbsim::StartPeerProcess([] { return std::make_unique<bbsim::GpsPeer>(); }, &message);
-        return Report(rc, message);
-    }
-    if (verb == "stop" && args.size() == 1) return Report(bbsim::StopPeerProcess("ttyS4", &message), message);
-    if (verb == "run" && args.size() == 1) {
-        bbsim::GpsPeer peer;
-        return bbsim::RunPeerForeground(peer);
-    }
+    int rc = 0;
+    if (bbsim::PeerLifeVerb<bbsim::GpsPeer>("gps", "ttyS4", args, &rc)) return rc;
     bbsim::GpsState state = bbsim::LoadGpsState();
     if (verb == "fix" && args.size() == 2 && (args[1] == "none" || args[1] == "2d" || args[1] == "3d")) {
         state.fix = args[1];

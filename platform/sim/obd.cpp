@@ -8,12 +8,12 @@
 //   ignore NAME N | ignore none     the next N commands NAME go unanswered
 //   send 'LINE'                     one line (CR LF added) through sim/obd/in
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "bbsim.h"
 #include "obd_peer.h"
+#include "peer_command.h"
 #include "serial_peer.h"
 
 namespace {
@@ -22,8 +22,7 @@ constexpr size_t kMaxLine = 1024;
 
 int Report(int rc, const std::string& message)
 {
-    std::fprintf(rc == 0 ? stdout : stderr, "%s%s\n", rc == 0 ? "" : "bbsim obd: ", message.c_str());
-    return rc;
+    return bbsim::PeerReport("obd", rc, message);
 }
 
 int Save(const bbsim::ObdState& state)
@@ -56,11 +55,9 @@ BBSIM_COMMAND(obd,
         const int rc = bbsim::StartPeerProcess([] { return std::make_unique<bbsim::ObdPeer>(); }, &message);
         return Report(rc, message);
     }
-    if (verb == "stop" && args.size() == 1) return Report(bbsim::StopPeerProcess("ttyAMA1", &message), message);
-    if (verb == "run" && args.size() == 1) {
-        bbsim::ObdPeer peer;
-        return bbsim::RunPeerForeground(peer);
-    }
+    // "start" alone was taken above.
+    int rc = 0;
+    if (bbsim::PeerLifeVerb<bbsim::ObdPeer>("obd", "ttyAMA1", args, &rc)) return rc;
     if (verb == "set" && args.size() >= 2) {
         for (size_t i = 1; i < args.size(); ++i)
             if (args[i].compare(0, 7, "silent=") == 0 || !bbsim::ParseObdState(args[i], &state))
@@ -81,17 +78,14 @@ BBSIM_COMMAND(obd,
     }
     if (verb == "ignore" && args.size() == 3 && args[1].size() == 11 && PlainLine(args[1])) {
         const std::string& n = args[2];
-        if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos ||
-            std::atoi(n.c_str()) <= 0)
-            return bbsim::Usage("obd");
+        if (!bbsim::PeerCount(n)) return bbsim::Usage("obd");
         return bbsim::WriteText("/sim/obd/fail", "ignore " + args[1] + " " + n + "\n")
                    ? 0
                    : Report(1, "cannot write sim/obd/fail");
     }
     if (verb == "send" && args.size() == 2) {
         if (!PlainLine(args[1])) return Report(2, "a line of at most 1024 printable characters, without CR or LF");
-        if (!bbsim::InjectToPeer("obd", args[1] + "\r\n", &message)) return Report(1, message);
-        return 0;
+        return bbsim::PeerInject("obd", args[1] + "\r\n");
     }
     return bbsim::Usage("obd");
 }

@@ -107,13 +107,13 @@ std::string FormatGpsState(const GpsState& s)
 GpsState LoadGpsState()
 {
     std::string text;
-    BBReadFile("/sim/gps/state", &text);
+    ReadPeerState("gps", &text);
     return ParseGpsState(text);
 }
 
 bool SaveGpsState(const GpsState& state)
 {
-    return BBMakeDirs("/sim/gps") && WriteFileAtomic("/sim/gps/state", FormatGpsState(state));
+    return WritePeerState("gps", FormatGpsState(state));
 }
 
 std::string NmeaSentence(const std::string& body)

@@ -27,7 +27,6 @@ constexpr uint8_t kRegInputStatus = 3;
 constexpr int64_t kGapMs = 200;
 constexpr int kTickMs = 50;
 
-const char kStatePath[] = "/sim/micom/state";
 const char kFailPath[] = "/sim/micom/fail";
 const char kFlashPath[] = "/sim/micom/flash";
 
@@ -108,13 +107,13 @@ MicomState LoadMicomState()
 {
     MicomState s;
     std::string text;
-    if (BBReadFile(kStatePath, &text)) ParseMicomState(text, &s);
+    if (ReadPeerState("micom", &text)) ParseMicomState(text, &s);
     return s;
 }
 
 bool SaveMicomState(const MicomState& state)
 {
-    return BBMakeDirs("/sim/micom") && WriteFileAtomic(kStatePath, FormatMicomState(state));
+    return WritePeerState("micom", FormatMicomState(state));
 }
 
 MicomPeer::MicomPeer() : SerialPeer("micom", "ttyAMA2", SerialLine::kRaw) {}

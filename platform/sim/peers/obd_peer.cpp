@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kTickMs = 50;
 constexpr size_t kMaxLine = 4096;
-const char kStatePath[] = "/sim/obd/state";
 const char kBroadcastPath[] = "/sim/obd/broadcast";
 const char kFailPath[] = "/sim/obd/fail";
 
@@ -59,13 +58,13 @@ ObdState LoadObdState()
 {
     ObdState s;
     std::string text;
-    if (BBReadFile(kStatePath, &text)) ParseObdState(text, &s);
+    if (ReadPeerState("obd", &text)) ParseObdState(text, &s);
     return s;
 }
 
 bool SaveObdState(const ObdState& state)
 {
-    return BBMakeDirs("/sim/obd") && WriteFileAtomic(kStatePath, FormatObdState(state));
+    return WritePeerState("obd", FormatObdState(state));
 }
 
 std::string ObdAnswer(const std::string& command, const ObdState& state)

@@ -99,6 +99,16 @@ bool WriteFileAtomic(const std::string& unitPath, const std::string& text)
     return BBReplaceFile(BBPath(unitPath), text, sim);
 }
 
+bool ReadPeerState(const std::string& peer, std::string* text)
+{
+    return BBReadFile("/sim/" + peer + "/state", text);
+}
+
+bool WritePeerState(const std::string& peer, const std::string& text)
+{
+    return BBMakeDirs("/sim/" + peer) && WriteFileAtomic("/sim/" + peer + "/state", text);
+}
+
 SerialPeer::SerialPeer(std::string peer, std::string port, SerialLine line)
     : peer_(std::move(peer)), port_(std::move(port)), line_(line)
 {

@@ -26,6 +26,10 @@ namespace bbsim {
 // Replaces a sandbox file (a unit path) in one step, so that a peer reading
 // its state file never sees half of it.
 bool WriteFileAtomic(const std::string& unitPath, const std::string& text);
+// A peer's state file, sim/PEER/state: read (false when there is none), and
+// replaced in one step (its folder made first).
+bool ReadPeerState(const std::string& peer, std::string* text);
+bool WritePeerState(const std::string& peer, const std::string& text);
 
 // The board's ports and the peers that sit on them.
 struct SerialPortDef {

@@ -1,0 +1,31 @@
+#include "peer_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace bbsim {
+
+int PeerReport(const char* name, int rc, const std::string& message)
+{
+    if (rc == 0)
+        std::fprintf(stdout, "%s\n", message.c_str());
+    else
+        std::fprintf(stderr, "bbsim %s: %s\n", name, message.c_str());
+    return rc;
+}
+
+int PeerInject(const char* name, const std::string& data)
+{
+    std::string message;
+    return InjectToPeer(name, data, &message) ? 0 : PeerReport(name, 1, message);
+}
+
+bool PeerCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 6) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return std::atoi(text.c_str()) > 0;
+}
+
+}  // namespace bbsim
