@@ -50,41 +50,27 @@ bool ClaimEvent(int type, int force)
         RecordLog(0, "Event %d Start Error. Recording status is not record.(status:%d)\n", type, q->recordStatus);
         return false;
     }
-    switch (type) {
-        case 1:
-            if (!force && q->eventStatus != 0) {
-                RecordLog(0, "Event Gsensor Start Error.(status:%d)\n", q->eventStatus);
-                return false;
-            }
-            RecordLog(0, "Event Start - Gsensor\n");
-            break;
-        case 2:
-            if (q->recordMode != 1) {
-                RecordLog(0, "Event Motion Start Error. Recording status is not park. (mode:%d)\n", q->recordMode);
-                return false;
-            }
-            if (q->timelapse.timelapsePark) {
-                RecordLog(0, "Event Motion Start Error. Timelapse don't support motion(%d).\n",
-                          q->timelapse.timelapsePark);
-                return false;
-            }
-            if (!force && q->eventStatus != 0) {
-                RecordLog(0, "Event Motion Start Error.(status:%d)\n", q->eventStatus);
-                return false;
-            }
-            RecordLog(0, "Event Start - Motion\n");
-            break;
-        case 3:
-            if (!force && q->eventStatus != 0) {
-                RecordLog(0, "Event Manual Start Error.(status:%d)\n", q->eventStatus);
-                return false;
-            }
-            RecordLog(0, "Event Start - Manual\n");
-            break;
-        default:
-            RecordLog(-1, "Event Start Error - %d\n", type);
-            return false;
+    static const char* const kNames[] = {nullptr, "Gsensor", "Motion", "Manual"};
+    if (type < 1 || type > 3) {
+        RecordLog(-1, "Event Start Error - %d\n", type);
+        return false;
     }
+    if (type == 2) {
+        if (q->recordMode != 1) {
+            RecordLog(0, "Event Motion Start Error. Recording status is not park. (mode:%d)\n", q->recordMode);
+            return false;
+        }
+        if (q->timelapse.timelapsePark) {
+            RecordLog(0, "Event Motion Start Error. Timelapse don't support motion(%d).\n", q->timelapse.timelapsePark);
+            return false;
+        }
+    }
+    // Unless forced, one event at a time.
+    if (!force && q->eventStatus != 0) {
+        RecordLog(0, "Event %s Start Error.(status:%d)\n", kNames[type], q->eventStatus);
+        return false;
+    }
+    RecordLog(0, "Event Start - %s\n", kNames[type]);
     q->eventStatus = type;
     return true;
 }
@@ -253,31 +239,25 @@ int RecordSetAdasStartStop(int id)
         RecordLog(-1, "RecordSetAdasStartStop : To change ADAS start/stop is possible in DRIVE mode. type:%d\n", id);
         return 1;
     }
-    switch (id) {
-        case RECORD_MSG_ID_QUONTA_ENCODING_LDWS_START:
-            RecordLog(4, "RecordSetAdasStartStop : LDWS start\n");
-            RECORD_PZR_SetAdasStartStop(1);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_LDWS_STOP:
-            RecordLog(4, "RecordSetAdasStartStop : LDWS stop\n");
-            RECORD_PZR_SetAdasStartStop(2);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_START:
-            RecordLog(4, "RecordSetAdasStartStop : Stop&Go start\n");
-            RECORD_PZR_SetAdasStartStop(3);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_STOP:
-            RecordLog(4, "RecordSetAdasStartStop : Stop&Go stop\n");
-            RECORD_PZR_SetAdasStartStop(4);
-            break;
-        case RECORD_MSG_ID_QUONTA_ENCODING_ADAS_STOP:
-            RecordLog(4, "RecordSetAdasStartStop : adas stop\n");
-            RECORD_PZR_SetAdasStartStop(0);
-            break;
-        default:
-            RecordLog(-1, "RecordSetAdasStartStop : type error:%d\n", id);
-            break;
+    // The record message, what it is logged as, and the pipeline's ADAS control type.
+    static const struct {
+        int id;
+        const char* what;
+        int type;
+    } kControls[] = {
+        {RECORD_MSG_ID_QUONTA_ENCODING_LDWS_START, "LDWS start", 1},
+        {RECORD_MSG_ID_QUONTA_ENCODING_LDWS_STOP, "LDWS stop", 2},
+        {RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_START, "Stop&Go start", 3},
+        {RECORD_MSG_ID_QUONTA_ENCODING_STOPNGO_STOP, "Stop&Go stop", 4},
+        {RECORD_MSG_ID_QUONTA_ENCODING_ADAS_STOP, "adas stop", 0},
+    };
+    for (const auto& c : kControls) {
+        if (c.id != id) continue;
+        RecordLog(4, "RecordSetAdasStartStop : %s\n", c.what);
+        RECORD_PZR_SetAdasStartStop(c.type);
+        return 1;
     }
+    RecordLog(-1, "RecordSetAdasStartStop : type error:%d\n", id);
     return 1;
 }
 

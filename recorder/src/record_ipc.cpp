@@ -6,13 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <pthread.h>
-#include <system_error>
 #include <thread>
 
 #include "bbclock.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "named_thread.h"
 #include "network_info.h"
 #include "record.h"
 #include "record_isp.h"
@@ -143,6 +142,16 @@ void LogRoute(const RECORD_IPC_ROUTE* r)
     RecordLog(r->logLevel, "%sIPC_MSG_ID_QUONTA_%s\n", r->recordPrefix ? "Record ipc msg : " : "ipc msg : ", r->name);
 }
 
+// A whole stream record with printable texts becomes the recorder's stream
+// record; false (nothing kept) otherwise.
+bool TakeStreamInfo(const IPC_MSG* msg, const RECORD_IPC_ROUTE* r)
+{
+    if (!HasBytes(msg, r, RECORD_STREAM_INFO_SIZE) || !StreamTextsValid(msg, r)) return false;
+    LogRoute(r);
+    CopyInto(RecordGetStreamInfo(), RECORD_STREAM_INFO_SIZE, msg);
+    return true;
+}
+
 void HandleTimer(const IPC_MSG* msg)
 {
     int32_t timerId = -1;
@@ -195,21 +204,16 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
         case RECORD_IPC_DROP:
             LogRoute(r);
             return POST;
-        case RECORD_IPC_CONFIG: {
+        case RECORD_IPC_CONFIG:
+        case RECORD_IPC_CONFIG_RAW: {
             // The whole block or nothing: a part would leave the rest of an
             // older configuration behind it.
             if (!HasBytes(msg, r, QUONTA_INFO_SIZE)) return REFUSED;
             LogRoute(r);
             RecordInfoGuard guard;
             CopyInto(pending, sizeof(*pending), msg);
-            snprintf(pending->version, sizeof(pending->version), "%d.%d%d", 0, 2, 0);
-            return POST;
-        }
-        case RECORD_IPC_CONFIG_RAW: {
-            if (!HasBytes(msg, r, QUONTA_INFO_SIZE)) return REFUSED;
-            LogRoute(r);
-            RecordInfoGuard guard;
-            CopyInto(pending, sizeof(*pending), msg);
+            if (r->payload == RECORD_IPC_CONFIG)
+                snprintf(pending->version, sizeof(pending->version), "%d.%d%d", 0, 2, 0);
             return POST;
         }
         case RECORD_IPC_ACTIVE: {
@@ -292,26 +296,19 @@ Outcome HandlePayload(const RECORD_IPC_ROUTE* r, const IPC_MSG* msg)
             return POSTED;  // it went with its record
         }
         case RECORD_IPC_STREAM_CHANGE:
-            if (!HasBytes(msg, r, RECORD_STREAM_INFO_SIZE) || !StreamTextsValid(msg, r)) return REFUSED;
-            LogRoute(r);
-            CopyInto(RecordGetStreamInfo(), RECORD_STREAM_INFO_SIZE, msg);
-            return POST;
+            return TakeStreamInfo(msg, r) ? POST : REFUSED;
         case RECORD_IPC_STREAM_INFO: {
-            if (!HasBytes(msg, r, RECORD_STREAM_INFO_SIZE) || !StreamTextsValid(msg, r)) return REFUSED;
-            LogRoute(r);
-            uint8_t* s = RecordGetStreamInfo();
-            CopyInto(s, RECORD_STREAM_INFO_SIZE, msg);
+            if (!TakeStreamInfo(msg, r)) return REFUSED;
+            const uint8_t* s = RecordGetStreamInfo();
             int32_t port, video;
             memcpy(&port, s + 32, 4);
             memcpy(&video, s + 272, 4);
-            RecordLog(0, "ip:%.32s, port:%d, mount:%.16s, video:%d\n", reinterpret_cast<char*>(s), port,
-                      reinterpret_cast<char*>(s) + 52, video);
+            RecordLog(0, "ip:%.32s, port:%d, mount:%.16s, video:%d\n", reinterpret_cast<const char*>(s), port,
+                      reinterpret_cast<const char*>(s) + 52, video);
             return POST;
         }
         case RECORD_IPC_VOD_START:
-            if (!HasBytes(msg, r, RECORD_STREAM_INFO_SIZE) || !StreamTextsValid(msg, r)) return REFUSED;
-            LogRoute(r);
-            CopyInto(RecordGetStreamInfo(), RECORD_STREAM_INFO_SIZE, msg);
+            if (!TakeStreamInfo(msg, r)) return REFUSED;
             RecordSendIpcData(IPC_MSG_TYPE_STREAMER, IPC_MSG_ID_STREAMER_STARTVOD, RECORD_STREAM_INFO_SIZE,
                               RecordGetStreamInfo());
             return POST;
@@ -400,16 +397,7 @@ void* IPCRecordInterfaceThread(void*)
 
 bool RecordIpcThreadCreate(void)
 {
-    try {
-        ipcThread = std::thread([] {
-            pthread_setname_np(pthread_self(), "IPCRecord");
-            IPCRecordInterfaceThread(nullptr);
-        });
-    } catch (const std::system_error& e) {
-        errno = e.code().value();
-        return false;
-    }
-    return true;
+    return BBStartNamedThread(ipcThread, "IPCRecord", [] { IPCRecordInterfaceThread(nullptr); }) == 0;
 }
 
 bool RecordIpcThreadExists(void)

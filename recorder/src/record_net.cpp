@@ -5,14 +5,13 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
-#include <pthread.h>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "bbclock.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "named_thread.h"
 
 namespace {
 
@@ -129,12 +128,7 @@ int RECORD_NET_HttpStart(const QOR_HTTP_CONFIG* config)
     gRoot = config->root ? config->root : "/mnt/mmc";
     gConfig.root = gRoot.c_str();
     gRun.store(1);
-    try {
-        HttpThread() = std::thread([] {
-            pthread_setname_np(pthread_self(), "NetHttp");
-            bbHttpMsgProc(nullptr);
-        });
-    } catch (const std::system_error&) {
+    if (BBStartNamedThread(HttpThread(), "NetHttp", [] { bbHttpMsgProc(nullptr); }) != 0) {
         RECORD_NET_Trace(1, "bbHttpMsgProc QOR_ThreadCreate error\n");
         return -1;
     }
@@ -167,18 +161,22 @@ void* bbHttpMsgProc(void*)
         DestroyServer();
         return nullptr;
     }
-    while (gRun.load()) {
+    RECORD_NET_ReceiveWhile(gRun, IPC_MSG_TYPE_HTTPD, RECORD_NET_HttpHandleMessage);
+    DestroyServer();
+    return nullptr;
+}
+
+void RECORD_NET_ReceiveWhile(const std::atomic<int>& run, int type, const std::function<void(const IPC_MSG*)>& handle)
+{
+    while (run.load()) {
         IPC_MSG msg;
-        // A short wait so that a stop is seen quickly.
-        const int r = IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_HTTPD, 200);
+        const int r = IPCMessageReceiveTimed(&msg, type, 200);
         if (r < 1) {
             if (r < 0) Sleep(50);
             continue;
         }
-        RECORD_NET_HttpHandleMessage(&msg);
+        handle(&msg);
     }
-    DestroyServer();
-    return nullptr;
 }
 
 void RECORD_NET_HttpHandleMessage(const IPC_MSG* msg)

@@ -4,7 +4,9 @@
 // record/live state shared by the endpoints, and the request to the
 // supervisor that waits for its answer.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "device_records.h"
@@ -47,6 +49,10 @@ void RECORD_NET_HttpStop(void);
 QOR_HTTP* RECORD_NET_HttpServer(void);
 // The thread's body.
 void* bbHttpMsgProc(void* arg);
+// The loop of the HTTP and streaming threads: each message of `type` to
+// `handle` while `run` holds, waiting at most 200 ms for one so that a stop is
+// seen quickly.
+void RECORD_NET_ReceiveWhile(const std::atomic<int>& run, int type, const std::function<void(const IPC_MSG*)>& handle);
 // One message of type 7000, as the thread handles it.
 void RECORD_NET_HttpHandleMessage(const IPC_MSG* msg);
 

@@ -143,10 +143,7 @@ int newbinary(QOR_HTTP_CTX* ctx)
 int testvolume(QOR_HTTP_CTX* ctx)
 {
     int32_t volume = 0;
-    if (!QOR_HttpCtxKeyValueInt(ctx, "volume", &volume)) {
-        RECORD_NET_Trace(1, "No 'volume' value given!\n");
-        return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
-    }
+    if (!RequiredInt(ctx, "volume", &volume)) return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
     RECORD_NET_Trace(2, "volume %d\n", volume);
     if (volume < 0 || volume > kVolumeMax) {
         RECORD_NET_Trace(1, "invalid volume range (%d)\n", volume);

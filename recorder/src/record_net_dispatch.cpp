@@ -99,6 +99,13 @@ bool AskSupervisor(QOR_HTTP_CTX* ctx, int id, const void* data, int len)
     return false;
 }
 
+bool RequiredInt(QOR_HTTP_CTX* ctx, const char* key, int32_t* value)
+{
+    if (QOR_HttpCtxKeyValueInt(ctx, key, value)) return true;
+    RECORD_NET_Trace(1, "No '%s' value given!\n", key);
+    return false;
+}
+
 bool KeyGiven(QOR_HTTP_CTX* ctx, const char* key)
 {
     // Larger than any value an endpoint reads; the value may be a secret.
@@ -170,10 +177,7 @@ int verifypassword(QOR_HTTP_CTX* ctx)
 int keepalive(QOR_HTTP_CTX* ctx)
 {
     int32_t seconds = 0;
-    if (!QOR_HttpCtxKeyValueInt(ctx, "timeout", &seconds)) {
-        RECORD_NET_Trace(1, "No 'timeout' value given!\n");
-        return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
-    }
+    if (!RequiredInt(ctx, "timeout", &seconds)) return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
     if (seconds < 0 || seconds > RECORD_NET_KEEPALIVE_MAX_SECONDS) {
         RECORD_NET_Trace(1, "'timeout' %d is out of range (0 to %d)!\n", seconds, RECORD_NET_KEEPALIVE_MAX_SECONDS);
         return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);

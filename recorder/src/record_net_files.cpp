@@ -120,14 +120,8 @@ int getfilelist(QOR_HTTP_CTX* ctx)
         RECORD_NET_Trace(1, "Waiting for recstop is timedout!\n");
     BusyFlag busy;
     int32_t type = 0, thumb = 0;
-    if (!QOR_HttpCtxKeyValueInt(ctx, "type", &type)) {
-        RECORD_NET_Trace(1, "No 'type' value given!\n");
-        return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
-    }
-    if (!QOR_HttpCtxKeyValueInt(ctx, "thumb", &thumb)) {
-        RECORD_NET_Trace(1, "No 'thumb' value given!\n");
-        return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
-    }
+    if (!RequiredInt(ctx, "type", &type)) return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
+    if (!RequiredInt(ctx, "thumb", &thumb)) return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
     static const int kTypes[] = {RECORD_FILE_TYPE_INF, RECORD_FILE_TYPE_EVENT, RECORD_FILE_TYPE_PARK,
                                  RECORD_FILE_TYPE_USER};
     if (type < 0 || type > 3) {
@@ -291,14 +285,8 @@ int deldriverecordDBrange(QOR_HTTP_CTX* ctx)
     if (RECORD_NET_GetState() != RECORD_NET_STATE_STOPPED)
         return RefuseWhileRecording(ctx, "Recording Now! Stop recording first!\n");
     int32_t start = 0, end = 0;
-    if (!QOR_HttpCtxKeyValueInt(ctx, "start", &start)) {
-        RECORD_NET_Trace(1, "No 'start' value given!\n");
-        return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
-    }
-    if (!QOR_HttpCtxKeyValueInt(ctx, "end", &end)) {
-        RECORD_NET_Trace(1, "No 'end' value given!\n");
-        return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
-    }
+    if (!RequiredInt(ctx, "start", &start)) return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
+    if (!RequiredInt(ctx, "end", &end)) return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
     RECORD_NET_Trace(2, "del drive db range(start : %d, end : %d\n", start, end);
     return 0;
 }

@@ -68,6 +68,9 @@ bool WaitForStopped(int tries);
 // Asks the supervisor and waits for its answer (request and wait). False on
 // a time-out, which is traced and answered with 504.
 bool AskSupervisor(QOR_HTTP_CTX* ctx, int id, const void* data = nullptr, int len = 0);
+// The request's number `key`; false, traced "No '<key>' value given!", when it
+// carries none (the endpoint then refuses with 400).
+bool RequiredInt(QOR_HTTP_CTX* ctx, const char* key, int32_t* value);
 // Whether the request carries `key` at all, whatever its value (a value the
 // key's own read refused counts too).
 bool KeyGiven(QOR_HTTP_CTX* ctx, const char* key);

@@ -176,10 +176,7 @@ int stoprecordvod(QOR_HTTP_CTX* ctx)
 int changevtrack(QOR_HTTP_CTX* ctx)
 {
     int32_t track = 0;
-    if (!QOR_HttpCtxKeyValueInt(ctx, "track", &track)) {
-        RECORD_NET_Trace(1, "No 'track' value given!\n");
-        return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
-    }
+    if (!RequiredInt(ctx, "track", &track)) return Fail(ctx, RECORD_NET_HTTP_BAD_REQUEST);
     RECORD_NET_SendTarsk(IPC_MSG_ID_TARSK_NETWORK_VOD_CHANGEVTRACK, &track, sizeof track);
     return 0;
 }

@@ -4,14 +4,13 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "bbclock.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "named_thread.h"
 #include "record_event.h"
 #include "record_file_name.h"
 #include "record_net.h"
@@ -36,9 +35,16 @@ void CopyText(char* out, size_t size, const char* field, size_t fieldSize)
     std::memcpy(out, field, n < size ? n : size - 1);
 }
 
-void Report(int value)
+// A stream command's result to the pipeline's ready status: -1 (the failure
+// traced) when the command failed, 0 otherwise.
+void Report(int result, const char* failure)
 {
-    RECORD_PZR_NetReadyStatus(value);
+    if (result < 0) {
+        RECORD_NET_Trace(1, "%s", failure);
+        RECORD_PZR_NetReadyStatus(-1);
+    } else {
+        RECORD_PZR_NetReadyStatus(0);
+    }
 }
 
 // The parts every start carries: mount, port, interface, protocol and the
@@ -117,21 +123,11 @@ void RECORD_NET_StreamHandleMessage(ZEVBB_HANDLE handle, const IPC_MSG* msg)
             RECORD_NET_StreamRequestBlock(msg, "IPC_MSG_ID_STREAMER_STARTLIVE", &b);
             ZEVBB_STREAM_CONTROL c;
             RECORD_NET_StreamLiveControl(b, &c);
-            if (ZEVBB_StreamingControl(handle, &c) < 0) {
-                RECORD_NET_Trace(1, "LIVE start fail\n");
-                Report(-1);
-            } else {
-                Report(0);
-            }
+            Report(ZEVBB_StreamingControl(handle, &c), "LIVE start fail\n");
             break;
         }
         case IPC_MSG_ID_STREAMER_STARTVOD:
-            if (StartVod(handle, msg) < 0) {
-                RECORD_NET_Trace(1, "VOD start fail\n");
-                Report(-1);
-            } else {
-                Report(0);
-            }
+            Report(StartVod(handle, msg), "VOD start fail\n");
             break;
         case IPC_MSG_ID_STREAMER_CHANGEVODTRACK: {
             if (msg->length != 4)
@@ -151,12 +147,7 @@ void RECORD_NET_StreamHandleMessage(ZEVBB_HANDLE handle, const IPC_MSG* msg)
             ZEVBB_STREAM_CONTROL c;
             std::memset(&c, 0, sizeof c);
             c.command = ZEVBB_STREAM_STOP;
-            if (ZEVBB_StreamingControl(handle, &c) < 0) {
-                RECORD_NET_Trace(1, "Streamer stop error\n");
-                Report(-1);
-            } else {
-                Report(0);
-            }
+            Report(ZEVBB_StreamingControl(handle, &c), "Streamer stop error\n");
             break;
         }
         default:
@@ -168,16 +159,8 @@ void RECORD_NET_StreamHandleMessage(ZEVBB_HANDLE handle, const IPC_MSG* msg)
 void* bbStreamingMsgProc(void* arg)
 {
     ZEVBB_HANDLE handle = arg;
-    while (gRun.load()) {
-        IPC_MSG msg;
-        // A short wait so that a stop is seen quickly.
-        const int r = IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_STREAMER, 200);
-        if (r < 1) {
-            if (r < 0) Sleep(50);
-            continue;
-        }
-        RECORD_NET_StreamHandleMessage(handle, &msg);
-    }
+    RECORD_NET_ReceiveWhile(gRun, IPC_MSG_TYPE_STREAMER,
+                            [handle](const IPC_MSG* msg) { RECORD_NET_StreamHandleMessage(handle, msg); });
     return nullptr;
 }
 
@@ -186,12 +169,7 @@ int RECORD_NET_StreamStart(ZEVBB_HANDLE handle)
     std::lock_guard<std::mutex> lock(gStartLock);
     if (StreamThread().joinable()) return 0;
     gRun.store(1);
-    try {
-        StreamThread() = std::thread([handle] {
-            pthread_setname_np(pthread_self(), "NetStreaming");
-            bbStreamingMsgProc(handle);
-        });
-    } catch (const std::system_error&) {
+    if (BBStartNamedThread(StreamThread(), "NetStreaming", [handle] { bbStreamingMsgProc(handle); }) != 0) {
         RECORD_NET_Trace(1, "bbStreamingMsgProc QOR_ThreadCreate error\n");
         return -1;
     }

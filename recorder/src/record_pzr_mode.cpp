@@ -1,8 +1,10 @@
 // Pipeline layer: mode switching, events, snapshots, motion detection, ADAS,
 // the user-data track and stopping the pipeline.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <sys/time.h>
 
 #include "record.h"
@@ -195,32 +197,31 @@ int RECORD_PZR_SetSeamlessFlag(int flag)
 int EventStart(int type)
 {
     RECORD_PZR_Log(3, "EventStart Start - %d\n", type);
+    // An event type's pipeline status, and the picture taken with it when a
+    // channel asks for one (its switch in the channel's parameters, the
+    // capture's kind).
+    static const struct {
+        int type;
+        int status;
+        int32_t RECORD_VIDEO_PARAM::*jpeg;
+        int jpegKind;
+    } kEvents[] = {
+        {1, ZEVBB_STATUS_GSENSOR, &RECORD_VIDEO_PARAM::eventjpeg, 2},
+        {2, ZEVBB_STATUS_PARK, nullptr, 0},
+        {3, ZEVBB_STATUS_MANUAL, &RECORD_VIDEO_PARAM::userjpeg, 8},
+        {8, ZEVBB_STATUS_GSENSOR, nullptr, 0},
+    };
+    const auto* e =
+        std::find_if(std::begin(kEvents), std::end(kEvents), [type](const auto& k) { return k.type == type; });
+    if (e == std::end(kEvents)) {
+        RECORD_PZR_Log(3, "Event Start - invalid type:%d\n", type);
+        return 1;
+    }
+    const int ret = Status(e->status);
     const RECORD_VIDEO_PARAM* v = recordVRParam.video;
-    int ret;
-    switch (type) {
-        case 1:
-            ret = Status(ZEVBB_STATUS_GSENSOR);
-            if (v[0].eventjpeg || v[1].eventjpeg) {
-                RECORD_PZR_Log(0, "*** EVENT JPEG ***\n");
-                ZEVBB_CaptureJpeg(RECORD_PZR_Handle(), 2, 0);
-            }
-            break;
-        case 2:
-            ret = Status(ZEVBB_STATUS_PARK);
-            break;
-        case 3:
-            ret = Status(ZEVBB_STATUS_MANUAL);
-            if (v[0].userjpeg || v[1].userjpeg) {
-                RECORD_PZR_Log(0, "*** EVENT JPEG ***\n");
-                ZEVBB_CaptureJpeg(RECORD_PZR_Handle(), 8, 0);
-            }
-            break;
-        case 8:
-            ret = Status(ZEVBB_STATUS_GSENSOR);
-            break;
-        default:
-            RECORD_PZR_Log(3, "Event Start - invalid type:%d\n", type);
-            return 1;
+    if (e->jpeg && (v[0].*e->jpeg || v[1].*e->jpeg)) {
+        RECORD_PZR_Log(0, "*** EVENT JPEG ***\n");
+        ZEVBB_CaptureJpeg(RECORD_PZR_Handle(), e->jpegKind, 0);
     }
     if (ret != 0) RECORD_PZR_Log(-1, "RECORD_PZR_EventStart failed ret(%d)\n", ret);
     RECORD_PZR_Log(3, "EventStart - End\n");

@@ -60,10 +60,18 @@ int Done(void* handle, int type, const char* name, const char* ext, int channel,
     return rc;
 }
 
-int ReportClose(const char* fn, int kind, int mode, const char* name, int channel, int bad)
+// The pipeline's report of a file it finished encoding (logged only).
+int EncodeDone(const char* fn, int mode, const char* name, int channel, int bad)
 {
     RecordLog(1, "%s. fast:%d, mode:%d, bad:%d, channel:%d, name:%s\n", fn, RECORD_PZR_IsFastStop(), mode, bad, channel,
               name ? name : "");
+    return 0;
+}
+
+// The pipeline's report of a finished file, to the record state machine.
+int ReportClose(const char* fn, int kind, int mode, const char* name, int channel, int bad)
+{
+    EncodeDone(fn, mode, name, channel, bad);
     return RecordFileClose(kind, channel, name);
 }
 
@@ -328,15 +336,11 @@ int RECORD_PZR_FileMan_EventJpgRecDone(void*, int mode, const char* name, int ch
 }
 int RECORD_PZR_FileMan_EvtEncDone(void*, int mode, const char* name, int channel, int bad)
 {
-    RecordLog(1, "RECORD_PZR_FileMan_EvtEncDone. fast:%d, mode:%d, bad:%d, channel:%d, name:%s\n",
-              RECORD_PZR_IsFastStop(), mode, bad, channel, name ? name : "");
-    return 0;
+    return EncodeDone("RECORD_PZR_FileMan_EvtEncDone", mode, name, channel, bad);
 }
 int RECORD_PZR_FileMan_UserEncDone(void*, int mode, const char* name, int channel, int bad)
 {
-    RecordLog(1, "RECORD_PZR_FileMan_UserEncDone. fast:%d, mode:%d, bad:%d, channel:%d, name:%s\n",
-              RECORD_PZR_IsFastStop(), mode, bad, channel, name ? name : "");
-    return 0;
+    return EncodeDone("RECORD_PZR_FileMan_UserEncDone", mode, name, channel, bad);
 }
 
 // ---------------------------------------------------------------------------
@@ -471,13 +475,7 @@ int GetTimeFromFilename(const char* name, struct tm* tm)
     if (sscanf(name, "%04d%02d%02d_%02d%02d%02d_%7[^_]_%7[^.].%7s", &y, &mo, &d, &h, &mi, &s, prefix, channel, ext) !=
         9)
         return -1;
-    memset(tm, 0, sizeof(*tm));
-    tm->tm_year = y - 1900;
-    tm->tm_mon = mo - 1;
-    tm->tm_mday = d;
-    tm->tm_hour = h;
-    tm->tm_min = mi;
-    tm->tm_sec = s;
+    *tm = BBCalendarTime(y, mo, d, h, mi, s);
     RECORD_PZR_Log(0, "GetTimeFromFilename %04d-%02d-%02d %02d:%02d:%02d, prefix:%s, channel:%s, extension:%s\n", y, mo,
                    d, h, mi, s, prefix, channel, ext);
     return 0;

@@ -226,6 +226,23 @@ void LogStart(int type, const RECORD_START_PARAM& start)
                        start.parkBitrates[i + 1] / 1000000);
 }
 
+// One row's time-lapse (drive or park) on the first card that records the
+// row: its duration, the card's flag and playback rates.
+void TakeTimelapse(const char* what, int row, int32_t durationS, const uint8_t playFps[4],
+                   int32_t RECORD_STORAGE_PARAM::*on, int32_t (RECORD_STORAGE_PARAM::*fps)[4])
+{
+    for (int s = 0; s < 2; ++s) {
+        RECORD_STORAGE_PARAM& card = recordVRParam.storage[s];
+        if (!card.file[row].enable) continue;
+        card.file[row].timelapseDuration = durationS * 1000;
+        for (int i = 0; i < 4; ++i) (card.*fps)[i] = playFps[i];
+        card.*on = 1;
+        RECORD_PZR_Log(0, "PZR SD%d Set %s Timelapse(fps:%d, dur:%d)\n", s, what, (card.*fps)[0],
+                       card.file[row].timelapseDuration);
+        return;
+    }
+}
+
 // The storage rows' time-lapse: the first card that records the row takes it.
 void SetRowTimelapse(int type, const QUONTA_TIMELAPSE& t)
 {
@@ -235,28 +252,12 @@ void SetRowTimelapse(int type, const QUONTA_TIMELAPSE& t)
     vs[0].park_timelapse = 0;
     for (int i = 0; i < 4; ++i) vs[0].drive_timelapse_fps[i] = vs[0].park_timelapse_fps[i] = 15;
 
-    if (t.timelapseDrive) {
-        for (int s = 0; s < 2; ++s) {
-            if (!vs[s].file[RECORD_FILE_ROW_INF].enable) continue;
-            vs[s].file[RECORD_FILE_ROW_INF].timelapseDuration = t.timelapseDriveDuration * 1000;
-            for (int i = 0; i < 4; ++i) vs[s].drive_timelapse_fps[i] = t.timelapseDrivePlayFPS[i];
-            vs[s].drive_timelapse = 1;
-            RECORD_PZR_Log(0, "PZR SD%d Set Drive Timelapse(fps:%d, dur:%d)\n", s, vs[s].drive_timelapse_fps[0],
-                           vs[s].file[RECORD_FILE_ROW_INF].timelapseDuration);
-            break;
-        }
-    }
-    if (t.timelapsePark) {
-        for (int s = 0; s < 2; ++s) {
-            if (!vs[s].file[RECORD_FILE_ROW_PARK].enable) continue;
-            vs[s].file[RECORD_FILE_ROW_PARK].timelapseDuration = t.timelapseParkDuration * 1000;
-            for (int i = 0; i < 4; ++i) vs[s].park_timelapse_fps[i] = t.timelapseParkPlayFPS[i];
-            vs[s].park_timelapse = 1;
-            RECORD_PZR_Log(0, "PZR SD%d Set Park Timelapse(fps:%d, dur:%d)\n", s, vs[s].park_timelapse_fps[0],
-                           vs[s].file[RECORD_FILE_ROW_PARK].timelapseDuration);
-            break;
-        }
-    }
+    if (t.timelapseDrive)
+        TakeTimelapse("Drive", RECORD_FILE_ROW_INF, t.timelapseDriveDuration, t.timelapseDrivePlayFPS,
+                      &RECORD_STORAGE_PARAM::drive_timelapse, &RECORD_STORAGE_PARAM::drive_timelapse_fps);
+    if (t.timelapsePark)
+        TakeTimelapse("Park", RECORD_FILE_ROW_PARK, t.timelapseParkDuration, t.timelapseParkPlayFPS,
+                      &RECORD_STORAGE_PARAM::park_timelapse, &RECORD_STORAGE_PARAM::park_timelapse_fps);
 }
 
 // A start whose type no card records does not start: nothing would be
@@ -296,45 +297,39 @@ void SetMedia(int type, RECORD_START_PARAM& start, const QUONTA_INFO* q)
     RECORD_PZR_Log(0, "PZR Start initdropms:%d\n", 0);
 }
 
+// One card's storage, recording the types `rtype`, continuous files of
+// `infdur` ms.
+void SetStorage(ZEVBB_STORAGE* st, int card, const char* name, int rtype, int32_t infdur, const QUONTA_INFO* q)
+{
+    snprintf(st->name, sizeof(st->name), "%s", name);
+    st->index = card;
+    st->enable = 1;
+    st->nooverfile = 1;
+    st->delshortinf = 0;
+    st->startrtype = 16;
+    st->rtype = rtype;
+    st->infdur = infdur;
+    SetDurations(st, q);
+    st->fileman = RECORD_PZR_FileManHandle(card);
+    st->storageCheck = RECORD_PZR_StorageCheckCallback;
+    st->active = 1;
+    SetStorageCallbacks(st);
+}
+
 // The pipeline's two storages: the first card, and the second when it has a
 // file manager (recording the types the first does not).
 void SetStorages(const QUONTA_INFO* q)
 {
     for (int s = 0; s < ZEVBB_MAX_STORAGES; ++s) snprintf(Recordparam.storage[s].vendor, 8, "%s", "WQ&");
     ZEVBB_STORAGE& s0 = Recordparam.storage[0];
-    snprintf(s0.name, sizeof(s0.name), "%s", "SD-1");
-    s0.index = 0;
-    s0.enable = 1;
-    s0.nooverfile = 1;
-    s0.delshortinf = 0;
+    SetStorage(&s0, 0, "SD-1", RtypeOf(q->sdRatio[0]), q->fixedDuration[0] ? q->fixedDuration[0] : 60000, q);
     s0.reserveSize = 209715200;
-    s0.startrtype = 16;
-    s0.rtype = RtypeOf(q->sdRatio[0]);
-    s0.infdur = q->fixedDuration[0] ? q->fixedDuration[0] : 60000;
-    SetDurations(&s0, q);
-    s0.fileman = RECORD_PZR_FileManHandle(0);
-    s0.storageCheck = RECORD_PZR_StorageCheckCallback;
-    s0.active = 1;
-    SetStorageCallbacks(&s0);
 
     ZEVBB_STORAGE& s1 = Recordparam.storage[1];
-    if (RECORD_PZR_FileManHandle(1)) {
-        snprintf(s1.name, sizeof(s1.name), "%s", "SD-2");
-        s1.index = 1;
-        s1.enable = 1;
-        s1.nooverfile = 1;
-        s1.delshortinf = 0;
-        s1.startrtype = 16;
-        s1.rtype = RtypeOf(q->sdRatio[1]) & ~s0.rtype;
-        s1.infdur = q->fixedDuration[0];
-        SetDurations(&s1, q);
-        SetStorageCallbacks(&s1);
-        s1.fileman = RECORD_PZR_FileManHandle(1);
-        s1.storageCheck = RECORD_PZR_StorageCheckCallback;
-        s1.active = 1;
-    } else {
+    if (RECORD_PZR_FileManHandle(1))
+        SetStorage(&s1, 1, "SD-2", RtypeOf(q->sdRatio[1]) & ~s0.rtype, q->fixedDuration[0], q);
+    else
         s1.enable = 0;
-    }
 }
 
 // The recording as a whole: stop notices, motion detection, the tail of

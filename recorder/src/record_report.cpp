@@ -6,12 +6,11 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <pthread.h>
-#include <system_error>
 #include <thread>
 
 #include "bbclock.h"
 #include "ipc_ids.h"
+#include "named_thread.h"
 #include "record.h"
 #include "record_event.h"
 #include "timer_service.h"
@@ -24,7 +23,6 @@ std::thread testThread;
 
 void TestThread()
 {
-    pthread_setname_np(pthread_self(), "RecordTest");
     while (RecordThreadRunning()) {
         char name[9] = "";
         int32_t seconds = 0;
@@ -230,11 +228,8 @@ void RecordTestRecordSteps(const uint8_t* payload, int length)
             memcpy(testSteps, payload, length < IPC_MSG_PAYLOAD_SIZE ? length : IPC_MSG_PAYLOAD_SIZE);
     }
     if (testThread.joinable()) return;  // created once; it reads the new list at its next step
-    try {
-        testThread = std::thread(TestThread);
-    } catch (const std::system_error& e) {
-        RecordLog(-1, "thread_pid_rec_test - create error:%d(%s)\n", e.code().value(), strerror(e.code().value()));
-    }
+    if (const int error = BBStartNamedThread(testThread, "RecordTest", TestThread))
+        RecordLog(-1, "thread_pid_rec_test - create error:%d(%s)\n", error, strerror(error));
 }
 
 void RecordTestThreadJoin(void)

@@ -5,13 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <pthread.h>
 #include <sys/time.h>
-#include <system_error>
 #include <thread>
 
 #include "bbclock.h"
 #include "ipc_ids.h"
+#include "named_thread.h"
 #include "record.h"
 #include "record_event.h"
 #include "record_isp.h"
@@ -425,10 +424,13 @@ void FileRemove(const SYSTEM_MSG* msg)
 
 namespace {
 
-// After a drive/park pipeline switch: the mode it reached, recording, no
-// event or snapshot running.
-int FinishTransition(QUONTA_INFO* q, int recordMode)
+// A drive/park pipeline switch (step), then the mode it reached, recording,
+// no event or snapshot running.
+int Transition(int (*step)(int mode), int recordMode)
 {
+    QUONTA_INFO* q = RecordGetInfo();
+    RecordSetMotionTime(0);
+    step(TransitionParam(q));
     SetBitrate(recordMode);
     RecordInfoGuard guard;
     q->recordMode = recordMode;
@@ -442,34 +444,22 @@ int FinishTransition(QUONTA_INFO* q, int recordMode)
 
 int RecordDriveToMotion(void)
 {
-    QUONTA_INFO* q = RecordGetInfo();
-    RecordSetMotionTime(0);
-    DriveToMotion(TransitionParam(q));
-    return FinishTransition(q, 1);
+    return Transition(DriveToMotion, 1);
 }
 
 int RecordDriveToTimelapse(void)
 {
-    QUONTA_INFO* q = RecordGetInfo();
-    RecordSetMotionTime(0);
-    DriveToTimelapse(TransitionParam(q));
-    return FinishTransition(q, 1);
+    return Transition(DriveToTimelapse, 1);
 }
 
 int RecordMotionToDrive(void)
 {
-    QUONTA_INFO* q = RecordGetInfo();
-    RecordSetMotionTime(0);
-    MotionToDrive(TransitionParam(q));
-    return FinishTransition(q, 0);
+    return Transition(MotionToDrive, 0);
 }
 
 int RecordTimelapseToDrive(void)
 {
-    QUONTA_INFO* q = RecordGetInfo();
-    RecordSetMotionTime(0);
-    TimelapseToDrive(TransitionParam(q));
-    return FinishTransition(q, 0);
+    return Transition(TimelapseToDrive, 0);
 }
 
 int LiveDisplayStop(int flag)
@@ -534,26 +524,25 @@ void StopMessage(int id, QUONTA_INFO* q)
 void ParkDriveMessage(int id, QUONTA_INFO* q)
 {
     const QUONTA_TIMELAPSE& t = q->timelapse;
+    const char* name = id == RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE   ? "PARK_TO_DRIVE"
+                       : id == RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK ? "DRIVE_TO_PARK"
+                                                                           : "PARK_SAVE_START";
+    RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_%s(timelapseDrive:%d,timelapsePark:%d)\n", name,
+              t.timelapseDrive, t.timelapsePark);
     if (id == RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE) {
-        RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_TO_DRIVE(timelapseDrive:%d,timelapsePark:%d)\n",
-                  t.timelapseDrive, t.timelapsePark);
         if (t.timelapsePark)
             RecordTimelapseToDrive();
         else
             RecordMotionToDrive();
         RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_PARK_TO_DRIVE_DONE);
     } else if (id == RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK) {
-        RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_DRIVE_TO_PARK(timelapseDrive:%d,timelapsePark:%d)\n",
-                  t.timelapseDrive, t.timelapsePark);
         if (t.timelapsePark)
             RecordDriveToTimelapse();
         else
             RecordDriveToMotion();
         RecordSendTarskInfo(IPC_MSG_ID_TARSK_ENCODING_DRIVE_TO_PARK_DONE);
-    } else {
-        RecordLog(0, "record msg : RECORD_MSG_ID_QUONTA_ENCODING_PARK_SAVE_START(timelapseDrive:%d,timelapsePark:%d)\n",
-                  t.timelapseDrive, t.timelapsePark);
-        if (t.timelapsePark) RECORD_PZR_SetSeamless();
+    } else if (t.timelapsePark) {
+        RECORD_PZR_SetSeamless();
     }
 }
 
@@ -780,16 +769,7 @@ void* RecordThread(void*)
 
 bool RecordThreadCreate(void)
 {
-    try {
-        recordThread = std::thread([] {
-            pthread_setname_np(pthread_self(), "RecordThread");
-            RecordThread(nullptr);
-        });
-    } catch (const std::system_error& e) {
-        errno = e.code().value();
-        return false;
-    }
-    return true;
+    return BBStartNamedThread(recordThread, "RecordThread", [] { RecordThread(nullptr); }) == 0;
 }
 
 bool RecordThreadExists(void)
