@@ -145,6 +145,13 @@ int ApplyLine(NetworkConfig* c, const std::string& line, unsigned keyMask, bool 
     }
     char* slot = c->values[k];
     NETWORK_INFO& info = c->info;
+    // A text key: its line kept, the text (as given, or made from it) in
+    // the stream record's field, logged under `label`.
+    auto text = [&](char* field, size_t size, const std::string& v, const char* label) {
+        CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
+        CopyField(field, size, v);
+        if (logIt) WifiLog(3, "%s:%s\n", label, field);
+    };
     switch (k) {
         case NET_KEY_INTERFACE:
             if (!ValidInterfaceName(value)) {
@@ -157,19 +164,13 @@ int ApplyLine(NetworkConfig* c, const std::string& line, unsigned keyMask, bool 
             if (logIt) WifiLog(3, "INTERFACE:%s\n", c->interfaceName);
             break;
         case NET_KEY_STREAM_IP:
-            CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
-            CopyField(info.streamIp, sizeof info.streamIp, value);
-            if (logIt) WifiLog(3, "STREAM IP:%s\n", info.streamIp);
+            text(info.streamIp, sizeof info.streamIp, value, "STREAM IP");
             break;
         case NET_KEY_STREAM_MNT:
-            CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
-            CopyField(info.mountName, sizeof info.mountName, "/" + value);
-            if (logIt) WifiLog(3, "STREAM MNT:%s\n", info.mountName);
+            text(info.mountName, sizeof info.mountName, "/" + value, "STREAM MNT");
             break;
         case NET_KEY_STREAM_ENC:
-            CopyField(slot, NET_CONFIG_SLOT_SIZE, value);
-            CopyField(info.encoder, sizeof info.encoder, value);
-            if (logIt) WifiLog(3, "STREAM ENC:%s\n", info.encoder);
+            text(info.encoder, sizeof info.encoder, value, "STREAM ENC");
             break;
         case NET_KEY_STREAM_PORT:
         case NET_KEY_STREAM_VIDEO:
