@@ -6,6 +6,7 @@
 #include <ctime>
 #include <sys/time.h>
 
+#include "bbclock.h"
 #include "ipc_msg.h"
 #include "quonta_info.h"
 #include "record_msg.h"
@@ -71,6 +72,25 @@ int RecordThreadRunning(void);
 void RecordSetThreadRun(int on);
 int RecordIpcRunning(void);
 void RecordSetIpcRun(int on);
+
+// The loop of the record and IPC threads: while `running()`, each message of
+// `type` that `receive` waits for goes to `handle`; an empty receive is tried
+// again after 10 ms. "run NAME" and "stop NAME" are logged around it.
+template <class Message, class Handle>
+void RecordServe(const char* name, int (*running)(void), int (*receive)(Message*, int), int type, Handle handle)
+{
+    RecordLog(0, "run %s\n", name);
+    while (running()) {
+        Message msg;
+        if (receive(&msg, type) < 1) {
+            if (!running()) break;
+            Sleep(10);
+            continue;
+        }
+        handle(&msg);
+    }
+    RecordLog(0, "stop %s\n", name);
+}
 
 // ---------------------------------------------------------------------------
 // Start-up and shutdown.

@@ -381,17 +381,8 @@ int RecordIpcHandle(const IPC_MSG* msg)
 
 void* IPCRecordInterfaceThread(void*)
 {
-    RecordLog(0, "run IPC Record Thread\n");
-    while (RecordIpcRunning()) {
-        IPC_MSG msg;
-        if (IPCMessageReceiveBlocked(&msg, IPC_MSG_TYPE_QUONTA) < 1) {
-            if (!RecordIpcRunning()) break;
-            Sleep(10);
-            continue;
-        }
-        RecordIpcHandle(&msg);
-    }
-    RecordLog(0, "stop IPC Record Thread\n");
+    RecordServe("IPC Record Thread", RecordIpcRunning, IPCMessageReceiveBlocked, IPC_MSG_TYPE_QUONTA,
+                [](IPC_MSG* msg) { RecordIpcHandle(msg); });
     return nullptr;
 }
 

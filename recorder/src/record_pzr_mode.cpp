@@ -54,11 +54,13 @@ int Isp(int base, int mode)
     return RECORD_PZR_SetIsp(base + ((mode & 0xff) ? 2 : 0), ((mode >> 16) & 0xff) != 0);
 }
 
-int Simple(const char* name, int bits, const char* failure)
+// A seamless status change; `then` (the motion detection's start) follows it.
+int Simple(const char* name, int bits, const char* failure, int (*then)(void) = nullptr)
 {
     RECORD_PZR_Log(3, "%s - Start\n", name);
     Seamless(1);
     const int ret = Status(bits);
+    if (then) then();
     if (ret != 0) RECORD_PZR_Log(-1, failure, ret);
     RECORD_PZR_Log(3, "%s - End(%d)\n", name, ret);
     return ret;
@@ -96,13 +98,7 @@ int Timelapse_Stop(void)
 
 int Motion_Start(void)
 {
-    RECORD_PZR_Log(3, "Motion_Start - Start\n");
-    Seamless(1);
-    const int ret = Status(ZEVBB_STATUS_READY);
-    MD_Start();
-    if (ret != 0) RECORD_PZR_Log(-1, "RECORD_PZR_Motion_Start failed ret(%d)\n", ret);
-    RECORD_PZR_Log(3, "Motion_Start - End(%d)\n", ret);
-    return ret;
+    return Simple("Motion_Start", ZEVBB_STATUS_READY, "RECORD_PZR_Motion_Start failed ret(%d)\n", MD_Start);
 }
 
 int Motion_Stop(void)
@@ -118,13 +114,7 @@ int Motion_Stop(void)
 
 int Timelapse_Start(void)
 {
-    RECORD_PZR_Log(3, "Timelapse_Start - Start\n");
-    Seamless(1);
-    const int ret = Status(ZEVBB_STATUS_PARK);
-    MD_Start();
-    if (ret != 0) RECORD_PZR_Log(-1, "RECORD_PZR_Timelapse_Start failed ret(%d)\n", ret);
-    RECORD_PZR_Log(3, "Timelapse_Start - End(%d)\n", ret);
-    return ret;
+    return Simple("Timelapse_Start", ZEVBB_STATUS_PARK, "RECORD_PZR_Timelapse_Start failed ret(%d)\n", MD_Start);
 }
 
 int DriveToMotion(int mode)

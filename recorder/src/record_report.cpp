@@ -70,6 +70,17 @@ int RecordFileClose(int fileType, int channel, const char* name)
     QUONTA_INFO* q = RecordGetInfo();
     bool reported = false;
     RecordInfoGuard guard;  // the record thread changes the same status fields
+    // The file of the running event `status` ends it; any other is logged.
+    auto endEvent = [&](int status, int ipcId, const char* event, const char* kind) {
+        if (q->eventStatus == status) {
+            q->eventStatus = 0;
+            RecordSendTarskFile(ipcId, name);
+            reported = true;
+        } else {
+            RecordLog(-1, ">>>>> %s Event is finished. but event status is not %s. What?(status:%d) <<<<<\n", event,
+                      kind, q->eventStatus);
+        }
+    };
     switch (fileType) {
         case 0:
             RecordLog(0, "Invalid File Close(%d)\n", fileType);
@@ -85,19 +96,8 @@ int RecordFileClose(int fileType, int channel, const char* name)
                       fileType == 2 ? "GSensor Event File Close(%d, status:%d)\n"
                                     : "Park GSensor Event File Close(%d, status:%d)\n",
                       fileType, q->eventStatus);
-            if (q->eventStatus == 1) {
-                q->eventStatus = 0;
-                RecordSendTarskFile(IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STOPPED, name);
-                reported = true;
-            } else {
-                RecordLog(
-                    -1,
-                    fileType == 2
-                        ? ">>>>> GSensor Event is finished. but event status is not gsensor. What?(status:%d) <<<<<\n"
-                        : ">>>>> Park GSensor Event is finished. but event status is not gsensor. What?(status:%d) "
-                          "<<<<<\n",
-                    q->eventStatus);
-            }
+            endEvent(1, IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STOPPED, fileType == 2 ? "GSensor" : "Park GSensor",
+                     "gsensor");
             break;
         case 4:
             if (q->timelapse.timelapsePark) {
@@ -106,27 +106,12 @@ int RecordFileClose(int fileType, int channel, const char* name)
                 reported = true;
             } else {
                 RecordLog(0, "Motion Event File Close(%d, status:%d)\n", fileType, q->eventStatus);
-                if (q->eventStatus == 2) {
-                    q->eventStatus = 0;
-                    RecordSendTarskFile(IPC_MSG_ID_TARSK_ENCODING_MOTION_STOPPED, name);
-                    reported = true;
-                } else {
-                    RecordLog(
-                        -1, ">>>>> Motion Event is finished. but event status is not motion. What?(status:%d) <<<<<\n",
-                        q->eventStatus);
-                }
+                endEvent(2, IPC_MSG_ID_TARSK_ENCODING_MOTION_STOPPED, "Motion", "motion");
             }
             break;
         case 8:
             RecordLog(0, "User Event File Close(%d, status:%d)\n", fileType, q->eventStatus);
-            if (q->eventStatus == 3) {
-                q->eventStatus = 0;
-                RecordSendTarskFile(IPC_MSG_ID_TARSK_ENCODING_MANUAL_STOPPED, name);
-                reported = true;
-            } else {
-                RecordLog(-1, ">>>>> User Event is finished. but event status is not user. What?(status:%d) <<<<<\n",
-                          q->eventStatus);
-            }
+            endEvent(3, IPC_MSG_ID_TARSK_ENCODING_MANUAL_STOPPED, "User", "user");
             break;
         case 16:
             RecordLog(0, "User Jpeg File Close(%d, channel:%d, status:%d, snap:%d)\n", fileType, channel,

@@ -752,18 +752,11 @@ void RecordHandleMessage(const SYSTEM_MSG* msg)
 
 void* RecordThread(void*)
 {
-    RecordLog(0, "run Record Ui Thread\n");
-    while (RecordThreadRunning()) {
-        SYSTEM_MSG msg;
-        if (SystemMessageReceiveBlocked(&msg, RECORD_MSG_TYPE_RECORD) <= 0) {
-            if (!RecordThreadRunning()) break;
-            Sleep(10);
-            continue;
-        }
-        RecordHandleMessage(&msg);
-        if (msg.data) bbMemFree(msg.data);
-    }
-    RecordLog(0, "stop Record Ui Thread\n");
+    RecordServe("Record Ui Thread", RecordThreadRunning, SystemMessageReceiveBlocked, RECORD_MSG_TYPE_RECORD,
+                [](SYSTEM_MSG* msg) {
+                    RecordHandleMessage(msg);
+                    if (msg->data) bbMemFree(msg->data);
+                });
     return nullptr;
 }
 
