@@ -17,6 +17,14 @@ namespace {
 
 constexpr int kNameSize = 128;
 
+// The text of a red line: formatted, without its one trailing line end.
+void RedText(char (&text)[256], const char* fmt, va_list ap)
+{
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    const size_t n = std::strlen(text);
+    if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
+}
+
 void DriverLogV(const CDriverBase* drv, const char* name, int level, const char* fmt, va_list ap)
 {
     if (level > drv->DebugLevel()) return;
@@ -223,9 +231,7 @@ void CDriverBase::DrvRedV(int level, bool rules, const char* fmt, va_list ap)
 {
     if (level > debugLevel_) return;
     char text[256];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    size_t n = std::strlen(text);
-    if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
+    RedText(text, fmt, ap);
     char line[61];
     std::memset(line, '-', sizeof line - 1);
     line[sizeof line - 1] = '\0';
@@ -238,9 +244,7 @@ void CDriverBase::DrvRedLinesV(int level, int width, bool blankAfter, const char
 {
     if (level > debugLevel_) return;
     char text[256];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    size_t n = std::strlen(text);
-    if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
+    RedText(text, fmt, ap);
     char line[61];
     width = width < 0 ? 0 : width > 60 ? 60 : width;
     std::memset(line, '-', size_t(width));
