@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "app_ids.h"
@@ -91,6 +92,50 @@ Numbers Read(const std::string& unitPath, size_t maxLines)
     return n;
 }
 
+// Values a trigger file's lines give, in line order: each line's number
+// replaces its value and is logged with `changed`.
+struct LineValue {
+    int32_t* value;
+    const char* changed;
+};
+
+Numbers ReadValues(const std::string& unitPath, std::initializer_list<LineValue> values)
+{
+    const Numbers n = Read(unitPath, values.size());
+    size_t i = 0;
+    for (const LineValue& v : values) {
+        if (n.Has(i)) {
+            *v.value = n.At(i);
+            AppLog(0, v.changed, *v.value);
+        }
+        ++i;
+    }
+    return n;
+}
+
+// Removes a file of the card and flushes the card; the lines name it as
+// `what`, after `lead`.
+void RemoveLogged(const std::string& path, const char* what, const char* lead = "")
+{
+    if (const int e = Remove(path))
+        AppLog(-1, "%s%s %s delete error:%d(%s)\n", lead, path.c_str(), what, e, std::strerror(e));
+    else
+        AppLog(0, "%s%s %s delete success.\n", lead, path.c_str(), what);
+    BBCardSync();
+}
+
+// A switch file: its flag is 1 while the file is there, logged with `on`
+// (the flag's %d, then the file's name for a %s that follows it).
+template <typename Flag>
+bool Switch(Flag& flag, const std::string& path, const char* on)
+{
+    flag = 0;
+    if (!Exists(path)) return false;
+    flag = 1;
+    AppLog(0, on, int(flag), path.c_str());
+    return true;
+}
+
 // The line without its line end.
 std::string Text(const std::string& line)
 {
@@ -104,31 +149,14 @@ void RemoveCalibration()
 {
     const char* name = std::getenv("TSLIB_CALIBFILE");
     if (!name || !*name || !Exists(name)) return;
-    if (const int e = Remove(name))
-        AppLog(-1, "%s calibration file delete error:%d(%s)\n", name, e, std::strerror(e));
-    else
-        AppLog(0, "%s calibration file delete success.\n", name);
-    BBCardSync();
+    RemoveLogged(name, "calibration file");
 }
 
 // A trigger file that acts once: removed with the calibration after it.
 void RemoveClearFile(const std::string& path)
 {
-    if (const int e = Remove(path))
-        AppLog(-1, "%s clear file delete error:%d(%s)\n", path.c_str(), e, std::strerror(e));
-    else
-        AppLog(0, "%s clear file delete success.\n", path.c_str());
-    BBCardSync();
+    RemoveLogged(path, "clear file");
     RemoveCalibration();
-}
-
-void RemoveOnce(const std::string& path)
-{
-    if (const int e = Remove(path))
-        AppLog(-1, "%s file delete error:%d(%s)\n", path.c_str(), e, std::strerror(e));
-    else
-        AppLog(0, "%s file delete success.\n", path.c_str());
-    BBCardSync();
 }
 
 // "clear.txt": the GUI calibrates again and the settings start from their
@@ -137,20 +165,9 @@ void ClearSettings(const std::string& path)
 {
     RemoveClearFile(path);
     const std::string store = BBUnitPath(SettingFilePath());
-    for (const std::string& file : {store, store + ".bak"}) {
-        if (!Exists(file)) continue;
-        if (const int e = Remove(file))
-            AppLog(-1, "%s internal config file delete error:%d(%s)\n", file.c_str(), e, std::strerror(e));
-        else
-            AppLog(0, "%s internal config file delete success.\n", file.c_str());
-        BBCardSync();
-    }
-    const std::string card = Config("config.bin");
-    if (const int e = Remove(card))
-        AppLog(-1, "%s mmc config file delete error:%d(%s)\n", card.c_str(), e, std::strerror(e));
-    else
-        AppLog(0, "%s mmc config file delete success.\n", card.c_str());
-    BBCardSync();
+    for (const std::string& file : {store, store + ".bak"})
+        if (Exists(file)) RemoveLogged(file, "internal config file");
+    RemoveLogged(Config("config.bin"), "mmc config file");
     DeviceDrvReboot(0);
     sleep(3);
 }
@@ -158,12 +175,8 @@ void ClearSettings(const std::string& path)
 // The automatic event of "autoevent.txt" / "autogsensor.txt".
 void AutoEvent(const std::string& path, int type)
 {
-    const Numbers n = Read(path, 1);
     g_app.autoEventDuration = 50;
-    if (n.Has(0)) {
-        g_app.autoEventDuration = n.At(0);
-        AppLog(0, "Auto Event duration changed:%d sec\n", g_app.autoEventDuration);
-    }
+    ReadValues(path, {{&g_app.autoEventDuration, "Auto Event duration changed:%d sec\n"}});
     AppStartTimerSeconds(APP_TIMER_ID_AUTO_EVENT, g_app.autoEventDuration);
     g_app.autoEventType = type;
     AppLog(0, "Auto Event Generate. %s, Type:%x, Duration:%d\n", path.c_str(), g_app.autoEventType,
@@ -172,17 +185,10 @@ void AutoEvent(const std::string& path, int type)
 
 void RandomEvent(const std::string& path)
 {
-    const Numbers n = Read(path, 2);
     g_app.randomEventMin = 10;
     g_app.randomEventMax = 50;
-    if (n.Has(0)) {
-        g_app.randomEventMin = n.At(0);
-        AppLog(0, "Random Event Min changed:%d sec\n", g_app.randomEventMin);
-    }
-    if (n.Has(1)) {
-        g_app.randomEventMax = n.At(1);
-        AppLog(0, "Random Event Max changed:%d sec\n", g_app.randomEventMax);
-    }
+    const Numbers n = ReadValues(path, {{&g_app.randomEventMin, "Random Event Min changed:%d sec\n"},
+                                        {&g_app.randomEventMax, "Random Event Max changed:%d sec\n"}});
     if (n.opened && g_app.randomEventMin >= g_app.randomEventMax) {
         g_app.randomEventMin = 10;
         g_app.randomEventMax = 50;
@@ -196,22 +202,12 @@ void RandomEvent(const std::string& path)
 
 void AutoTouch(const std::string& path)
 {
-    const Numbers n = Read(path, 3);
     g_app.autoTouchX = 0;
     g_app.autoTouchY = 0;
     g_app.autoTouchDuration = 50;
-    if (n.Has(0)) {
-        g_app.autoTouchDuration = n.At(0);
-        AppLog(0, "Auto Touch duration changed:%d sec\n", g_app.autoTouchDuration);
-    }
-    if (n.Has(1)) {
-        g_app.autoTouchX = n.At(1);
-        AppLog(0, "Auto Touch x changed:%d sec\n", g_app.autoTouchX);
-    }
-    if (n.Has(2)) {
-        g_app.autoTouchY = n.At(2);
-        AppLog(0, "Auto Touch y changed:%d sec\n", g_app.autoTouchY);
-    }
+    ReadValues(path, {{&g_app.autoTouchDuration, "Auto Touch duration changed:%d sec\n"},
+                      {&g_app.autoTouchX, "Auto Touch x changed:%d sec\n"},
+                      {&g_app.autoTouchY, "Auto Touch y changed:%d sec\n"}});
     AppStartTimerSeconds(APP_TIMER_ID_AUTO_TOUCH, g_app.autoTouchDuration);
     AppLog(0, "Auto Touch Generate. %s, %d X %d, Duration:%d\n", path.c_str(), g_app.autoTouchX, g_app.autoTouchY,
            g_app.autoTouchDuration);
@@ -219,12 +215,8 @@ void AutoTouch(const std::string& path)
 
 void AutoPark(const std::string& path)
 {
-    const Numbers n = Read(path, 1);
     g_app.autoParkDuration = 300;
-    if (n.Has(0)) {
-        g_app.autoParkDuration = n.At(0);
-        AppLog(0, "Auto Park Change duration changed:%d sec\n", g_app.autoParkDuration);
-    }
+    ReadValues(path, {{&g_app.autoParkDuration, "Auto Park Change duration changed:%d sec\n"}});
     AppStartTimerSeconds(APP_TIMER_ID_AUTO_PARK_CHANGE, g_app.autoParkDuration);
     g_app.autoParkType = g_tarskInfo.recordMode;
     AppLog(0, "Auto Park Change Generate. %s, Type:%d, Duration:%d\n", path.c_str(), g_app.autoParkType,
@@ -233,17 +225,10 @@ void AutoPark(const std::string& path)
 
 void AutoStartStop(const std::string& path)
 {
-    const Numbers n = Read(path, 2);
     g_app.autoStartDuration = 90;
     g_app.autoStopDuration = 90;
-    if (n.Has(0)) {
-        g_app.autoStartDuration = n.At(0);
-        AppLog(0, "Auto Record startstop start duration changed:%d sec\n", g_app.autoStartDuration);
-    }
-    if (n.Has(1)) {
-        g_app.autoStopDuration = n.At(1);
-        AppLog(0, "Auto Record startstop stop duration changed:%d sec\n", g_app.autoStopDuration);
-    }
+    ReadValues(path, {{&g_app.autoStartDuration, "Auto Record startstop start duration changed:%d sec\n"},
+                      {&g_app.autoStopDuration, "Auto Record startstop stop duration changed:%d sec\n"}});
     AppStartTimerSeconds(APP_TIMER_ID_AUTO_START_STOP, g_app.autoStopDuration);
     g_app.encoderTestMode = 1;
     AppLog(0, "Auto Record startstop Generate. %s, Start:%d, Stop:%d\n", path.c_str(), g_app.autoStartDuration,
@@ -253,12 +238,8 @@ void AutoStartStop(const std::string& path)
 // The recorder tests with one period: restart, channel change, reset.
 int OnePeriod(const std::string& path, int id, int defaultSeconds, const char* changed)
 {
-    const Numbers n = Read(path, 1);
-    int d = defaultSeconds;
-    if (n.Has(0)) {
-        d = n.At(0);
-        AppLog(0, changed, d);
-    }
+    int32_t d = defaultSeconds;
+    ReadValues(path, {{&d, changed}});
     AppStartTimerSeconds(id, d);
     g_app.encoderTestMode = 1;
     return d;
@@ -279,19 +260,12 @@ void TempSet(const std::string& path)
 {
     HighTempValue t{};
     GetHighTempValue(&t, AppGetChipID());
-    const Numbers n = Read(path, 6);
-    struct Field {
-        int32_t* value;
-        const char* text;
-    };
-    const Field fields[] = {
-        {&t.powerOn, "Temp Set - powerOnTemp:%d\n"},     {&t.powerOff, "Temp Set - powerOffTemp:%d\n"},
-        {&t.clockDown, "Temp Set - clockDownTemp:%d\n"}, {&t.clockUp, "Temp Set - clockUpTemp:%d\n"},
-        {&t.lcdOn, "Temp Set - lcdOnTemp:%d\n"},         {&t.lcdOff, "Temp Set - lcdOffTemp:%d\n"}};
-    for (size_t i = 0; i < n.lines.size() && i < sizeof fields / sizeof fields[0]; ++i) {
-        *fields[i].value = n.At(i);
-        AppLog(0, fields[i].text, *fields[i].value);
-    }
+    ReadValues(path, {{&t.powerOn, "Temp Set - powerOnTemp:%d\n"},
+                      {&t.powerOff, "Temp Set - powerOffTemp:%d\n"},
+                      {&t.clockDown, "Temp Set - clockDownTemp:%d\n"},
+                      {&t.clockUp, "Temp Set - clockUpTemp:%d\n"},
+                      {&t.lcdOn, "Temp Set - lcdOnTemp:%d\n"},
+                      {&t.lcdOff, "Temp Set - lcdOffTemp:%d\n"}});
     if (CTemp* temp = g_driverRefs.temp)
         temp->SetTempThreshold(t.powerOn, t.powerOff, t.lcdOn, t.lcdOff, t.clockDown, t.clockUp, t.tempWait, t.lcdWait,
                                t.clkWait);
@@ -386,11 +360,7 @@ void TimeSet(const std::string& path)
             StartTimer(APP_TIMER_ID_TIME_ADJUST, kTimeAdjustMs);
         }
     }
-    if (const int e = Remove(path))
-        AppLog(-1, "Timeset %s file delete error:%d(%s)\n", path.c_str(), e, std::strerror(e));
-    else
-        AppLog(0, "Timeset %s file delete success.\n", path.c_str());
-    BBCardSync();
+    RemoveLogged(path, "file", "Timeset ");
 }
 
 void AutoLcd(const std::string& path)
@@ -560,6 +530,14 @@ int AppRandomEventSeconds(void)
     return g_app.randomEventMin + (span > 0 ? std::rand() % span : 0);
 }
 
+void AppKillAutoTestTimers(void)
+{
+    for (int id : {APP_TIMER_ID_AUTO_EVENT, APP_TIMER_ID_AUTO_RANDOM_EVENT, APP_TIMER_ID_AUTO_PARK_CHANGE,
+                   APP_TIMER_ID_AUTO_START_STOP, APP_TIMER_ID_AUTO_RESTART, APP_TIMER_ID_AUTO_CHANNEL_CHANGE,
+                   APP_TIMER_ID_AUTO_RESET, APP_TIMER_ID_AUTO_TOUCH})
+        KillTimer(id);
+}
+
 int AppConfigFileCheck(void)
 {
     std::string path;
@@ -572,17 +550,8 @@ int AppConfigFileCheck(void)
     if (Exists(path = Config("randomevent.txt"))) RandomEvent(path);
     if (Exists(path = Config("autotouch.txt"))) AutoTouch(path);
     // 7-9: forced recording settings.
-    g_app.forcedPark = 0;
-    if (Exists(Config("park.txt"))) {
-        g_app.forcedPark = 1;
-        g_tarskInfo.recordMode = 1;
-        AppLog(0, "Forced Park Recording.(%d)\n", g_app.forcedPark);
-    }
-    g_app.forcedNightVision = 0;
-    if (Exists(Config("nightvision.txt"))) {
-        g_app.forcedNightVision = 1;
-        AppLog(0, "Forced night vision on(%d)\n", g_app.forcedNightVision);
-    }
+    if (Switch(g_app.forcedPark, Config("park.txt"), "Forced Park Recording.(%d)\n")) g_tarskInfo.recordMode = 1;
+    Switch(g_app.forcedNightVision, Config("nightvision.txt"), "Forced night vision on(%d)\n");
     if (Exists(Root("isp_config"))) AppLog(0, "Forced isp config(%d)\n", 1);
     // 10-14: recorder tests.
     if (Exists(path = Config("autopark.txt"))) AutoPark(path);
@@ -616,16 +585,8 @@ int AppConfigFileCheck(void)
     }
     // 17-23: temperature, voltage and protection switches.
     if (Exists(path = Config("tempset.txt"))) TempSet(path);
-    g_tarskInfo.tempDisplay = 0;
-    if (Exists(Config("tempon.txt"))) {
-        g_tarskInfo.tempDisplay = 1;
-        AppLog(0, "Display Temp on LCD & OSD(%d)\n", g_tarskInfo.tempDisplay);
-    }
-    g_tarskInfo.voltageDisplay = 0;
-    if (Exists(Config("voltageon.txt"))) {
-        g_tarskInfo.voltageDisplay = 1;
-        AppLog(0, "Display Volage on LCD & OSD(%d)\n", g_tarskInfo.voltageDisplay);
-    }
+    Switch(g_tarskInfo.tempDisplay, Config("tempon.txt"), "Display Temp on LCD & OSD(%d)\n");
+    Switch(g_tarskInfo.voltageDisplay, Config("voltageon.txt"), "Display Volage on LCD & OSD(%d)\n");
     if (Exists(path = Config("lowvol_disable.txt"))) {
         g_app.lowVoltageProtect = 1;
         AppLog(0, "Low Voltage Power Off Disable(%d). %s\n", g_app.lowVoltageProtect, path.c_str());
@@ -640,32 +601,20 @@ int AppConfigFileCheck(void)
     } else if (g_tarskInfo.recordMode == 1) {
         SetHighTempEvent(1);
     }
-    g_app.eventDisable = 0;
-    if (Exists(path = Config("event_disable.txt"))) {
-        g_app.eventDisable = 1;
-        AppLog(0, "Gsensor & Motion Event are disable(%d). %s\n", g_app.eventDisable, path.c_str());
-    }
-    g_app.lcdAlwaysOn = 0;
-    if (Exists(path = Config("lcdon.txt"))) {
-        g_app.lcdAlwaysOn = 1;
-        AppLog(0, "LCD always on(%d). %s\n", g_app.lcdAlwaysOn, path.c_str());
-    }
+    Switch(g_app.eventDisable, Config("event_disable.txt"), "Gsensor & Motion Event are disable(%d). %s\n");
+    Switch(g_app.lcdAlwaysOn, Config("lcdon.txt"), "LCD always on(%d). %s\n");
     g_tarskInfo.lcdOn = uint8_t(g_app.lcdAlwaysOn);
     // 24, 25: files the PC viewer and the GUI leave once.
     if (Exists(path = Config("format.txt"))) {
         AppLog(0, "PC Viewer delete all files.(%s)\n", path.c_str());
-        RemoveOnce(path);
+        RemoveLogged(path, "file");
     }
     if (Exists(path = Root("delete_list.txt"))) {
         AppLog(0, "KS delete list is found.(%s)\n", path.c_str());
-        RemoveOnce(path);
+        RemoveLogged(path, "file");
     }
     // 26: boot counting.
-    g_tarskInfo.bootCountOn = 0;
-    if (Exists(path = Config("bootcount.txt"))) {
-        g_tarskInfo.bootCountOn = 1;
-        AppLog(0, "Boot Count On(%d). %s\n", g_tarskInfo.bootCountOn, path.c_str());
-    }
+    Switch(g_tarskInfo.bootCountOn, Config("bootcount.txt"), "Boot Count On(%d). %s\n");
     for (int32_t& c : g_tarskInfo.bootCount) c = 0;
     if (Exists(path = Config("htbootcount.txt"))) {
         g_tarskInfo.bootCountOn = 1;
@@ -704,34 +653,18 @@ int AppConfigFileCheck(void)
     if (AppGetSleepMode() == 0 && AppGetSleepType() == 0)
         if (CGps* gps = g_driverRefs.gps) gps->StartSimulation();
     // 38-41.
-    g_app.sysInfo = 0;
-    if (Exists(Config("sys_info.txt"))) {
-        g_app.sysInfo = 1;
-        AppLog(0, "SYSTEM info(%d)\n", g_app.sysInfo);
-    }
+    Switch(g_app.sysInfo, Config("sys_info.txt"), "SYSTEM info(%d)\n");
     if (Exists(Root("open.txt"))) {
         AppLog(0, "OPEN LOG Enable(%d)\n", 1);
         if (CGps* gps = g_driverRefs.gps) gps->SetAlwaysPowerOn(1);
     }
-    g_app.wifiTimeoutDisable = 0;
-    if (Exists(Root("wifion.txt"))) {
-        g_app.wifiTimeoutDisable = 1;
-        AppLog(0, "WIFI Timeout Disable(%d)\n", g_app.wifiTimeoutDisable);
-    }
-    g_app.wifiPowerOn = 0;
-    if (Exists(Root("wifipwron.txt"))) {
-        g_app.wifiPowerOn = 1;
-        AppLog(0, "WIFI Power ON(%d)\n", g_app.wifiPowerOn);
-    }
+    Switch(g_app.wifiTimeoutDisable, Root("wifion.txt"), "WIFI Timeout Disable(%d)\n");
+    Switch(g_app.wifiPowerOn, Root("wifipwron.txt"), "WIFI Power ON(%d)\n");
     // 42, 43: the time zone; the settings' reset.
     if (Exists(path = Root("gmt.txt"))) GmtTime(path);
     if (Exists(Root("initconfig.txt"))) InitConfig();
     // 44-46: debug mode.
-    g_tarskInfo.debugMode.enable = 0;
-    if (Exists(Config("debug.txt"))) {
-        g_tarskInfo.debugMode.enable = 1;
-        AppLog(0, "Debug Mode On(%d)\n", g_tarskInfo.debugMode.enable);
-    }
+    Switch(g_tarskInfo.debugMode.enable, Config("debug.txt"), "Debug Mode On(%d)\n");
     if (g_app.encoderTestMode > 0) {
         AppLog(-1, "==============================================\n");
         AppLog(-1, " Encoder Test Mode(%d). Ignore encoder error. \n", g_app.encoderTestMode);

@@ -49,3 +49,6 @@ int AppStartTimerSeconds(int id, int64_t seconds);
 // Seconds of the next random event: the minimum plus a random part of the
 // span between the bounds (the generator seeded with the time).
 int AppRandomEventSeconds(void);
+// Stops the timers of the automatic tests (events, park change, start-stop,
+// restart, channel change, reset, touch).
+void AppKillAutoTestTimers(void);
