@@ -303,46 +303,47 @@ int AppSetNetDeviceConfig(const DEVICE_CONFIGURATION* record)
     if (!record) return 0;
     const DEVICE_CONFIGURATION& c = *record;
     LogFields("Set", c, true);
-    const char* w = "Set";
-    if (Given(w, "videoBitrate", c.videobitrate, SETTING_ID_REC_DEFINITION))
-        SetNetRecordVideoBitrateSettingValue(c.videobitrate);
-    if (Given(w, "memoryAssign", c.memoryassign, SETTING_ID_SD_ALLOCATION))
-        SetNetMemorySpaceAssignRatioSettingValue(c.memoryassign);
-    if (Given(w, "speakerVolume", c.speakervolume, SETTING_ID_SPEAKER_VOLUME))
-        SetSpeakerVolumeSettingValue(c.speakervolume);
-    if (Given(w, "audiorec", c.audiorec, SETTING_ID_VOICE_RECORD)) SetVoiceRecordValue(c.audiorec);
-    if (Given(w, "audioguide", c.audioguide, SETTING_ID_VOICE_MENT)) SetVoiceMentValue(c.audioguide);
-    if (Given(w, "infsensorsen", c.infsensorsen, SETTING_ID_GSENSOR_DRIVE))
-        SetNetGSesorSensitivitySettingValue(0, c.infsensorsen);
-    if (Given(w, "parksensorsen", c.parksensorsen, SETTING_ID_GSENSOR_PARK))
-        SetNetGSesorSensitivitySettingValue(1, c.parksensorsen);
-    if (Given(w, "language", c.language, SETTING_ID_LANGUAGE)) SetLanguageTypeValue(c.language);
-    if (Given(w, "parkrectime", c.parkrectime, SETTING_ID_PARK_OFF_TIME)) SetNetParkOffTimeSettingValue(c.parkrectime);
-    if (Given(w, "voltagelimit", c.voltagelimit, SETTING_ID_CUTOFF_VOLT))
-        SetNetLowBatteryVoltageSettingValue(c.voltagelimit);
-    if (Given(w, "parkmode", c.parkmode, SETTING_ID_AUTO_PARK)) SetAutoParkValue(c.parkmode);
-    if (Given(w, "frontmotionsensoren", c.frontmotionsensoren, SETTING_ID_FRONT_MOTION))
-        SetNetMotionThresoldSettingValue(0, c.frontmotionsensoren);
-    if (Given(w, "rearmotionsensoren", c.rearmotionsensoren, SETTING_ID_REAR_MOTION))
-        SetNetMotionThresoldSettingValue(1, c.rearmotionsensoren);
-    if (Given(w, "timelapse", c.timelapse, SETTING_ID_PARK_TIMELAPSE)) SetParkTypeValue(c.timelapse);
-    if (Given(w, "drvtimelapse", c.drvtimelapse, SETTING_ID_DRIVE_TIMELAPSE)) SetDriveTypeValue(c.drvtimelapse);
-    if (Given(w, "alertevent", c.alertevent, SETTING_ID_EVENT_SOUND)) SetEventSoundValue(c.alertevent);
-    if (Given(w, "ldws", c.ldws, SETTING_ID_ADAS_LDWS)) SetAdasTypeValue(SETTING_ID_ADAS_LDWS, c.ldws);
-    if (Given(w, "stopngo", c.stopngo, SETTING_ID_ADAS_STOP_GO)) SetAdasTypeValue(SETTING_ID_ADAS_STOP_GO, c.stopngo);
-    if (Given(w, "secureled", c.secureled, SETTING_ID_SECURITY_LED_DRIVE)) {
-        SetSecurityLedValue(0, c.secureled);
-        SetSecurityLedValue(1, c.secureled);
+    // Each given field is stored in its setting, in this order; the
+    // security LED's value serves DRIVE and PARK.
+    struct Field {
+        const char* label;
+        int value;
+        int settingId;
+    };
+    const Field fields[] = {
+        {"videoBitrate", c.videobitrate, SETTING_ID_REC_DEFINITION},
+        {"memoryAssign", c.memoryassign, SETTING_ID_SD_ALLOCATION},
+        {"speakerVolume", c.speakervolume, SETTING_ID_SPEAKER_VOLUME},
+        {"audiorec", c.audiorec, SETTING_ID_VOICE_RECORD},
+        {"audioguide", c.audioguide, SETTING_ID_VOICE_MENT},
+        {"infsensorsen", c.infsensorsen, SETTING_ID_GSENSOR_DRIVE},
+        {"parksensorsen", c.parksensorsen, SETTING_ID_GSENSOR_PARK},
+        {"language", c.language, SETTING_ID_LANGUAGE},
+        {"parkrectime", c.parkrectime, SETTING_ID_PARK_OFF_TIME},
+        {"voltagelimit", c.voltagelimit, SETTING_ID_CUTOFF_VOLT},
+        {"parkmode", c.parkmode, SETTING_ID_AUTO_PARK},
+        {"frontmotionsensoren", c.frontmotionsensoren, SETTING_ID_FRONT_MOTION},
+        {"rearmotionsensoren", c.rearmotionsensoren, SETTING_ID_REAR_MOTION},
+        {"timelapse", c.timelapse, SETTING_ID_PARK_TIMELAPSE},
+        {"drvtimelapse", c.drvtimelapse, SETTING_ID_DRIVE_TIMELAPSE},
+        {"alertevent", c.alertevent, SETTING_ID_EVENT_SOUND},
+        {"ldws", c.ldws, SETTING_ID_ADAS_LDWS},
+        {"stopngo", c.stopngo, SETTING_ID_ADAS_STOP_GO},
+        {"secureled", c.secureled, SETTING_ID_SECURITY_LED_DRIVE},
+        {"speedunit", c.speedunit, SETTING_ID_SPEED_UNIT},
+        {"wifionauto", c.wifionauto, SETTING_ID_WIFI_AUTO_ON},
+        {"timeregion", c.timeregion, SETTING_ID_NET_TIME_ZONE},
+        {"summertime", c.summertime, SETTING_ID_SUMMER_TIME},
+        {"sleepmode", c.sleepmode, SETTING_ID_SLEEP_MODE},
+        {"hdr", c.hdr, SETTING_ID_FRONT_WDR},
+        {"nightvision", c.nightvision, SETTING_ID_NIGHT_VISION},
+        {"speedcam", c.speedcam, SETTING_ID_SPEED_CAMERA},
+    };
+    for (const Field& f : fields) {
+        if (!Given("Set", f.label, f.value, f.settingId)) continue;
+        (void)SaveSettingValue(f.settingId, f.value);
+        if (f.settingId == SETTING_ID_SECURITY_LED_DRIVE) (void)SaveSettingValue(SETTING_ID_SECURITY_LED_PARK, f.value);
     }
-    if (Given(w, "speedunit", c.speedunit, SETTING_ID_SPEED_UNIT)) SetGpsSpeedTypeValue(c.speedunit);
-    if (Given(w, "wifionauto", c.wifionauto, SETTING_ID_WIFI_AUTO_ON)) SetWifiOnOffValue(c.wifionauto);
-    if (Given(w, "timeregion", c.timeregion, SETTING_ID_NET_TIME_ZONE)) SetNetTimeZoneSettingValue(c.timeregion);
-    if (Given(w, "summertime", c.summertime, SETTING_ID_SUMMER_TIME)) SetSummerTimeValue(c.summertime);
-    if (Given(w, "sleepmode", c.sleepmode, SETTING_ID_SLEEP_MODE)) SetSleepModeValue(c.sleepmode);
-    if (Given(w, "hdr", c.hdr, SETTING_ID_FRONT_WDR)) SetFrontWDRValue(c.hdr);
-    if (Given(w, "nightvision", c.nightvision, SETTING_ID_NIGHT_VISION))
-        SaveSettingValue(SETTING_ID_NIGHT_VISION, c.nightvision);
-    if (Given(w, "speedcam", c.speedcam, SETTING_ID_SPEED_CAMERA)) SetSpeedcamSettingValue(c.speedcam);
     if (TimeGiven(c)) SetTime(c);
     SetSettingUpdate();
     SaveWhenCardReady();
