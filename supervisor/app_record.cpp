@@ -64,14 +64,6 @@ std::string Line(char c, int n)
     return std::string(size_t(n), c);
 }
 
-void ClearRecordState()
-{
-    g_tarskInfo.recordStatus = 0;
-    g_tarskInfo.eventStatus = 0;
-    g_tarskInfo.snapshotStatus = 0;
-    g_tarskInfo.adasWarning = 0;
-}
-
 bool IsDrive()
 {
     return g_tarskInfo.recordMode == 0;
@@ -304,7 +296,7 @@ int AppRecordStop(int lcd, int audio, int notification, int type)
     }
     DeviceDrvSensorDisable();
     if (audio != 0) AppPlayPrompt(kSoundStopRecord, 0);
-    ClearRecordState();
+    AppClearRecordState();
     if (OneOf(type, {APP_STOP_POWER_KEY, APP_STOP_ACC_POWER_OFF, APP_STOP_DC_OUT, APP_STOP_RESET_7,
                      APP_STOP_CALLBACK_ERROR, APP_STOP_RESET_9})) {
         AppLog(0, "Request record poweroff stop. stop type:%d\n", type);
@@ -398,9 +390,7 @@ void AppStopRequestTypeChange(int type)
 
 int AppStopDispatch(AppPowerCommand* out)
 {
-    KillTimer(APP_TIMER_ID_START_TIMEOUT);
-    KillTimer(APP_TIMER_ID_HEARTBEAT);
-    KillTimer(APP_TIMER_ID_STOP_TIMEOUT);
+    AppKillRecordSupervision();
     out->command = 0;
     out->subtype = 0;
     auto command = [out](int c, int subtype) {
@@ -764,6 +754,21 @@ void AppInfoUpdate(void)
         }
     }
     AppLog(4, "AppInfoUpdate\n");
+}
+
+void AppKillRecordSupervision(void)
+{
+    KillTimer(APP_TIMER_ID_START_TIMEOUT);
+    KillTimer(APP_TIMER_ID_HEARTBEAT);
+    KillTimer(APP_TIMER_ID_STOP_TIMEOUT);
+}
+
+void AppClearRecordState(void)
+{
+    g_tarskInfo.recordStatus = 0;
+    g_tarskInfo.eventStatus = 0;
+    g_tarskInfo.snapshotStatus = 0;
+    g_tarskInfo.adasWarning = 0;
 }
 
 // ------------------------------------------------------------ queries

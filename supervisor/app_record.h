@@ -67,6 +67,10 @@ int AppRecordModeSetup(int reload);
 int AppQuontaRunCheck(void);
 int AppRecordStart(int startType, int mute);
 int AppRecordStop(int lcd, int audio, int notification, int type);
+// Not recording: record, event, snapshot and warning states cleared.
+void AppClearRecordState(void);
+// Stops the recorder's supervision: timers 14, 15 and 13.
+void AppKillRecordSupervision(void);
 void AppInfoUpdate(void);
 
 // The one pending stop.

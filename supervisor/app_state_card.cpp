@@ -69,31 +69,6 @@ const char kCardFormatFile[] = "/mnt/mmc/format.txt";
 const char kBinFormatFile[] = "/mnt/blackbox/bin/format.txt";
 const char kNoFormatFile[] = "/mnt/mmc/CONFIG/no_format.txt";
 
-int Return(AppPowerCommand* out, int command, int subtype)
-{
-    out->command = command;
-    out->subtype = subtype;
-    return APP_UI_RETURN;
-}
-
-int Reset(AppPowerCommand* out, int subtype)
-{
-    return Return(out, MICOM_CMD_RESET, subtype);
-}
-
-bool IsRecording()
-{
-    return g_tarskInfo.recordStatus == 1;
-}
-
-void ClearRecordState()
-{
-    g_tarskInfo.recordStatus = 0;
-    g_tarskInfo.eventStatus = 0;
-    g_tarskInfo.snapshotStatus = 0;
-    g_tarskInfo.adasWarning = 0;
-}
-
 void KillCardAnnouncements()
 {
     KillTimer(APP_TIMER_ID_ERROR_ANNOUNCE);
@@ -148,13 +123,12 @@ void LcdOn()
 // The upgrade check of a card that became ready or must be formatted (a
 // card to be formatted may still carry the firmware). In upgrade mode a
 // found file is announced to the own queue; without one the unit resets.
-enum class Upgrade { NotUpgradeMode, Posted, Reset };
-
-Upgrade UpgradeCheck()
+// True when the check ends the handling, with its answer in *answer.
+bool UpgradeHandled(AppPowerCommand* out, int* answer)
 {
     if (!AppIsUpgradeMode()) {
         g_app.upgradeCode = 0;
-        return Upgrade::NotUpgradeMode;
+        return false;
     }
     g_app.upgradeCode = FWUpgradeFileCheck();
     if (g_app.upgradeCode != 0) {
@@ -162,10 +136,12 @@ Upgrade UpgradeCheck()
         AppLog(0, "<<< Firmware-Upgrade:%x >>>\n", g_app.upgradeCode);
         AppSendUiMsgParam(APP_MSG_ID_UI_FIRMWARE_UPGRADE, g_app.upgradeCode);
         DeviceDrvPowerHoldOn();
-        return Upgrade::Posted;
+        *answer = APP_UI_CONTINUE;
+        return true;
     }
     AppLog(-1, "App is upgrade mode. but upgrade file is not exist.\n");
-    return Upgrade::Reset;
+    *answer = AppUiReset(out, 0);
+    return true;
 }
 
 // ------------------------------------------------------------ card errors
@@ -377,7 +353,7 @@ int AppUiSdInsert(SYSTEM_MSG* msg, AppPowerCommand* out)
     AppLog(1, "app Ui msg : APP_MSG_ID_SYSTEM_SD%d_INSERT\n", msg->param1);
     LogElapse("Insert");
     KillCardAnnouncements();
-    if (IsRecording()) {
+    if (AppIsRecording()) {
         // A card while recording: the stopped report resets the unit.
         AppRecordStop(1, 1, 1, APP_STOP_RESET);
         return APP_UI_CONTINUE;
@@ -388,16 +364,10 @@ int AppUiSdInsert(SYSTEM_MSG* msg, AppPowerCommand* out)
         g_tarskInfo.adasWarning = 0;
         g_tarskInfo.recordStatus = 0;
         g_tarskInfo.eventStatus = 0;
-        return Reset(out, 0);
+        return AppUiReset(out, 0);
     }
-    switch (UpgradeCheck()) {
-        case Upgrade::Posted:
-            return APP_UI_CONTINUE;
-        case Upgrade::Reset:
-            return Reset(out, 0);
-        case Upgrade::NotUpgradeMode:
-            break;
-    }
+    int answer = APP_UI_CONTINUE;
+    if (UpgradeHandled(out, &answer)) return answer;
 
     LogElapse("Start");
     g_tarskInfo.ispFirstSet = 1;
@@ -462,11 +432,11 @@ int AppUiSdRemove(SYSTEM_MSG* msg, AppPowerCommand* out)
     AppQuestionClose(APP_QUESTION_FORMAT);  // the card it was about is gone
     g_tarskInfo.sdStatus = 0;
     g_tarskInfo.sdIndex = msg->param1;
-    if (IsRecording()) {
+    if (AppIsRecording()) {
         AppRecordStop(1, 1, 1, APP_STOP_RESET);
         return APP_UI_CONTINUE;
     }
-    if (AppStopDuplicateCheck(msg->id)) return Reset(out, 0);
+    if (AppStopDuplicateCheck(msg->id)) return AppUiReset(out, 0);
     AppLog(-1, reinsert ? ">>>>> wait for stopping(APP_MSG_ID_UI_SD_RE_INSERT) <<<<<\n"
                         : ">>>>> wait for stopping(APP_MSG_ID_UI_SD_REMOVE) <<<<<\n");
     return APP_UI_CONTINUE;
@@ -489,7 +459,7 @@ int AppUiSdCardError(SYSTEM_MSG* msg, AppPowerCommand*)
         g_tarskInfo.sdIndex = msg->param1;
     }
     if (msg->id == APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR) g_app.writeProtectCount = g_tarskInfo.recordMode == 1 ? 1 : 0;
-    if (IsRecording()) AppRecordStop(1, 1, 1, APP_STOP_CARD);
+    if (AppIsRecording()) AppRecordStop(1, 1, 1, APP_STOP_CARD);
     AppLedSetStatusMode(e->led);
     AppPlayPrompt(e->sound, 0);
     StartTimer(APP_TIMER_ID_ERROR_ANNOUNCE, kErrorAnnounceMs);
@@ -517,14 +487,8 @@ int AppUiSdUpgradeCheck(SYSTEM_MSG* msg, AppPowerCommand* out)
     else
         AppLog(1, "app Ui msg : APP_MSG_ID_UI_SD_NEED_FORMAT_UPGRADE_CHECK\n");
     KillCardAnnouncements();
-    switch (UpgradeCheck()) {
-        case Upgrade::Posted:
-            return APP_UI_CONTINUE;
-        case Upgrade::Reset:
-            return Reset(out, 0);
-        case Upgrade::NotUpgradeMode:
-            break;
-    }
+    int answer = APP_UI_CONTINUE;
+    if (UpgradeHandled(out, &answer)) return answer;
     AppSendUiMsgParam(APP_MSG_ID_UI_SD_NEED_FORMAT, 0);
     return APP_UI_CONTINUE;
 }
@@ -546,7 +510,7 @@ int AppUiSdFormat(SYSTEM_MSG* msg, AppPowerCommand* out)
     KillCardAnnouncements();
     AppLedSetStatusMode(kLedFormat);
     const int stopType = card == 0 ? APP_STOP_FORMAT : APP_STOP_FORMAT_OTHER;
-    if (IsRecording()) {
+    if (AppIsRecording()) {
         // The stopped report asks for the format again.
         AppRecordStop(1, 0, 0, stopType);
         return APP_UI_CONTINUE;
@@ -575,7 +539,7 @@ int AppUiSdFormat(SYSTEM_MSG* msg, AppPowerCommand* out)
         history_restore();
         if (sd->SDReady(0) > 0 && SettingSave(1) != 1) AppLog(-1, "Setting save error after format.\n");
         AppDebugSet();
-        return Reset(out, 11);
+        return AppUiReset(out, 11);
     }
     AppLog(-1, "Format Fail. SD%d is not formatted.\n", card);
     AppSendUiMsgParam(APP_MSG_ID_UI_SD_MOUNT_ERROR, 0);
@@ -594,7 +558,7 @@ int AppUiFolderEmpty(SYSTEM_MSG* msg, AppPowerCommand* out)
     } else {
         AppLog(-1, "Folder Empty Error. Folder index is invalid(%d)\n", index);
     }
-    return Reset(out, 0);
+    return AppUiReset(out, 0);
 }
 
 int AppUiSdLogOnly(SYSTEM_MSG* msg, AppPowerCommand*)
@@ -623,7 +587,7 @@ int AppUiUpgradeDone(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, msg->id == APP_MSG_ID_UI_MICOM_UPGRADE_DONE ? "app Ui msg : APP_MSG_ID_UI_MICOM_UPGRADE_DONE\n"
                                                           : "app Ui msg : APP_MSG_ID_UI_AP_UPGRADE_DONE\n");
-    return Reset(out, 0);
+    return AppUiReset(out, 0);
 }
 
 // ------------------------------------------------------------ recorder reports
@@ -634,11 +598,9 @@ int AppUiEncodingSdNeedFormat(SYSTEM_MSG* msg, AppPowerCommand*)
         case APP_MSG_ID_UI_ENCODING_SD1_NEED_FORMAT:
             AppLog(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_SD1_NEED_FORMAT\n");
             DeviceDrvPowerHoldOn();
-            ClearRecordState();
+            AppClearRecordState();
             history_terminate();
-            KillTimer(APP_TIMER_ID_START_TIMEOUT);
-            KillTimer(APP_TIMER_ID_HEARTBEAT);
-            KillTimer(APP_TIMER_ID_STOP_TIMEOUT);
+            AppKillRecordSupervision();
             AppSendUiMsgParam(APP_MSG_ID_UI_SD_NEED_FORMAT, 0);
             break;
         case APP_MSG_ID_UI_ENCODING_SD2_NEED_FORMAT:
@@ -676,7 +638,7 @@ int AppUiNonFormatFreePopup(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     if (CSDcard* sd = Card()) sd->SetSDStatus(0, kSdStatusError);
     sleep(1);
-    return Reset(out, 0);
+    return AppUiReset(out, 0);
 }
 
 int AppUiFormatResultPopup(SYSTEM_MSG* msg, AppPowerCommand* out)
@@ -688,7 +650,7 @@ int AppUiFormatResultPopup(SYSTEM_MSG* msg, AppPowerCommand* out)
                                                                  : "APP_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP"))
         return APP_UI_CONTINUE;
     sleep(1);
-    return Reset(out, success ? 11 : 0);
+    return AppUiReset(out, success ? 11 : 0);
 }
 
 int AppUiCalibrationDone(SYSTEM_MSG*, AppPowerCommand*)

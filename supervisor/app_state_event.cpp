@@ -60,17 +60,9 @@ constexpr int kTransferFileManual = 8;
 // A file name from the recorder is kept in a buffer of the IPC payload's size.
 constexpr size_t kNameBufferSize = 800;
 
-bool IsRecording()
-{
-    return g_tarskInfo.recordStatus == 1;
-}
-bool IsDrive()
-{
-    return g_tarskInfo.recordMode == 0;
-}
 int SoundDrive()
 {
-    return IsDrive() ? 1 : 0;
+    return AppIsDriveMode() ? 1 : 0;
 }
 
 // The first card's enables and the park time-lapse, in one look.
@@ -112,7 +104,7 @@ FileName NameOf(const SYSTEM_MSG* msg)
 // same cases; `pass` is 1 for the request and 2 for the start.
 bool MotionRefused(int pass, const Enables& e)
 {
-    if (!IsRecording()) {
+    if (!AppIsRecording()) {
         AppLog(-1, "[ERROR] Already record is stopped. motion event record reqeust is cancel.(%d)\n", pass);
         return true;
     }
@@ -122,7 +114,7 @@ bool MotionRefused(int pass, const Enables& e)
                pass);
         return true;
     }
-    if (IsDrive()) {
+    if (AppIsDriveMode()) {
         AppLog(-1, "[ERROR] Record mode is Drive. drive record did not support motion event.(%d)\n", pass);
         return true;
     }
@@ -148,7 +140,7 @@ bool MotionRefused(int pass, const Enables& e)
 int AppUiManual(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_MANUAL\n");
-    if (!IsRecording()) {
+    if (!AppIsRecording()) {
         AppPlayPrompt(kSoundError, 0);
         AppLog(-1, "[ERROR] Already record is stopped. manual event record reqeust is cancel.\n");
         return APP_UI_CONTINUE;
@@ -173,7 +165,7 @@ int AppUiManual(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiGsensor(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_GSENSOR\n");
-    if (!IsRecording()) {
+    if (!AppIsRecording()) {
         AppLog(-1, "[ERROR] Already record is stopped. gsensor event record reqeust is cancel.\n");
         return APP_UI_CONTINUE;
     }
@@ -190,7 +182,7 @@ int AppUiGsensor(SYSTEM_MSG* msg, AppPowerCommand* out)
         AppLog(-1, "[ERROR] Event is disable. gsensor event is cancel.\n");
         return APP_UI_CONTINUE;
     }
-    if (!IsDrive()) {
+    if (!AppIsDriveMode()) {
         g_app.parkGsensorCount += 1;
         AppLog(0, "[Park Event] GSENSOR:%d, motion:%d\n", g_app.parkGsensorCount, g_app.parkMotionCount);
     }
@@ -263,7 +255,7 @@ int AppUiEventEnd(SYSTEM_MSG* msg, AppPowerCommand* out)
     // A shock or a motion woke the unit in PARK: once its event is kept, the
     // cycle ends so that the unit sleeps again (the stopped report returns
     // the park time-out command).
-    if (AppGetSleepMode() >= 1 && !IsDrive() && !IsTimerStart(APP_TIMER_ID_PARK_TIMEOUT))
+    if (AppGetSleepMode() >= 1 && !AppIsDriveMode() && !IsTimerStart(APP_TIMER_ID_PARK_TIMEOUT))
         AppRecordStop(0, 0, 0, APP_STOP_PARK_TIMEOUT);
     return APP_UI_CONTINUE;
 }
@@ -273,7 +265,7 @@ int AppUiEventEnd(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiSnapshot(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_SNAPSHOT\n");
-    if (!IsRecording()) {
+    if (!AppIsRecording()) {
         AppLog(-1, "[ERROR] Already record is stopped. snapshot event record reqeust is cancel.\n");
         return APP_UI_CONTINUE;
     }
@@ -357,7 +349,7 @@ int AppUiEncodingManualStopped(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_MANUAL_STOPPED(%s)\n", name.text);
     AppSendUiMsg(APP_MSG_ID_UI_MANUAL_END);
-    if (IsRecording() && g_tarskInfo.network == 1 && g_tarskInfo.server == 1) TransferQueueSendNext();
+    if (AppIsRecording() && g_tarskInfo.network == 1 && g_tarskInfo.server == 1) TransferQueueSendNext();
     return APP_UI_CONTINUE;
 }
 

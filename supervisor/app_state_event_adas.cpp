@@ -110,17 +110,11 @@ const Warning* ByStartId(int id)
     }
 }
 
-const Warning* ByEndId(int id)
+// The warning whose `field` (its end id or end timer) is `value`.
+const Warning* ByEnd(int Warning::*field, int value)
 {
     for (const Warning& w : kWarnings)
-        if (w.endId == id) return &w;
-    return nullptr;
-}
-
-const Warning* ByEndTimer(int timerId)
-{
-    for (const Warning& w : kWarnings)
-        if (w.endTimer == timerId) return &w;
+        if (w.*field == value) return &w;
     return nullptr;
 }
 
@@ -192,7 +186,7 @@ int AppUiAdasWarning(SYSTEM_MSG* msg, AppPowerCommand* out)
 
 int AppUiAdasWarningEnd(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
-    const Warning* k = ByEndId(msg->id);
+    const Warning* k = ByEnd(&Warning::endId, msg->id);
     if (!k) return APP_UI_CONTINUE;
     const int display = GetAdasDisplayAlarm(k->kind);
     const int led = GetAdasLEDAlarm(k->kind);
@@ -220,7 +214,7 @@ int AppUiAdasWarningEnd(SYSTEM_MSG* msg, AppPowerCommand* out)
 
 int AppAdasEndTimeout(int timerId)
 {
-    const Warning* k = ByEndTimer(timerId);
+    const Warning* k = ByEnd(&Warning::endTimer, timerId);
     if (!k) return 0;
     KillTimer(timerId);
     AppSendUiMsg(k->endId);

@@ -62,22 +62,10 @@ constexpr int kLedStatusSetting = 21;
 constexpr int kResetSettings = 12;
 constexpr int kFactoryResetWaitMs = 1000;
 
-bool IsDrive()
-{
-    return g_tarskInfo.recordMode == 0;
-}
-
 // The recorder reports recording (its own status in QUONTA_INFO).
 bool RecorderRecording()
 {
     return AppQuontaInfoCopy().recordStatus > 0;
-}
-
-int Reset(AppPowerCommand* out, int subtype)
-{
-    out->command = MICOM_CMD_RESET;
-    out->subtype = subtype;
-    return APP_UI_RETURN;
 }
 
 void BatteryMonitor(int on)
@@ -123,7 +111,7 @@ void LiveDisplay(int on)
 
 void PostRecordStart()
 {
-    AppSendUiMsg(IsDrive() ? APP_MSG_ID_UI_DRIVE_START : APP_MSG_ID_UI_PARK_START);
+    AppSendUiMsg(AppIsDriveMode() ? APP_MSG_ID_UI_DRIVE_START : APP_MSG_ID_UI_PARK_START);
 }
 
 // A GUI setting change: "app Ui msg : NAME - value".
@@ -416,12 +404,12 @@ int AppUiSettingInit(SYSTEM_MSG*, AppPowerCommand* out)
     SetNetTimeZoneSettingValue(zone);
     CSDcard* sd = g_driverRefs.sdcard;
     if (sd && sd->SDReady(0) > 0) SettingSave(1);
-    return Reset(out, 0);
+    return AppUiReset(out, 0);
 }
 
 int AppUiSettingReset(SYSTEM_MSG*, AppPowerCommand* out)
 {
-    return Reset(out, kResetSettings);
+    return AppUiReset(out, kResetSettings);
 }
 
 int AppUiSettingFactoryReset(SYSTEM_MSG*, AppPowerCommand* out)
@@ -432,7 +420,7 @@ int AppUiSettingFactoryReset(SYSTEM_MSG*, AppPowerCommand* out)
         AppSendUiMsgParam(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0);
         return APP_UI_CONTINUE;
     }
-    if (AppStopDuplicateCheck(9)) return Reset(out, kResetSettings);
+    if (AppStopDuplicateCheck(9)) return AppUiReset(out, kResetSettings);
     AppLog(-1, ">>>>> wait for stopping(APP_MSG_ID_UI_SETTING_FACTORY_RESET) <<<<<\n");
     return APP_UI_CONTINUE;
 }
@@ -449,7 +437,7 @@ int AppUiSystemResetDebugMode(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     g_tarskInfo.debugMode = block;
     AppDebugSet();
-    return Reset(out, kResetSettings);
+    return AppUiReset(out, kResetSettings);
 }
 
 // ---------------------------------------------------------------------------
@@ -539,7 +527,7 @@ int AppUiLcd(SYSTEM_MSG* msg, AppPowerCommand*)
 int AppUiTempClear(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_TEMP_CLEAR(lcdOn:%d)\n", g_tarskInfo.lcdOn);
-    if (g_tarskInfo.lcdOn == 0 && IsDrive()) LcdOn();
+    if (g_tarskInfo.lcdOn == 0 && AppIsDriveMode()) LcdOn();
     return APP_UI_CONTINUE;
 }
 
@@ -571,52 +559,40 @@ int AppUiBrightnessTest(SYSTEM_MSG* msg, AppPowerCommand*)
     return APP_UI_CONTINUE;
 }
 
-// Requests the state machine only logs; 465 also plays its prompt.
+// Requests the state machine only logs, each with its line (of the first
+// parameter, or of the screen's automatic switch-off); 465 also plays its
+// prompt.
 int AppUiGuiLogOnly(SYSTEM_MSG* msg, AppPowerCommand*)
 {
-    const int v = msg->param1;
-    switch (msg->id) {
-        case APP_MSG_ID_UI_TEMP_LCD_OFF_LCD_ON_SKIP:
-            AppLog(1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF_LCD_ON_SKIP\n");
-            break;
-        case APP_MSG_ID_UI_TEMP_LCD_OFF_NOTI:
-            AppLog(1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF_NOTI(noti-type:%d)\n", v);
-            break;
-        case APP_MSG_ID_UI_TEMP_POWER_ON:
-            AppLog(1, "app Ui msg : APP_MSG_ID_UI_TEMP_POWER_ON\n");
-            break;
-        case APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE:
-            AppLog(1, "app Ui msg : APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE(autoLcdOff:%d)\n", g_tarskInfo.autoLcdOff);
-            break;
-        case APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE:
-            AppLog(1, "app Ui msg : APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE(autoLcdOff:%d)\n", g_tarskInfo.autoLcdOff);
-            break;
-        case APP_MSG_ID_UI_LIVE_ON_TEST:
-            AppLog(1, "app Ui msg : APP_MSG_ID_UI_LIVE_ON_TEST\n");
-            break;
-        case APP_MSG_ID_UI_LIVE_OFF_TEST:
-            AppLog(1, "app Ui msg : APP_MSG_ID_UI_LIVE_OFF_TEST\n");
-            break;
-        case APP_MSG_ID_UI_LDWS_ANGLE_TEST:
-            AppLog(1, "app Ui msg : APP_MSG_ID_UI_LDWS_ANGLE_TEST(angle:%x)\n", unsigned(v));
-            break;
-        case APP_MSG_ID_UI_GPS_COLD_START:
-            AppLog(1, "app Ui msg : APP_MSG_ID_UI_GPS_COLD_START\n");
-            break;
-        case APP_MSG_ID_UI_CLOCK_AUDIO_NOTI:
-            AppLog(0, "app Ui msg : APP_MSG_ID_UI_CLOCK_AUDIO_NOTI. clock:%d\n", v);
-            break;
-        case APP_MSG_ID_UI_AI_EVENT_TEST_NOTI:
-            AppLog(0, "app Ui msg : APP_MSG_ID_UI_AI_EVENT_TEST_NOTI\n");
-            break;
-        case APP_MSG_ID_UI_DRIVE_TIME_AUDIO_NOTI:
-            AppLog(0, "app Ui msg : APP_MSG_ID_UI_DRIVE_TIME_AUDIO_NOTI. hour:%d\n", v);
-            break;
-        default:
-            AppLog(0, "app Ui msg : APP_MSG_ID_UI_BAT_CUT_VOLT_UNLIMIT_NOTI\n");
-            AppPlayPrompt(kSoundStopGo, 0);
-            break;
+    struct LogOnly {
+        int id;
+        int level;
+        const char* line;
+        bool autoLcdOff;
+    };
+    static const LogOnly kLines[] = {
+        {APP_MSG_ID_UI_TEMP_LCD_OFF_LCD_ON_SKIP, 1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF_LCD_ON_SKIP\n", false},
+        {APP_MSG_ID_UI_TEMP_LCD_OFF_NOTI, 1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF_NOTI(noti-type:%d)\n", false},
+        {APP_MSG_ID_UI_TEMP_POWER_ON, 1, "app Ui msg : APP_MSG_ID_UI_TEMP_POWER_ON\n", false},
+        {APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE, 1,
+         "app Ui msg : APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE(autoLcdOff:%d)\n", true},
+        {APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE, 1,
+         "app Ui msg : APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE(autoLcdOff:%d)\n", true},
+        {APP_MSG_ID_UI_LIVE_ON_TEST, 1, "app Ui msg : APP_MSG_ID_UI_LIVE_ON_TEST\n", false},
+        {APP_MSG_ID_UI_LIVE_OFF_TEST, 1, "app Ui msg : APP_MSG_ID_UI_LIVE_OFF_TEST\n", false},
+        {APP_MSG_ID_UI_LDWS_ANGLE_TEST, 1, "app Ui msg : APP_MSG_ID_UI_LDWS_ANGLE_TEST(angle:%x)\n", false},
+        {APP_MSG_ID_UI_GPS_COLD_START, 1, "app Ui msg : APP_MSG_ID_UI_GPS_COLD_START\n", false},
+        {APP_MSG_ID_UI_CLOCK_AUDIO_NOTI, 0, "app Ui msg : APP_MSG_ID_UI_CLOCK_AUDIO_NOTI. clock:%d\n", false},
+        {APP_MSG_ID_UI_AI_EVENT_TEST_NOTI, 0, "app Ui msg : APP_MSG_ID_UI_AI_EVENT_TEST_NOTI\n", false},
+        {APP_MSG_ID_UI_DRIVE_TIME_AUDIO_NOTI, 0, "app Ui msg : APP_MSG_ID_UI_DRIVE_TIME_AUDIO_NOTI. hour:%d\n", false},
+    };
+    for (const LogOnly& l : kLines) {
+        if (l.id != msg->id) continue;
+        AppLog(l.level, l.line, l.autoLcdOff ? int(g_tarskInfo.autoLcdOff) : msg->param1);
+        return APP_UI_CONTINUE;
     }
+    AppLog(0, "app Ui msg : APP_MSG_ID_UI_BAT_CUT_VOLT_UNLIMIT_NOTI\n");
+    AppPlayPrompt(kSoundStopGo, 0);
     return APP_UI_CONTINUE;
 }
 
@@ -725,7 +701,7 @@ int AppUiGpsState(SYSTEM_MSG* msg, AppPowerCommand*)
         case APP_MSG_ID_UI_GPS_DISCONNECT:
             AppLog(1, "app Ui msg : APP_MSG_ID_UI_GPS_DISCONNECT\n");
             g_app.gpsAnnounced = 0;
-            if (IsDrive()) AppPlayPrompt(kSoundGpsDisconnect, 0);
+            if (AppIsDriveMode()) AppPlayPrompt(kSoundGpsDisconnect, 0);
             GpsStatus(0);
             break;
         case APP_MSG_ID_UI_GPS_POWEROFF:
@@ -737,7 +713,7 @@ int AppUiGpsState(SYSTEM_MSG* msg, AppPowerCommand*)
             GpsStatus(2);
             if (g_tarskInfo.recordStatus == 1 && RecorderRecording() && g_app.gpsAnnounced == 0) {
                 g_app.gpsAnnounced = 1;
-                if (IsDrive()) AppPlayPrompt(kSoundGpsConnect, 0);
+                if (AppIsDriveMode()) AppPlayPrompt(kSoundGpsConnect, 0);
             }
             break;
     }
@@ -832,7 +808,7 @@ int AppUiCo2Sensor(SYSTEM_MSG* msg, AppPowerCommand*)
         case APP_MSG_ID_UI_CO2_SENSOR_READY:
             Co2Refresh();
             AppLog(1, "app Ui msg : APP_MSG_ID_UI_CO2_SENSOR_READY\n");
-            if (g_tarskInfo.recordStatus == 1 && RecorderRecording() && IsDrive() && g_app.co2Announced == 0) {
+            if (g_tarskInfo.recordStatus == 1 && RecorderRecording() && AppIsDriveMode() && g_app.co2Announced == 0) {
                 g_app.co2Announced = 1;
                 AppPlayPrompt(kSoundCo2Connect, 0);
             }
@@ -862,7 +838,7 @@ void AppCo2StartTimeout(void)
     AppLog(0, ">>>>> APP_TIMER_ID_CO2_START_TIMEOUT recordMode: %d, co2Sensor_time_out: %d <<<<<\n",
            g_tarskInfo.recordMode, g_app.co2Sensor_time_out);
     KillTimer(APP_TIMER_ID_CO2_START_TIMEOUT);
-    if (!IsDrive()) return;
+    if (!AppIsDriveMode()) return;
     g_app.co2Sensor_time_out = 1;
     const int level = g_tarskInfo.co2Info.level;
     if (level >= 2 && level <= 4) {
@@ -877,7 +853,7 @@ void AppCo2CycleTimeout(void)
 {
     AppLog(0, ">>>>> APP_TIMER_ID_CO2_CYCLE_TIMEOUT recordMode: %d, co2Sensor_time_out: %d <<<<<\n",
            g_tarskInfo.recordMode, g_app.co2Sensor_time_out);
-    if (!IsDrive() || g_app.co2Sensor_time_out != 1) return;
+    if (!AppIsDriveMode() || g_app.co2Sensor_time_out != 1) return;
     switch (g_tarskInfo.co2Info.level) {
         case 1:
             break;

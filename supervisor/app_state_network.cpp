@@ -70,13 +70,6 @@ void SendNext()
     if (IsRecording() && LinksUp()) TransferQueueSendNext();
 }
 
-int Reset(AppPowerCommand* out, int subtype)
-{
-    out->command = MICOM_CMD_RESET;
-    out->subtype = subtype;
-    return APP_UI_RETURN;
-}
-
 NETWORK_INFO NetworkInfo()
 {
     std::lock_guard<std::mutex> lock(AppNetworkInfoLock());
@@ -114,7 +107,7 @@ int ResetStep(const char* name, AppPowerCommand* out)
         AppRecordStop(1, 1, 1, APP_STOP_RESET);
         return APP_UI_CONTINUE;
     }
-    if (AppStopDuplicateCheck(APP_STOP_RESET)) return Reset(out, kResetRemote);
+    if (AppStopDuplicateCheck(APP_STOP_RESET)) return AppUiReset(out, kResetRemote);
     AppLog(-1, ">>>>> wait for stopping(%s) <<<<<\n", name);
     return APP_UI_CONTINUE;
 }
@@ -233,7 +226,7 @@ int AppUiNetworkWifiConfigUpdate(SYSTEM_MSG*, AppPowerCommand* out)
         AppRecordStop(1, 1, 1, APP_STOP_RESET);
         return APP_UI_CONTINUE;
     }
-    if (AppStopDuplicateCheck(APP_STOP_RESET)) return Reset(out, kResetRemote);
+    if (AppStopDuplicateCheck(APP_STOP_RESET)) return AppUiReset(out, kResetRemote);
     AppLog(-1, ">>>>> wait for stopping(APP_MSG_ID_UI_NETWORK_WIFI_CONFIG_UPDATE) <<<<<\n");
     return APP_UI_CONTINUE;
 }
@@ -486,7 +479,7 @@ int AppUiNetworkRemoteFirmwareDone(SYSTEM_MSG* msg, AppPowerCommand* out)
                path.text);
         return APP_UI_CONTINUE;
     }
-    return Reset(out, kResetRemote);
+    return AppUiReset(out, kResetRemote);
 }
 
 int AppUiNetworkRemoteBinaryDone(SYSTEM_MSG* msg, AppPowerCommand*)
@@ -548,7 +541,7 @@ int AppUiNetworkRemoteSettingStop(SYSTEM_MSG* msg, AppPowerCommand* out)
         }
         case APP_NET_CONFIG_HDR:
             AppSetNetDeviceConfig(&c);
-            return Reset(out, kResetRemote);
+            return AppUiReset(out, kResetRemote);
         case APP_NET_CONFIG_BITRATE:
         case APP_NET_CONFIG_MEMORY:
             AppSetNetDeviceConfig(&c);

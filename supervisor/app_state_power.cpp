@@ -3,6 +3,8 @@
 // camera and gear inputs. They switch DRIVE and PARK, stop the recorder with
 // the stop type whose follow-up ends the cycle with the right power command,
 // or cut the power at once when nothing records.
+#include <string>
+
 #include "app_device.h"
 #include "app_ids.h"
 #include "app_interim.h"
@@ -64,16 +66,6 @@ constexpr int kKeyWifi = 0x10;
 constexpr int kKeyNetworkReset = 0x20;
 constexpr int kKeyFactoryReset = 0x40;
 
-bool IsDrive()
-{
-    return g_tarskInfo.recordMode == 0;
-}
-
-bool IsRecording()
-{
-    return g_tarskInfo.recordStatus == 1;
-}
-
 bool InGuiState()
 {
     return g_tarskInfo.playEnter == 1 || g_tarskInfo.settingEnter == 1;
@@ -133,13 +125,6 @@ void PlayAndWait(int sound)
     AppPlayStopWait(0);
 }
 
-int Return(AppPowerCommand* out, int command, int subtype)
-{
-    out->command = command;
-    out->subtype = subtype;
-    return APP_UI_RETURN;
-}
-
 int QuickOff(int notify, int recording, int stopType, AppPowerCommand* out)
 {
     return AppQuickPowerOff(notify, recording, stopType, out) ? APP_UI_RETURN : APP_UI_CONTINUE;
@@ -152,7 +137,7 @@ void WriteProtectedModeChange(int mode)
     KillTimer(APP_TIMER_ID_ERROR_ANNOUNCE);
     g_tarskInfo.recordMode = mode;
     BatteryEnable();
-    if (IsRecording())
+    if (AppIsRecording())
         AppRecordStop(1, 1, 1, APP_STOP_WRITE_PROTECT);
     else
         AppSendUiMsgParam(APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, 0);
@@ -164,7 +149,7 @@ int PowerOffWhenStopped(int id, int sound, int command, const char* name, AppPow
 {
     AppExitGuiState(1);
     AppPlayPrompt(sound, 0);
-    if (AppStopDuplicateCheck(id)) return Return(out, command, 0);
+    if (AppStopDuplicateCheck(id)) return AppUiReturnCommand(out, command, 0);
     AppLog(-1, ">>>>> wait for stopping(%s) <<<<<\n", name);
     return APP_UI_CONTINUE;
 }
@@ -173,7 +158,7 @@ int PowerOffWhenStopped(int id, int sound, int command, const char* name, AppPow
 // or power off now.
 int ProtectionPowerOff(int id, int reason, int sound, int stopType, int command, const char* name, AppPowerCommand* out)
 {
-    if (!IsRecording()) return PowerOffWhenStopped(id, sound, command, name, out);
+    if (!AppIsRecording()) return PowerOffWhenStopped(id, sound, command, name, out);
     SetRecordOffReason(reason);
     LcdOff();
     if (AppGetSleepMode() <= 0) {
@@ -189,14 +174,14 @@ int ProtectionPowerOff(int id, int reason, int sound, int stopType, int command,
 // Rear camera connected or disconnected: recording restarts in the mode.
 int RearChange(bool in, AppPowerCommand* out)
 {
-    if (IsDrive()) g_app.rearChanged = 1;
+    if (AppIsDriveMode()) g_app.rearChanged = 1;
     if (g_app.factoryMode) {
         AppLog(0, in ? "APP_MSG_ID_UI_REAR_IN - Factory Mode\n" : "APP_MSG_ID_UI_REAR_OUT - Factory Mode\n");
         if (CRearCam* rearCam = g_driverRefs.rearCam) rearCam->Enable();
         return APP_UI_CONTINUE;
     }
-    const int type = IsDrive() ? APP_STOP_REAR_CHANGE_DRIVE : APP_STOP_REAR_CHANGE_PARK;
-    if (IsRecording()) {
+    const int type = AppIsDriveMode() ? APP_STOP_REAR_CHANGE_DRIVE : APP_STOP_REAR_CHANGE_PARK;
+    if (AppIsRecording()) {
         AppLog(0, in ? "Rear IN. Record Restart!!!...........\n" : "Rear Out. Record Restart!!!...........\n");
         AppLiveDisplay(1);
         AppPlayPrompt(in ? kSoundRearConnect : kSoundRearDisconnect, 0);
@@ -228,7 +213,7 @@ int AppUiBatteryAccIn(SYSTEM_MSG* msg, AppPowerCommand* out)
         BatteryEnable();
         return APP_UI_CONTINUE;
     }
-    if (IsDrive()) {
+    if (AppIsDriveMode()) {
         // Already driving: nothing changes, and the ignition check stays off.
         AppLog(-1,
                "[ERROR] >>>>>>>>>>> APP_MSG_ID_UI_BATTERY_ACC_IN. tried to change park to drive. but now drive mode. "
@@ -252,7 +237,7 @@ int AppUiBatteryAccIn(SYSTEM_MSG* msg, AppPowerCommand* out)
         WriteProtectedModeChange(0);
         return APP_UI_CONTINUE;
     }
-    if (IsRecording()) {
+    if (AppIsRecording()) {
         LiveDisplayStart();
         StartTimer(APP_TIMER_ID_CO2_START_TIMEOUT, kCo2StartMs);
         SetRecordOffReason(kOffAccOn);
@@ -281,7 +266,7 @@ int AppUiBatteryAccOut(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     CBattery* battery = g_driverRefs.battery;
     const bool parkAvailable = !battery || battery->IsParkAvailable() > 0;
-    if (!IsDrive()) {
+    if (!AppIsDriveMode()) {
         BatteryEnable();
         AppLog(-1,
                "[ERROR] >>>>>>>>>>> APP_MSG_ID_UI_BATTERY_ACC_OUT. tried to change drive to park. but now park mode. "
@@ -315,7 +300,7 @@ int AppUiBatteryAccOut(SYSTEM_MSG* msg, AppPowerCommand* out)
         WriteProtectedModeChange(1);
         return APP_UI_CONTINUE;
     }
-    if (IsRecording()) {
+    if (AppIsRecording()) {
         LiveDisplayStart();
         SetRecordOffReason(kOffAccOut);
         PlayAndWait(kSoundStartPark);
@@ -326,7 +311,8 @@ int AppUiBatteryAccOut(SYSTEM_MSG* msg, AppPowerCommand* out)
     const int sd = g_tarskInfo.sdStatus;
     if (sd != 1 && sd >= 0) {
         AppLog(-1, ">>>>> ACC OUT. but SD card is not ready. Turn Off System <<<<<\n");
-        if (AppStopDuplicateCheck(APP_MSG_ID_UI_BATTERY_DC_OUT)) return Return(out, MICOM_CMD_ACC_POWER_OFF, 0);
+        if (AppStopDuplicateCheck(APP_MSG_ID_UI_BATTERY_DC_OUT))
+            return AppUiReturnCommand(out, MICOM_CMD_ACC_POWER_OFF, 0);
         return APP_UI_CONTINUE;
     }
     g_tarskInfo.recordMode = 1;
@@ -379,7 +365,7 @@ int AppUiBatteryLowVoltage(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiBatteryParkTimeout(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT\n");
-    if (!IsRecording())
+    if (!AppIsRecording())
         return PowerOffWhenStopped(APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT, kSoundBatteryCut, MICOM_CMD_PARK_TIME_OUT,
                                    "APP_MSG_ID_UI_BATTERY_PARK_TIMEOUT", out);
     if (AppGetSleepMode() > 0) {
@@ -403,7 +389,7 @@ int AppUiParkOffChange(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_PARKOFF_CHANGE(%ld)\n", long(msg->param1));
     SetSettingUpdate();
-    if (GetParkOffValue() >= 1 && !IsDrive()) {
+    if (GetParkOffValue() >= 1 && !AppIsDriveMode()) {
         SetRecordOffReason(kOffParkDisabled);
         return QuickOff(1, g_tarskInfo.recordStatus, APP_STOP_ACC_POWER_OFF, out);
     }
@@ -448,7 +434,7 @@ int AppUiKeyUp(SYSTEM_MSG* msg, AppPowerCommand* out)
             AppSendUiMsg(APP_MSG_ID_UI_MANUAL);
             return APP_UI_CONTINUE;
         case kKeyPark:
-            if (IsRecording() && !IsDrive()) {
+            if (AppIsRecording() && !AppIsDriveMode()) {
                 AppLog(0, "Park Mode. Park Disabled.\n");
                 SetRecordOffReason(kOffParkDisabled);
                 return QuickOff(1, 1, APP_STOP_ACC_POWER_OFF, out);
@@ -464,14 +450,14 @@ int AppUiKeyUp(SYSTEM_MSG* msg, AppPowerCommand* out)
             }
             return APP_UI_CONTINUE;
         case kKeyWifi:
-            if (IsRecording())
+            if (AppIsRecording())
                 AppSendUiMsg(g_tarskInfo.wifiOn ? APP_MSG_ID_UI_WIFI_OFF : APP_MSG_ID_UI_WIFI_ON);
             else
                 AppPlayPrompt(kSoundError, 0);
             return APP_UI_CONTINUE;
         case kKeyFactoryReset:
-            if (!longPress || !IsDrive()) return APP_UI_CONTINUE;
-            if (IsRecording())
+            if (!longPress || !AppIsDriveMode()) return APP_UI_CONTINUE;
+            if (AppIsRecording())
                 AppRecordStop(1, 1, 1, APP_STOP_FACTORY_RESET);
             else
                 AppSendUiMsg(APP_MSG_ID_UI_SETTING_FACTORY_RESET);
@@ -505,13 +491,13 @@ int AppUiRearDifferent(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_REAR_DIFFERENT\n");
     AppPlayPrompt(kSoundRearConnect, 0);
-    if (IsRecording()) {
+    if (AppIsRecording()) {
         SetRecordOffReason(kOffRearChange);
         AppRecordStop(1, 1, 1, APP_STOP_REAR_RESOLUTION);
         return APP_UI_CONTINUE;
     }
     AppExitGuiState(1);
-    if (AppStopDuplicateCheck(APP_MSG_ID_UI_REAR_DIFFERENT)) return Return(out, MICOM_CMD_RESET, 4);
+    if (AppStopDuplicateCheck(APP_MSG_ID_UI_REAR_DIFFERENT)) return AppUiReset(out, 4);
     AppLog(-1, ">>>>> wait for stopping(APP_MSG_ID_UI_REAR_DIFFERENT) <<<<<\n");
     return APP_UI_CONTINUE;
 }
@@ -523,23 +509,31 @@ int AppUiRearGear(SYSTEM_MSG* msg, AppPowerCommand* out)
     return APP_UI_CONTINUE;
 }
 
+namespace {
+
+// The first report of a camera sensor's error: true, with its banner;
+// false (logged) when it was reported already.
+bool FirstSensorError(int32_t* reported, const char* sensor, int width, long code)
+{
+    if (*reported) {
+        AppLog(-1, "already %s ERROR is occurred.\n", sensor);
+        return false;
+    }
+    *reported = 1;
+    const std::string rule(size_t(width), '=');
+    AppLog(-1, "%s\n", rule.c_str());
+    AppLog(-1, " %s ERROR(%ld) \n", sensor, code);
+    AppLog(-1, "%s\n", rule.c_str());
+    return true;
+}
+
+}  // namespace
+
 int AppUiFrontSensorError(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
-    if (g_app.frontSensorError) {
-        AppLog(-1, "already FRONT-SENSOR ERROR is occurred.\n");
-        return APP_UI_CONTINUE;
-    }
-    g_app.frontSensorError = 1;
-    AppLog(-1, "========================\n");
-    AppLog(-1, " FRONT-SENSOR ERROR(%ld) \n", long(msg->param1));
-    AppLog(-1, "========================\n");
-    KillTimer(APP_TIMER_ID_START_TIMEOUT);
-    KillTimer(APP_TIMER_ID_HEARTBEAT);
-    KillTimer(APP_TIMER_ID_STOP_TIMEOUT);
-    g_tarskInfo.recordStatus = 0;
-    g_tarskInfo.eventStatus = 0;
-    g_tarskInfo.snapshotStatus = 0;
-    g_tarskInfo.adasWarning = 0;
+    if (!FirstSensorError(&g_app.frontSensorError, "FRONT-SENSOR", 24, long(msg->param1))) return APP_UI_CONTINUE;
+    AppKillRecordSupervision();
+    AppClearRecordState();
     AppPlayPrompt(kSoundFrontError, 0);
     AppLedSetStatusMode(kLedStatusFrontError);
     return APP_UI_CONTINUE;
@@ -547,13 +541,6 @@ int AppUiFrontSensorError(SYSTEM_MSG* msg, AppPowerCommand* out)
 
 int AppUiRearSensorError(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
-    if (g_app.rearSensorError) {
-        AppLog(-1, "already REAR-SENSOR ERROR is occurred.\n");
-        return APP_UI_CONTINUE;
-    }
-    g_app.rearSensorError = 1;
-    AppLog(-1, "=======================\n");
-    AppLog(-1, " REAR-SENSOR ERROR(%ld) \n", long(msg->param1));
-    AppLog(-1, "=======================\n");
+    FirstSensorError(&g_app.rearSensorError, "REAR-SENSOR", 23, long(msg->param1));
     return APP_UI_CONTINUE;
 }

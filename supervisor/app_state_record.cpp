@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app_card_files.h"
 #include "app_debug_files.h"
 #include "app_device.h"
 #include "app_ids.h"
@@ -44,21 +45,6 @@ constexpr int kSleepWakeMotion = 4;
 constexpr int kSleepWakeLowTemp = 8;
 constexpr int kSdStatusError = 2;
 
-// The automatic-test timers, stopped when an encoder error is ignored in test mode.
-const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,       APP_TIMER_ID_AUTO_RANDOM_EVENT,
-                               APP_TIMER_ID_AUTO_PARK_CHANGE, APP_TIMER_ID_AUTO_START_STOP,
-                               APP_TIMER_ID_AUTO_RESTART,     APP_TIMER_ID_AUTO_CHANNEL_CHANGE,
-                               APP_TIMER_ID_AUTO_RESET,       APP_TIMER_ID_AUTO_TOUCH};
-
-bool IsDrive()
-{
-    return g_tarskInfo.recordMode == 0;
-}
-bool IsRecording()
-{
-    return g_tarskInfo.recordStatus == 1;
-}
-
 // Recording marked at once on a start request: the snapshot state stays.
 void MarkRecording()
 {
@@ -71,21 +57,6 @@ void SetRecording()
 {
     MarkRecording();
     g_tarskInfo.snapshotStatus = 0;
-}
-
-void ClearRecordState()
-{
-    g_tarskInfo.recordStatus = 0;
-    g_tarskInfo.eventStatus = 0;
-    g_tarskInfo.snapshotStatus = 0;
-    g_tarskInfo.adasWarning = 0;
-}
-
-int Return(AppPowerCommand* out, int command, int subtype)
-{
-    out->command = command;
-    out->subtype = subtype;
-    return APP_UI_RETURN;
 }
 
 void BatteryMonitorOn()
@@ -144,16 +115,42 @@ std::string Format(const char* fmt, int a, int b = 0)
     return buf;
 }
 
-void KillAutoTestTimers()
+// A start request in DRIVE or PARK, refused while that mode records (with
+// the mode's prompt; an automatic park start is refused in silence).
+int StartRequest(const SYSTEM_MSG* msg, bool drive, int autoId, const char* refused)
 {
-    for (int id : kAutoTestTimers) KillTimer(id);
+    const bool automatic = msg->id == autoId;
+    if ((AppIsDriveMode() != 0) == drive && AppIsRecording()) {
+        AppLog(-1, "%s", refused);
+        if (drive || !automatic) AppPlayPrompt(drive ? kSoundStartDrive : kSoundStartPark, 0);
+        return APP_UI_CONTINUE;
+    }
+    g_tarskInfo.recordMode = drive ? 0 : 1;
+    MarkRecording();
+    AppRecordStart(msg->param1, automatic ? 1 : 0);
+    return APP_UI_CONTINUE;
 }
 
-void KillSupervision()
+// A stop request, refused when nothing records; a stop for a setting goes
+// without audio.
+int StopRequest(const SYSTEM_MSG* msg, int forSettingId, int stopType, const char* refused)
 {
-    KillTimer(APP_TIMER_ID_START_TIMEOUT);
-    KillTimer(APP_TIMER_ID_HEARTBEAT);
-    KillTimer(APP_TIMER_ID_STOP_TIMEOUT);
+    if (AppIsRecording())
+        AppRecordStop(1, msg->id != forSettingId ? 1 : 0, 0, stopType);
+    else
+        AppLog(-1, "%s", refused);
+    return APP_UI_CONTINUE;
+}
+
+// In encoder test mode a recorder error only stops the automatic tests.
+void IgnoredInTestMode(const std::string& line)
+{
+    AppKillAutoTestTimers();
+    const std::string rule(50, '=');
+    AppLog(-1, "%s\n", rule.c_str());
+    AppLog(-1, "%s", line.c_str());
+    AppLog(-1, " Encoder Test Mode(%d). Ignore encoder error. \n", g_app.encoderTestMode);
+    AppLog(-1, "%s\n\n", rule.c_str());
 }
 
 }  // namespace
@@ -163,14 +160,14 @@ void KillSupervision()
 int AppUiRecordStartByGui(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_RECORD_START_BY_GUI\n");
-    AppSendUiMsg(IsDrive() ? APP_MSG_ID_UI_DRIVE_START : APP_MSG_ID_UI_PARK_START);
+    AppSendUiMsg(AppIsDriveMode() ? APP_MSG_ID_UI_DRIVE_START : APP_MSG_ID_UI_PARK_START);
     return APP_UI_CONTINUE;
 }
 
 int AppUiRecordStopByGui(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_RECORD_STOP_BY_GUI\n");
-    AppSendUiMsg(IsDrive() ? APP_MSG_ID_UI_DRIVE_STOP : APP_MSG_ID_UI_PARK_STOP);
+    AppSendUiMsg(AppIsDriveMode() ? APP_MSG_ID_UI_DRIVE_STOP : APP_MSG_ID_UI_PARK_STOP);
     return APP_UI_CONTINUE;
 }
 
@@ -186,15 +183,8 @@ int AppUiRecordErrorRestart(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiDriveStart(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_DRIVE_START(param:%d)\n", msg->param1);
-    if (IsDrive() && IsRecording()) {
-        AppLog(-1, "[ERROR] Already drive record is started. drive record start reqeust is cancel.\n");
-        AppPlayPrompt(kSoundStartDrive, 0);
-        return APP_UI_CONTINUE;
-    }
-    g_tarskInfo.recordMode = 0;
-    MarkRecording();
-    AppRecordStart(msg->param1, msg->id == APP_MSG_ID_UI_DRIVE_START_AUTO ? 1 : 0);
-    return APP_UI_CONTINUE;
+    return StartRequest(msg, true, APP_MSG_ID_UI_DRIVE_START_AUTO,
+                        "[ERROR] Already drive record is started. drive record start reqeust is cancel.\n");
 }
 
 int AppUiGotoDriveByGui(SYSTEM_MSG* msg, AppPowerCommand* out)
@@ -207,25 +197,15 @@ int AppUiGotoDriveByGui(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiDriveStop(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_DRIVE_STOP\n");
-    if (IsRecording())
-        AppRecordStop(1, msg->id != APP_MSG_ID_UI_DRIVE_STOP_FOR_SETTING ? 1 : 0, 0, APP_STOP_DRIVE);
-    else
-        AppLog(-1, "[ERROR] Already drive record is stopped. drive record stop reqeust is cancel.\n");
-    return APP_UI_CONTINUE;
+    return StopRequest(msg, APP_MSG_ID_UI_DRIVE_STOP_FOR_SETTING, APP_STOP_DRIVE,
+                       "[ERROR] Already drive record is stopped. drive record stop reqeust is cancel.\n");
 }
 
 int AppUiParkStart(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_PARK_START(param:%d)\n", msg->param1);
-    if (!IsDrive() && IsRecording()) {
-        AppLog(-1, "[ERROR] Already park record is started. park record start reqeust is cancel.\n");
-        if (msg->id != APP_MSG_ID_UI_PARK_START_AUTO) AppPlayPrompt(kSoundStartPark, 0);
-        return APP_UI_CONTINUE;
-    }
-    MarkRecording();
-    g_tarskInfo.recordMode = 1;
-    AppRecordStart(msg->param1, msg->id == APP_MSG_ID_UI_PARK_START_AUTO ? 1 : 0);
-    return APP_UI_CONTINUE;
+    return StartRequest(msg, false, APP_MSG_ID_UI_PARK_START_AUTO,
+                        "[ERROR] Already park record is started. park record start reqeust is cancel.\n");
 }
 
 int AppUiGotoParkByGui(SYSTEM_MSG* msg, AppPowerCommand* out)
@@ -247,11 +227,8 @@ int AppUiParkNotice(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiParkStop(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_PARK_STOP\n");
-    if (IsRecording())
-        AppRecordStop(1, msg->id != APP_MSG_ID_UI_PARK_STOP_FOR_SETTING ? 1 : 0, 0, APP_STOP_PARK);
-    else
-        AppLog(-1, "[ERROR] Already record is stopped. park record stop reqeust is cancel.\n");
-    return APP_UI_CONTINUE;
+    return StopRequest(msg, APP_MSG_ID_UI_PARK_STOP_FOR_SETTING, APP_STOP_PARK,
+                       "[ERROR] Already record is stopped. park record stop reqeust is cancel.\n");
 }
 
 int AppUi1chRecordCheckPopup(SYSTEM_MSG* msg, AppPowerCommand* out)
@@ -260,7 +237,7 @@ int AppUi1chRecordCheckPopup(SYSTEM_MSG* msg, AppPowerCommand* out)
     if (!AppQuestionAnswered(APP_QUESTION_ONE_CHANNEL, "APP_MSG_ID_UI_1CH_RECORD_CHECK_POPUP")) return APP_UI_CONTINUE;
     if (msg->param1 < 1) {
         sleep(1);
-        return Return(out, MICOM_CMD_RESET, 0);
+        return AppUiReset(out, 0);
     }
     MarkRecording();
     AppRecordStart(0, 0);
@@ -308,7 +285,7 @@ int AppUiEncodingStarted(SYSTEM_MSG* msg, AppPowerCommand* out)
         g_app.pendingStartParam = msg->param1;
         return APP_UI_CONTINUE;
     }
-    const bool drive = IsDrive();
+    const bool drive = AppIsDriveMode();
     if (!drive && g_app.highTempProtect == 0) AppTempEnableHighTempEvent();
     const bool woke = AppGetSleepMode() > 0;
     if (woke) {
@@ -364,7 +341,7 @@ int AppUiEncodingStopped(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     const int pending = g_app.stopRequestType;
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_STOPPED(%d)\n", pending);
-    ClearRecordState();
+    AppClearRecordState();
     AppUserDataDisable();
     AppLogClose(0, 0);
     history_suspend();
@@ -449,7 +426,7 @@ int AppUiEncodingLiveStopped(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiEncodingAlive(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(4, "app Ui msg : APP_MSG_ID_UI_ENCODING_ALIVE\n");
-    if (IsRecording())
+    if (AppIsRecording())
         StartTimer(APP_TIMER_ID_HEARTBEAT, AppGetRecordTimeouts().heartbeatMs);
     else
         AppLog(4, "app Ui msg : APP_MSG_ID_UI_ENCODING_ALIVE - App record status is not recording. ignore it.\n");
@@ -522,52 +499,41 @@ int AppUiEncodingError(SYSTEM_MSG* msg, AppPowerCommand* out)
     const int code = msg->param1;
     const bool signal = msg->id == APP_MSG_ID_UI_ENCODING_SIGNAL_ERROR;
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_ERROR(%d, error_type:%x)\n", msg->id, unsigned(code));
-    KillSupervision();
+    AppKillRecordSupervision();
     g_app.encoderErrorCode = code;
     if (g_app.encoderTestMode > 0) {
-        KillAutoTestTimers();
-        const std::string rule(50, '=');
-        AppLog(-1, "%s\n", rule.c_str());
-        if (signal)
-            AppLog(-1, " Encoder Signal is occurred. system reset.(%d) \n", g_tarskInfo.recordStatus);
-        else
-            AppLog(-1, " Encoder Error is occurred(%d). system reset.(%d) \n", code, g_tarskInfo.recordStatus);
-        AppLog(-1, " Encoder Test Mode(%d). Ignore encoder error. \n", g_app.encoderTestMode);
-        AppLog(-1, "%s\n\n", rule.c_str());
+        IgnoredInTestMode(
+            signal ? Format(" Encoder Signal is occurred. system reset.(%d) \n", g_tarskInfo.recordStatus)
+                   : Format(" Encoder Error is occurred(%d). system reset.(%d) \n", code, g_tarskInfo.recordStatus));
         AppLogDriverBootPush(1, signal ? kBootLogEncoderSignal : kBootLogEncoderError, code);
         return APP_UI_CONTINUE;
     }
     if (!signal) {
         Banner('=', 50, Format(" Encoder Error is occurred(%x). system reset.(%d) \n", code, g_tarskInfo.recordStatus));
-        if (IsRecording()) {
+        if (AppIsRecording()) {
             SetRecordOffReason(11);
             AppRecordStop(0, 0, 0, APP_STOP_CALLBACK_ERROR);
             return APP_UI_CONTINUE;
         }
         AppStopDuplicateCheck(msg->id);
-        return Return(out, MICOM_CMD_RESET, 8);
+        return AppUiReset(out, 8);
     }
     Banner('=', 51, Format(" Encoder Signal is occurred(%d). system reset.(%d) \n", code, g_tarskInfo.recordStatus));
     g_tarskInfo.recordStatus = 0;
     AppStopDuplicateCheck(msg->id);
-    return Return(out, MICOM_CMD_RESET, 7);
+    return AppUiReset(out, 7);
 }
 
 int AppUiEncodingErrorReport(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     const int code = msg->param1;
     Banner('=', 45, Format(" Encoder Error is occurred(%d). system reset.\n", code));
-    KillSupervision();
+    AppKillRecordSupervision();
     g_app.encoderErrorCode = code + kEncoderErrorReportBase;
-    ClearRecordState();
+    AppClearRecordState();
     if (CSDcard* sd = g_driverRefs.sdcard) sd->SetSDStatus(0, kSdStatusError);
     AppLogSetProtect(1);
-    if (g_app.encoderTestMode <= 0) return Return(out, MICOM_CMD_RESET, 8);
-    KillAutoTestTimers();
-    const std::string rule(50, '=');
-    AppLog(-1, "%s\n", rule.c_str());
-    AppLog(-1, " Encoder Error is occurred(%x). system reset.\n", unsigned(code));
-    AppLog(-1, " Encoder Test Mode(%d). Ignore encoder error. \n", g_app.encoderTestMode);
-    AppLog(-1, "%s\n\n", rule.c_str());
+    if (g_app.encoderTestMode <= 0) return AppUiReset(out, 8);
+    IgnoredInTestMode(Format(" Encoder Error is occurred(%x). system reset.\n", code));
     return APP_UI_CONTINUE;
 }

@@ -43,37 +43,31 @@ constexpr int kSoundSdReverse = 30;
 // goes off (the error's own announcement counts as the first).
 constexpr int kWriteProtectAnnouncements = 3;
 
-const int kAutoTestTimers[] = {APP_TIMER_ID_AUTO_EVENT,       APP_TIMER_ID_AUTO_RANDOM_EVENT,
-                               APP_TIMER_ID_AUTO_PARK_CHANGE, APP_TIMER_ID_AUTO_START_STOP,
-                               APP_TIMER_ID_AUTO_RESTART,     APP_TIMER_ID_AUTO_CHANNEL_CHANGE,
-                               APP_TIMER_ID_AUTO_RESET,       APP_TIMER_ID_AUTO_TOUCH};
-
-void Banner(int width, const std::string& text)
+// A line between two lines of `width` times `c`.
+void Banner(int width, const std::string& text, char c = '*')
 {
-    const std::string rule(size_t(width), '*');
+    const std::string rule(size_t(width), c);
     AppLog(-1, "%s\n", rule.c_str());
     AppLog(-1, "%s\n", text.c_str());
     AppLog(-1, "%s\n", rule.c_str());
 }
 
-// In encoder test mode a missing answer only stops the automatic tests.
-void TestModeBanner(int width, const std::string& text)
+// The banner of a recorder that did not answer. In encoder test mode that
+// only stops the automatic tests (true), told in a second line.
+bool NoAnswer(int width, const std::string& text)
 {
-    for (int id : kAutoTestTimers) KillTimer(id);
-    std::string line = " Encoder Test Mode(" + std::to_string(g_app.encoderTestMode) + "). Ignore encoder error. ";
-    if (line.size() < text.size()) line.append(text.size() - line.size(), ' ');
+    const bool testMode = g_app.encoderTestMode > 0;
     const std::string rule(size_t(width), '*');
     AppLog(-1, "%s\n", rule.c_str());
     AppLog(-1, "%s\n", text.c_str());
-    AppLog(-1, "%s\n", line.c_str());
+    if (testMode) {
+        AppKillAutoTestTimers();
+        std::string line = " Encoder Test Mode(" + std::to_string(g_app.encoderTestMode) + "). Ignore encoder error. ";
+        if (line.size() < text.size()) line.append(text.size() - line.size(), ' ');
+        AppLog(-1, "%s\n", line.c_str());
+    }
     AppLog(-1, "%s\n", rule.c_str());
-}
-
-int Return(AppPowerCommand* out, int command, int subtype)
-{
-    out->command = command;
-    out->subtype = subtype;
-    return APP_UI_RETURN;
+    return testMode;
 }
 
 // The kernel's last lines, for the log of a recorder that died.
@@ -92,18 +86,14 @@ int StopTimeout(AppPowerCommand* out)
     char text[128];
     std::snprintf(text, sizeof text, " Encoder stop is requested. but encoder didn't response(%d). ",
                   g_app.stopRequestType);
-    if (g_app.encoderTestMode > 0) {
-        TestModeBanner(61, text);
-        return APP_UI_CONTINUE;
-    }
-    Banner(61, text);
+    if (NoAnswer(61, text)) return APP_UI_CONTINUE;
     AppUserDataDisable();
     if (g_app.stopRequestType == APP_STOP_ERROR_RESTART) {
         g_app.stopRequestType = APP_STOP_CALLBACK_ERROR;
         g_app.encoderErrorCode = kStopRestartFailedCode;
         Banner(68, " Stop is requested for re-start. but stop is failed. System reboot. ");
     }
-    return Return(out, MICOM_CMD_RESET, 6);
+    return AppUiReset(out, 6);
 }
 
 int StartTimeout(AppPowerCommand* out)
@@ -115,25 +105,17 @@ int StartTimeout(AppPowerCommand* out)
     char text[128];
     std::snprintf(text, sizeof text, " Encoder start is requested. but encoder didn't response(%d). ",
                   g_app.encoderStartTimeoutCode);
-    if (g_app.encoderTestMode > 0) {
-        TestModeBanner(62, text);
-        return APP_UI_CONTINUE;
-    }
-    Banner(62, text);
-    return Return(out, MICOM_CMD_RESET, 5);
+    if (NoAnswer(62, text)) return APP_UI_CONTINUE;
+    return AppUiReset(out, 5);
 }
 
 int HeartbeatLost(AppPowerCommand* out)
 {
     KillTimer(APP_TIMER_ID_HEARTBEAT);
     const char* text = " Encoder heart beat is stopped. What?. Encoder process is dead. ";
-    if (g_app.encoderTestMode > 0) {
-        TestModeBanner(64, text);
-        return APP_UI_CONTINUE;
-    }
-    Banner(64, text);
+    if (NoAnswer(64, text)) return APP_UI_CONTINUE;
     KernelTail();
-    return Return(out, MICOM_CMD_RESET, 9);
+    return AppUiReset(out, 9);
 }
 
 void ParkTimeout()
@@ -165,7 +147,7 @@ int ErrorAnnounce(AppPowerCommand* out)
             break;
         case 8:
             if (g_app.writeProtectCount > 0 && ++g_app.writeProtectCount > kWriteProtectAnnouncements)
-                return Return(out, MICOM_CMD_ACC_POWER_OFF, 0);
+                return AppUiReturnCommand(out, MICOM_CMD_ACC_POWER_OFF, 0);
             AppPlayPrompt(kSoundSdError, 0);
             break;
         default:
@@ -188,15 +170,6 @@ void TimeAdjust()
 }
 
 // ---- Automatic tests: the timers the card's trigger files start ----
-
-// A test line between two lines of `width` times `c`.
-void TestBanner(int width, char c, const std::string& text)
-{
-    const std::string rule(size_t(width), c);
-    AppLog(-1, "%s\n", rule.c_str());
-    AppLog(-1, "%s\n", text.c_str());
-    AppLog(-1, "%s\n", rule.c_str());
-}
 
 bool Parked()
 {
@@ -238,18 +211,18 @@ void AutoStartStop()
     KillTimer(APP_TIMER_ID_AUTO_START_STOP);
     if (Recording()) {
         AppStartTimerSeconds(APP_TIMER_ID_AUTO_START_STOP, g_app.autoStartDuration);
-        TestBanner(29, '-', " Auto StartStop:Start -> Stop ");
+        Banner(29, " Auto StartStop:Start -> Stop ", '-');
         AppSendUiMsg(Parked() ? APP_MSG_ID_UI_PARK_STOP : APP_MSG_ID_UI_DRIVE_STOP);
     } else {
         AppStartTimerSeconds(APP_TIMER_ID_AUTO_START_STOP, g_app.autoStopDuration);
-        TestBanner(29, '-', " Auto StartStop:Stop -> Start ");
+        Banner(29, " Auto StartStop:Stop -> Start ", '-');
         AppSendUiMsg(Parked() ? APP_MSG_ID_UI_PARK_START : APP_MSG_ID_UI_DRIVE_START);
     }
 }
 
 void AutoRestart()
 {
-    TestBanner(15, '-', " Auto Re-start ");
+    Banner(15, " Auto Re-start ", '-');
     if (!Parked())
         AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_RESTART);
     else if (g_app.autoParkDuration == 0)
@@ -269,7 +242,7 @@ void AutoChannelChange()
     }
     char text[64];
     std::snprintf(text, sizeof text, " Auto Channel Change: 1:%d, 2:%d ", first, second);
-    TestBanner(33, '-', text);
+    Banner(33, text, '-');
     AppRecordStop(0, 0, 0, Parked() ? APP_STOP_REAR_CHANGE_PARK : APP_STOP_REAR_CHANGE_DRIVE);
 }
 
@@ -278,7 +251,7 @@ void AutoEvent()
     char text[96];
     std::snprintf(text, sizeof text, " Auto Event(recordStatus:%d, type:%x)", g_tarskInfo.recordMode,
                   g_app.autoEventType);
-    TestBanner(37, '+', text);
+    Banner(37, text, '+');
     Rearm(APP_TIMER_ID_AUTO_EVENT, g_app.autoEventDuration);
     if (Recording()) AutoEventCycle(true);
 }
@@ -288,11 +261,11 @@ void AutoParkChange()
     Rearm(APP_TIMER_ID_AUTO_PARK_CHANGE, g_app.autoParkDuration);
     if (!Recording()) return;
     if (g_app.autoParkType != 0) {
-        TestBanner(27, '-', " Auto Change:Park -> Drive ");
+        Banner(27, " Auto Change:Park -> Drive ", '-');
         g_app.autoParkType = 0;
         AppSendUiMsg(APP_MSG_ID_UI_BATTERY_ACC_IN);
     } else {
-        TestBanner(27, '-', " Auto Change:Drive -> Park ");
+        Banner(27, " Auto Change:Drive -> Park ", '-');
         g_app.autoParkType = 1;
         AppSendUiMsg(APP_MSG_ID_UI_BATTERY_ACC_OUT);
     }
@@ -304,7 +277,7 @@ void RandomEvent()
     char text[96];
     std::snprintf(text, sizeof text, " Random Auto Event(recordStatus:%d, type:%d duration:%d)", g_tarskInfo.recordMode,
                   g_app.autoEventType, d);
-    TestBanner(56, '+', text);
+    Banner(56, text, '+');
     Rearm(APP_TIMER_ID_AUTO_RANDOM_EVENT, d);
     if (Recording()) AutoEventCycle(false);
 }
@@ -314,7 +287,7 @@ void AutoTouch()
     char text[96];
     std::snprintf(text, sizeof text, " Auto Touch(recordStatus:%d, %d X %d)", g_tarskInfo.recordMode, g_app.autoTouchX,
                   g_app.autoTouchY);
-    TestBanner(37, '+', text);
+    Banner(37, text, '+');
     Rearm(APP_TIMER_ID_AUTO_TOUCH, g_app.autoTouchDuration);
 }
 
@@ -323,13 +296,13 @@ void AutoWarning(int id)
 {
     switch (id) {
         case APP_TIMER_ID_AUTO_LDWS:
-            TestBanner(11, '+', " Auto LDWS ");
+            Banner(11, " Auto LDWS ", '+');
             StartTimer(id, g_app.autoLdwsPeriod);
             g_app.ldwsSide = !g_app.ldwsSide;
             AppSendUiMsg(g_app.ldwsSide ? APP_MSG_ID_UI_LDWS_LEFT : APP_MSG_ID_UI_LDWS_RIGHT);
             break;
         case APP_TIMER_ID_AUTO_STOP_GO:
-            TestBanner(14, '+', " Auto Stop&Go ");
+            Banner(14, " Auto Stop&Go ", '+');
             StartTimer(id, g_app.autoStopGoPeriod);
             AppSendUiMsg(APP_MSG_ID_UI_STOP_GO);
             break;
@@ -337,7 +310,7 @@ void AutoWarning(int id)
         case APP_TIMER_ID_AUTO_FCWS: {
             const bool rcws = id == APP_TIMER_ID_AUTO_RCWS;
             const char* text = rcws ? " Auto RCWS " : " Auto FCWS ";
-            TestBanner(int(std::strlen(text)), '+', text);
+            Banner(int(std::strlen(text)), text, '+');
             StartTimer(id, g_app.autoTestPeriod[rcws ? 0 : 1]);
             AppSendUiMsg(rcws ? APP_MSG_ID_UI_RCWS : APP_MSG_ID_UI_FCWS);
             break;
@@ -350,7 +323,7 @@ void AutoWarning(int id)
         case APP_TIMER_ID_AUTO_PCWS_REAR: {
             const bool front = id == APP_TIMER_ID_AUTO_PCWS;
             const char* text = front ? " Auto PCWS " : " Auto PCWS REAR";
-            TestBanner(int(std::strlen(text)), '+', text);
+            Banner(int(std::strlen(text)), text, '+');
             StartTimer(id, 0);  // refused: nothing re-arms these
             AppSendUiMsg(front ? APP_MSG_ID_UI_PCWS : APP_MSG_ID_UI_PCWS_REAR);
             break;
@@ -428,7 +401,7 @@ int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
             break;
         case APP_TIMER_ID_AUTO_RESET:
             KillTimer(APP_TIMER_ID_AUTO_RESET);
-            TestBanner(24, '+', " Auto Reset:Send DC-OUT ");
+            Banner(24, " Auto Reset:Send DC-OUT ", '+');
             AppSendUiMsg(APP_MSG_ID_UI_BATTERY_DC_OUT);
             break;
         case APP_TIMER_ID_AUTO_EVENT:

@@ -10,10 +10,24 @@
 
 #include "app_core.h"
 #include "ipc_msg.h"
+#include "micom_cmd.h"
 
 enum AppUiResult { APP_UI_CONTINUE = 0, APP_UI_RETURN = 1 };
 
 typedef int (*AppUiHandler)(SYSTEM_MSG* msg, AppPowerCommand* out);
+
+// A handler's end of the cycle with this power command.
+inline int AppUiReturnCommand(AppPowerCommand* out, int command, int subtype)
+{
+    out->command = command;
+    out->subtype = subtype;
+    return APP_UI_RETURN;
+}
+// The same with a reset for this reason.
+inline int AppUiReset(AppPowerCommand* out, int subtype)
+{
+    return AppUiReturnCommand(out, MICOM_CMD_RESET, subtype);
+}
 
 #define APP_UI_HANDLER(ID, FUNCTION) int FUNCTION(SYSTEM_MSG* msg, AppPowerCommand* out);
 #include "app_ui_handlers.h"
