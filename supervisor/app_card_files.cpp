@@ -45,8 +45,6 @@
 namespace {
 
 constexpr size_t kLineSize = 128;  // 127 characters and the NUL
-constexpr int kSoundInitSystem = 3;
-constexpr int kSoundRing = 48;
 constexpr int kLedSecurityFactory = 3;
 constexpr int kLedStatusFactory = 28;
 constexpr int kTimeAdjustMs = 14400000;

@@ -34,8 +34,6 @@ const char kCardRoot[] = "/mnt/mmc";
 const char kRenamedName[] = "firmware.bin";
 const char kCopyTool[] = "/bin/dd";
 
-constexpr int kSoundUpgradeMode = 109;  // the upgrade announcement, in upgrade mode
-constexpr int kSoundUpgrade = 17;       // the same announcement otherwise
 constexpr int kLedKeptFirmware = 2;
 
 constexpr size_t kVersionLength = 4;  // "1.05"

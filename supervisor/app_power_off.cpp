@@ -22,12 +22,6 @@
 
 namespace {
 
-constexpr int kSoundTurnOff = 1;
-constexpr int kSoundSystemReset = 2;
-constexpr int kSoundResetForPark = 27;
-constexpr int kSoundResetForDrive = 28;
-constexpr int kSoundPowerOffRing = 50;
-constexpr int kNoSound = -1;
 constexpr int kLedStatusPowerOff = 4;
 constexpr int kWatchdogHighTempSeconds = 10;
 constexpr int kByeByeMs = 500;

@@ -8,6 +8,60 @@
 // supervisor ends); the sound driver plays on its own thread.
 #pragma once
 
+// The sound ids of the prompts the supervisor plays.
+constexpr int kNoSound = -1;
+constexpr int kSoundStartSystem = 0;
+constexpr int kSoundTurnOff = 1;
+constexpr int kSoundSystemReset = 2;
+constexpr int kSoundInitSystem = 3;
+constexpr int kSoundStartDrive = 4;
+constexpr int kSoundStartPark = 5;
+constexpr int kSoundStopRecord = 6;
+constexpr int kSoundParkEvent = 7;
+constexpr int kSoundNoSd = 8;
+constexpr int kSoundNotSupport = 9;
+constexpr int kSoundSdError = 10;
+constexpr int kSoundNeedFormat = 12;
+constexpr int kSoundSdFormat = 13;
+constexpr int kSoundUpgrade = 17;  // the upgrade announcement (109 in upgrade mode)
+constexpr int kSoundStopGo = 20;
+constexpr int kSoundHighTemp = 21;
+constexpr int kSoundBatteryCut = 22;
+constexpr int kSoundGpsConnect = 23;
+constexpr int kSoundGpsDisconnect = 24;
+constexpr int kSoundRearConnect = 25;
+constexpr int kSoundRearDisconnect = 26;
+constexpr int kSoundResetForPark = 27;
+constexpr int kSoundResetForDrive = 28;
+constexpr int kSoundSdReverse = 30;
+constexpr int kSoundVoiceOn = 31;
+constexpr int kSoundVoiceOff = 32;
+constexpr int kSoundFrontError = 34;
+constexpr int kSoundSpeakerOn = 38;
+constexpr int kSoundSpeakerOff = 39;
+constexpr int kSoundWifiOn = 40;
+constexpr int kSoundWifiOff = 41;
+constexpr int kSoundFactory = 47;
+constexpr int kSoundRing = 48;
+constexpr int kSoundShutter = 49;
+constexpr int kSoundPowerOffRing = 50;
+constexpr int kSoundError = 52;
+constexpr int kSoundStartManual = 58;
+constexpr int kSoundPopup = 62;
+constexpr int kSoundAppConnect = 71;
+constexpr int kSoundAppDisconnect = 72;
+constexpr int kSoundPlayMode = 73;
+constexpr int kSoundAppTimeout = 74;
+constexpr int kSoundCo2Connect = 97;
+constexpr int kSoundCo2Disconnect = 98;
+constexpr int kSoundCo2Level1 = 99;
+constexpr int kSoundCo2Level2 = 100;
+constexpr int kSoundConnectSuccess = 101;
+constexpr int kSoundSendStart = 103;
+constexpr int kSoundSendSuccess = 104;
+constexpr int kSoundSendFail = 105;
+constexpr int kSoundUpgradeMode = 109;
+
 // The gate of every prompt: up to three ids at one volume (0-100); a
 // priority above 0 puts them ahead of the waiting ones. 1 queued, 0 dropped.
 int AppPlayWav(int id1, int id2, int id3, int volume, int priority);

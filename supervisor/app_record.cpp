@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr int kSoundStopRecord = 6;
 constexpr int kLedStatusGsensor = 8;
 constexpr int kLedStatusMotion = 12;
 constexpr int kLedStatusManual = 10;

@@ -42,15 +42,6 @@
 
 namespace {
 
-// Voice prompts.
-constexpr int kSoundStartSystem = 0;
-constexpr int kSoundNoSd = 8;
-constexpr int kSoundNotSupport = 9;
-constexpr int kSoundSdError = 10;
-constexpr int kSoundNeedFormat = 12;
-constexpr int kSoundSdFormat = 13;
-constexpr int kSoundSdReverse = 30;
-constexpr int kSoundPopup = 62;
 // LED status modes.
 constexpr int kLedNoSd = 22;
 constexpr int kLedSdError = 23;

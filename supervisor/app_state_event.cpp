@@ -30,11 +30,6 @@
 
 namespace {
 
-constexpr int kSoundParkEvent = 7;
-constexpr int kSoundRing = 48;
-constexpr int kSoundShutter = 49;
-constexpr int kSoundError = 52;
-constexpr int kSoundStartManual = 58;
 
 constexpr int kEventNone = 0;
 constexpr int kEventGsensor = 1;

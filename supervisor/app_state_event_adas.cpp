@@ -23,8 +23,6 @@
 namespace {
 
 constexpr int kAdasEndMs = 3000;
-constexpr int kSoundRing = 48;
-constexpr int kNoSound = -1;
 constexpr int kNoLine = -2;  // a start or end without a log line
 constexpr int kPromptPriority = 1;
 

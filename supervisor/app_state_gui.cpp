@@ -42,20 +42,6 @@
 
 namespace {
 
-constexpr int kSoundInitSystem = 3;
-constexpr int kSoundStopGo = 20;
-constexpr int kSoundGpsConnect = 23;
-constexpr int kSoundGpsDisconnect = 24;
-constexpr int kSoundVoiceOn = 31;
-constexpr int kSoundVoiceOff = 32;
-constexpr int kSoundSpeakerOn = 38;
-constexpr int kSoundSpeakerOff = 39;
-constexpr int kSoundFactory = 47;
-constexpr int kSoundRing = 48;
-constexpr int kSoundCo2Connect = 97;
-constexpr int kSoundCo2Disconnect = 98;
-constexpr int kSoundCo2Level1 = 99;
-constexpr int kSoundCo2Level2 = 100;
 
 constexpr int kLedStatusPlay = 20;
 constexpr int kLedStatusSetting = 21;

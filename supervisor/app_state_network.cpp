@@ -32,16 +32,6 @@
 
 namespace {
 
-constexpr int kSoundInitSystem = 3;
-constexpr int kSoundError = 52;
-constexpr int kSoundAppConnect = 71;
-constexpr int kSoundAppDisconnect = 72;
-constexpr int kSoundPlayMode = 73;
-constexpr int kSoundAppTimeout = 74;
-constexpr int kSoundConnectSuccess = 101;
-constexpr int kSoundSendStart = 103;
-constexpr int kSoundSendSuccess = 104;
-constexpr int kSoundSendFail = 105;
 
 constexpr int kBootLogWifiDetect = 29;
 constexpr int kBootLogWifiNone = 30;

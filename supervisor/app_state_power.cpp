@@ -32,13 +32,6 @@
 
 namespace {
 
-constexpr int kSoundStartPark = 5;
-constexpr int kSoundHighTemp = 21;
-constexpr int kSoundBatteryCut = 22;
-constexpr int kSoundRearConnect = 25;
-constexpr int kSoundRearDisconnect = 26;
-constexpr int kSoundFrontError = 34;
-constexpr int kSoundError = 52;
 constexpr int kLedStatusFrontError = 30;
 constexpr int kEventMotionRequest = 2;
 constexpr int kCo2StartMs = 1000;

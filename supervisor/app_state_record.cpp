@@ -31,10 +31,6 @@
 
 namespace {
 
-constexpr int kSoundStartDrive = 4;
-constexpr int kSoundStartPark = 5;
-constexpr int kSoundGpsConnect = 23;
-constexpr int kSoundCo2Connect = 97;
 constexpr int kIspFirstWaitMs = 2000;
 constexpr int kIspWaitMs = 1000;
 constexpr int kEncoderErrorReportBase = 8192;

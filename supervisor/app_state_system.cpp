@@ -8,7 +8,6 @@
 #include "app_ui.h"
 
 namespace {
-constexpr int kSoundSystemReset = 2;
 
 int EndCycle(AppPowerCommand* out)
 {

@@ -33,12 +33,6 @@ constexpr int kStopRestartFailedCode = 48113;  // 0xBBF1
 constexpr int kKernelLogLines = 10;
 constexpr int kAutoEventGsensorOnly = 0x1000;
 
-// The card announcements' prompts.
-constexpr int kSoundNoSd = 8;
-constexpr int kSoundNotSupport = 9;
-constexpr int kSoundSdError = 10;
-constexpr int kSoundNeedFormat2 = 12;
-constexpr int kSoundSdReverse = 30;
 // A write-protected card in PARK is announced this often before the unit
 // goes off (the error's own announcement counts as the first).
 constexpr int kWriteProtectAnnouncements = 3;
@@ -347,7 +341,7 @@ int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
         case APP_TIMER_ID_ERROR_ANNOUNCE:
             return ErrorAnnounce(out);
         case APP_TIMER_ID_FORMAT_ANNOUNCE:
-            AppPlayPrompt(kSoundNeedFormat2, 0);
+            AppPlayPrompt(kSoundNeedFormat, 0);
             break;
         case APP_TIMER_ID_PARK_TIMEOUT:
             ParkTimeout();

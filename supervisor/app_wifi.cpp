@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kSoundWifiOn = 40;
-constexpr int kSoundWifiOff = 41;
 
 int WifiPower()
 {

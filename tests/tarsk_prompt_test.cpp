@@ -35,8 +35,6 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr int kSoundRing = 48;
-
 // (id, volume) of every queued entry, in playing order; the queue is left
 // empty.
 std::vector<std::pair<int, int>> Drain(CAudio& audio)
