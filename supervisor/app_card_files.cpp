@@ -234,13 +234,30 @@ void AutoStartStop(const std::string& path)
 }
 
 // The recorder tests with one period: restart, channel change, reset.
-int OnePeriod(const std::string& path, int id, int defaultSeconds, const char* changed)
+struct PeriodTest {
+    const char* file;
+    int timer;
+    int32_t defaultSeconds;
+    const char* changed;    // the period's line
+    const char* generated;  // the test's line: the file, the period
+};
+
+const PeriodTest kPeriodTests[] = {
+    {"autorestart.txt", APP_TIMER_ID_AUTO_RESTART, 90, "Auto Record restart start duration changed:%d sec\n",
+     "Auto Record restart Generate. %s, Sduration:%d\n"},
+    {"autoch.txt", APP_TIMER_ID_AUTO_CHANNEL_CHANGE, 90, "Auto Record channel change duration changed:%d sec\n",
+     "Auto Record channel change Generate. %s, duration:%d\n"},
+    {"autoreset.txt", APP_TIMER_ID_AUTO_RESET, 120, "Auto Reset duration changed:%d sec\n",
+     "Auto Reset Generate. %s, Value:%d\n"},
+};
+
+void OnePeriod(const std::string& path, const PeriodTest& t)
 {
-    int32_t d = defaultSeconds;
-    ReadValues(path, {{&d, changed}});
-    AppStartTimerSeconds(id, d);
+    int32_t d = t.defaultSeconds;
+    ReadValues(path, {{&d, t.changed}});
+    AppStartTimerSeconds(t.timer, d);
     g_app.encoderTestMode = 1;
-    return d;
+    AppLog(0, t.generated, path.c_str(), d);
 }
 
 // Milliseconds of a line of seconds, 0 (none) when out of the int32 range.
@@ -554,20 +571,8 @@ int AppConfigFileCheck(void)
     // 10-14: recorder tests.
     if (Exists(path = Config("autopark.txt"))) AutoPark(path);
     if (Exists(path = Config("autostartstop.txt"))) AutoStartStop(path);
-    if (Exists(path = Config("autorestart.txt"))) {
-        const int d =
-            OnePeriod(path, APP_TIMER_ID_AUTO_RESTART, 90, "Auto Record restart start duration changed:%d sec\n");
-        AppLog(0, "Auto Record restart Generate. %s, Sduration:%d\n", path.c_str(), d);
-    }
-    if (Exists(path = Config("autoch.txt"))) {
-        const int d = OnePeriod(path, APP_TIMER_ID_AUTO_CHANNEL_CHANGE, 90,
-                                "Auto Record channel change duration changed:%d sec\n");
-        AppLog(0, "Auto Record channel change Generate. %s, duration:%d\n", path.c_str(), d);
-    }
-    if (Exists(path = Config("autoreset.txt"))) {
-        const int d = OnePeriod(path, APP_TIMER_ID_AUTO_RESET, 120, "Auto Reset duration changed:%d sec\n");
-        AppLog(0, "Auto Reset Generate. %s, Value:%d\n", path.c_str(), d);
-    }
+    for (const PeriodTest& t : kPeriodTests)
+        if (Exists(path = Config(t.file))) OnePeriod(path, t);
     // 15, 16.
     g_app.parkTimeoutOverride = 0;
     {

@@ -117,6 +117,15 @@ void RetryGpsTimeSync()
     if (CGps* gps = g_driverRefs.gps) gps->RetryTimeSync();
 }
 
+// A given time zone or summer time that differs from the setting: the GPS
+// time is taken again.
+void RetryWhenChanged(const char* label, int value, int settingId, int current, const char* what)
+{
+    if (!Given("Verify", label, value, settingId) || value == current) return;
+    AppLog(-1, "AppVerifyNetDeviceConfig GPS Time Sync Retry. %s is changed(%d)\n", what, value);
+    RetryGpsTimeSync();
+}
+
 void SaveWhenCardReady()
 {
     if (AppSdCardReady() > 0) SettingSave(1);
@@ -228,15 +237,9 @@ int AppVerifyNetDeviceConfig(const DEVICE_CONFIGURATION* record)
     LogFields("Verify", c, false);
     const char* w = "Verify";
 
-    if (Given(w, "timeregion", c.timeregion, SETTING_ID_NET_TIME_ZONE) &&
-        c.timeregion != GetNetTimeZoneSettingValue()) {
-        AppLog(-1, "AppVerifyNetDeviceConfig GPS Time Sync Retry. GMT Time Zone is changed(%d)\n", c.timeregion);
-        RetryGpsTimeSync();
-    }
-    if (Given(w, "summertime", c.summertime, SETTING_ID_SUMMER_TIME) && c.summertime != GetSummerTimeValue()) {
-        AppLog(-1, "AppVerifyNetDeviceConfig GPS Time Sync Retry. Summer Time is changed(%d)\n", c.summertime);
-        RetryGpsTimeSync();
-    }
+    RetryWhenChanged("timeregion", c.timeregion, SETTING_ID_NET_TIME_ZONE, GetNetTimeZoneSettingValue(),
+                     "GMT Time Zone");
+    RetryWhenChanged("summertime", c.summertime, SETTING_ID_SUMMER_TIME, GetSummerTimeValue(), "Summer Time");
 
     // The first difference decides, in this order.
     struct Check {
