@@ -119,15 +119,39 @@ void OpenGsensorLog(CLog* log)
     if (CGsensor* gsensor = g_driverRefs.gsensor) gsensor->SetLogEnable(1);
 }
 
+// The sensor logs a switch file opens, in the order of the check; the
+// G-sensor's comes last, after the boot and system logs.
+struct SensorLog {
+    int option;
+    const char* file;
+    const char* name;
+    void (*open)(CLog* log);
+};
+
+const SensorLog kSensorLogs[] = {
+    {APP_LOG_OPTION_GPS, "gpslog.txt", "GPS", OpenGpsLog},
+    {APP_LOG_OPTION_CO2, "co2log.txt", "CO2", OpenCo2Log},
+    {APP_LOG_OPTION_VOLTAGE, "voltagelog.txt", "Voltage", OpenVoltageLog},
+    {APP_LOG_OPTION_TEMPERATURE, "templog.txt", "Temperature", OpenTemperatureLog},
+    {APP_LOG_OPTION_GSENSOR, "gsensorlog.txt", "GSensor", OpenGsensorLog},
+};
+const SensorLog& kGsensorLog = kSensorLogs[4];
+
+// The log opened when its switch file is there.
+void OpenBySwitch(const SensorLog& s, CLog* log)
+{
+    const std::string path = Config(s.file);
+    if (!BBFileExists(path)) return;
+    AppLog(0, "%s Log Generate. %s\n", s.name, path.c_str());
+    s.open(log);
+    g_app.logOption[s.option] = 1;
+}
+
 // The logs opened at the first check of this power-on, opened again.
 void Reopen(CLog* log)
 {
-    uint8_t* flag = g_app.logOption;
-    if (flag[APP_LOG_OPTION_GPS]) OpenGpsLog(log);
-    if (flag[APP_LOG_OPTION_CO2]) OpenCo2Log(log);
-    if (flag[APP_LOG_OPTION_VOLTAGE]) OpenVoltageLog(log);
-    if (flag[APP_LOG_OPTION_TEMPERATURE]) OpenTemperatureLog(log);
-    if (flag[APP_LOG_OPTION_GSENSOR]) OpenGsensorLog(log);
+    for (const SensorLog& s : kSensorLogs)
+        if (g_app.logOption[s.option]) s.open(log);
 }
 
 void AutoWakeup()
@@ -168,12 +192,7 @@ int AppTouchFile(const char* unitPath)
 void AppDebugSet(void)
 {
     DEBUG_MODE_PARAM& d = g_tarskInfo.debugMode;
-    AppLog(0,
-           "AppDebugSet. enable(%d),bootlog(%d),bootcount(%d),bootclear(%d),autoevent(%d),autoduration(%d),"
-           "tempon(%d),ispdebug(%d),lcdon(%d),temolog(%d),tempclear(%d),voltlog(%d),voltclear(%d),gpslog(%d),"
-           "gpsclear(%d)\n",
-           d.enable, d.bootlog, d.bootcount, d.bootclear, d.autoevent, d.autoduration, d.tempon, d.ispdebug, d.lcdon,
-           d.temolog, d.tempclear, d.voltlog, d.voltclear, d.gpslog, d.gpsclear);
+    AppDebugModeLog("AppDebugSet", d);
     if (d.enable == 0) std::memset(&d, 0, sizeof d);
     Switch("debug.txt", d.enable);
     Switch(BOOT_LOG_SWITCH_FILE, d.bootlog);
@@ -200,26 +219,7 @@ int AppLogOptionCheck(void)
     uint8_t* flag = g_app.logOption;
     std::memset(g_app.logOption, 0, sizeof g_app.logOption);
     std::string path;
-    if (BBFileExists(path = Config("gpslog.txt"))) {
-        AppLog(0, "GPS Log Generate. %s\n", path.c_str());
-        OpenGpsLog(log);
-        flag[APP_LOG_OPTION_GPS] = 1;
-    }
-    if (BBFileExists(path = Config("co2log.txt"))) {
-        AppLog(0, "CO2 Log Generate. %s\n", path.c_str());
-        OpenCo2Log(log);
-        flag[APP_LOG_OPTION_CO2] = 1;
-    }
-    if (BBFileExists(path = Config("voltagelog.txt"))) {
-        AppLog(0, "Voltage Log Generate. %s\n", path.c_str());
-        OpenVoltageLog(log);
-        flag[APP_LOG_OPTION_VOLTAGE] = 1;
-    }
-    if (BBFileExists(path = Config("templog.txt"))) {
-        AppLog(0, "Temperature Log Generate. %s\n", path.c_str());
-        OpenTemperatureLog(log);
-        flag[APP_LOG_OPTION_TEMPERATURE] = 1;
-    }
+    for (const SensorLog* s = kSensorLogs; s != &kGsensorLog; ++s) OpenBySwitch(*s, log);
     if (BBFileExists(path = Config(BOOT_LOG_SWITCH_FILE))) {
         AppLog(0, "Boot Log Generate. %s\n", path.c_str());
         if (log)
@@ -233,11 +233,7 @@ int AppLogOptionCheck(void)
             AppLog(0, "System Log(%s) Generate Error:%d(%s)\n", path.c_str(), e, std::strerror(e));
         flag[APP_LOG_OPTION_SYSTEM] = 1;
     }
-    if (BBFileExists(path = Config("gsensorlog.txt"))) {
-        AppLog(0, "GSensor Log Generate. %s\n", path.c_str());
-        OpenGsensorLog(log);
-        flag[APP_LOG_OPTION_GSENSOR] = 1;
-    }
+    OpenBySwitch(kGsensorLog, log);
     AutoWakeup();
     g_app.radarDebug = 0;
     if (BBFileExists(Config("radar_debug.txt"))) {

@@ -257,10 +257,14 @@ void AppDebugModeUpdate(void)
     d.voltclear = 0;
     d.gpslog = uint8_t(AppLogDriverGpsEnabled() > 0);
     d.gpsclear = 0;
+    AppDebugModeLog("AppDebugModeUpdate", d);
+}
+
+void AppDebugModeLog(const char* caller, const DEBUG_MODE_PARAM& d)
+{
     AppLog(0,
-           "AppDebugModeUpdate. enable(%d),bootlog(%d),bootcount(%d),bootclear(%d),autoevent(%d),"
-           "autoduration(%d),tempon(%d),ispdebug(%d),lcdon(%d),temolog(%d),tempclear(%d),"
-           "voltlog(%d),voltclear(%d),gpslog(%d),gpsclear(%d)\n",
-           d.enable, d.bootlog, d.bootcount, d.bootclear, d.autoevent, d.autoduration, d.tempon, d.ispdebug, d.lcdon,
-           d.temolog, d.tempclear, d.voltlog, d.voltclear, d.gpslog, d.gpsclear);
+           "%s. enable(%d),bootlog(%d),bootcount(%d),bootclear(%d),autoevent(%d),autoduration(%d),tempon(%d),"
+           "ispdebug(%d),lcdon(%d),temolog(%d),tempclear(%d),voltlog(%d),voltclear(%d),gpslog(%d),gpsclear(%d)\n",
+           caller, d.enable, d.bootlog, d.bootcount, d.bootclear, d.autoevent, d.autoduration, d.tempon, d.ispdebug,
+           d.lcdon, d.temolog, d.tempclear, d.voltlog, d.voltclear, d.gpslog, d.gpsclear);
 }

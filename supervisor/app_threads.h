@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "debug_mode.h"
+
 // Clears the status block and the park time-out state, starts the IPC
 // receive thread and the CPU monitor. A failed creation is logged only.
 void AppStartThreads(void);
@@ -23,6 +25,8 @@ void AppGetMemInfo(int out[4]);
 // Refreshes the status block's DEBUG_MODE_PARAM from the log driver and the
 // state, and logs it.
 void AppDebugModeUpdate(void);
+// The line of every debug option, after `caller`.
+void AppDebugModeLog(const char* caller, const DEBUG_MODE_PARAM& d);
 
 // The CPU meter of the monitor thread: a sample of the load since the last
 // sample, from a /proc/stat-style file.
