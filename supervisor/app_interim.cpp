@@ -19,6 +19,21 @@
 #include "userdata.h"
 #include "wifi.h"
 
+namespace {
+
+// Mutes or unmutes the microphone or speaker, when there is one.
+template <typename Device>
+void SetMute(Device* device, int mute)
+{
+    if (!device) return;
+    if (mute)
+        device->Mute();
+    else
+        device->Unmute();
+}
+
+}  // namespace
+
 void AppWifiDriverPowerOff(void)
 {
     if (CWifi* wifi = g_driverRefs.wifi) wifi->SetPower(0);
@@ -56,12 +71,7 @@ void AppMicSetVolume(int volume)
 
 void AppMicSetMute(int mute)
 {
-    CMic* mic = g_driverRefs.mic;
-    if (!mic) return;
-    if (mute)
-        mic->Mute();
-    else
-        mic->Unmute();
+    SetMute(g_driverRefs.mic, mute);
 }
 
 int AppMicGetVolume(void)
@@ -78,12 +88,7 @@ int AppMicIsMute(void)
 
 void AppSpeakerSetMute(int mute)
 {
-    CSpeaker* speaker = g_driverRefs.speaker;
-    if (!speaker) return;
-    if (mute)
-        speaker->Mute();
-    else
-        speaker->Unmute();
+    SetMute(g_driverRefs.speaker, mute);
 }
 
 void AppSpeakerSetVolume(int volume)
@@ -241,4 +246,3 @@ void AppLogSetProtect(int on)
 {
     if (CLog* log = g_driverRefs.log) log->LogProtect(on);
 }
-

@@ -109,20 +109,27 @@ bool WriteRecord(const char* record, int* writeError)
     return true;
 }
 
+// WriteRecord with its failure logged as "Park Event <openFailed> Error" or
+// "Park Event <writeFailed> Error"; true when the record was written.
+bool WriteRecordLogged(const char* record, const char* openFailed, const char* writeFailed)
+{
+    int writeError = 0;
+    if (!WriteRecord(record, &writeError)) {
+        const int err = errno;
+        AppLog(-1, "Park Event %s Error. error:%d(%s)\n", openFailed, err, std::strerror(err));
+        return false;
+    }
+    if (writeError) {
+        AppLog(-1, "Park Event %s Error. error:%d(%s)\n", writeFailed, writeError, std::strerror(writeError));
+        return false;
+    }
+    return true;
+}
+
 void Clear()
 {
     const char zero[kSize] = {};
-    int writeError = 0;
-    if (!WriteRecord(zero, &writeError)) {
-        const int err = errno;
-        AppLog(-1, "Park Event Clear Open Error. error:%d(%s)\n", err, std::strerror(err));
-        return;
-    }
-    if (writeError) {
-        AppLog(-1, "Park Event Clear Write Error. error:%d(%s)\n", writeError, std::strerror(writeError));
-        return;
-    }
-    AppLog(0, "Park Event Clear\n");
+    if (WriteRecordLogged(zero, "Clear Open", "Clear Write")) AppLog(0, "Park Event Clear\n");
 }
 
 #define PARK_TIME_FMT "%04d/%02d/%02d %02d:%02d:%02d"
@@ -181,16 +188,7 @@ void AppParkEventSave(void)
     char record[kSize] = {};
     std::snprintf(record, sizeof record, "%s%d\n%d\n" PARK_TIME_FMT "\n", first, g_app.parkGsensorCount,
                   g_app.parkMotionCount, PARK_TIME_ARGS(now));
-    int writeError = 0;
-    if (!WriteRecord(record, &writeError)) {
-        const int err = errno;
-        AppLog(-1, "Park Event Create Error. error:%d(%s)\n", err, std::strerror(err));
-        return;
-    }
-    if (writeError) {
-        AppLog(-1, "Park Event Write Error. error:%d(%s)\n", writeError, std::strerror(writeError));
-        return;
-    }
+    if (!WriteRecordLogged(record, "Create", "Write")) return;
     AppLog(0, "Park Event Save. G:%d, M:%d, %s\n", g_app.parkGsensorCount, g_app.parkMotionCount, record);
 }
 
