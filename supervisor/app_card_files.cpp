@@ -111,17 +111,6 @@ Numbers ReadValues(const std::string& unitPath, std::initializer_list<LineValue>
     return n;
 }
 
-// Removes a file of the card and flushes the card; the lines name it as
-// `what`, after `lead`.
-void RemoveLogged(const std::string& path, const char* what, const char* lead = "")
-{
-    if (const int e = Remove(path))
-        AppLog(-1, "%s%s %s delete error:%d(%s)\n", lead, path.c_str(), what, e, std::strerror(e));
-    else
-        AppLog(0, "%s%s %s delete success.\n", lead, path.c_str(), what);
-    BBCardSync();
-}
-
 // A switch file: its flag is 1 while the file is there, logged with `on`
 // (the flag's %d, then the file's name for a %s that follows it).
 template <typename Flag>
@@ -147,13 +136,13 @@ void RemoveCalibration()
 {
     const char* name = std::getenv("TSLIB_CALIBFILE");
     if (!name || !*name || !Exists(name)) return;
-    RemoveLogged(name, "calibration file");
+    AppRemoveFileLogged(name, "calibration file");
 }
 
 // A trigger file that acts once: removed with the calibration after it.
 void RemoveClearFile(const std::string& path)
 {
-    RemoveLogged(path, "clear file");
+    AppRemoveFileLogged(path, "clear file");
     RemoveCalibration();
 }
 
@@ -164,8 +153,8 @@ void ClearSettings(const std::string& path)
     RemoveClearFile(path);
     const std::string store = BBUnitPath(SettingFilePath());
     for (const std::string& file : {store, store + ".bak"})
-        if (Exists(file)) RemoveLogged(file, "internal config file");
-    RemoveLogged(Config("config.bin"), "mmc config file");
+        if (Exists(file)) AppRemoveFileLogged(file, "internal config file");
+    AppRemoveFileLogged(Config("config.bin"), "mmc config file");
     DeviceDrvReboot(0);
     sleep(3);
 }
@@ -296,6 +285,19 @@ void SetHighTempEvent(int on)
     if (CTemp* temp = g_driverRefs.temp) temp->SetHighTempEvent(on);
 }
 
+// A power-off protection's switch file: the protection stays off (its
+// event disabled); without the file PARK arms the event.
+void ProtectionSwitch(const std::string& path, int32_t* disabled, const char* line, void (*setEvent)(int on))
+{
+    if (Exists(path)) {
+        *disabled = 1;
+        AppLog(0, line, *disabled, path.c_str());
+        setEvent(0);
+    } else if (g_tarskInfo.recordMode == 1) {
+        setEvent(1);
+    }
+}
+
 void EnableRearCam()
 {
     if (CRearCam* rearCam = g_driverRefs.rearCam) rearCam->Enable();
@@ -375,7 +377,7 @@ void TimeSet(const std::string& path)
             StartTimer(APP_TIMER_ID_TIME_ADJUST, kTimeAdjustMs);
         }
     }
-    RemoveLogged(path, "file", "Timeset ");
+    AppRemoveFileLogged(path, "file", "Timeset ");
 }
 
 void AutoLcd(const std::string& path)
@@ -518,6 +520,15 @@ bool AppCardFileLines(const std::string& unitPath, size_t maxLines, std::vector<
     return true;
 }
 
+void AppRemoveFileLogged(const std::string& unitPath, const char* what, const char* lead)
+{
+    if (const int e = Remove(unitPath))
+        AppLog(-1, "%s%s %s delete error:%d(%s)\n", lead, unitPath.c_str(), what, e, std::strerror(e));
+    else
+        AppLog(0, "%s%s %s delete success.\n", lead, unitPath.c_str(), what);
+    BBCardSync();
+}
+
 int AppCardFileNumber(const std::string& line)
 {
     const long long v = std::strtoll(line.c_str(), nullptr, 10);
@@ -590,31 +601,21 @@ int AppConfigFileCheck(void)
     if (Exists(path = Config("tempset.txt"))) TempSet(path);
     Switch(g_tarskInfo.tempDisplay, Config("tempon.txt"), "Display Temp on LCD & OSD(%d)\n");
     Switch(g_tarskInfo.voltageDisplay, Config("voltageon.txt"), "Display Volage on LCD & OSD(%d)\n");
-    if (Exists(path = Config("lowvol_disable.txt"))) {
-        g_app.lowVoltageProtect = 1;
-        AppLog(0, "Low Voltage Power Off Disable(%d). %s\n", g_app.lowVoltageProtect, path.c_str());
-        SetLowVoltageEvent(0);
-    } else if (g_tarskInfo.recordMode == 1) {
-        SetLowVoltageEvent(1);
-    }
-    if (Exists(path = Config("hightemp_disable.txt"))) {
-        g_app.highTempProtect = 1;
-        AppLog(0, "High Temp Power Off Disable(%d). %s\n", g_app.highTempProtect, path.c_str());
-        SetHighTempEvent(0);
-    } else if (g_tarskInfo.recordMode == 1) {
-        SetHighTempEvent(1);
-    }
+    ProtectionSwitch(Config("lowvol_disable.txt"), &g_app.lowVoltageProtect, "Low Voltage Power Off Disable(%d). %s\n",
+                     SetLowVoltageEvent);
+    ProtectionSwitch(Config("hightemp_disable.txt"), &g_app.highTempProtect, "High Temp Power Off Disable(%d). %s\n",
+                     SetHighTempEvent);
     Switch(g_app.eventDisable, Config("event_disable.txt"), "Gsensor & Motion Event are disable(%d). %s\n");
     Switch(g_app.lcdAlwaysOn, Config("lcdon.txt"), "LCD always on(%d). %s\n");
     g_tarskInfo.lcdOn = uint8_t(g_app.lcdAlwaysOn);
     // 24, 25: files the PC viewer and the GUI leave once.
     if (Exists(path = Config("format.txt"))) {
         AppLog(0, "PC Viewer delete all files.(%s)\n", path.c_str());
-        RemoveLogged(path, "file");
+        AppRemoveFileLogged(path, "file");
     }
     if (Exists(path = Root("delete_list.txt"))) {
         AppLog(0, "KS delete list is found.(%s)\n", path.c_str());
-        RemoveLogged(path, "file");
+        AppRemoveFileLogged(path, "file");
     }
     // 26: boot counting.
     Switch(g_tarskInfo.bootCountOn, Config("bootcount.txt"), "Boot Count On(%d). %s\n");

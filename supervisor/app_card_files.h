@@ -41,6 +41,9 @@ int AppFactoryModeStart(void);
 // Reading a trigger file that carries numbers: up to `maxLines` lines of at
 // most 127 characters each (line ends kept). False when it cannot be opened.
 bool AppCardFileLines(const std::string& unitPath, size_t maxLines, std::vector<std::string>* lines);
+// Removes a file and flushes the card; the line names it as `what`, after
+// `lead`: "<lead><path> <what> delete success." or "... delete error:...".
+void AppRemoveFileLogged(const std::string& unitPath, const char* what, const char* lead = "");
 // A line as a decimal number (0 when it starts with none), bounded to int32.
 int AppCardFileNumber(const std::string& line);
 // Starts timer `id` with `seconds` x 1000 ms, computed in 64 bits; a period

@@ -1,7 +1,6 @@
 #include "app_net_config.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app_card_files.h"
 #include "app_device.h"
 #include "app_ids.h"
 #include "app_interim.h"
@@ -160,15 +160,8 @@ void SetTime(const DEVICE_CONFIGURATION& c)
 
 int RemoveUserFile(const char* unitPath)
 {
-    const std::string path = BBPath(unitPath);
-    if (access(path.c_str(), F_OK) != 0) return 0;
-    if (unlink(path.c_str()) == 0) {
-        AppLog(0, "%s clear file delete success.\n", unitPath);
-    } else {
-        const int e = errno;
-        AppLog(-1, "%s clear file delete error:%d(%s)\n", unitPath, e, strerror(e));
-    }
-    BBCardSync();
+    if (access(BBPath(unitPath).c_str(), F_OK) != 0) return 0;
+    AppRemoveFileLogged(unitPath, "clear file");
     return 1;
 }
 

@@ -206,13 +206,7 @@ void ForceFormatLines(const char* path)
 void DeleteBinFormatFile()
 {
     ForceFormatLines(kBinFormatFile);
-    if (::unlink(BBPath(kBinFormatFile).c_str()) == 0) {
-        AppLog(0, "%s file delete success.\n", kBinFormatFile);
-    } else {
-        const int err = errno;
-        AppLog(-1, "%s file delete error:%d(%s)\n", kBinFormatFile, err, std::strerror(err));
-    }
-    BBCardSync();
+    AppRemoveFileLogged(kBinFormatFile, "file");
 }
 
 bool NoFormatOverride()
