@@ -221,12 +221,24 @@ int AppUiNetworkWifiConfigUpdate(SYSTEM_MSG*, AppPowerCommand* out)
     return APP_UI_CONTINUE;
 }
 
+namespace {
+
+// The line of a request about the phone's session; false (logged) when the
+// Wi-Fi is off already.
+bool SessionRequest(const char* id)
+{
+    AppLog(1, "app Ui msg : %s\n", id);
+    if (g_tarskInfo.wifiOn != 0) return true;
+    AppLog(-1, "app Ui msg : %s. But WIFI is already OFF. What???\n", id);
+    return false;
+}
+
+}  // namespace
+
 int AppUiNetworkAliveTimeout(SYSTEM_MSG*, AppPowerCommand*)
 {
-    AppLog(1, "app Ui msg : APP_MSG_ID_UI_NETWORK_ALIVE_TIMEOUT\n");
-    if (g_tarskInfo.wifiOn == 0) {
-        AppLog(-1, "app Ui msg : APP_MSG_ID_UI_NETWORK_ALIVE_TIMEOUT. But WIFI is already OFF. What???\n");
-    } else if (g_app.wifiTimeoutDisable) {
+    if (!SessionRequest("APP_MSG_ID_UI_NETWORK_ALIVE_TIMEOUT")) return APP_UI_CONTINUE;
+    if (g_app.wifiTimeoutDisable) {
         AppLog(-1, "app Ui msg : APP_MSG_ID_UI_NETWORK_ALIVE_TIMEOUT. skip. timeout disable\n");
     } else {
         AppPlayPrompt(kSoundAppTimeout, 0);
@@ -238,11 +250,7 @@ int AppUiNetworkAliveTimeout(SYSTEM_MSG*, AppPowerCommand*)
 
 int AppUiNetworkSessionStart(SYSTEM_MSG*, AppPowerCommand*)
 {
-    AppLog(1, "app Ui msg : APP_MSG_ID_UI_NETWORK_SESSION_START\n");
-    if (g_tarskInfo.wifiOn == 0) {
-        AppLog(-1, "app Ui msg : APP_MSG_ID_UI_NETWORK_SESSION_START. But WIFI is already OFF. What???\n");
-        return APP_UI_CONTINUE;
-    }
+    if (!SessionRequest("APP_MSG_ID_UI_NETWORK_SESSION_START")) return APP_UI_CONTINUE;
     if (g_app.networkSession == 0) AppPlayPrompt(kSoundAppConnect, 0);
     g_app.networkSession = 1;
     KillTimer(APP_TIMER_ID_HTTP_NOTIFY);
@@ -251,11 +259,7 @@ int AppUiNetworkSessionStart(SYSTEM_MSG*, AppPowerCommand*)
 
 int AppUiNetworkSessionEnd(SYSTEM_MSG*, AppPowerCommand*)
 {
-    AppLog(1, "app Ui msg : APP_MSG_ID_UI_NETWORK_SESSION_END\n");
-    if (g_tarskInfo.wifiOn == 0) {
-        AppLog(-1, "app Ui msg : APP_MSG_ID_UI_NETWORK_SESSION_END. But WIFI is already OFF. What???\n");
-        return APP_UI_CONTINUE;
-    }
+    if (!SessionRequest("APP_MSG_ID_UI_NETWORK_SESSION_END")) return APP_UI_CONTINUE;
     g_app.networkSession = 0;
     AppPlayPrompt(kSoundAppDisconnect, 0);
     return APP_UI_CONTINUE;
