@@ -51,11 +51,11 @@ void Banner(int width, const std::string& text, char c = '*')
 bool NoAnswer(int width, const std::string& text)
 {
     const bool testMode = g_app.encoderTestMode > 0;
+    if (testMode) AppKillAutoTestTimers();
     const std::string rule(size_t(width), '*');
     AppLog(-1, "%s\n", rule.c_str());
     AppLog(-1, "%s\n", text.c_str());
     if (testMode) {
-        AppKillAutoTestTimers();
         std::string line = " Encoder Test Mode(" + std::to_string(g_app.encoderTestMode) + "). Ignore encoder error. ";
         if (line.size() < text.size()) line.append(text.size() - line.size(), ' ');
         AppLog(-1, "%s\n", line.c_str());
