@@ -39,35 +39,36 @@ struct PowerStep {
     int mode;
 };
 
+// The reset reasons 1 to 11: the boot-log code, the state's code the record
+// carries (null: 0) and the prompt. Any other reason resets plainly.
+struct ResetReason {
+    int bootCode;
+    const int32_t* value;
+    int sound;
+};
+
+const ResetReason kResetReasons[] = {
+    {BOOT_LOG_RESET_PARK, nullptr, kSoundResetForPark},
+    {BOOT_LOG_RESET_DRIVE, nullptr, kSoundResetForDrive},
+    {16, nullptr, kSoundSystemReset},
+    {17, nullptr, kSoundSystemReset},
+    {BOOT_LOG_START_ERROR, &g_app.encoderStartTimeoutCode, kSoundSystemReset},
+    {BOOT_LOG_STOP_ERROR, nullptr, kSoundSystemReset},
+    {BOOT_LOG_SIG_ERROR, &g_app.encoderErrorCode, kSoundSystemReset},
+    {BOOT_LOG_ENC_ERROR, &g_app.encoderErrorCode, kSoundSystemReset},
+    {BOOT_LOG_ENC_DEAD, nullptr, kSoundSystemReset},
+    {BOOT_LOG_GUI_ERROR, &g_app.encoderErrorCode, kSoundSystemReset},
+    {BOOT_LOG_FORMAT, nullptr, kSoundSystemReset},
+};
+constexpr int kResetReasonCount = int(sizeof kResetReasons / sizeof kResetReasons[0]);
+
 // A reset: the reason's record and prompt; the unit reboots.
 PowerStep ResetStep(int subtype)
 {
-    switch (subtype) {
-        case 1:
-            return {BOOT_LOG_RESET_PARK, 1, 0, kSoundResetForPark, APP_POWER_MODE_REBOOT};
-        case 2:
-            return {BOOT_LOG_RESET_DRIVE, 1, 0, kSoundResetForDrive, APP_POWER_MODE_REBOOT};
-        case 3:
-            return {16, 1, 0, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-        case 4:
-            return {17, 1, 0, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-        case 5:
-            return {BOOT_LOG_START_ERROR, 1, g_app.encoderStartTimeoutCode, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-        case 6:
-            return {BOOT_LOG_STOP_ERROR, 1, 0, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-        case 7:
-            return {BOOT_LOG_SIG_ERROR, 1, g_app.encoderErrorCode, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-        case 8:
-            return {BOOT_LOG_ENC_ERROR, 1, g_app.encoderErrorCode, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-        case 9:
-            return {BOOT_LOG_ENC_DEAD, 1, 0, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-        case 10:
-            return {BOOT_LOG_GUI_ERROR, 1, g_app.encoderErrorCode, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-        case 11:
-            return {BOOT_LOG_FORMAT, 1, 0, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-        default:
-            return {BOOT_LOG_RESET, 1, 0, kSoundSystemReset, APP_POWER_MODE_REBOOT};
-    }
+    const ResetReason r = subtype >= 1 && subtype <= kResetReasonCount
+                              ? kResetReasons[subtype - 1]
+                              : ResetReason{BOOT_LOG_RESET, nullptr, kSoundSystemReset};
+    return {r.bootCode, 1, r.value ? *r.value : 0, r.sound, APP_POWER_MODE_REBOOT};
 }
 
 // Voltage cut-off, park time-out, high temperature: sleep when the sleep
