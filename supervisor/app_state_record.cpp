@@ -91,6 +91,18 @@ void WifiOnForDrive()
     if (GetWifiOnOffValue() > 0 || g_tarskInfo.wifiUserOn) AppWifiOnOff(1, 1, 0);
 }
 
+// DRIVE records again: the Wi-Fi as the settings want it (kept as it is
+// after a rear camera change), and the park events told.
+void DriveRecording()
+{
+    if (g_app.rearChanged)
+        g_app.rearChanged = 0;
+    else
+        WifiOnForDrive();
+    if (g_app.wifiPowerOn) AppWifiOnOff(1, 1, 0);
+    AppParkEventNotiWithoutGUI();
+}
+
 void SleepModeBySetting()
 {
     if (GetSleepMode() > 0) AppSetSleepMode(1, 0);
@@ -306,12 +318,7 @@ int AppUiEncodingStarted(SYSTEM_MSG* msg, AppPowerCommand* out)
         DeviceDrvSetRecordMode(0, 1);
         if (!returnMute) AppPlayPrompt(kSoundStartDrive, 0);
         g_tarskInfo.menuOn = 0;
-        if (g_app.rearChanged)
-            g_app.rearChanged = 0;
-        else
-            WifiOnForDrive();
-        if (g_app.wifiPowerOn) AppWifiOnOff(1, 1, 0);
-        AppParkEventNotiWithoutGUI();
+        DriveRecording();
     } else {
         DeviceDrvSetRecordMode(1, 0);
         if (!returnMute && msg->id == APP_MSG_ID_UI_ENCODING_STARTED && !woke) AppPlayPrompt(kSoundStartPark, 0);
@@ -366,12 +373,7 @@ int AppUiEncodingParkToDriveDone(SYSTEM_MSG* msg, AppPowerCommand* out)
     AppPlayPrompt(kSoundStartDrive, 0);
     BatteryMonitorOn();
     AppLogDriverBootPush(0, 4, 0);
-    if (g_app.rearChanged)
-        g_app.rearChanged = 0;
-    else
-        WifiOnForDrive();
-    if (g_app.wifiPowerOn) AppWifiOnOff(1, 1, 0);
-    AppParkEventNotiWithoutGUI();
+    DriveRecording();
     return APP_UI_CONTINUE;
 }
 
