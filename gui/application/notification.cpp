@@ -152,19 +152,45 @@ const NoticeRow kNotices[] = {
     {53, BuildDummyUiNotice2, -1, 0},
 };
 
+// The check windows' buttons: each stops the check's timer (-1 none) and
+// tells the supervisor the answer (message, param; -1 for a message without
+// one). A check whose timer runs out answers as its `onTimeout` button.
+struct Answer {
+    int button;
+    const char* name;
+    int timer, message, param;
+    bool onTimeout;
+};
+const Answer kAnswers[] = {
+    {NO_1CH_RECORD_ID, "NO_1CH_RECORD_ID", GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP, GUI_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 0,
+     false},
+    {YES_1CH_RECORD_ID, "YES_1CH_RECORD_ID", GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP, GUI_MSG_ID_UI_1CH_RECORD_CHECK_POPUP,
+     1, true},
+    {FORMATFREE_FORMAT_ID_NO, "FORMATFREE_FORMAT_ID_NO", -1, GUI_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 0, false},
+    {FORMATFREE_FORMAT_ID_YES, "FORMATFREE_FORMAT_ID_YES", -1, GUI_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 1,
+     false},
+    {FIRMWARE_UPGRADE_ID_OK, "FIRMWARE_UPGRADE_ID_OK", GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP,
+     GUI_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP, -1, true},
+    {FORMAT_SUCCESS_ID_OK, "FORMAT_SUCCESS_ID_OK", GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP,
+     GUI_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP, -1, true},
+    {FORMAT_FAIL_ID_OK, "FORMAT_FAIL_ID_OK", GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP,
+     GUI_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP, -1, true},
+};
+
+void SendAnswer(const Answer& answer)
+{
+    if (answer.timer >= 0) KillTimer(answer.timer);
+    if (answer.param >= 0)
+        GuiParamCommand(answer.message, answer.param);
+    else
+        GuiCommand(answer.message);
+}
+
 }  // namespace
 
 CNotification::CNotification(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
 {
-    SetDebugLevel("BB_DEBUG_NOTIFICATION");
-    m_id = id;
-    SetName(name);
-    m_exited = 1;
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    m_surface = surface;
-    m_fonts = fonts;
-    m_rect = GuiRect{0, 0, 480, 320};
-    Log(0, "Init\n");
+    OpenScreen(id, name, "BB_DEBUG_NOTIFICATION", surface, fonts);
 }
 
 CNotification::~CNotification()
@@ -265,27 +291,28 @@ void CNotification::ShowNotification(int type, int param)
 
 void CNotification::DrawEncoderError(int type, int code)
 {
+    // The recorder's error bands; the ones with a code show it.
+    static const struct {
+        int type;
+        const char* text;
+        bool withCode;
+    } kBands[] = {{34, "Encoder Start Error", true},
+                  {35, "Encoder Stop Error", false},
+                  {36, "Encoder Signal Error", true},
+                  {37, "Encoder Callback Error", true},
+                  {38, "Encoder Dead", false}};
+    const char* what = "Encoder Error Report";
+    bool withCode = true;
+    for (const auto& band : kBands)
+        if (band.type == type) {
+            what = band.text;
+            withCode = band.withCode;
+        }
     char text[64];
-    switch (type) {
-        case 34:
-            std::snprintf(text, sizeof text, "Encoder Start Error. Code:%d", code);
-            break;
-        case 35:
-            std::snprintf(text, sizeof text, "Encoder Stop Error");
-            break;
-        case 36:
-            std::snprintf(text, sizeof text, "Encoder Signal Error. Code:%d", code);
-            break;
-        case 37:
-            std::snprintf(text, sizeof text, "Encoder Callback Error. Code:%d", code);
-            break;
-        case 38:
-            std::snprintf(text, sizeof text, "Encoder Dead");
-            break;
-        default:
-            std::snprintf(text, sizeof text, "Encoder Error Report. Code:%d", code);
-            break;
-    }
+    if (withCode)
+        std::snprintf(text, sizeof text, "%s. Code:%d", what, code);
+    else
+        std::snprintf(text, sizeof text, "%s", what);
     const SDL_Rect screen = GuiMakeRect(m_rect.x, m_rect.y, m_rect.w, m_rect.h);
     GuiDrawFillRect(m_surface, screen, 0);
     GuiUpdateRect(m_surface, screen);
@@ -314,23 +341,15 @@ void CNotification::onInputEvent(int kind, int event, int a, int b)
     if (SkipWhenExited("onInputEvent")) return;
     int eventId = 0;
     if (kind == 1) {
-        if (event == GUI_MSG_ID_UI_KEY_DOWN) {
-            Log(2, "KEY event : GUI_MSG_ID_UI_KEY_DOWN(%d)\n", a);
-            if (m_window) m_window->onKeyEvent(event, a);
-        } else if (event == GUI_MSG_ID_UI_KEY_UP) {
-            Log(2, "KEY event : GUI_MSG_ID_UI_KEY_UP(%d)\n", a);
-            if (m_window) eventId = m_window->onKeyEvent(event, a);
-        } else {
-            Log(-1, "KEY event : Invalid KEY event - %ld\n", long(event));
+        const bool release = LogKeyEventOnly(*this, event, a);
+        const bool press = event == GUI_MSG_ID_UI_KEY_DOWN;
+        if (m_window && (press || release)) {
+            const int r = m_window->onKeyEvent(event, a);
+            if (release) eventId = r;
         }
-    } else if (kind == 0 && event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_DOWN(%d, %d)\n", a, b);
-        if (m_window) m_window->HitTest(event, a, b);
-    } else if (kind == 0 && event == GUI_MSG_ID_UI_MOUSE_UP) {
-        Log(2, "MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(%d, %d)\n", a, b);
-        if (m_window) eventId = m_window->HitTest(event, a, b);
-    } else {
-        Log(-1, "MOUSE event : Invalid MOUSE event - %ld\n", long(event));
+    } else if (kind == 0 && LogMouseEvent(*this, GuiMouseEvent{event, a, b, 0, {}})) {
+        const int r = m_window ? m_window->HitTest(event, a, b) : 0;
+        if (event == GUI_MSG_ID_UI_MOUSE_UP) eventId = r;
     }
     if (!m_window || eventId <= 0) return;
     OnWindowEvent(eventId);
@@ -338,6 +357,12 @@ void CNotification::onInputEvent(int kind, int event, int a, int b)
 
 void CNotification::OnWindowEvent(int eventId)
 {
+    for (const Answer& answer : kAnswers)
+        if (answer.button == eventId) {
+            Log(1, "Event : %s\n", answer.name);
+            SendAnswer(answer);
+            return;
+        }
     switch (eventId) {
         case FORMAT_POPUP_ID_YES:
             Log(1, "Event : FORMAT_POPUP_ID_YES\n");
@@ -351,49 +376,12 @@ void CNotification::OnWindowEvent(int eventId)
             GuiCommand(GUI_MSG_ID_UI_SD_FORMAT_CANCEL);
             break;
         case SD_SELECT_POPUP_ID_0:
-            ShowNotification(kFormatQuestion, 0);
-            break;
         case SD_SELECT_POPUP_ID_1:  // as the settings menu's card selection
-            ShowNotification(kFormatQuestion, 1);
-            break;
         case SD_SELECT_POPUP_ID_2:
-            ShowNotification(kFormatQuestion, 2);
+            ShowNotification(kFormatQuestion, eventId - SD_SELECT_POPUP_ID_0);
             break;
         case SD_SELECT_POPUP_ID_CANCEL:
             GuiCommand(GUI_MSG_ID_UI_SD_FORMAT_CANCEL);
-            break;
-        case NO_1CH_RECORD_ID:
-            Log(1, "Event : NO_1CH_RECORD_ID\n");
-            KillTimer(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP);
-            GuiParamCommand(GUI_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 0);
-            break;
-        case YES_1CH_RECORD_ID:
-            Log(1, "Event : YES_1CH_RECORD_ID\n");
-            KillTimer(GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP);
-            GuiParamCommand(GUI_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 1);
-            break;
-        case FORMATFREE_FORMAT_ID_NO:
-            Log(1, "Event : FORMATFREE_FORMAT_ID_NO\n");
-            GuiParamCommand(GUI_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 0);
-            break;
-        case FORMATFREE_FORMAT_ID_YES:
-            Log(1, "Event : FORMATFREE_FORMAT_ID_YES\n");
-            GuiParamCommand(GUI_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, 1);
-            break;
-        case FIRMWARE_UPGRADE_ID_OK:
-            Log(1, "Event : FIRMWARE_UPGRADE_ID_OK\n");
-            KillTimer(GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP);
-            GuiCommand(GUI_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP);
-            break;
-        case FORMAT_SUCCESS_ID_OK:
-            Log(1, "Event : FORMAT_SUCCESS_ID_OK\n");
-            KillTimer(GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP);
-            GuiCommand(GUI_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP);
-            break;
-        case FORMAT_FAIL_ID_OK:
-            Log(1, "Event : FORMAT_FAIL_ID_OK\n");
-            KillTimer(GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP);
-            GuiCommand(GUI_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP);
             break;
         default:
             std::printf("%s Event ID Error - %d event\n", m_name, eventId);
@@ -406,6 +394,11 @@ void CNotification::onTimerEvent(int timerId)
 {
     if (SkipWhenExited("onTimerEvent")) return;
     if (const char* name = GuiNameOf(kTimers, timerId)) Log(4, "TIMER event : %s\n", name);
+    for (const Answer& answer : kAnswers)
+        if (answer.onTimeout && answer.timer == timerId) {
+            SendAnswer(answer);
+            return;
+        }
     switch (timerId) {
         case GUI_TIMER_ID_POWERONUPDATE:
             if (m_type == kPowerOn && m_window) m_window->Update(GUI_COMPONENT_IMAGE, kPowerOnFrame, 1);
@@ -414,27 +407,11 @@ void CNotification::onTimerEvent(int timerId)
             if ((m_type == kUpgradePopup || m_type == kUpgrade) && m_window)
                 m_window->Update(GUI_COMPONENT_IMAGE, kUpgradeFrame, 1);
             break;
-        case GUI_TIMER_ID_1CH_RECORD_CHECK_POPUP:
-            KillTimer(timerId);
-            GuiParamCommand(GUI_MSG_ID_UI_1CH_RECORD_CHECK_POPUP, 1);
-            break;
-        case GUI_TIMER_ID_FIRMWAREUPGRADE_CHECK_POPUP:
-            KillTimer(timerId);
-            GuiCommand(GUI_MSG_ID_UI_FIRMWAREUPGRADE_CHECK_POPUP);
-            break;
         case GUI_TIMER_ID_FORMAT_PROGRESS:
             if (m_window)
                 m_window->Update(GUI_COMPONENT_IMAGE, kFormatProgress, 1);
             else
                 KillTimer(timerId);
-            break;
-        case GUI_TIMER_ID_FORMAT_SUCCESS_CHECK_POPUP:
-            KillTimer(timerId);
-            GuiCommand(GUI_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP);
-            break;
-        case GUI_TIMER_ID_FORMAT_FAIL_CHECK_POPUP:
-            KillTimer(timerId);
-            GuiCommand(GUI_MSG_ID_UI_FORMAT_FAIL_CHECK_POPUP);
             break;
         case GUI_TIMER_ID_POPUP_REDRAW:
             if (m_window) m_window->UpdateArea();
