@@ -61,6 +61,12 @@ const MainButton kMainButtons[] = {
     {SETTINGMAIN_ID_WARNING, "SETTINGMAIN_ID_WARNING", 6}, {SETTINGMAIN_ID_INFO, "SETTINGMAIN_ID_INFO", 7},
 };
 
+// The pages' own buttons.
+const GuiNamedId kPageButtons[] = {
+    GUI_NAMED(SETTINGMAIN_ID_RETURN),     GUI_NAMED(LIST_SETTING_LIST_ID_UP),   GUI_NAMED(LIST_SETTING_LIST_ID_DOWN),
+    GUI_NAMED(LIST_SETTING_LIST_ID_BACK), GUI_NAMED(LIST_SETTING_LIST_ID_LIVE), GUI_NAMED(LIST_SETTING_ITEM_ID_UP),
+    GUI_NAMED(LIST_SETTING_ITEM_ID_DOWN), GUI_NAMED(LIST_SETTING_ITEM_ID_BACK), GUI_NAMED(LIST_SETTING_ITEM_ID_LIVE),
+};
 
 // The layout both pages share: background, title, LIVE and BACK, the two
 // arrows and five rows.
@@ -273,9 +279,7 @@ void CListSetting::GotoItem(int position)
     m_info.itemTotal = item->valueCount;
     switch (item->kind) {
         case SETTING_KIND_TOUCH_CALIBRATION:
-            KillTimer(GUI_TIMER_ID_SETTING_EXIT);
-            KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
-            GotoCalibrationFromSetting();
+            GotoCalibration();
             return;
         case SETTING_KIND_TIME:
             InitTimeSet();
@@ -305,33 +309,19 @@ void CListSetting::Redraw()
     m_window->UpdateArea();
 }
 
-void CListSetting::ListPageUp()
+void CListSetting::TurnPage(bool items, bool back)
 {
-    if (m_info.listIndex == 0) return;
-    m_info.listIndex -= m_info.listPage;
-    if (m_info.listIndex < 0) m_info.listIndex = 0;
-    Redraw();
-}
-
-void CListSetting::ListPageDown()
-{
-    if (!(m_info.listTotal > m_info.listPage && m_info.listTotal > m_info.listIndex + m_info.listPage)) return;
-    m_info.listIndex += m_info.listPage;
-    Redraw();
-}
-
-void CListSetting::ItemPageUp()
-{
-    if (m_info.itemIndex == 0) return;
-    m_info.itemIndex -= m_info.itemPage;
-    if (m_info.itemIndex < 0) m_info.itemIndex = 0;
-    Redraw();
-}
-
-void CListSetting::ItemPageDown()
-{
-    if (!(m_info.itemTotal > m_info.itemPage && m_info.itemTotal > m_info.itemIndex + m_info.itemPage)) return;
-    m_info.itemIndex += m_info.itemPage;
+    int32_t& first = items ? m_info.itemIndex : m_info.listIndex;
+    const int32_t page = items ? m_info.itemPage : m_info.listPage;
+    const int32_t total = items ? m_info.itemTotal : m_info.listTotal;
+    if (back) {
+        if (first == 0) return;
+        first -= page;
+        if (first < 0) first = 0;
+    } else {
+        if (!(total > page && total > first + page)) return;
+        first += page;
+    }
     Redraw();
 }
 
@@ -385,46 +375,47 @@ void CListSetting::GotoLive()
     Exit();
 }
 
-void CListSetting::LogUnsaved()
+void CListSetting::SaveUnsaved(bool settingsPending)
 {
-    const std::string plus(54, '+');
-    Log(0, "%s\n", plus.c_str());
-    Log(0, " Setting Exit. Config file is not saved. Save.(%d,%d) \n", m_settingChanged, m_timeChanged);
-    Log(0, " (Setting is exit by app because of power off) \n");
-    Log(0, "%s\n", plus.c_str());
+    if (settingsPending || m_timeChanged) {
+        const std::string plus(54, '+');
+        Log(0, "%s\n", plus.c_str());
+        Log(0, " Setting Exit. Config file is not saved. Save.(%d,%d) \n", m_settingChanged, m_timeChanged);
+        Log(0, " (Setting is exit by app because of power off) \n");
+        Log(0, "%s\n", plus.c_str());
+        if (m_timeChanged) ApplyTime();
+        if (settingsPending) SettingSave(1);
+    }
+    m_settingChanged = 0;
+    m_timeChanged = 0;
 }
 
 void CListSetting::Exit()
 {
     Log(0, "Exit\n");
     m_exited = 1;
-    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
-    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    KillTimers();
     DeleteWindow();
-    if (m_settingChanged || m_timeChanged) {
-        LogUnsaved();
-        if (m_timeChanged) ApplyTime();
-        if (m_settingChanged) SettingSave(1);
-    }
-    m_settingChanged = 0;
-    m_timeChanged = 0;
+    SaveUnsaved(m_settingChanged);
 }
 
 void CListSetting::ReturnFromCalibration()
 {
     Log(0, "ReturnFromCalibration\n");
-    m_tarskInfo = GetTarskInfo();
-    StartTimer(GUI_TIMER_ID_SETTING_EXIT, kExitPeriod);
-    GotoList(1, 0, 3, 6);
-    m_exited = 0;
+    ReturnToList(3, 6);
 }
 
 void CListSetting::ReturnFromKSIntegrity()
 {
     Log(0, "ReturnFromKSIntegrity\n");
+    ReturnToList(7, 0);
+}
+
+void CListSetting::ReturnToList(int category, int index)
+{
     m_tarskInfo = GetTarskInfo();
     StartTimer(GUI_TIMER_ID_SETTING_EXIT, kExitPeriod);
-    GotoList(1, 0, 7, 0);
+    GotoList(1, 0, category, index);
     m_exited = 0;
 }
 
@@ -494,44 +485,27 @@ void CListSetting::OnWindowEvent(int eventId)
         return;
     }
     if (OnActionEvent(eventId)) return;
+    const char* name = GuiNameOf(kPageButtons, eventId);
+    if (!name) return;
+    Log(1, "Event : %s\n", name);
     switch (eventId) {
         case SETTINGMAIN_ID_RETURN:
-            Log(1, "Event : SETTINGMAIN_ID_RETURN\n");
+        case LIST_SETTING_LIST_ID_LIVE:
+        case LIST_SETTING_ITEM_ID_LIVE:
             GotoLive();
             break;
         case LIST_SETTING_LIST_ID_UP:
-            Log(1, "Event : LIST_SETTING_LIST_ID_UP\n");
-            ListPageUp();
-            break;
         case LIST_SETTING_LIST_ID_DOWN:
-            Log(1, "Event : LIST_SETTING_LIST_ID_DOWN\n");
-            ListPageDown();
+        case LIST_SETTING_ITEM_ID_UP:
+        case LIST_SETTING_ITEM_ID_DOWN:
+            TurnPage(eventId == LIST_SETTING_ITEM_ID_UP || eventId == LIST_SETTING_ITEM_ID_DOWN,
+                     eventId == LIST_SETTING_LIST_ID_UP || eventId == LIST_SETTING_ITEM_ID_UP);
             break;
         case LIST_SETTING_LIST_ID_BACK:
-            Log(1, "Event : LIST_SETTING_LIST_ID_BACK\n");
             ShowMainPage(0);
             break;
-        case LIST_SETTING_LIST_ID_LIVE:
-            Log(1, "Event : LIST_SETTING_LIST_ID_LIVE\n");
-            GotoLive();
-            break;
-        case LIST_SETTING_ITEM_ID_UP:
-            Log(1, "Event : LIST_SETTING_ITEM_ID_UP\n");
-            ItemPageUp();
-            break;
-        case LIST_SETTING_ITEM_ID_DOWN:
-            Log(1, "Event : LIST_SETTING_ITEM_ID_DOWN\n");
-            ItemPageDown();
-            break;
         case LIST_SETTING_ITEM_ID_BACK:
-            Log(1, "Event : LIST_SETTING_ITEM_ID_BACK\n");
             GotoList(0, 0, m_info.mainIndex, m_info.listIndex);
-            break;
-        case LIST_SETTING_ITEM_ID_LIVE:
-            Log(1, "Event : LIST_SETTING_ITEM_ID_LIVE\n");
-            GotoLive();
-            break;
-        default:
             break;
     }
 }
@@ -543,13 +517,7 @@ void CListSetting::onUserEvent(GuiUserEvent event)
         case GUI_MSG_ID_UI_EXIT_SETTING: {
             Log(2, "USER event : GUI_MSG_ID_UI_EXIT_SETTING\n");
             const bool updated = IsSettingUpdate() > 0;
-            if (m_settingChanged || updated || m_timeChanged) {
-                LogUnsaved();
-                if (m_timeChanged) ApplyTime();
-                if (m_settingChanged || updated) SettingSave(1);
-            }
-            m_settingChanged = 0;
-            m_timeChanged = 0;
+            SaveUnsaved(m_settingChanged || updated);
             return;
         }
         case GUI_MSG_ID_UI_RECORD_LIVE_START:

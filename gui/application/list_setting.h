@@ -55,17 +55,23 @@ private:
     void ShowWindow(CWindowBase* window);
     void Redraw();
     void OnWindowEvent(int eventId);
-    void ListPageUp();
-    void ListPageDown();
-    void ItemPageUp();
-    void ItemPageDown();
+    // The value page's (items) or the category page's rows a page back
+    // (back) or on, while there is one; redraws what turned.
+    void TurnPage(bool items, bool back);
     void ChooseValue(int position);
-    void LogUnsaved();
+    // Applies a changed time and saves pending settings, with the lines
+    // that say so; clears both marks.
+    void SaveUnsaved(bool settingsPending);
+    void ReturnToList(int category, int index);
 
     // The actions beyond plain values (setting_popups.cpp). OnActionEvent:
     // false for an event none of their pages has.
     bool OnActionEvent(int eventId);
     void ShowPopup(CWindowBase* window);
+    // The menu's time-out and the system page's update stop.
+    void KillTimers();
+    // A change that needs confirming: the value waits in m_pendingValue.
+    void AskConfirm(int position, CWindowBase* popup);
     void FormatSelector();
     void ShowSystemInfoPage();
     void ShowSystemInitPopup();

@@ -11,6 +11,7 @@
 #include "gui_window.h"
 #include "list_setting.h"
 #include "popup_builders.h"
+#include "screen_events.h"
 #include "settings.h"
 #include "settings_access.h"
 #include "timer_service.h"
@@ -64,6 +65,44 @@ enum {
 constexpr int kBitrate = 0, kMemoryManage = 112, kMemoryAssign = 114, kMarkReset = 95;
 constexpr int kAdasSettings[3] = {57, 59, 60};
 constexpr int kYearField = 1117, kDayField = 1119;
+
+// The name each action's line gives it ("Event : <name>").
+const GuiNamedId kActionNames[] = {
+    {BITRATE_YES, "SETTING_RECORD_VALUE_ID_BITRATE_FORMAT_POPUP_ID_YES"},
+    {BITRATE_NO, "SETTING_RECORD_VALUE_ID_BITRATE_FORMAT_POPUP_ID_NO"},
+    {ASSIGN_YES, "SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_FORMAT_POPUP_ID_YES"},
+    {ASSIGN_NO, "SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_FORMAT_POPUP_ID_NO"},
+    {MANAGE_YES, "SETTING_MEMORY_VALUE_ID_MANAGE_FORMAT_POPUP_ID_YES"},
+    {MANAGE_NO, "SETTING_MEMORY_VALUE_ID_MANAGE_FORMAT_POPUP_ID_NO"},
+    {ASSIGN_RESET_YES, "SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_RESET_POPUP_ID_YES"},
+    {ASSIGN_RESET_NO, "SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_RESET_POPUP_ID_NO"},
+    GUI_NAMED(SD_SELECT_POPUP_ID_0),
+    GUI_NAMED(SD_SELECT_POPUP_ID_1),
+    GUI_NAMED(SD_SELECT_POPUP_ID_2),
+    GUI_NAMED(SD_SELECT_POPUP_ID_CANCEL),
+    GUI_NAMED(FORMAT_POPUP_ID_YES),
+    GUI_NAMED(FORMAT_POPUP_ID_NO),
+    GUI_NAMED(FOLDER_EMPTY_POPUP_ID_YES),
+    GUI_NAMED(FOLDER_EMPTY_POPUP_ID_NO),
+    {SYS_INFO_INIT, "SETTING_SYS_INFO_ID_INIT"},
+    {SYS_INFO_BACK, "SETTING_SYS_INFO_ID_BACK"},
+    {SYS_INFO_YES, "SETTING_SYS_INFO_ID_YES"},
+    {SYS_INFO_NO, "SETTING_SYS_INFO_ID_NO"},
+    {SYS_INFO_FORMAT_YES, "SETTING_SYS_INFO_ID_FORMAT_POPUP_YES"},
+    {SYS_INFO_FORMAT_NO, "SETTING_SYS_INFO_ID_FORMAT_POPUP_NO"},
+    {SYS_INFO_KS_CHANGE, "SETTING_SYS_INFO_ID_KS_CHANGE"},
+    {SYS_INFO_KS_DELETE, "SETTING_SYS_INFO_ID_KS_DELETE"},
+    {TIME_BACK, "SETTING_TIME_VALUE_ID_TIME_BACK"},
+    {TIME_LIVE, "SETTING_TIME_VALUE_ID_TIME_LIVE"},
+    {WARNING_HORIZON_UP, "SETTING_WARNING_VALUE_ID_HORIZON_UP"},
+    {WARNING_HORIZON_DOWN, "SETTING_WARNING_VALUE_ID_HORIZON_DOWN"},
+    {WARNING_BONNET_UP, "SETTING_WARNING_VALUE_ID_BONNET_UP"},
+    {WARNING_BONNET_DOWN, "SETTING_WARNING_VALUE_ID_BONNET_DOWN"},
+    {WARNING_CENTER_LEFT, "SETTING_WARNING_VALUE_ID_CENTER_LEFT"},
+    {WARNING_CENTER_RIGHT, "SETTING_WARNING_VALUE_ID_CENTER_RIGHT"},
+    {WARNING_CANCEL, "SETTING_WARNING_VALUE_ID_CANCEL"},
+    {WARNING_SAVE, "SETTING_WARNING_VALUE_ID_SAVE"},
+};
 
 bool Leap(int year)
 {
@@ -137,22 +176,24 @@ CWindowBase* BuildTimesetWindow(SDL_Surface* surface, FontTable* fonts, int x, i
     image(Image(-1, 417, 118, 60, 48, 186, 186));
     image(Image(-1, 417, 195, 60, 48, 189, 189));
     image(Image(-1, 5, 143, 413, 71, 190, 190));
+    // Year, month, day, hour and minute: the column's arrows and its field.
     static const struct {
-        int x, w, upImage, downImage;
-    } kColumns[] = {
-        {5, 92, 191, 201}, {97, 80, 193, 203}, {177, 80, 195, 205}, {257, 80, 197, 207}, {337, 80, 199, 209}};
+        int x, w, upImage, downImage, fieldX, fieldW;
+    } kColumns[] = {{5, 92, 191, 201, 6, 89},
+                    {97, 80, 193, 203, 99, 76},
+                    {177, 80, 195, 205, 179, 76},
+                    {257, 80, 197, 207, 259, 76},
+                    {337, 80, 199, 209, 338, 76}};
     for (int c = 0; c < 5; ++c) {
         const int up = 1127 + 2 * c, down = 1126 + 2 * c;
         image(Image(up, kColumns[c].x, 100, kColumns[c].w, 43, kColumns[c].upImage, kColumns[c].upImage + 1, up));
         image(
             Image(down, kColumns[c].x, 214, kColumns[c].w, 45, kColumns[c].downImage, kColumns[c].downImage + 1, down));
     }
-    static const struct {
-        int x, w;
-    } kFields[] = {{6, 89}, {99, 76}, {179, 76}, {259, 76}, {338, 76}};
     for (int f = 0; f < 5; ++f) {
-        ButtonInfo b = Button(kYearField + f, 0, 0, 0, 0, -1, -1,
-                              {kFields[f].x, 179, kFields[f].w, 20, 20, 40, 40, -1, 1, 1}, -1, 39, DrawTimeSetValue);
+        ButtonInfo b =
+            Button(kYearField + f, 0, 0, 0, 0, -1, -1,
+                   {kColumns[f].fieldX, 179, kColumns[f].fieldW, 20, 20, 40, 40, -1, 1, 1}, -1, 39, DrawTimeSetValue);
         b.image = b.focusImage = 0;
         b.imageX = b.imageY = 0;
         w->AddComponent(GUI_COMPONENT_BUTTON, &b);
@@ -165,48 +206,52 @@ void CListSetting::FormatSelector()
     m_formatSD = m_tarskInfo && m_tarskInfo->sdReady > 1 ? 2 : 0;
 }
 
+void CListSetting::KillTimers()
+{
+    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
+    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+}
+
 void CListSetting::ShowPopup(CWindowBase* window)
 {
     ShowWindow(window);
 }
 
-void CListSetting::ShowBitrateChangePopup(int position)
+void CListSetting::AskConfirm(int position, CWindowBase* popup)
 {
     m_pendingValue = position;
     FormatSelector();
-    ShowPopup(BuildRecDefinitionConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, 0, BITRATE_YES,
-                                             BITRATE_NO));
+    ShowPopup(popup);
+}
+
+void CListSetting::ShowBitrateChangePopup(int position)
+{
+    AskConfirm(position, BuildRecDefinitionConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, 0,
+                                                        BITRATE_YES, BITRATE_NO));
 }
 
 void CListSetting::ShowMemoryAssignChangePopup(int position)
 {
-    m_pendingValue = position;
-    FormatSelector();
-    ShowPopup(BuildMemoryAllocConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, ASSIGN_YES,
-                                           ASSIGN_NO));
+    AskConfirm(position, BuildMemoryAllocConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h,
+                                                      ASSIGN_YES, ASSIGN_NO));
 }
 
 void CListSetting::ShowMemoryManageChangePopup(int position)
 {
-    m_pendingValue = position;
-    FormatSelector();
-    ShowPopup(
-        BuildFormatConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, MANAGE_YES, MANAGE_NO));
+    AskConfirm(position, BuildFormatConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, MANAGE_YES,
+                                                 MANAGE_NO));
 }
 
 void CListSetting::ShowMemoryAssignResetPopup(int position)
 {
-    m_pendingValue = position;
-    FormatSelector();
-    ShowPopup(BuildMemoryAllocConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, ASSIGN_RESET_YES,
-                                           ASSIGN_RESET_NO));
+    AskConfirm(position, BuildMemoryAllocConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h,
+                                                      ASSIGN_RESET_YES, ASSIGN_RESET_NO));
 }
 
 void CListSetting::StartFormatWith(CWindowBase* notice)
 {
     SaveSettingIfChanged();
-    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
-    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    KillTimers();
     ShowPopup(notice);
     Log(0, "%s ------> SD%d Format Request.\n", m_name, m_formatSD);
     GuiParamCommand(GUI_MSG_ID_UI_SD_FORMAT_START_REQUEST, m_formatSD);
@@ -229,8 +274,7 @@ void CListSetting::StartFormat()
 
 void CListSetting::StartMemoryAssignReset()
 {
-    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
-    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    KillTimers();
     ShowPopup(BuildMemoryAllocChangedPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
     SaveSettingIfChanged();
     Log(0, "%s ------> System Reset Request.\n", m_name);
@@ -257,8 +301,7 @@ void CListSetting::ShowFolderEmptyPopup(int folder)
 
 void CListSetting::StartFolderEmpty()
 {
-    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
-    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    KillTimers();
     ShowPopup(BuildFolderInitWaitPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
     Log(0, "%s ------> Folder Empty Request.\n", m_name);
     GuiParamCommand(GUI_MSG_ID_UI_SD_FOLDER_EMPTY_REQUEST, m_folderIndex);
@@ -284,8 +327,7 @@ void CListSetting::ShowInitFormatPopup()
 
 void CListSetting::StartSystemInit()
 {
-    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
-    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    KillTimers();
     SaveSettingValue(kMarkReset, GetSettingDefaultValue(kMarkReset));
     ShowPopup(BuildSystemInitWaitPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
     m_settingChanged = 0;
@@ -296,8 +338,7 @@ void CListSetting::StartSystemInit()
 
 void CListSetting::GotoCalibration()
 {
-    KillTimer(GUI_TIMER_ID_SETTING_EXIT);
-    KillTimer(GUI_TIMER_ID_SETTING_SYS_INFO_UPDATE);
+    KillTimers();
     GotoCalibrationFromSetting();
 }
 
@@ -365,157 +406,102 @@ bool CListSetting::OnActionEvent(int eventId)
         if (eventId <= TIME_LAST_ADJUST) AdjustTime(eventId);
         return true;
     }
+    const char* name = GuiNameOf(kActionNames, eventId);
+    if (!name) return false;
+    Log(1, "Event : %s\n", name);
+    // A change confirmed: the pending value is stored, then its step runs.
+    static const struct {
+        int yes;
+        int setting;
+        void (CListSetting::*start)();
+    } kConfirmed[] = {{BITRATE_YES, kBitrate, &CListSetting::StartBitrateFormat},
+                      {ASSIGN_YES, kMemoryAssign, &CListSetting::StartMemoryAssignFormat},
+                      {MANAGE_YES, kMemoryManage, &CListSetting::StartFormat},
+                      {ASSIGN_RESET_YES, kMemoryAssign, &CListSetting::StartMemoryAssignReset}};
+    for (const auto& c : kConfirmed)
+        if (c.yes == eventId) {
+            m_settingChanged = 1;
+            SaveSettingValue(c.setting, m_pendingValue);
+            (this->*c.start)();
+            return true;
+        }
     switch (eventId) {
-        case BITRATE_YES:
-            Log(1, "Event : SETTING_RECORD_VALUE_ID_BITRATE_FORMAT_POPUP_ID_YES\n");
-            m_settingChanged = 1;
-            SaveSettingValue(kBitrate, m_pendingValue);
-            StartBitrateFormat();
-            return true;
         case BITRATE_NO:
-            Log(1, "Event : SETTING_RECORD_VALUE_ID_BITRATE_FORMAT_POPUP_ID_NO\n");
-            back(0);
-            return true;
-        case ASSIGN_YES:
-            Log(1, "Event : SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_FORMAT_POPUP_ID_YES\n");
-            m_settingChanged = 1;
-            SaveSettingValue(kMemoryAssign, m_pendingValue);
-            StartMemoryAssignFormat();
-            return true;
         case ASSIGN_NO:
-            Log(1, "Event : SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_FORMAT_POPUP_ID_NO\n");
-            back(0);
-            return true;
-        case MANAGE_YES:
-            Log(1, "Event : SETTING_MEMORY_VALUE_ID_MANAGE_FORMAT_POPUP_ID_YES\n");
-            m_settingChanged = 1;
-            SaveSettingValue(kMemoryManage, m_pendingValue);
-            StartFormat();
-            return true;
         case MANAGE_NO:
-            Log(1, "Event : SETTING_MEMORY_VALUE_ID_MANAGE_FORMAT_POPUP_ID_NO\n");
-            back(0);
-            return true;
-        case ASSIGN_RESET_YES:
-            Log(1, "Event : SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_RESET_POPUP_ID_YES\n");
-            m_settingChanged = 1;
-            SaveSettingValue(kMemoryAssign, m_pendingValue);
-            StartMemoryAssignReset();
-            return true;
         case ASSIGN_RESET_NO:
-            Log(1, "Event : SETTING_MEMORY_VALUE_ID_ASSIGN_MEMORY_RESET_POPUP_ID_NO\n");
             back(0);
-            return true;
+            break;
         case SD_SELECT_POPUP_ID_0:
         case SD_SELECT_POPUP_ID_1:
         case SD_SELECT_POPUP_ID_2:
-            Log(1, "Event : SD_SELECT_POPUP_ID_%d\n", eventId - SD_SELECT_POPUP_ID_0);
             m_formatSD = eventId - SD_SELECT_POPUP_ID_0;
             ShowFormatPopup();
-            return true;
+            break;
         case SD_SELECT_POPUP_ID_CANCEL:
-            Log(1, "Event : SD_SELECT_POPUP_ID_CANCEL\n");
-            back(1);
-            return true;
-        case FORMAT_POPUP_ID_YES:
-            Log(1, "Event : FORMAT_POPUP_ID_YES\n");
-            StartFormat();
-            return true;
         case FORMAT_POPUP_ID_NO:
-            Log(1, "Event : FORMAT_POPUP_ID_NO\n");
-            back(1);
-            return true;
-        case FOLDER_EMPTY_POPUP_ID_YES:
-            Log(1, "Event : FOLDER_EMPTY_POPUP_ID_YES\n");
-            StartFolderEmpty();
-            return true;
         case FOLDER_EMPTY_POPUP_ID_NO:
-            Log(1, "Event : FOLDER_EMPTY_POPUP_ID_NO\n");
             back(1);
-            return true;
+            break;
+        case FORMAT_POPUP_ID_YES:
+            StartFormat();
+            break;
+        case FOLDER_EMPTY_POPUP_ID_YES:
+            StartFolderEmpty();
+            break;
         case SYS_INFO_INIT:
-            Log(1, "Event : SETTING_SYS_INFO_ID_INIT\n");
             ShowSystemInitPopup();
-            return true;
+            break;
         case SYS_INFO_BACK:
-            Log(1, "Event : SETTING_SYS_INFO_ID_BACK\n");
+        case SYS_INFO_FORMAT_NO:
             ShowMainPage(0);
-            return true;
-        case SYS_INFO_YES:
-            Log(1, "Event : SETTING_SYS_INFO_ID_YES\n");
+            break;
+        case SYS_INFO_YES: {
+            // A card layout away from its default needs the card formatted too.
+            bool layoutChanged = false;
             for (int id : {kMemoryManage, kBitrate, kMemoryAssign})
-                if (GetSettingValue(id) != GetSettingDefaultValue(id)) {
-                    ShowInitFormatPopup();
-                    return true;
-                }
-            StartSystemInit();
-            return true;
+                layoutChanged = layoutChanged || GetSettingValue(id) != GetSettingDefaultValue(id);
+            if (layoutChanged)
+                ShowInitFormatPopup();
+            else
+                StartSystemInit();
+            break;
+        }
         case SYS_INFO_NO:
-            Log(1, "Event : SETTING_SYS_INFO_ID_NO\n");
             ShowSystemInfoPage();
-            return true;
+            break;
         case SYS_INFO_FORMAT_YES:
-            Log(1, "Event : SETTING_SYS_INFO_ID_FORMAT_POPUP_YES\n");
             MakeDefaultSetting();
             SetSettingUpdate();
             m_formatSD = 2;
             StartFormat();
-            return true;
-        case SYS_INFO_FORMAT_NO:
-            Log(1, "Event : SETTING_SYS_INFO_ID_FORMAT_POPUP_NO\n");
-            ShowMainPage(0);
-            return true;
+            break;
         case SYS_INFO_KS_CHANGE:
-            Log(1, "Event : SETTING_SYS_INFO_ID_KS_CHANGE\n");
             GotoKSIntegrityFromSetting(2);
-            return true;
+            break;
         case SYS_INFO_KS_DELETE:
-            Log(1, "Event : SETTING_SYS_INFO_ID_KS_DELETE\n");
             GotoKSIntegrityFromSetting(1);
-            return true;
+            break;
         case TIME_BACK:
-            Log(1, "Event : SETTING_TIME_VALUE_ID_TIME_BACK\n");
             if (m_timeChanged) {
                 m_timeChanged = 0;
                 ApplyTime();
             }
             back(0);
-            return true;
+            break;
         case TIME_LIVE:
-            Log(1, "Event : SETTING_TIME_VALUE_ID_TIME_LIVE\n");
             GotoLive();
-            return true;
-        case WARNING_HORIZON_UP:
-            Log(1, "Event : SETTING_WARNING_VALUE_ID_HORIZON_UP\n");
-            return true;
-        case WARNING_HORIZON_DOWN:
-            Log(1, "Event : SETTING_WARNING_VALUE_ID_HORIZON_DOWN\n");
-            return true;
-        case WARNING_BONNET_UP:
-            Log(1, "Event : SETTING_WARNING_VALUE_ID_BONNET_UP\n");
-            return true;
-        case WARNING_BONNET_DOWN:
-            Log(1, "Event : SETTING_WARNING_VALUE_ID_BONNET_DOWN\n");
-            return true;
-        case WARNING_CENTER_LEFT:
-            Log(1, "Event : SETTING_WARNING_VALUE_ID_CENTER_LEFT\n");
-            return true;
-        case WARNING_CENTER_RIGHT:
-            Log(1, "Event : SETTING_WARNING_VALUE_ID_CENTER_RIGHT\n");
-            return true;
-        case WARNING_CANCEL:
-            Log(1, "Event : SETTING_WARNING_VALUE_ID_CANCEL\n");
-            return true;
+            break;
         case WARNING_SAVE:
-            Log(1, "Event : SETTING_WARNING_VALUE_ID_SAVE\n");
             for (int i = 0; i < 3; ++i)
                 if (m_adasRegion[i] != GetSettingValue(kAdasSettings[i])) {
                     for (int k = 0; k < 3; ++k) SaveSettingValue(kAdasSettings[k], m_adasRegion[k]);
                     m_settingChanged = 1;
                     break;
                 }
-            return true;
-        default:
-            return false;
+            break;
+        default:  // the region page's arrows and cancel change nothing
+            break;
     }
+    return true;
 }
