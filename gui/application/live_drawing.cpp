@@ -341,31 +341,6 @@ void CRecording::DrawTemperature()
     DrawTemperatureInfo(m_surface, m_fonts, m_bytesPerPixel, m_tarskInfo ? m_tarskInfo->temperature : 0);
 }
 
-void CRecording::ObdIcon(int state, int update)
-{
-    DrawObdIcon(m_surface, m_bytesPerPixel, state, update);
-}
-void CRecording::GpsIcon(int state, int update)
-{
-    DrawGpsIcon(m_surface, m_bytesPerPixel, state, update);
-}
-void CRecording::Co2Icon(int state, int update)
-{
-    DrawCo2Icon(m_surface, m_bytesPerPixel, state, update);
-}
-void CRecording::CameraIcon(int state, int update)
-{
-    DrawCameraIcon(m_surface, m_bytesPerPixel, state, update);
-}
-void CRecording::SoundIcon(int state, int update)
-{
-    DrawSoundIcon(m_surface, m_bytesPerPixel, state, update);
-}
-void CRecording::RecordIcon(int state, int update)
-{
-    DrawRecordIcon(m_surface, m_bytesPerPixel, state, update);
-}
-
 int CRecording::SaverMenuHit(int, KeyRecord, GuiMouseEvent)
 {
     return 0;

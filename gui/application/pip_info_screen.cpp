@@ -82,26 +82,14 @@ bool CPipInfoScreen::InButton(int x, int y) const
 int CPipInfoScreen::ChangePip()
 {
     const int R = m_rearNum;
-    switch (m_pipType) {
-        case 2:
-            m_pipType = R > 0 ? 3 : 2;
-            break;
-        case 3:
-            m_pipType = R > 1 ? 7 : 0;
-            break;
-        case 7:
-            m_pipType = R > 2 ? 10 : 4;
-            break;
-        case 10:
-            m_pipType = R > 3 ? 11 : 9;
-            break;
-        case 11:
-            m_pipType = 12;
-            break;
-        default:
-            m_pipType = 2;
-            break;
-    }
+    // From the rear view on, the live view's own order of the rear layouts;
+    // any other layout starts again at the rear view.
+    if (m_pipType == 2)
+        m_pipType = R > 0 ? 3 : 2;
+    else if (m_pipType == 3 || m_pipType == 7 || m_pipType == 10 || m_pipType == 11)
+        m_pipType = NextPipType(m_pipType, R);
+    else
+        m_pipType = 2;
     SetPIPTypeValue(m_pipType);
     SetSettingUpdate();
     if (m_pipType == 2) m_infoScreen = 1;

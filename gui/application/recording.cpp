@@ -10,45 +10,76 @@
 #include "gui_registry.h"
 #include "gui_send.h"
 #include "gui_window.h"
+#include "screen_events.h"
 #include "settings_access.h"
 #include "timer_service.h"
 #include "window_layouts.h"
 
 namespace {
 
-struct Named {
-    int id;
-    const char* name;
+const GuiNamedId kStepNames[] = {
+    GUI_NAMED(LIVE_GUI_STEP_FORMAT_WAIT),
+    GUI_NAMED(LIVE_GUI_STEP_PLAY_RECORD_STOP),
+    GUI_NAMED(LIVE_GUI_STEP_SETTING_RECORD_STOP),
+    GUI_NAMED(LIVE_GUI_STEP_KS_INTEGRITY_RECORD_STOP),
+    GUI_NAMED(LIVE_GUI_STEP_TOUCH_RECORD_STOP),
+    GUI_NAMED(LIVE_GUI_STEP_SYSTEM_RESET),
+    GUI_NAMED(LIVE_GUI_STEP_STOP_OVERWRITE_WARNING_NOTI),
+    GUI_NAMED(LIVE_GUI_STEP_PARK_ON_OFF_NOTI),
+    GUI_NAMED(LIVE_GUI_STEP_SAVER_PARK_ON_OFF_NOTI),
 };
-
-const Named kStepNames[] = {
-    {LIVE_GUI_STEP_FORMAT_WAIT, "LIVE_GUI_STEP_FORMAT_WAIT"},
-    {LIVE_GUI_STEP_PLAY_RECORD_STOP, "LIVE_GUI_STEP_PLAY_RECORD_STOP"},
-    {LIVE_GUI_STEP_SETTING_RECORD_STOP, "LIVE_GUI_STEP_SETTING_RECORD_STOP"},
-    {LIVE_GUI_STEP_KS_INTEGRITY_RECORD_STOP, "LIVE_GUI_STEP_KS_INTEGRITY_RECORD_STOP"},
-    {LIVE_GUI_STEP_TOUCH_RECORD_STOP, "LIVE_GUI_STEP_TOUCH_RECORD_STOP"},
-    {LIVE_GUI_STEP_SYSTEM_RESET, "LIVE_GUI_STEP_SYSTEM_RESET"},
-    {LIVE_GUI_STEP_STOP_OVERWRITE_WARNING_NOTI, "LIVE_GUI_STEP_STOP_OVERWRITE_WARNING_NOTI"},
-    {LIVE_GUI_STEP_PARK_ON_OFF_NOTI, "LIVE_GUI_STEP_PARK_ON_OFF_NOTI"},
-    {LIVE_GUI_STEP_SAVER_PARK_ON_OFF_NOTI, "LIVE_GUI_STEP_SAVER_PARK_ON_OFF_NOTI"},
-};
-
-const char* StepName(int step)
-{
-    for (const Named& n : kStepNames)
-        if (n.id == step) return n.name;
-    return "";
-}
 
 // User events that only log their name.
-const Named kLogOnlyEvents[] = {
-    {GUI_MSG_ID_UI_SD_INSERT, "GUI_MSG_ID_UI_SD_INSERT"},
-    {GUI_MSG_ID_UI_SD_REMOVE, "GUI_MSG_ID_UI_SD_REMOVE"},
-    {GUI_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE, "GUI_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE"},
-    {GUI_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE, "GUI_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE"},
-    {GUI_MSG_ID_UI_BATTERY_LOW_VOLTAGE, "GUI_MSG_ID_UI_BATTERY_LOW_VOLTAGE"},
-    {GUI_MSG_ID_UI_GPS_TIME_SYNC, "GUI_MSG_ID_UI_GPS_TIME_SYNC"},
+const GuiNamedId kLogOnlyEvents[] = {
+    GUI_NAMED(GUI_MSG_ID_UI_SD_INSERT),
+    GUI_NAMED(GUI_MSG_ID_UI_SD_REMOVE),
+    GUI_NAMED(GUI_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE),
+    GUI_NAMED(GUI_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE),
+    GUI_NAMED(GUI_MSG_ID_UI_BATTERY_LOW_VOLTAGE),
+    GUI_NAMED(GUI_MSG_ID_UI_GPS_TIME_SYNC),
 };
+
+// The events of the recordings the supervisor starts and ends: the event
+// type they stand for (1 G-sensor, 2 motion, 3 manual, 4 snapshot).
+const struct {
+    int id;
+    const char* name;
+    int type;
+    bool start;
+} kRecordEvents[] = {
+    {GUI_MSG_ID_UI_EVENT_GSENSOR_START, "GUI_MSG_ID_UI_EVENT_GSENSOR_START", 1, true},
+    {GUI_MSG_ID_UI_EVENT_MOTION_START, "GUI_MSG_ID_UI_EVENT_MOTION_START", 2, true},
+    {GUI_MSG_ID_UI_EVENT_MANUAL_START, "GUI_MSG_ID_UI_EVENT_MANUAL_START", 3, true},
+    {GUI_MSG_ID_UI_EVENT_SNAPSHOT_START, "GUI_MSG_ID_UI_EVENT_SNAPSHOT_START", 4, true},
+    {GUI_MSG_ID_UI_EVENT_GSENSOR_END, "GUI_MSG_ID_UI_EVENT_GSENSOR_END", 1, false},
+    {GUI_MSG_ID_UI_EVENT_MOTION_END, "GUI_MSG_ID_UI_EVENT_MOTION_END", 2, false},
+    {GUI_MSG_ID_UI_EVENT_MANUAL_END, "GUI_MSG_ID_UI_EVENT_MANUAL_END", 3, false},
+    {GUI_MSG_ID_UI_EVENT_SNAPSHOT_END, "GUI_MSG_ID_UI_EVENT_SNAPSHOT_END", 4, false},
+};
+
+// The buttons of the quick warning setting and of the card-format popups.
+const GuiNamedId kWarningButtons[] = {
+    {1225, "SETTING_WARNING_VALUE_ID_OFF"},  {1226, "SETTING_WARNING_VALUE_ID_LDWS"},
+    {1227, "SETTING_WARNING_VALUE_ID_FCWS"}, {1230, "SETTING_WARNING_VALUE_ID_ALL"},
+    {1231, "SETTING_WARNING_VALUE_ID_LIVE"}, {1232, "SETTING_WARNING_VALUE_ID_BACK"},
+};
+const GuiNamedId kFormatButtons[] = {
+    {400, "FORMAT_POPUP_ID_YES"},  {401, "FORMAT_POPUP_ID_NO"},   {406, "SD_SELECT_POPUP_ID_0"},
+    {407, "SD_SELECT_POPUP_ID_1"}, {408, "SD_SELECT_POPUP_ID_2"}, {409, "SD_SELECT_POPUP_ID_CANCEL"},
+};
+
+// "Event : <name>" of a window's button, or the error line of an id the
+// table does not name (false).
+template <size_t N>
+bool LogButton(CApplicationBase& screen, const GuiNamedId (&table)[N], int id)
+{
+    const char* name = GuiNameOf(table, id);
+    if (name)
+        screen.Log(1, "Event : %s\n", name);
+    else
+        screen.Log(-1, "Event ID Error - %d event\n", id);
+    return name != nullptr;
+}
 
 // Timers Exit kills, and those Start kills.
 const int kExitTimers[] = {4, 3, 10, 12, 11, 5, 6, 7, 8, 26, 27, 29, 30, 33, 34, 38, 40, 41, 47};
@@ -260,17 +291,28 @@ void CRecording::onInputEvent(int isKey, KeyRecord key, GuiMouseEvent touch)
     }
 }
 
-void CRecording::PressTable(int isKey, KeyRecord key, GuiMouseEvent touch)
+bool CRecording::MenuStepInput(int isKey, KeyRecord key, GuiMouseEvent touch)
 {
-    const int x = isKey ? 0 : touch.x, y = isKey ? 0 : touch.y;
     switch (m_uiStep) {
         case LIVE_GUI_STEP_LIVEMENU:
-            if (!IsStatusBarHit(x, y)) LiveMenuEvent(isKey, key, touch, 1);
-            break;
+            if (!IsStatusBarHit(isKey ? 0 : touch.x, isKey ? 0 : touch.y)) LiveMenuEvent(isKey, key, touch, 1);
+            return true;
         case LIVE_GUI_STEP_MAINMENU:
         case LIVE_GUI_STEP_LIVEOFF_SETTING:
             MainMenuEvent(isKey, key, touch);
-            break;
+            return true;
+        case LIVE_GUI_STEP_PARK_EVENT_NOTI:
+            ParkEventInfoEvent(isKey, key, touch);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CRecording::PressTable(int isKey, KeyRecord key, GuiMouseEvent touch)
+{
+    if (MenuStepInput(isKey, key, touch)) return;
+    switch (m_uiStep) {
         case LIVE_GUI_STEP_SCREEN_SAVER:
         case LIVE_GUI_STEP_SAVER_WARNING_NOTI:
             (void)SaverMenuHit(isKey, key, touch);
@@ -284,9 +326,6 @@ void CRecording::PressTable(int isKey, KeyRecord key, GuiMouseEvent touch)
         case LIVE_GUI_STEP_LIVEMENU_WARNING_NOTI:
             AdasWarningStop(1);
             LiveMenuEvent(isKey, key, touch, 0);
-            break;
-        case LIVE_GUI_STEP_PARK_EVENT_NOTI:
-            ParkEventInfoEvent(isKey, key, touch);
             break;
         case LIVE_GUI_STEP_SYSTEM_ERROR_NOTI:
             (void)Forward(m_windows[LIVE_WIN_SYSTEM_ERROR], isKey, key, touch);
@@ -310,6 +349,7 @@ void CRecording::ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch)
 {
     std::printf(" uimode (%d) \n", m_uiStep);
     std::fflush(stdout);
+    if (MenuStepInput(isKey, key, touch)) return;
     const int x = isKey ? 0 : touch.x, y = isKey ? 0 : touch.y;
     int r = 0;
     switch (m_uiStep) {
@@ -330,13 +370,6 @@ void CRecording::ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch)
                 LiveMenuOn(0, 1);
             }
             break;
-        case LIVE_GUI_STEP_LIVEMENU:
-            if (!IsStatusBarHit(x, y)) LiveMenuEvent(isKey, key, touch, 1);
-            break;
-        case LIVE_GUI_STEP_MAINMENU:
-        case LIVE_GUI_STEP_LIVEOFF_SETTING:
-            MainMenuEvent(isKey, key, touch);
-            break;
         case LIVE_GUI_STEP_SCREEN_SAVER:
             Log(1, "Event : LIVE_GUI_STEP_SCREEN_SAVER\n");
             r = SaverMenuHit(isKey, key, touch);
@@ -351,68 +384,34 @@ void CRecording::ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch)
             StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
             r = Forward(m_windows[LIVE_WIN_ADAS_QUICK], isKey, key, touch);
             if (r <= 0) break;
-            switch (r) {
-                case 1225:
-                    Log(1, "Event : SETTING_WARNING_VALUE_ID_OFF\n");
-                    WarningChangeRequest(r);
-                    break;
-                case 1226:
-                    Log(1, "Event : SETTING_WARNING_VALUE_ID_LDWS\n");
-                    WarningChangeRequest(r);
-                    break;
-                case 1227:
-                    Log(1, "Event : SETTING_WARNING_VALUE_ID_FCWS\n");
-                    WarningChangeRequest(r);
-                    break;
-                case 1230:
-                    Log(1, "Event : SETTING_WARNING_VALUE_ID_ALL\n");
-                    WarningChangeRequest(r);
-                    break;
-                case 1231:
-                    Log(1, "Event : SETTING_WARNING_VALUE_ID_LIVE\n");
-                    LiveMenuOn(0, 1);
-                    break;
-                case 1232:
-                    Log(1, "Event : SETTING_WARNING_VALUE_ID_BACK\n");
-                    MainMenuOn();
-                    break;
-                default:
-                    Log(-1, "Event ID Error - %d event\n", r);
-            }
+            if (!LogButton(*this, kWarningButtons, r)) break;
+            if (r == 1231)
+                LiveMenuOn(0, 1);
+            else if (r == 1232)
+                MainMenuOn();
+            else
+                WarningChangeRequest(r);
             break;
         case LIVE_GUI_STEP_FORMAT_POPUP:
             StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
             r = Forward(m_windows[LIVE_WIN_FORMAT_POPUP], isKey, key, touch);
             if (r <= 0) break;
+            if (!LogButton(*this, kFormatButtons, r)) break;
             switch (r) {
                 case 400:
-                    Log(1, "Event : FORMAT_POPUP_ID_YES\n");
                     FormatRequest();
                     break;
                 case 401:
-                    Log(1, "Event : FORMAT_POPUP_ID_NO\n");
+                case 409:
                     LiveMenuOn(0, 1);
                     break;
                 case 406:
-                    Log(1, "Event : SD_SELECT_POPUP_ID_0\n");
-                    m_formatCard = 0;
-                    FormatConfirm();
-                    break;
-                case 407:
-                    // Choosing the second card starts nothing.
-                    Log(1, "Event : SD_SELECT_POPUP_ID_1\n");
-                    break;
                 case 408:
-                    Log(1, "Event : SD_SELECT_POPUP_ID_2\n");
-                    m_formatCard = 2;
+                    m_formatCard = r - 406;
                     FormatConfirm();
                     break;
-                case 409:
-                    Log(1, "Event : SD_SELECT_POPUP_ID_CANCEL\n");
-                    LiveMenuOn(0, 1);
+                default:  // choosing the second card starts nothing
                     break;
-                default:
-                    Log(-1, "Event ID Error - %d event\n", r);
             }
             break;
         case LIVE_GUI_STEP_FORMAT_WAIT:
@@ -424,7 +423,7 @@ void CRecording::ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch)
         case LIVE_GUI_STEP_STOP_OVERWRITE_WARNING_NOTI:
         case LIVE_GUI_STEP_PARK_ON_OFF_NOTI:
         case LIVE_GUI_STEP_SAVER_PARK_ON_OFF_NOTI:
-            Log(1, "Event : %s\n", StepName(m_uiStep));
+            Log(1, "Event : %s\n", GuiNameOf(kStepNames, m_uiStep));
             break;
         case LIVE_GUI_STEP_WARNING_NOTI:
             Log(1, "Event : LIVE_GUI_STEP_WARNING_NOTI\n");
@@ -449,9 +448,6 @@ void CRecording::ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch)
                 ScreenSaverOffRequest(0);
                 LiveMenuOn(0, 1);
             }
-            break;
-        case LIVE_GUI_STEP_PARK_EVENT_NOTI:
-            ParkEventInfoEvent(isKey, key, touch);
             break;
         case LIVE_GUI_STEP_SYSTEM_ERROR_NOTI:
             Log(1, "Event : LIVE_GUI_STEP_SYSTEM_ERROR_NOTI\n");
@@ -494,12 +490,44 @@ void CRecording::onUserEvent(GuiUserEvent e)
     if (SkipWhenExited("onUserEvent")) return;
     m_modeChanging = 0;
     const int id = e.event;
-    for (const Named& n : kLogOnlyEvents)
-        if (n.id == id) {
-            Log(2, "USER event : %s\n", n.name);
+    if (const char* name = GuiNameOf(kLogOnlyEvents, id)) {
+        Log(2, "USER event : %s\n", name);
+        return;
+    }
+    for (const auto& event : kRecordEvents)
+        if (event.id == id) {
+            Log(2, "USER event : %s\n", event.name);
+            if (event.start)
+                EventStart(event.type);
+            else
+                EventStop(event.type);
             return;
         }
     const bool menuShown = m_uiStep == LIVE_GUI_STEP_LIVEMENU && m_liveMenuLevel > 0;
+    // The GPS and CO2 sensor states: kept, and redrawn while the menu shows.
+    static const struct {
+        int id;
+        const char* name;
+        int32_t CRecording::*status;
+        int value;
+        void (*draw)(SDL_Surface*, int bpp, int state, int update);
+    } kSensorStates[] = {
+        {GUI_MSG_ID_UI_GPS_CONNECT, "GUI_MSG_ID_UI_GPS_CONNECT", &CRecording::m_gpsStatus, 1, DrawGpsIcon},
+        {GUI_MSG_ID_UI_GPS_DISCONNECT, "GUI_MSG_ID_UI_GPS_DISCONNECT", &CRecording::m_gpsStatus, 0, DrawGpsIcon},
+        {GUI_MSG_ID_UI_GPS_RECEIVE_OK, "GUI_MSG_ID_UI_GPS_RECEIVE_OK", &CRecording::m_gpsStatus, 2, DrawGpsIcon},
+        {GUI_MSG_ID_UI_CO2_SENSOR_DISCONNECT, "GUI_MSG_ID_UI_CO2_SENSOR_DISCONNECT", &CRecording::m_co2Status, 0,
+         DrawCo2Icon},
+        {GUI_MSG_ID_UI_CO2_SENSOR_READY, "GUI_MSG_ID_UI_CO2_SENSOR_READY", &CRecording::m_co2Status, 1, DrawCo2Icon},
+        {GUI_MSG_ID_UI_CO2_SENSOR_CONNECT, "GUI_MSG_ID_UI_CO2_SENSOR_CONNECT", &CRecording::m_co2Status, 2,
+         DrawCo2Icon},
+    };
+    for (const auto& state : kSensorStates)
+        if (state.id == id) {
+            Log(0, "USER event : %s. status:%d, on:%d\n", state.name, m_uiStep, m_liveMenuLevel);
+            this->*state.status = state.value;
+            if (menuShown) state.draw(m_surface, m_bytesPerPixel, state.value, 1);
+            return;
+        }
     switch (id) {
         case GUI_MSG_ID_UI_RE_CALIBRATION:
             Log(2, "USER event : GUI_MSG_ID_UI_RE_CALIBRATION\n");
@@ -521,32 +549,10 @@ void CRecording::onUserEvent(GuiUserEvent e)
             Log(2, "USER event : GUI_MSG_ID_UI_TEMP_POWER_OFF\n");
             m_tempStatus = 4;
             break;
-        case GUI_MSG_ID_UI_GPS_CONNECT:
-        case GUI_MSG_ID_UI_GPS_DISCONNECT:
-        case GUI_MSG_ID_UI_GPS_RECEIVE_OK: {
-            const char* name = id == GUI_MSG_ID_UI_GPS_CONNECT      ? "GUI_MSG_ID_UI_GPS_CONNECT"
-                               : id == GUI_MSG_ID_UI_GPS_DISCONNECT ? "GUI_MSG_ID_UI_GPS_DISCONNECT"
-                                                                    : "GUI_MSG_ID_UI_GPS_RECEIVE_OK";
-            Log(0, "USER event : %s. status:%d, on:%d\n", name, m_uiStep, m_liveMenuLevel);
-            m_gpsStatus = id == GUI_MSG_ID_UI_GPS_CONNECT ? 1 : id == GUI_MSG_ID_UI_GPS_DISCONNECT ? 0 : 2;
-            if (menuShown) DrawGpsIcon(m_surface, m_bytesPerPixel, m_gpsStatus, 1);
-            break;
-        }
         case GUI_MSG_ID_UI_GPS_ACTIVATE:
         case GUI_MSG_ID_UI_GPS_EVENT:
         case 410:
             break;
-        case GUI_MSG_ID_UI_CO2_SENSOR_DISCONNECT:
-        case GUI_MSG_ID_UI_CO2_SENSOR_READY:
-        case GUI_MSG_ID_UI_CO2_SENSOR_CONNECT: {
-            const char* name = id == GUI_MSG_ID_UI_CO2_SENSOR_DISCONNECT ? "GUI_MSG_ID_UI_CO2_SENSOR_DISCONNECT"
-                               : id == GUI_MSG_ID_UI_CO2_SENSOR_READY    ? "GUI_MSG_ID_UI_CO2_SENSOR_READY"
-                                                                         : "GUI_MSG_ID_UI_CO2_SENSOR_CONNECT";
-            Log(0, "USER event : %s. status:%d, on:%d\n", name, m_uiStep, m_liveMenuLevel);
-            m_co2Status = id - GUI_MSG_ID_UI_CO2_SENSOR_DISCONNECT;
-            if (menuShown) DrawCo2Icon(m_surface, m_bytesPerPixel, m_co2Status, 1);
-            break;
-        }
         case GUI_MSG_ID_UI_CO2_SENSOR_UPDATE:
             Log(0, "USER event : GUI_MSG_ID_UI_CO2_SENSOR_UPDATE - %d. status:%d, on:%d\n", e.param[0], m_uiStep,
                 m_liveMenuLevel);
@@ -606,38 +612,6 @@ void CRecording::onUserEvent(GuiUserEvent e)
         case 295:
             Log(2, "USER event : GUI_MSG_ID_UI_EVENT_ADAS END(%d)\n", id);
             AdasWarningStop(2);
-            break;
-        case GUI_MSG_ID_UI_EVENT_GSENSOR_START:
-            Log(2, "USER event : GUI_MSG_ID_UI_EVENT_GSENSOR_START\n");
-            EventStart(1);
-            break;
-        case GUI_MSG_ID_UI_EVENT_MOTION_START:
-            Log(2, "USER event : GUI_MSG_ID_UI_EVENT_MOTION_START\n");
-            EventStart(2);
-            break;
-        case GUI_MSG_ID_UI_EVENT_MANUAL_START:
-            Log(2, "USER event : GUI_MSG_ID_UI_EVENT_MANUAL_START\n");
-            EventStart(3);
-            break;
-        case GUI_MSG_ID_UI_EVENT_SNAPSHOT_START:
-            Log(2, "USER event : GUI_MSG_ID_UI_EVENT_SNAPSHOT_START\n");
-            EventStart(4);
-            break;
-        case GUI_MSG_ID_UI_EVENT_GSENSOR_END:
-            Log(2, "USER event : GUI_MSG_ID_UI_EVENT_GSENSOR_END\n");
-            EventStop(1);
-            break;
-        case GUI_MSG_ID_UI_EVENT_MOTION_END:
-            Log(2, "USER event : GUI_MSG_ID_UI_EVENT_MOTION_END\n");
-            EventStop(2);
-            break;
-        case GUI_MSG_ID_UI_EVENT_MANUAL_END:
-            Log(2, "USER event : GUI_MSG_ID_UI_EVENT_MANUAL_END\n");
-            EventStop(3);
-            break;
-        case GUI_MSG_ID_UI_EVENT_SNAPSHOT_END:
-            Log(2, "USER event : GUI_MSG_ID_UI_EVENT_SNAPSHOT_END\n");
-            EventStop(4);
             break;
         case GUI_MSG_ID_UI_TOUCH_TIME_UPDATE:
             Log(2, "USER event : GUI_MSG_ID_UI_TOUCH_TIME_UPDATE\n");
@@ -747,12 +721,10 @@ void CRecording::onTimerEvent(int timerId)
             Log(1, "TIMER event : GUI_TIMER_ID_PARK_ON_OFF_NOTI\n");
             break;
         case GUI_TIMER_ID_SECRET_ERROR:
-            Log(1, "TIMER event : \n\nGUI_TIMER_ID_SECRET_ERROR\n\n\n");
-            KillTimer(GUI_TIMER_ID_SECRET_ERROR);
-            break;
         case GUI_TIMER_ID_SECRET_TIMEOUT:
-            Log(1, "TIMER event : \n\nGUI_TIMER_ID_SECRET_TIMEOUT\n\n\n");
-            KillTimer(GUI_TIMER_ID_SECRET_TIMEOUT);
+            Log(1, "TIMER event : \n\n%s\n\n\n",
+                timerId == GUI_TIMER_ID_SECRET_ERROR ? "GUI_TIMER_ID_SECRET_ERROR" : "GUI_TIMER_ID_SECRET_TIMEOUT");
+            KillTimer(timerId);
             break;
         case GUI_TIMER_ID_AUTO_LCD_OFF_TIMEOUT:
             Log(1, "TIMER event : \n\nGUI_TIMER_ID_AUTO_LCD_OFF_TIMEOUT\n\n\n");

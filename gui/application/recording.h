@@ -182,6 +182,9 @@ private:
 
     void Start(int menuOn);
     void onInputEvent(int isKey, KeyRecord key, GuiMouseEvent touch);
+    // The menus' and the park-event notice's steps take presses and releases
+    // alike; false for any other step.
+    bool MenuStepInput(int isKey, KeyRecord key, GuiMouseEvent touch);
     void PressTable(int isKey, KeyRecord key, GuiMouseEvent touch);
     void ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch);
     // The window's answer to the input: onKeyEvent for a key, HitTest for a touch.
@@ -203,12 +206,6 @@ private:
     void DrawTemperature();
     void ScreenSaverOn(int start);
     int SaverMenuHit(int isKey, KeyRecord key, GuiMouseEvent touch);
-    void ObdIcon(int state, int update);
-    void GpsIcon(int state, int update);
-    void Co2Icon(int state, int update);
-    void CameraIcon(int state, int update);
-    void SoundIcon(int state, int update);
-    void RecordIcon(int state, int update);
 
     // Menus.
     void LiveMenuEvent(int isKey, KeyRecord key, GuiMouseEvent touch, int missHides);
@@ -220,6 +217,9 @@ private:
     void EventRequest(int type);
     void EventStart(int type);
     void EventStop(int type);
+    // The record icon of an event type; drawn where the live view shows it.
+    int EventIcon(int type) const;
+    void DrawEventIcon();
     void RecordStopped(int mode);
     // Kills the display timers, shows the recording-ends popup (withPopup),
     // sets the step and asks for the record stop; a wait ends by itself after
@@ -256,6 +256,10 @@ private:
     void PIPPositionChangeRequest(int position);
 
     // Warnings, notices, quick settings.
+    // A caution box ("ADAS", "CO2") takes over from the live view (or the
+    // alsoFrom step, or its own step): the notices stop, its blink timer
+    // starts. False, with the skip line, from any other step.
+    bool WarningBegins(const char* what, int alsoFrom, int step, int timer);
     void AdasWarningStart(int id);
     void AdasWarningUpdate();
     void AdasWarningStop(int how);
@@ -263,6 +267,9 @@ private:
     void Co2WarningStart(int level);
     void Co2WarningUpdate();
     void Co2WarningStop(int how);
+    // After a notice: the live menu (mode 1), the live view or, with the menu
+    // always on, the live menu (mode 2); mode 0 changes nothing.
+    void NoticeEnded(int mode);
     void SystemNotificationStart(int id);
     void SystemNotificationStop(int how);
     // 1 when the status block counts park events and the notice is shown.

@@ -44,6 +44,16 @@ bool DrawableAdasType(int type)
     return AdasSettingOf(type) != 0 || type == 291 || type == 292;
 }
 
+// "YYYY/MM/DD hh:mm:ss" of a park time from the status block.
+struct ParkTimeText {
+    explicit ParkTimeText(const ParkTime& t)
+    {
+        std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", int(t.year), t.month, t.day, t.hour, t.minute,
+                      t.second);
+    }
+    char text[32];
+};
+
 }  // namespace
 
 int NextPipType(int type, int rearNum)
@@ -157,23 +167,29 @@ int PipDragDestination(int rearNum, int pipType, int pipPosition, int dragMirror
 // ---------------------------------------------------------------------------
 // ADAS warnings
 
+bool CRecording::WarningBegins(const char* what, int alsoFrom, int step, int timer)
+{
+    if (m_menuAlwaysOn > 0 && m_uiStep == LIVE_GUI_STEP_LIVEMENU) LiveOn(1);
+    if (m_uiStep != LIVE_GUI_STEP_LIVE && m_uiStep != alsoFrom && m_uiStep != step) {
+        Log(-1, "%s Warning display is skip. display mode is live.(%d)\n", what, m_uiStep);
+        return false;
+    }
+    SystemNotificationStop(0);
+    ParkEventNotiStop(0);
+    StartTimer(timer, 500);
+    m_uiStep = step;
+    // The camera picture is asked for once; the ticks only clear the overlay.
+    GuiCommand(GUI_MSG_ID_UI_RECORD_PREVIEW_ON);
+    return true;
+}
+
 void CRecording::AdasWarningStart(int type)
 {
     const int setting = AdasSettingOf(type);
     if (setting == 0 || GetAdasTypeValue(setting) <= 0) return;
-    if (m_menuAlwaysOn > 0 && m_uiStep == LIVE_GUI_STEP_LIVEMENU) LiveOn(1);
-    if (m_uiStep != LIVE_GUI_STEP_LIVE && m_uiStep != LIVE_GUI_STEP_WARNING_NOTI) {
-        Log(-1, "ADAS Warning display is skip. display mode is live.(%d)\n", m_uiStep);
-        return;
-    }
-    SystemNotificationStop(0);
-    ParkEventNotiStop(0);
-    StartTimer(GUI_TIMER_ID_WARNING_NOTI, 500);
+    if (!WarningBegins("ADAS", LIVE_GUI_STEP_LIVE, LIVE_GUI_STEP_WARNING_NOTI, GUI_TIMER_ID_WARNING_NOTI)) return;
     m_adasWarningType = type;
     m_adasBlinkCount = 0;
-    m_uiStep = LIVE_GUI_STEP_WARNING_NOTI;
-    // The camera picture is asked for once; the ticks only clear the overlay.
-    GuiCommand(GUI_MSG_ID_UI_RECORD_PREVIEW_ON);
     AdasWarningUpdate();
 }
 
@@ -223,19 +239,11 @@ void CRecording::AdasWarningStop(int mode)
 void CRecording::Co2WarningStart(int level)
 {
     if (level < 2 || level > 4) return;
-    if (m_menuAlwaysOn > 0 && m_uiStep == LIVE_GUI_STEP_LIVEMENU) LiveOn(1);
-    if (m_uiStep != LIVE_GUI_STEP_LIVE && m_uiStep != LIVE_GUI_STEP_SCREEN_SAVER &&
-        m_uiStep != LIVE_GUI_STEP_CO2_WARNING_NOTI) {
-        Log(-1, "CO2 Warning display is skip. display mode is live.(%d)\n", m_uiStep);
+    if (!WarningBegins("CO2", LIVE_GUI_STEP_SCREEN_SAVER, LIVE_GUI_STEP_CO2_WARNING_NOTI,
+                       GUI_TIMER_ID_CO2_WARNING_NOTI))
         return;
-    }
-    SystemNotificationStop(0);
-    ParkEventNotiStop(0);
-    StartTimer(GUI_TIMER_ID_CO2_WARNING_NOTI, 500);
     m_co2WarningType = level;
     m_co2BlinkCount = 0;
-    m_uiStep = LIVE_GUI_STEP_CO2_WARNING_NOTI;
-    GuiCommand(GUI_MSG_ID_UI_RECORD_PREVIEW_ON);
     Co2WarningUpdate();
 }
 
@@ -259,18 +267,23 @@ void CRecording::Co2WarningStop(int mode)
     m_co2BlinkCount = 0;
     m_co2WarningType = 0;
     if (!running) Log(0, "CO2 Warning is already stopped.type:%d\n", mode);
-    if (mode == 1) {
-        LiveMenuOn(0, 1);
-    } else if (mode == 2 && (running || m_uiStep != LIVE_GUI_STEP_LCD_OFF)) {
-        if (m_menuAlwaysOn > 0)
-            LiveMenuOn(0, 1);
-        else
-            LiveOn(1);
-    }
+    // A warning that never ran leaves a dark screen dark.
+    if (mode == 2 && !running && m_uiStep == LIVE_GUI_STEP_LCD_OFF) return;
+    NoticeEnded(mode);
 }
 
 // ---------------------------------------------------------------------------
 // System notices
+
+void CRecording::NoticeEnded(int mode)
+{
+    if (mode == 1)
+        LiveMenuOn(0, 1);
+    else if (mode == 2 && m_menuAlwaysOn > 0)
+        LiveMenuOn(0, 1);
+    else if (mode == 2)
+        LiveOn(1);
+}
 
 void CRecording::SystemNotificationStart(int type)
 {
@@ -284,27 +297,23 @@ void CRecording::SystemNotificationStart(int type)
     ParkEventNotiStop(0);
     ParkEventNotiStop(0);
     DeleteWindow(LIVE_WIN_SYSTEM_ERROR);
-    switch (type) {
-        case 407:
-            ShowFrontCameraErrorPopup(m_surface, m_fonts, 0, 0, 480, 320);
+    // The camera notices are drawn and stay for a minute; the other known
+    // types show nothing.
+    static const struct {
+        int type;
+        void (*show)(SDL_Surface*, FontTable*, int, int, int, int);
+    } kCameraNotices[] = {
+        {407, ShowFrontCameraErrorPopup}, {408, ShowRearCameraErrorPopup}, {409, ShowRearCameraCheckPopup}};
+    bool known = type == 410 || type == 413 || type == 414 || type == 423;
+    for (const auto& notice : kCameraNotices)
+        if (notice.type == type) {
+            notice.show(m_surface, m_fonts, 0, 0, 480, 320);
             StartTimer(GUI_TIMER_ID_SYSTEM_NOTI, 60000);
-            break;
-        case 408:
-            ShowRearCameraErrorPopup(m_surface, m_fonts, 0, 0, 480, 320);
-            StartTimer(GUI_TIMER_ID_SYSTEM_NOTI, 60000);
-            break;
-        case 409:
-            ShowRearCameraCheckPopup(m_surface, m_fonts, 0, 0, 480, 320);
-            StartTimer(GUI_TIMER_ID_SYSTEM_NOTI, 60000);
-            break;
-        case 410:
-        case 413:
-        case 414:
-        case 423:
-            break;
-        default:
-            Log(-1, "System Notification Error. Unknown type\n");
-            return;
+            known = true;
+        }
+    if (!known) {
+        Log(-1, "System Notification Error. Unknown type\n");
+        return;
     }
     m_systemNotiType = type;
     m_uiStep = LIVE_GUI_STEP_SYSTEM_ERROR_NOTI;
@@ -316,14 +325,7 @@ void CRecording::SystemNotificationStop(int mode)
     m_systemNotiType = 0;
     DeleteWindow(LIVE_WIN_SYSTEM_ERROR);
     KillTimer(GUI_TIMER_ID_SYSTEM_NOTI);
-    if (mode == 1) {
-        LiveMenuOn(0, 1);
-    } else if (mode == 2) {
-        if (m_menuAlwaysOn > 0)
-            LiveMenuOn(0, 1);
-        else
-            LiveOn(1);
-    }
+    NoticeEnded(mode);
 }
 
 // ---------------------------------------------------------------------------
@@ -339,13 +341,8 @@ int CRecording::ParkEventNotification()
     std::memcpy(&first, &t.parkStartTime, sizeof first);
     std::memcpy(&second, &t.parkEndTime, sizeof second);
     ::SetParkEventInfo(t.parkGsensorEventNum, t.parkMotionEventNum, first, second);
-    char start[32], end[32];
-    std::snprintf(start, sizeof start, "%04d/%02d/%02d %02d:%02d:%02d", int(t.parkStartTime.year),
-                  t.parkStartTime.month, t.parkStartTime.day, t.parkStartTime.hour, t.parkStartTime.minute,
-                  t.parkStartTime.second);
-    std::snprintf(end, sizeof end, "%04d/%02d/%02d %02d:%02d:%02d", int(t.parkEndTime.year), t.parkEndTime.month,
-                  t.parkEndTime.day, t.parkEndTime.hour, t.parkEndTime.minute, t.parkEndTime.second);
-    ParkEventNotiOn(t.parkGsensorEventNum, t.parkMotionEventNum, start, end);
+    ParkEventNotiOn(t.parkGsensorEventNum, t.parkMotionEventNum, ParkTimeText(t.parkStartTime).text,
+                    ParkTimeText(t.parkEndTime).text);
     return 1;
 }
 
@@ -366,14 +363,7 @@ void CRecording::ParkEventNotiStop(int mode)
 {
     KillTimer(GUI_TIMER_ID_PARK_EVENT_NOTI);
     DeleteWindow(LIVE_WIN_PARK_EVENT);
-    if (mode == 1) {
-        LiveMenuOn(0, 1);
-    } else if (mode == 2) {
-        if (m_menuAlwaysOn > 0)
-            LiveMenuOn(0, 1);
-        else
-            LiveOn(1);
-    }
+    NoticeEnded(mode);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,31 @@ const char* ModeName(int mode)
     return mode ? "PARK" : "DRIVE";
 }
 
+// The event types (1 G-sensor, 2 motion, 3 manual, 4 snapshot): the name
+// their lines give them and the request that starts one.
+struct EventKind {
+    const char* name;
+    int request;
+};
+const EventKind kEventKinds[] = {
+    {"GSENSOR", GUI_MSG_ID_UI_EVENT_GSENSOR_START_REQUEST},
+    {"MOTION", GUI_MSG_ID_UI_EVENT_MOTION_START_REQUEST},
+    {"MANUAL", GUI_MSG_ID_UI_EVENT_MANUAL_START_REQUEST},
+    {"SNAPSHOT", GUI_MSG_ID_UI_EVENT_SNAPSHOT_START_REQUEST},
+};
+constexpr int kSnapshot = 4;
+
+const EventKind* EventKindOf(int type)
+{
+    return type >= 1 && type <= 4 ? &kEventKinds[type - 1] : nullptr;
+}
+
+// A G-sensor event is named with the record mode ("PARK GSENSOR").
+const char* ModePrefix(int type, int mode)
+{
+    return type != 1 ? "" : mode ? "PARK " : "DRIVE ";
+}
+
 }  // namespace
 
 void CRecording::WifiOffRequest()
@@ -72,26 +97,10 @@ void CRecording::ChangeRecordMode(int mode)
 
 void CRecording::EventRequest(int type)
 {
-    switch (type) {
-        case 1:
-            Log(0, "%s ------> %s GSENSOR Start Request.\n", m_name, ModeName(m_recordMode));
-            GuiCommand(GUI_MSG_ID_UI_EVENT_GSENSOR_START_REQUEST);
-            break;
-        case 2:
-            Log(0, "%s ------> MOTION Start Request.\n", m_name);
-            GuiCommand(GUI_MSG_ID_UI_EVENT_MOTION_START_REQUEST);
-            break;
-        case 3:
-            Log(0, "%s ------> MANUAL Start Request.\n", m_name);
-            GuiCommand(GUI_MSG_ID_UI_EVENT_MANUAL_START_REQUEST);
-            break;
-        case 4:
-            Log(0, "%s ------> SNAPSHOT Start Request.\n", m_name);
-            GuiCommand(GUI_MSG_ID_UI_EVENT_SNAPSHOT_START_REQUEST);
-            break;
-        default:
-            break;
-    }
+    const EventKind* kind = EventKindOf(type);
+    if (!kind) return;
+    Log(0, "%s ------> %s%s Start Request.\n", m_name, ModePrefix(type, m_recordMode), kind->name);
+    GuiCommand(kind->request);
 }
 
 void CRecording::RecordStopRequest(int mode, int stopType)
@@ -100,65 +109,48 @@ void CRecording::RecordStopRequest(int mode, int stopType)
     GuiCommand(mode ? GUI_MSG_ID_UI_RECORD_PARK_STOP_REQUEST : GUI_MSG_ID_UI_RECORD_DRIVE_STOP_REQUEST);
 }
 
+int CRecording::EventIcon(int type) const
+{
+    return type == 1 ? (m_recordMode ? 3 : 1) : type + 2;
+}
+
 void CRecording::EventStart(int type)
 {
-    switch (type) {
-        case 1:
-            Log(0, "%s(ui:%d, menu:%d) ------> %s GSENSOR Started.\n", m_name, m_uiStep, m_liveMenuLevel,
-                ModeName(m_recordMode));
-            m_eventType = 1;
-            m_recordIcon = m_recordMode ? 3 : 1;
-            break;
-        case 2:
-            Log(0, "%s(ui:%d, menu:%d) ------> MOTION Started.\n", m_name, m_uiStep, m_liveMenuLevel);
-            m_eventType = 2;
-            m_recordIcon = 4;
-            break;
-        case 3:
-            Log(0, "%s(ui:%d, menu:%d) ------> MANUAL Started.\n", m_name, m_uiStep, m_liveMenuLevel);
-            m_eventType = 3;
-            m_recordIcon = 5;
-            break;
-        case 4:
-            Log(0, "%s(ui:%d, menu:%d) ------> SNAPSHOT Started.\n", m_name, m_uiStep, m_liveMenuLevel);
-            m_snapshotBusy = 1;
-            m_recordIcon = 6;
-            break;
-        default:
-            Log(-1, "EventStart type error:%d\n", type);
-            return;
+    const EventKind* kind = EventKindOf(type);
+    if (!kind) {
+        Log(-1, "EventStart type error:%d\n", type);
+        return;
     }
-    if (m_uiStep == LIVE_GUI_STEP_LIVE || m_uiStep == LIVE_GUI_STEP_LIVEMENU || m_uiStep == 25)
-        DrawRecordIcon(m_surface, m_bytesPerPixel, m_recordIcon, 1);
+    Log(0, "%s(ui:%d, menu:%d) ------> %s%s Started.\n", m_name, m_uiStep, m_liveMenuLevel,
+        ModePrefix(type, m_recordMode), kind->name);
+    if (type == kSnapshot)
+        m_snapshotBusy = 1;
+    else
+        m_eventType = type;
+    m_recordIcon = EventIcon(type);
+    DrawEventIcon();
 }
 
 void CRecording::EventStop(int type)
 {
+    const EventKind* kind = EventKindOf(type);
+    if (!kind) return;
+    Log(0, "%s(ui:%d, menu:%d) ------> %s%s Stopped.\n", m_name, m_uiStep, m_liveMenuLevel,
+        ModePrefix(type, m_recordMode), kind->name);
     const int idle = m_recordMode ? 2 : 0;
-    switch (type) {
-        case 1:
-            Log(0, "%s(ui:%d, menu:%d) ------> %s GSENSOR Stopped.\n", m_name, m_uiStep, m_liveMenuLevel,
-                ModeName(m_recordMode));
-            break;
-        case 2:
-            Log(0, "%s(ui:%d, menu:%d) ------> MOTION Stopped.\n", m_name, m_uiStep, m_liveMenuLevel);
-            break;
-        case 3:
-            Log(0, "%s(ui:%d, menu:%d) ------> MANUAL Stopped.\n", m_name, m_uiStep, m_liveMenuLevel);
-            break;
-        case 4:
-            Log(0, "%s(ui:%d, menu:%d) ------> SNAPSHOT Stopped.\n", m_name, m_uiStep, m_liveMenuLevel);
-            break;
-        default:
-            return;
-    }
-    if (type == 4) {
+    if (type == kSnapshot) {
+        // A snapshot taken during an event gives the event's icon back.
         m_snapshotBusy = 0;
-        m_recordIcon = m_eventType == 2 ? 4 : m_eventType == 3 ? 5 : m_eventType == 1 ? (m_recordMode ? 3 : 1) : idle;
+        m_recordIcon = m_eventType >= 1 && m_eventType <= 3 ? EventIcon(m_eventType) : idle;
     } else {
         m_eventType = 0;
         m_recordIcon = idle;
     }
+    DrawEventIcon();
+}
+
+void CRecording::DrawEventIcon()
+{
     if (m_uiStep == LIVE_GUI_STEP_LIVE || m_uiStep == LIVE_GUI_STEP_LIVEMENU || m_uiStep == 25)
         DrawRecordIcon(m_surface, m_bytesPerPixel, m_recordIcon, 1);
 }
