@@ -120,48 +120,30 @@ int MonthLength(const struct tm& t)
 
 int AdjustTimeSet(struct tm* t, int event)
 {
-    int field = 0;
-    switch (event) {
-        case 1127:
-            t->tm_year = t->tm_year >= 130 ? 120 : t->tm_year + 1;
-            field = kYearField;
-            break;
-        case 1126:
-            t->tm_year = t->tm_year <= 120 ? 130 : t->tm_year - 1;
-            field = kYearField;
-            break;
-        case 1129:
-            t->tm_mon = t->tm_mon >= 11 ? 0 : t->tm_mon + 1;
-            field = kYearField + 1;
-            break;
-        case 1128:
-            t->tm_mon = t->tm_mon <= 0 ? 11 : t->tm_mon - 1;
-            field = kYearField + 1;
-            break;
-        case 1131:
-            t->tm_mday = t->tm_mday >= MonthLength(*t) ? 1 : t->tm_mday + 1;
-            return kDayField;
-        case 1130:
-            t->tm_mday = t->tm_mday <= 1 ? MonthLength(*t) : t->tm_mday - 1;
-            return kDayField;
-        case 1133:
-            t->tm_hour = t->tm_hour >= 23 ? 0 : t->tm_hour + 1;
-            return kYearField + 3;
-        case 1132:
-            t->tm_hour = t->tm_hour <= 0 ? 23 : t->tm_hour - 1;
-            return kYearField + 3;
-        case 1135:
-            t->tm_min = t->tm_min >= 59 ? 0 : t->tm_min + 1;
-            return kYearField + 4;
-        case 1134:
-            t->tm_min = t->tm_min <= 0 ? 59 : t->tm_min - 1;
-            return kYearField + 4;
-        default:
-            return 0;
-    }
+    if (event < TIME_FIRST_ADJUST || event > TIME_LAST_ADJUST) return 0;
+    // Year (2020 to 2030), month, day, hour and minute, each a down and an
+    // up event, in the order of their fields; each wraps around its range
+    // (0 as the top: the month's length).
+    static const struct {
+        int tm::*value;
+        int low, high;
+    } kFields[] = {{&tm::tm_year, 120, 130},
+                   {&tm::tm_mon, 0, 11},
+                   {&tm::tm_mday, 1, 0},
+                   {&tm::tm_hour, 0, 23},
+                   {&tm::tm_min, 0, 59}};
+    const int index = (event - TIME_FIRST_ADJUST) / 2;
+    const bool up = (event - TIME_FIRST_ADJUST) % 2 == 1;
+    const auto& field = kFields[index];
+    int& v = t->*field.value;
+    const int high = field.high > 0 ? field.high : MonthLength(*t);
+    if (up)
+        v = v >= high ? field.low : v + 1;
+    else
+        v = v <= field.low ? high : v - 1;
     // A year or month changed: the day stays within the month.
-    if (t->tm_mday > MonthLength(*t)) t->tm_mday = MonthLength(*t);
-    return field;
+    if (index < 2 && t->tm_mday > MonthLength(*t)) t->tm_mday = MonthLength(*t);
+    return kYearField + index;
 }
 
 CWindowBase* BuildTimesetWindow(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height)
