@@ -371,15 +371,20 @@ void CRecording::ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch)
             }
             break;
         case LIVE_GUI_STEP_SCREEN_SAVER:
-            Log(1, "Event : LIVE_GUI_STEP_SCREEN_SAVER\n");
+        case LIVE_GUI_STEP_SAVER_WARNING_NOTI: {
+            // The saver's menu, also under a caution box, which a choice ends.
+            const bool warning = m_uiStep == LIVE_GUI_STEP_SAVER_WARNING_NOTI;
+            Log(1, "Event : %s\n", warning ? "LIVE_GUI_STEP_SAVER_WARNING_NOTI" : "LIVE_GUI_STEP_SCREEN_SAVER");
             r = SaverMenuHit(isKey, key, touch);
             if (r > 0) {
+                if (warning) AdasWarningStop(1);
                 SaverMenuEvent(r);
             } else {
                 ScreenSaverOffRequest(0);
                 LiveMenuOn(0, 1);
             }
             break;
+        }
         case LIVE_GUI_STEP_WARNING_SETTING:
             StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
             r = Forward(m_windows[LIVE_WIN_ADAS_QUICK], isKey, key, touch);
@@ -437,17 +442,6 @@ void CRecording::ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch)
             Log(1, "Event : LIVE_GUI_STEP_LIVEMENU_WARNING_NOTI\n");
             AdasWarningStop(1);
             LiveMenuEvent(isKey, key, touch, 0);
-            break;
-        case LIVE_GUI_STEP_SAVER_WARNING_NOTI:
-            Log(1, "Event : LIVE_GUI_STEP_SAVER_WARNING_NOTI\n");
-            r = SaverMenuHit(isKey, key, touch);
-            if (r > 0) {
-                AdasWarningStop(1);
-                SaverMenuEvent(r);
-            } else {
-                ScreenSaverOffRequest(0);
-                LiveMenuOn(0, 1);
-            }
             break;
         case LIVE_GUI_STEP_SYSTEM_ERROR_NOTI:
             Log(1, "Event : LIVE_GUI_STEP_SYSTEM_ERROR_NOTI\n");
