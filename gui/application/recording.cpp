@@ -3,6 +3,7 @@
 #include "recording.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "gui_api.h"
 #include "gui_context.h"
@@ -67,19 +68,6 @@ const GuiNamedId kFormatButtons[] = {
     {400, "FORMAT_POPUP_ID_YES"},  {401, "FORMAT_POPUP_ID_NO"},   {406, "SD_SELECT_POPUP_ID_0"},
     {407, "SD_SELECT_POPUP_ID_1"}, {408, "SD_SELECT_POPUP_ID_2"}, {409, "SD_SELECT_POPUP_ID_CANCEL"},
 };
-
-// "Event : <name>" of a window's button, or the error line of an id the
-// table does not name (false).
-template <size_t N>
-bool LogButton(CApplicationBase& screen, const GuiNamedId (&table)[N], int id)
-{
-    const char* name = GuiNameOf(table, id);
-    if (name)
-        screen.Log(1, "Event : %s\n", name);
-    else
-        screen.Log(-1, "Event ID Error - %d event\n", id);
-    return name != nullptr;
-}
 
 // Timers Exit kills, and those Start kills.
 const int kExitTimers[] = {4, 3, 10, 12, 11, 5, 6, 7, 8, 26, 27, 29, 30, 33, 34, 38, 40, 41, 47};
@@ -261,6 +249,21 @@ int CRecording::Forward(CWindowBase* window, int isKey, KeyRecord key, GuiMouseE
     return isKey ? window->onKeyEvent(key.id, key.key) : window->HitTest(touch.event, touch.x, touch.y);
 }
 
+int CRecording::PopupButton(int slot, const GuiNamedId* names, size_t count, int isKey, KeyRecord key,
+                            GuiMouseEvent touch)
+{
+    StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
+    const int r = Forward(m_windows[slot], isKey, key, touch);
+    if (r <= 0) return 0;
+    const char* name = GuiNameOf(names, count, r);
+    if (!name) {
+        Log(-1, "Event ID Error - %d event\n", r);
+        return 0;
+    }
+    Log(1, "Event : %s\n", name);
+    return r;
+}
+
 void CRecording::onInputEvent(int isKey, KeyRecord key, GuiMouseEvent touch)
 {
     if (SkipWhenExited("onInputEvent")) return;
@@ -386,22 +389,16 @@ void CRecording::ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch)
             break;
         }
         case LIVE_GUI_STEP_WARNING_SETTING:
-            StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
-            r = Forward(m_windows[LIVE_WIN_ADAS_QUICK], isKey, key, touch);
-            if (r <= 0) break;
-            if (!LogButton(*this, kWarningButtons, r)) break;
+            r = PopupButton(LIVE_WIN_ADAS_QUICK, kWarningButtons, std::size(kWarningButtons), isKey, key, touch);
             if (r == 1231)
                 LiveMenuOn(0, 1);
             else if (r == 1232)
                 MainMenuOn();
-            else
+            else if (r > 0)
                 WarningChangeRequest(r);
             break;
         case LIVE_GUI_STEP_FORMAT_POPUP:
-            StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
-            r = Forward(m_windows[LIVE_WIN_FORMAT_POPUP], isKey, key, touch);
-            if (r <= 0) break;
-            if (!LogButton(*this, kFormatButtons, r)) break;
+            r = PopupButton(LIVE_WIN_FORMAT_POPUP, kFormatButtons, std::size(kFormatButtons), isKey, key, touch);
             switch (r) {
                 case 400:
                     FormatRequest();
@@ -415,7 +412,7 @@ void CRecording::ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch)
                     m_formatCard = r - 406;
                     FormatConfirm();
                     break;
-                default:  // choosing the second card starts nothing
+                default:  // no button, or the second card, which starts nothing
                     break;
             }
             break;

@@ -6,6 +6,7 @@
 // the GUI's UI request thread. Every slot runs on the GUI's IPC thread.
 #pragma once
 #include <SDL.h>
+#include <cstddef>
 #include <ctime>
 
 #include "gui_app_base.h"
@@ -13,6 +14,7 @@
 #include "tarsk_info.h"
 
 class CWindowBase;
+struct GuiNamedId;
 
 enum LiveGuiStep {
     LIVE_GUI_STEP_LCD_OFF = 0,
@@ -189,6 +191,10 @@ private:
     void ReleaseTable(int isKey, KeyRecord key, GuiMouseEvent touch);
     // The window's answer to the input: onKeyEvent for a key, HitTest for a touch.
     int Forward(CWindowBase* window, int isKey, KeyRecord key, GuiMouseEvent touch);
+    // A popup's button: the main-menu time-out starts again, the input goes
+    // to the slot's window and the button it raises is logged by its name;
+    // 0 for none or an id without a name (its error line).
+    int PopupButton(int slot, const GuiNamedId* names, size_t count, int isKey, KeyRecord key, GuiMouseEvent touch);
     void DeleteWindows();
     void DeleteWindow(int slot);
 
@@ -228,6 +234,9 @@ private:
     void RecordStopRequest(int mode, int stopType);
     // The window replaces the slot's, drawn whole and updated.
     void ShowWindow(int slot, CWindowBase* window);
+    // A popup over the menus: the menu timers stop, the main-menu time-out
+    // starts, the window shows in its slot and the step is set.
+    void PopupOn(int slot, CWindowBase* window, int step);
     void RecordStopWaitExpired();
     void PlayOn(int type);
     void SettingOn();

@@ -267,21 +267,25 @@ void CRecording::RecordStopped(int mode)
 // ---------------------------------------------------------------------------
 // The format flow and the other windows
 
-void CRecording::FormatConfirm()
+void CRecording::PopupOn(int slot, CWindowBase* window, int step)
 {
     for (int id : {3, 10, 11}) KillTimer(id);
     StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
-    ShowWindow(LIVE_WIN_FORMAT_POPUP, BuildFormatConfirmPopup(m_surface, m_fonts, 0, 0, 480, 320, 400, 401));
-    m_uiStep = LIVE_GUI_STEP_FORMAT_POPUP;
+    ShowWindow(slot, window);
+    m_uiStep = step;
+}
+
+void CRecording::FormatConfirm()
+{
+    PopupOn(LIVE_WIN_FORMAT_POPUP, BuildFormatConfirmPopup(m_surface, m_fonts, 0, 0, 480, 320, 400, 401),
+            LIVE_GUI_STEP_FORMAT_POPUP);
     Log(0, "%s ------> SD%d Format Confirm.\n", m_name, m_formatCard);
 }
 
 void CRecording::SdSelectOn()
 {
-    for (int id : {3, 10, 11}) KillTimer(id);
-    StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
-    ShowWindow(LIVE_WIN_FORMAT_POPUP, BuildSdSelectPopup(m_surface, m_fonts, 0, 0, 480, 320, 406, 407, 408, 409));
-    m_uiStep = LIVE_GUI_STEP_FORMAT_POPUP;
+    PopupOn(LIVE_WIN_FORMAT_POPUP, BuildSdSelectPopup(m_surface, m_fonts, 0, 0, 480, 320, 406, 407, 408, 409),
+            LIVE_GUI_STEP_FORMAT_POPUP);
 }
 
 void CRecording::FormatRequest()
@@ -295,10 +299,7 @@ void CRecording::FormatRequest()
 
 void CRecording::WarningSettingOn()
 {
-    for (int id : {3, 10, 11}) KillTimer(id);
-    StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
-    ShowWindow(LIVE_WIN_ADAS_QUICK, BuildDummyUiWindow(m_surface, m_fonts, 0, 0, 480, 320));
-    m_uiStep = LIVE_GUI_STEP_WARNING_SETTING;
+    PopupOn(LIVE_WIN_ADAS_QUICK, BuildDummyUiWindow(m_surface, m_fonts, 0, 0, 480, 320), LIVE_GUI_STEP_WARNING_SETTING);
 }
 
 void CRecording::SysInfoOn()
