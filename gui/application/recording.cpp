@@ -639,7 +639,7 @@ void CRecording::onTimerEvent(int timerId)
             if ((m_uiStep == LIVE_GUI_STEP_LIVEMENU && m_liveMenuLevel > 0) || m_uiStep == 26) {
                 Log(4, "TIMER event : GUI_TIMER_ID_DATETIME (%d)\n", m_uiStep);
                 DrawInfoLine(m_uiStep, 1);
-                DrawTemperatureInfo(m_surface, m_fonts, m_bytesPerPixel, m_tarskInfo ? m_tarskInfo->temperature : 0);
+                DrawTemperature();
             } else if (m_uiStep == LIVE_GUI_STEP_SCREEN_SAVER) {
                 Log(1, "TIMER event : GUI_TIMER_ID_DATETIME - Update Screen Saver\n");
                 ScreenSaverOn(0);
