@@ -3,87 +3,45 @@
 #include <cstdio>
 #include <ctime>
 
-#include "bbclock.h"
-#include "bbroot.h"
-#include "gui_api.h"
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
 #include "gui_send.h"
 #include "screen_events.h"
-#include "service_pages.h"
 #include "settings.h"
 #include "settings_access.h"
 #include "timer_service.h"
-#include "window_draw.h"
 
 namespace {
 
-constexpr int W = 480;
-constexpr int H = 320;
-const char kFont[] = "/mnt/blackbox/res/orbelin_wifi_no_lcd/font/font.ttf";
 const char kModel[] = "K47-R9M_1CH";
-const char* const kButtonNames[BACKDOOR_BUTTON_COUNT] = {"BACKDOOR_BUTTON_VOLT", "BACKDOOR_BUTTON_VOICE_MENT",
-                                                         "BACKDOOR_BUTTON_VOICE_REC", "BACKDOOR_BUTTON_OK"};
-
-bool Contains(const SDL_Rect& r, int x, int y)
-{
-    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-}
+// The switches' labels are their settings, written when drawn.
+const ServiceButton kButtons[BACKDOOR_BUTTON_COUNT] = {
+    {"BACKDOOR_BUTTON_VOLT", "12.2/24.4", 10, 212},
+    {"BACKDOOR_BUTTON_VOICE_MENT", "", 10, 265},
+    {"BACKDOOR_BUTTON_VOICE_REC", "", 130, 265},
+    {"BACKDOOR_BUTTON_OK", "OK", 370, 265},
+};
 
 }  // namespace
 
 CBackDoor::CBackDoor(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CServiceScreen(id, name, "BB_DEBUG_BACKDOOR", surface, fonts, kButtons, BACKDOOR_BUTTON_COUNT)
 {
-    m_id = id;
-    SetName(name);
-    SetDebugLevel("BB_DEBUG_BACKDOOR");
-    m_exited = 1;
-    m_enabled = 0;
-    m_surface = surface;
-    m_fonts = fonts;
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    CBackDoor::Init();
 }
 
 CBackDoor::~CBackDoor()
 {
     Log(0, "~%s\n", m_name ? m_name : "");
     CBackDoor::Exit();
-    if (m_font) TTF_CloseFont(m_font);
-}
-
-int CBackDoor::GetID()
-{
-    return m_id;
-}
-
-const char* CBackDoor::GetName()
-{
-    return m_name;
 }
 
 void CBackDoor::Init()
 {
     Log(0, "Init\n");
-    if (!m_font && TTF_WasInit()) m_font = TTF_OpenFont(BBPath(kFont).c_str(), 30);
-    m_rect = GuiRect{0, 0, W, H};
-    const int at[BACKDOOR_BUTTON_COUNT][2] = {{10, 212}, {10, 265}, {130, 265}, {370, 265}};
-    for (int i = 0; i < BACKDOOR_BUTTON_COUNT; ++i) m_buttons[i] = GuiMakeRect(at[i][0], at[i][1], 180, 60);
+    Layout();
     m_selected = -1;
     m_menuState = -1;
     m_tarskInfo = nullptr;
-}
-
-void CBackDoor::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-}
-
-void CBackDoor::Update()
-{
-    Log(0, "Update\n");
 }
 
 void CBackDoor::Exit()
@@ -99,9 +57,7 @@ void CBackDoor::Reload()
 {
     Log(0, "Reload\n");
     m_tarskInfo = GetTarskInfo();
-    const SDL_Rect all = GuiMakeRect(0, 0, W, H);
-    GuiDrawFillRect(m_surface, all, 0);
-    GuiUpdateRect(m_surface, all);
+    ClearScreen();
     m_menuState = -1;
     m_selected = -1;
     m_enabled = 0;
@@ -115,9 +71,7 @@ void CBackDoor::DrawContents()
 {
     if (!m_tarskInfo) m_tarskInfo = GetTarskInfo();
     const TARSK_INFO& t = *m_tarskInfo;
-    const time_t now = Clock_GetSystemTime();
-    struct tm utc;
-    gmtime_r(&now, &utc);
+    const struct tm utc = Now();
     char line[8][128];
     std::snprintf(line[0], sizeof line[0], "Version: %d.%d.%d(%d%d%d)     MODEL: %s", 1, 1, 2, 0, 0, 0, kModel);
     std::snprintf(line[1], sizeof line[1], "H/W Ver: 1.0      IOT GPS Status: Not Support");
@@ -131,30 +85,17 @@ void CBackDoor::DrawContents()
     std::snprintf(line[7], sizeof line[7], "Co2: Not Support");
     const char* lines[8];
     for (int i = 0; i < 8; ++i) lines[i] = line[i];
-    DrawServiceLines(m_surface, m_font, lines, 8, 35);
-    DrawButtons(0);
-    GuiUpdateRect(m_surface, GuiMakeRect(0, 0, W, H));
+    DrawPage(lines, 8, 35);
 }
 
 void CBackDoor::DrawButtons(int update)
 {
-    char labels[BACKDOOR_BUTTON_COUNT][16] = {"12.2/24.4", "", "", "OK"};
-    std::snprintf(labels[1], sizeof labels[1], "SND:%s", GetVoiceMentValue() ? "ON" : "OFF");
-    std::snprintf(labels[2], sizeof labels[2], "VICREC:%s", GetVoiceRecordValue() ? "ON" : "OFF");
-    const char* names[BACKDOOR_BUTTON_COUNT];
-    for (int i = 0; i < BACKDOOR_BUTTON_COUNT; ++i) names[i] = labels[i];
-    DrawServiceButtons(m_surface, m_font, m_buttons, names, BACKDOOR_BUTTON_COUNT, m_selected, update);
-}
-
-bool CBackDoor::Skip(const char* op, int userEvent)
-{
-    return SkipUntilEnabled(*this, m_exited != 0, m_enabled != 0, op, userEvent);
-}
-
-void CBackDoor::onKeyEvent(int event, int key)
-{
-    if (Skip("onKeyEvent")) return;
-    LogKeyEventOnly(*this, event, key);
+    char ment[16], record[16];
+    std::snprintf(ment, sizeof ment, "SND:%s", GetVoiceMentValue() ? "ON" : "OFF");
+    std::snprintf(record, sizeof record, "VICREC:%s", GetVoiceRecordValue() ? "ON" : "OFF");
+    const char* const labels[BACKDOOR_BUTTON_COUNT] = {kButtons[BACKDOOR_BUTTON_VOLT].label, ment, record,
+                                                       kButtons[BACKDOOR_BUTTON_OK].label};
+    DrawButtonLabels(labels, update);
 }
 
 void CBackDoor::onTimerEvent(int timerId)
@@ -175,10 +116,7 @@ void CBackDoor::onTimerEvent(int timerId)
 void CBackDoor::onUserEvent(GuiUserEvent event)
 {
     if (Skip("onUserEvent", event.event)) return;
-    if (event.event == GUI_MSG_ID_UI_GPS_SENSE_UPDATE)
-        Log(2, "USER event : GUI_MSG_ID_UI_GPS_SENSE_UPDATE\n");
-    else
-        LogUserEventOnly(*this, event);
+    LogUserEvent(event);
 }
 
 void CBackDoor::onMouseEvent(GuiMouseEvent event)
@@ -190,11 +128,7 @@ void CBackDoor::onMouseEvent(GuiMouseEvent event)
     }
     if (!LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        for (int i = 0; i < BACKDOOR_BUTTON_COUNT; ++i)
-            if (Contains(m_buttons[i], event.x, event.y)) {
-                m_selected = i;
-                DrawButtons(1);
-            }
+        Press(event.x, event.y);
         return;
     }
     const int button = m_selected;
@@ -205,11 +139,7 @@ void CBackDoor::onMouseEvent(GuiMouseEvent event)
 
 void CBackDoor::OnButton(int button)
 {
-    if (button < 0 || button >= BACKDOOR_BUTTON_COUNT) {
-        Log(-1, "Event ID Error - %d event\n", button);
-        return;
-    }
-    Log(0, "Event : %s\n", kButtonNames[button]);
+    if (!LogButton(button)) return;
     switch (button) {
         case BACKDOOR_BUTTON_VOICE_MENT: {
             SetSettingUpdate();

@@ -28,16 +28,8 @@ bool PictureExtension(const char* ext)
 }  // namespace
 
 CImageViewer::CImageViewer(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CScreen(id, name, "BB_DEBUG_IMAGEVIEWER", surface, fonts)
 {
-    m_id = id;
-    SetName(name);
-    SetDebugLevel("BB_DEBUG_IMAGEVIEWER");
-    m_exited = 1;
-    m_surface = surface;
-    m_fonts = fonts;
-    m_rect = GuiRect{0, 0, W, H};
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    Log(0, "Init\n");
 }
 
 CImageViewer::~CImageViewer()
@@ -45,30 +37,6 @@ CImageViewer::~CImageViewer()
     Log(0, "~%s\n", m_name ? m_name : "");
     CImageViewer::Exit();
 }
-
-int CImageViewer::GetID()
-{
-    return m_id;
-}
-
-const char* CImageViewer::GetName()
-{
-    return m_name;
-}
-
-void CImageViewer::Init()
-{
-    Log(0, "Init\n");
-}
-
-void CImageViewer::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-}
-
-void CImageViewer::Update() {}
 
 void CImageViewer::Exit()
 {
@@ -170,18 +138,6 @@ void CImageViewer::ShowImage(int index)
     GuiDrawImage(m_surface, GuiMakeRect(0, 0, 0, 0), image);
     GuiFreeSurface(image);
     GuiUpdateRect(m_surface, GuiMakeRect(0, 0, W, H));
-}
-
-void CImageViewer::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEventOnly(*this, event, key);
-}
-
-void CImageViewer::onTimerEvent(int timerId)
-{
-    if (SkipWhenExited("onTimerEvent")) return;
-    Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
 }
 
 void CImageViewer::onUserEvent(GuiUserEvent event)

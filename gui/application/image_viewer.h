@@ -5,28 +5,21 @@
 #include <SDL.h>
 #include <cstdint>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 
 constexpr int IMAGE_VIEWER_MAX = 50;
 constexpr int IMAGE_VIEWER_PATH = 64;  // a slot holds a path of at most 63 characters
 
-class CImageViewer : public CApplicationBase {
+class CImageViewer : public CScreen {
 public:
     CImageViewer(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CImageViewer() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     // Frees the image table (safe to repeat).
     void Exit() override;
-    void Update() override;
     // Lists the card's pictures anew and shows the first.
     void Reload() override;
-    void onKeyEvent(int event, int key) override;
-    void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
     void onUserEvent(GuiUserEvent event) override;
 

@@ -68,16 +68,8 @@ void CopyName(char* to, const char* from)
 }  // namespace
 
 CKSIntegrity::CKSIntegrity(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CWindowScreen(id, name, "BB_DEBUG_KSINTEGRITY", surface, fonts)
 {
-    m_id = id;
-    SetName(name);
-    SetDebugLevel("BB_DEBUG_KSINTEGRITY");
-    m_exited = 1;
-    m_surface = surface;
-    m_fonts = fonts;
-    m_rect = GuiRect{0, 0, 480, 320};
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    Log(0, "Init\n");
 }
 
 CKSIntegrity::~CKSIntegrity()
@@ -85,23 +77,6 @@ CKSIntegrity::~CKSIntegrity()
     Log(0, "~%s\n", m_name ? m_name : "");
     CKSIntegrity::Exit();
 }
-
-int CKSIntegrity::GetID()
-{
-    return m_id;
-}
-
-const char* CKSIntegrity::GetName()
-{
-    return m_name;
-}
-
-void CKSIntegrity::Init()
-{
-    Log(0, "Init\n");
-}
-
-void CKSIntegrity::Update() {}
 
 void CKSIntegrity::Reload()
 {
@@ -112,29 +87,6 @@ void CKSIntegrity::SetReturnApp(int id)
 {
     Log(0, "SetReturnApp(%d)\n", id);
     m_returnApp = id;
-}
-
-void CKSIntegrity::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-    DeleteWindow();
-}
-
-void CKSIntegrity::DeleteWindow()
-{
-    delete m_window;
-    m_window = nullptr;
-}
-
-void CKSIntegrity::ShowWindow(CWindowBase* window)
-{
-    DeleteWindow();
-    m_window = window;
-    if (!m_window) return;
-    m_window->DrawAll(0);
-    m_window->UpdateArea();
 }
 
 void CKSIntegrity::ClearCounts()
@@ -377,23 +329,6 @@ void CKSIntegrity::GoLive()
     KSIntegrityReturnLive();
 }
 
-void CKSIntegrity::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEventOnly(*this, event, key);
-}
-
-void CKSIntegrity::onTimerEvent(int timerId)
-{
-    if (SkipWhenExited("onTimerEvent")) return;
-    Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
-}
-
-void CKSIntegrity::onUserEvent(GuiUserEvent event)
-{
-    if (SkipWhenExited("onUserEvent")) return;
-    LogUserEventOnly(*this, event);
-}
 
 void CKSIntegrity::onMouseEvent(GuiMouseEvent event)
 {

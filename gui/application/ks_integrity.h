@@ -12,8 +12,8 @@
 #include <SDL.h>
 #include <cstdint>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 #include "window_callbacks.h"
 
 class CWindowBase;
@@ -36,23 +36,15 @@ enum KsIntegrityEvent {
     KS_INTEGRITY_LIST_ID_ROW = 3015,  // to 3019
 };
 
-class CKSIntegrity : public CApplicationBase {
+class CKSIntegrity : public CWindowScreen {
 public:
     CKSIntegrity(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CKSIntegrity() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     // Safe to repeat: the window and the list are freed once.
     void Exit() override;
-    void Update() override;
     void Reload() override;  // only clears the exited flag
-    void onKeyEvent(int event, int key) override;
-    void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
-    void onUserEvent(GuiUserEvent event) override;
     // Runs the checks of the load type and returns with the result shown.
     virtual void Reload(int loadType);
 
@@ -76,10 +68,8 @@ public:
     const CWindowBase* Window() const { return m_window; }
 
 private:
-    void ShowWindow(CWindowBase* window);
     // The list page's five rows from m_listStart into the row buffer.
     void FillRows();
-    void DeleteWindow();
     void FreeEntries();
     void ClearCounts();
     // A new zeroed entry at the end of the list, or null.
@@ -87,7 +77,6 @@ private:
     void Report(const char* check);
 
     int32_t m_returnApp = 0;
-    CWindowBase* m_window = nullptr;
     int32_t m_listTotal = 0;
     int32_t m_okCount = 0;
     int32_t m_failCount = 0;

@@ -15,32 +15,15 @@ constexpr int kExitMs = 60000;
 }  // namespace
 
 CMainMenu::CMainMenu(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CWindowScreen(id, name, "BB_DEBUG_MAINMENU", surface, fonts)
 {
-    m_id = id;
-    SetName(name);
-    SetDebugLevel("BB_DEBUG_MAINMENU");
-    m_exited = 1;
-    m_surface = surface;
-    m_fonts = fonts;
-    m_rect = GuiRect{0, 0, 480, 320};
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    CMainMenu::Init();
+    BuildWindow();
 }
 
 CMainMenu::~CMainMenu()
 {
     Log(0, "~%s\n", m_name ? m_name : "");
     CMainMenu::Exit();
-}
-
-int CMainMenu::GetID()
-{
-    return m_id;
-}
-
-const char* CMainMenu::GetName()
-{
-    return m_name;
 }
 
 void CMainMenu::Init()
@@ -54,14 +37,11 @@ void CMainMenu::BuildWindow()
     m_window = BuildMainMenuWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
 }
 
-void CMainMenu::Update() {}
-
 void CMainMenu::Exit()
 {
     Log(0, "Exit\n");
     m_exited = 1;
-    delete m_window;
-    m_window = nullptr;
+    DeleteWindow();
     KillTimer(GUI_TIMER_ID_MAINMENU_EXIT);
 }
 
@@ -71,10 +51,7 @@ void CMainMenu::Reload()
     m_tarskInfo = GetTarskInfo();
     // Left before: the window comes back.
     if (!m_window) BuildWindow();
-    if (m_window) {
-        m_window->DrawAll(0);
-        m_window->UpdateArea();
-    }
+    RedrawWindow();
     StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, kExitMs);
     m_exited = 0;
 }
@@ -84,12 +61,6 @@ void CMainMenu::RecordStartRequest()
     KillTimer(GUI_TIMER_ID_MAINMENU_EXIT);
     Log(0, "%s ------> Record Start Request.\n", m_name);
     GuiCommand(GUI_MSG_ID_UI_RECORD_START_REQUEST);
-}
-
-void CMainMenu::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEventOnly(*this, event, key);
 }
 
 void CMainMenu::onTimerEvent(int timerId)
@@ -103,11 +74,6 @@ void CMainMenu::onTimerEvent(int timerId)
     }
 }
 
-void CMainMenu::onUserEvent(GuiUserEvent event)
-{
-    if (SkipWhenExited("onUserEvent")) return;
-    LogUserEventOnly(*this, event);
-}
 
 void CMainMenu::onMouseEvent(GuiMouseEvent event)
 {

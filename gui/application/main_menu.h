@@ -5,8 +5,8 @@
 #pragma once
 #include <SDL.h>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 #include "tarsk_info.h"
 
 class CWindowBase;
@@ -19,28 +19,22 @@ enum MainMenuEvent {
     MAINMENU_ID_RETURN = 206,
 };
 
-class CMainMenu : public CApplicationBase {
+class CMainMenu : public CWindowScreen {
 public:
     CMainMenu(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CMainMenu() override;
 
-    int GetID() override;
-    const char* GetName() override;
     void Init() override;
     void Reset(SDL_Surface* surface, FontTable* fonts) override = 0;
     void Exit() override;
-    void Update() override;
     void Reload() override;
-    void onKeyEvent(int event, int key) override;
     void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
-    void onUserEvent(GuiUserEvent event) override;
 
     void BuildWindow();
     void RecordStartRequest();
     const CWindowBase* Window() const { return m_window; }
 
 protected:
-    CWindowBase* m_window = nullptr;
     TARSK_INFO* m_tarskInfo = nullptr;
 };

@@ -3,15 +3,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include "bbclock.h"
-#include "bbroot.h"
 #include "gui_api.h"
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
 #include "gui_send.h"
 #include "ipc_ids.h"
 #include "screen_events.h"
-#include "service_pages.h"
 #include "settings.h"
 #include "settings_access.h"
 #include "timer_service.h"
@@ -21,17 +18,12 @@ namespace {
 
 constexpr int W = 480;
 constexpr int H = 320;
-const char kFont[] = "/mnt/blackbox/res/orbelin_wifi_no_lcd/font/font.ttf";
 const char kModel[] = "K47-R9M_1CH";
 constexpr int kLedRequest = 220;     // the LED test value; no handler in this system
 constexpr int kFinishRequest = 222;  // the factory finish; no handler in this system
 constexpr int kAgingLeds = 29;
 
-const struct {
-    const char* name;
-    const char* label;
-    int x, y;
-} kButtons[FACTORY_BUTTON_COUNT] = {
+const ServiceButton kButtons[FACTORY_BUTTON_COUNT] = {
     {"FACTORY_BUTTON_AGING", "AGING", 370, 159}, {"FACTORY_BUTTON_AUTO", "AUTO", 10, 212},
     {"FACTORY_BUTTON_MIC", "MIC", 130, 212},     {"FACTORY_BUTTON_LED", "LED", 250, 212},
     {"FACTORY_BUTTON_CALI", "CALI", 370, 212},   {"FACTORY_BUTTON_CAMERA", "CAMERA", 10, 265},
@@ -46,66 +38,28 @@ const struct {
 } kColorSteps[7] = {{0, 0, "WHITE"}, {0, 1, "WHITE"}, {1, 0, "BLACK"}, {4, 3, "BLUE"},
                     {3, 2, "GREEN"}, {2, 0, "RED"},   {0, 1, "WHITE"}};
 
-bool Contains(const SDL_Rect& r, int x, int y)
-{
-    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-}
-
 }  // namespace
 
 CMenuFactory::CMenuFactory(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CServiceScreen(id, name, "BB_DEBUG_MENU_FACTORY", surface, fonts, kButtons, FACTORY_BUTTON_COUNT)
 {
-    m_id = id;
-    SetName(name);
-    SetDebugLevel("BB_DEBUG_MENU_FACTORY");
-    m_exited = 1;
-    m_surface = surface;
-    m_fonts = fonts;
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    m_enabled = 0;
-    CMenuFactory::Init();
 }
 
 CMenuFactory::~CMenuFactory()
 {
     Log(0, "~%s\n", m_name ? m_name : "");
     CMenuFactory::Exit();
-    if (m_font) TTF_CloseFont(m_font);
-}
-
-int CMenuFactory::GetID()
-{
-    return m_id;
-}
-
-const char* CMenuFactory::GetName()
-{
-    return m_name;
 }
 
 void CMenuFactory::Init()
 {
     Log(0, "Init\n");
-    if (!m_font && TTF_WasInit()) m_font = TTF_OpenFont(BBPath(kFont).c_str(), 30);
-    m_rect = GuiRect{0, 0, W, H};
+    Layout();
     m_selected = m_testKind = m_testStep = -1;
     m_colorIndex = 1;
     m_rearNum = 0;
     m_pipType = 4;
     m_ledOn = 0;
-    for (int i = 0; i < FACTORY_BUTTON_COUNT; ++i) m_buttons[i] = GuiMakeRect(kButtons[i].x, kButtons[i].y, 180, 60);
-}
-
-void CMenuFactory::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-}
-
-void CMenuFactory::Update()
-{
-    Log(0, "Update\n");
 }
 
 void CMenuFactory::Exit()
@@ -116,13 +70,6 @@ void CMenuFactory::Exit()
     KillTimer(GUI_TIMER_ID_MENU_FACTORY_ENABLE);
     KillTimer(GUI_TIMER_ID_MENU_FACTORY_UPDATE);
     KillTimer(GUI_TIMER_ID_MENU_FACTORY_AGING);
-}
-
-void CMenuFactory::ClearScreen()
-{
-    const SDL_Rect all = GuiMakeRect(0, 0, W, H);
-    GuiDrawFillRect(m_surface, all, 0);
-    GuiUpdateRect(m_surface, all);
 }
 
 void CMenuFactory::Reload()
@@ -144,9 +91,7 @@ void CMenuFactory::DrawContents()
 {
     if (!m_tarskInfo) m_tarskInfo = GetTarskInfo();
     const TARSK_INFO& t = *m_tarskInfo;
-    const time_t now = Clock_GetSystemTime();
-    struct tm utc;
-    gmtime_r(&now, &utc);
+    const struct tm utc = Now();
     char line[6][128];
     std::snprintf(line[0], sizeof line[0], "S/W ver: %d.%d.%d(%d%d%d)     MODEL: %s", 1, 1, 2, 0, 0, 0, kModel);
     std::snprintf(line[1], sizeof line[1], "Time: %04d/%02d/%02d %02d:%02d:%02d OK     Volume: %d", utc.tm_year + 1900,
@@ -158,16 +103,7 @@ void CMenuFactory::DrawContents()
     std::snprintf(line[5], sizeof line[5], "Vol: %2.2fV", double(t.voltageLevel));
     const char* lines[6];
     for (int i = 0; i < 6; ++i) lines[i] = line[i];
-    DrawServiceLines(m_surface, m_font, lines, 6, 50);
-    DrawButtons(0);
-    GuiUpdateRect(m_surface, GuiMakeRect(0, 0, W, H));
-}
-
-void CMenuFactory::DrawButtons(int update)
-{
-    const char* labels[FACTORY_BUTTON_COUNT];
-    for (int i = 0; i < FACTORY_BUTTON_COUNT; ++i) labels[i] = kButtons[i].label;
-    DrawServiceButtons(m_surface, m_font, m_buttons, labels, FACTORY_BUTTON_COUNT, m_selected, update);
+    DrawPage(lines, 6, 50);
 }
 
 void CMenuFactory::DrawColorTest()
@@ -230,17 +166,6 @@ void CMenuFactory::SetLive(int enable)
     GuiUpdateRect(m_surface, all);
 }
 
-bool CMenuFactory::Skip(const char* op, int userEvent)
-{
-    return SkipUntilEnabled(*this, m_exited != 0, m_enabled != 0, op, userEvent);
-}
-
-void CMenuFactory::onKeyEvent(int event, int key)
-{
-    if (Skip("onKeyEvent")) return;
-    LogKeyEventOnly(*this, event, key);
-}
-
 void CMenuFactory::EndAging()
 {
     KillTimer(GUI_TIMER_ID_MENU_FACTORY_AGING);
@@ -257,12 +182,7 @@ void CMenuFactory::onMouseEvent(GuiMouseEvent event)
     if (Skip("onMouseEvent")) return;
     if (!LogMouseEvent(*this, event)) return;
     if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        if (m_testStep != -1) return;
-        for (int i = 0; i < FACTORY_BUTTON_COUNT; ++i)
-            if (Contains(m_buttons[i], event.x, event.y)) {
-                m_selected = i;
-                DrawButtons(1);
-            }
+        if (m_testStep == -1) Press(event.x, event.y);
         return;
     }
     OnRelease();
@@ -290,11 +210,7 @@ void CMenuFactory::OnRelease()
 
 void CMenuFactory::OnButton(int button)
 {
-    if (button < 0 || button >= FACTORY_BUTTON_COUNT) {
-        Log(-1, "Event ID Error - %d event\n", button);
-        return;
-    }
-    Log(0, "Event : %s\n", kButtons[button].name);
+    if (!LogButton(button)) return;
     switch (button) {
         case FACTORY_BUTTON_AGING:
             KillTimer(GUI_TIMER_ID_MENU_FACTORY_UPDATE);
@@ -415,9 +331,7 @@ void CMenuFactory::onUserEvent(GuiUserEvent event)
         } else {
             m_selected = m_testKind = m_testStep = -1;
         }
-    } else if (event.event == GUI_MSG_ID_UI_GPS_SENSE_UPDATE) {
-        Log(2, "USER event : GUI_MSG_ID_UI_GPS_SENSE_UPDATE\n");
     } else {
-        LogUserEventOnly(*this, event);
+        LogUserEvent(event);
     }
 }

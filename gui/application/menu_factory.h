@@ -5,12 +5,10 @@
 // thread, which logs them as unknown.
 #pragma once
 #include <SDL.h>
-#include <SDL_ttf.h>
 #include <cstdint>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
-#include "tarsk_info.h"
+#include "service_screen.h"
 
 enum FactoryButton {
     FACTORY_BUTTON_AGING = 0,
@@ -28,32 +26,25 @@ enum FactoryButton {
 // Test kinds and steps of the menu.
 enum FactoryTest { FACTORY_TEST_NONE = -1, FACTORY_TEST_AGING = 0, FACTORY_TEST_AUTO = 1 };
 
-class CMenuFactory : public CApplicationBase {
+class CMenuFactory : public CServiceScreen {
 public:
     CMenuFactory(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CMenuFactory() override;
 
-    int GetID() override;
-    const char* GetName() override;
     void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
-    void Update() override;
     void Reload() override;
-    void onKeyEvent(int event, int key) override;
     void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
     void onUserEvent(GuiUserEvent event) override;
 
     void DrawContents();
-    void DrawButtons(int update);
     void DrawColorTest();
     // The next layout (advance 1) or `type` (advance 0), stored and asked for.
     int ChangePip(int advance, int type);
     // Nothing calls it.
     void SetLive(int enable);
 
-    int Selected() const { return m_selected; }
     int TestKind() const { return m_testKind; }
     int TestStep() const { return m_testStep; }
     int ColorIndex() const { return m_colorIndex; }
@@ -61,21 +52,14 @@ public:
     int LedOn() const { return m_ledOn; }
 
 private:
-    bool Skip(const char* op, int userEvent = -1);
-    void ClearScreen();
     void OnRelease();
     void OnButton(int button);
     void EndAging();
 
-    TTF_Font* m_font = nullptr;
-    int32_t m_selected = -1;
     int32_t m_testKind = -1;
     int32_t m_testStep = -1;
     int32_t m_colorIndex = 1;
     int32_t m_rearNum = 0;
     int32_t m_pipType = 4;
     int32_t m_ledOn = 0;
-    TARSK_INFO* m_tarskInfo = nullptr;
-    SDL_Rect m_buttons[FACTORY_BUTTON_COUNT]{};
-    int32_t m_enabled = 0;
 };

@@ -9,6 +9,7 @@
 #include "thumb_cache.h"
 #include "window_callbacks.h"
 #include "window_draw.h"
+#include "window_records.h"
 
 using namespace gui_draw;
 
@@ -295,4 +296,13 @@ int DrawPlayProgressBar(SDL_Surface* surface, FontTable*, void* record, int, int
         result = GuiDrawFillRect(surface, Box(m), GetColor(surface, 34));
     }
     return UpdateIf(surface, update, Box(m), result);
+}
+
+void AddPlayImage(CWindowBase* window, int id, int x, int y, int width, int height, int image, int focusImage,
+                  int event, ComponentDrawFunc draw)
+{
+    ImageInfo m = gui_records::Image(id, x, y, width, height, image, focusImage, event, draw);
+    m.imageX = x;
+    m.imageY = y;
+    window->AddComponent(GUI_COMPONENT_IMAGE, &m);
 }

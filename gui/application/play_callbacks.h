@@ -5,6 +5,12 @@
 #include <SDL.h>
 
 #include "gui_resource.h"
+#include "gui_window.h"
+
+// Adds to the window an image component whose picture stands at the
+// component's own corner (both windows place every picture so).
+void AddPlayImage(CWindowBase* window, int id, int x, int y, int width, int height, int image, int focusImage,
+                  int event, ComponentDrawFunc draw);
 
 // "Play List": the title (Button 2000), the list rows (Buttons 2002-2005),
 // the thumbnail cells (Images 2009-2014), the scroll bar (Image 2015), the

@@ -41,37 +41,14 @@ bool IsFolder(int id)
 }  // namespace
 
 CPlayFolderMenu::CPlayFolderMenu(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CWindowScreen(id, name, "BB_DEBUG_PLAYFOLDERMENU", surface, fonts)
 {
-    OpenScreen(id, name, "BB_DEBUG_PLAYFOLDERMENU", surface, fonts);
 }
 
 CPlayFolderMenu::~CPlayFolderMenu()
 {
     Log(0, "~%s\n", m_name ? m_name : "");
     CPlayFolderMenu::Exit();
-}
-
-int CPlayFolderMenu::GetID()
-{
-    return m_id;
-}
-
-const char* CPlayFolderMenu::GetName()
-{
-    return m_name;
-}
-
-void CPlayFolderMenu::Init()
-{
-    Log(0, "Init\n");
-}
-
-void CPlayFolderMenu::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-    DeleteWindow();
 }
 
 // Safe to repeat: the folder and back controls call it before the registry does.
@@ -83,23 +60,10 @@ void CPlayFolderMenu::Exit()
     KillTimer(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT);
 }
 
-void CPlayFolderMenu::Update() {}
-
-void CPlayFolderMenu::DeleteWindow()
-{
-    delete m_window;
-    m_window = nullptr;
-}
-
 void CPlayFolderMenu::Reload()
 {
     m_tarskInfo = GetTarskInfo();
-    DeleteWindow();
-    m_window = BuildDummyUiWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
-    if (m_window) {
-        m_window->DrawAll(0);
-        m_window->UpdateArea();
-    }
+    ShowWindow(BuildDummyUiWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
     StartTimer(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT, kExitPeriod);
     m_exited = 0;
 }
@@ -119,11 +83,7 @@ void CPlayFolderMenu::GotoList(int id)
 void CPlayFolderMenu::GotoLive()
 {
     Exit();
-    m_window = BuildRecordingBeginsPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
-    if (m_window) {
-        m_window->DrawAll(0);
-        m_window->UpdateArea();
-    }
+    ShowWindow(BuildRecordingBeginsPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
     Log(0, "%s ------> Record Start Request.\n", m_name);
     GuiParamCommand(GUI_MSG_ID_UI_EXIT_PLAY_REQUEST, 0);
 }
@@ -132,12 +92,6 @@ void CPlayFolderMenu::GotoSetting()
 {
     Log(0, "%s ------> Setting Start Request.\n", m_name);
     SwitchActiveApp(GUI_APP_ID_LIST_SETTING);
-}
-
-void CPlayFolderMenu::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEvent(this, event, key);
 }
 
 void CPlayFolderMenu::onMouseEvent(GuiMouseEvent event)

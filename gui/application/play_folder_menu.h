@@ -6,25 +6,19 @@
 #pragma once
 #include <SDL.h>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 #include "tarsk_info.h"
 
 class CWindowBase;
 
-class CPlayFolderMenu : public CApplicationBase {
+class CPlayFolderMenu : public CWindowScreen {
 public:
     CPlayFolderMenu(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CPlayFolderMenu() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
-    void Update() override;
     void Reload() override;
-    void onKeyEvent(int event, int key) override;
     void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
     void onUserEvent(GuiUserEvent event) override;
@@ -37,8 +31,5 @@ public:
     void OnWindowEvent(int id);
 
 private:
-    void DeleteWindow();
-
-    CWindowBase* m_window = nullptr;
     TARSK_INFO* m_tarskInfo = nullptr;
 };

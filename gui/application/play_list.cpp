@@ -86,6 +86,19 @@ int FolderTabOf(int type)
     }
 }
 
+// The other controls by the names their event lines give them.
+const GuiNamedId kControls[] = {
+    GUI_NAMED(PLAY_LIST_ID_LIST_RETURN),       {PLAY_LIST_ID_LIST_RETURN2, "PLAY_LIST_ID_LIST_RETURN"},
+    GUI_NAMED(PLAY_LIST_ID_LIST_HOME),         GUI_NAMED(PLAY_LIST_ID_LIST_LIVE),
+    GUI_NAMED(PLAY_LIST_ID_LIST_GOTO_ROOT),    GUI_NAMED(PLAY_LIST_ID_LIST_GOTO_HOME),
+    GUI_NAMED(PLAY_LIST_ID_LIST_GOTO_DRIVE),   GUI_NAMED(PLAY_LIST_ID_LIST_GOTO_PARK),
+    GUI_NAMED(PLAY_LIST_ID_LIST_LIST),         GUI_NAMED(PLAY_LIST_ID_LIST_THUMB),
+    GUI_NAMED(PLAY_LIST_ID_LIST_MY),           GUI_NAMED(PLAY_LIST_ID_LIST_SORT),
+    GUI_NAMED(PLAY_LIST_ID_LIST_SORT_DESCEND), GUI_NAMED(PLAY_LIST_ID_LIST_SORT_ASCEND),
+    GUI_NAMED(PLAY_LIST_ID_LIST_GOTO_SETTING), GUI_NAMED(PLAY_LIST_ID_LIST_GOTO_PLAYFOLDER),
+    GUI_NAMED(PLAY_LIST_ID_LIST_GOTO_POS),
+};
+
 const char* const kFolderNames[] = {"PLAY_LIST_ID_LIST_ALL",  "PLAY_LIST_ID_LIST_DRIVE",  "PLAY_LIST_ID_LIST_EVENT",
                                     "PLAY_LIST_ID_LIST_PARK", "PLAY_LIST_ID_LIST_MANUAL", "PLAY_LIST_ID_LIST_SNAPSHOT"};
 
@@ -108,10 +121,7 @@ CWindowBase* BuildPlayListWindow(SDL_Surface* surface, FontTable* fonts, int x, 
     using namespace gui_records;
     auto* w = new CWindowBase(0, "Play List", x, y, width, height, surface, fonts);
     auto image = [&](int id, int ix, int iy, int iw, int ih, int normal, int focus, int event, ComponentDrawFunc draw) {
-        ImageInfo m = Image(id, ix, iy, iw, ih, normal, focus, event, draw);
-        m.imageX = ix;
-        m.imageY = iy;
-        w->AddComponent(GUI_COMPONENT_IMAGE, &m);
+        AddPlayImage(w, id, ix, iy, iw, ih, normal, focus, event, draw);
     };
     image(-1, 0, 0, 480, 320, 38, 38, -1, nullptr);
     const ButtonInfo title = Button(PLAY_LIST_ID_TITLE, 6, 4, 408, 33, 55, 55,
@@ -151,37 +161,14 @@ CWindowBase* BuildPlayListWindow(SDL_Surface* surface, FontTable* fonts, int x, 
 }
 
 CPlayList::CPlayList(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CWindowScreen(id, name, "BB_DEBUG_PLAYLIST", surface, fonts)
 {
-    OpenScreen(id, name, "BB_DEBUG_PLAYLIST", surface, fonts);
 }
 
 CPlayList::~CPlayList()
 {
     Log(0, "~%s\n", m_name ? m_name : "");
     CPlayList::Exit();
-}
-
-int CPlayList::GetID()
-{
-    return m_id;
-}
-
-const char* CPlayList::GetName()
-{
-    return m_name;
-}
-
-void CPlayList::Init()
-{
-    Log(0, "Init\n");
-}
-
-void CPlayList::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-    DeleteWindow();
 }
 
 // Safe to repeat: the screens that switch away call it before the registry does.
@@ -195,14 +182,6 @@ void CPlayList::Exit()
     KillTimer(GUI_TIMER_ID_PLAYLIST_POPUP_TIMEOUT);
     ThumbDeInit();
     DeleteWindow();
-}
-
-void CPlayList::Update() {}
-
-void CPlayList::DeleteWindow()
-{
-    delete m_window;
-    m_window = nullptr;
 }
 
 void CPlayList::ScanSD()
@@ -433,10 +412,7 @@ int CPlayList::ListMove(int id)
     if (!moved) return 0;
     LoadPage();
     Log(0, "ListMove [%d/%d] - %d, %d\n", C, T, S, P);
-    if (m_window) {
-        m_window->DrawAll(0);
-        m_window->UpdateArea();
-    }
+    RedrawWindow();
     return 1;
 }
 
@@ -520,11 +496,7 @@ void CPlayList::GotoLive()
         m_decoderStarted = 0;
         GuiCommand(GUI_MSG_ID_UI_PLAY_DECODER_STOP);
     }
-    m_window = BuildRecordingBeginsPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
-    if (m_window) {
-        m_window->DrawAll(0);
-        m_window->UpdateArea();
-    }
+    ShowWindow(BuildRecordingBeginsPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
     Log(0, "%s ------> Record Start Request.\n", m_name);
     GuiParamCommand(GUI_MSG_ID_UI_EXIT_PLAY_REQUEST, 0);
 }
@@ -543,14 +515,7 @@ void CPlayList::PlayListOn()
                                    p->fileListType, p->sortType);
     Log(0, "CPlayList - PlayListOn - fileListType:%d, totalNum:%d, currNum:%d, listSelectIndex:%d\n", p->fileListType,
         p->totalNum, p->currNum, p->listSelectIndex);
-    m_window->DrawAll(0);
-    m_window->UpdateArea();
-}
-
-void CPlayList::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEvent(this, event, key);
+    RedrawWindow();
 }
 
 void CPlayList::onMouseEvent(GuiMouseEvent event)
@@ -589,81 +554,61 @@ void CPlayList::OnWindowEvent(int id)
     } else if (id >= PLAY_LIST_ID_LIST_ALL && id <= PLAY_LIST_ID_LIST_SNAPSHOT) {
         Log(1, "Event : %s\n", kFolderNames[id - PLAY_LIST_ID_LIST_ALL]);
         ReadFolder(id - PLAY_LIST_ID_LIST_ALL, 1);
+    } else if (const char* name = GuiNameOf(kControls, id)) {
+        if (id == PLAY_LIST_ID_LIST_GOTO_POS)
+            Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_POS(x:%d, y:%d)\n", 0, 0);
+        else
+            Log(1, "Event : %s\n", name);
+        OnControl(id);
     } else {
-        switch (id) {
-            case PLAY_LIST_ID_LIST_RETURN:
-            case PLAY_LIST_ID_LIST_RETURN2:
-                Log(1, "Event : PLAY_LIST_ID_LIST_RETURN\n");
-                GotoLive();
-                break;
-            case PLAY_LIST_ID_LIST_HOME:
-                Log(1, "Event : PLAY_LIST_ID_LIST_HOME\n");
-                GotoLive();
-                break;
-            case PLAY_LIST_ID_LIST_LIVE:
-                Log(1, "Event : PLAY_LIST_ID_LIST_LIVE\n");
-                GotoLive();
-                break;
-            case PLAY_LIST_ID_LIST_GOTO_ROOT:
-                Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_ROOT\n");
-                GotoLive();
-                break;
-            case PLAY_LIST_ID_LIST_GOTO_HOME:
-                Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_HOME\n");
-                GotoLive();
-                break;
-            case PLAY_LIST_ID_LIST_GOTO_DRIVE:
-                Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_DRIVE\n");
-                GotoLive();
-                break;
-            case PLAY_LIST_ID_LIST_GOTO_PARK:
-                Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_PARK\n");
-                GotoLive();
-                break;
-            case PLAY_LIST_ID_LIST_LIST:
-                Log(1, "Event : PLAY_LIST_ID_LIST_LIST\n");
-                ListTypeChange(id);
-                break;
-            case PLAY_LIST_ID_LIST_THUMB:
-                Log(1, "Event : PLAY_LIST_ID_LIST_THUMB\n");
-                ListTypeChange(id);
-                break;
-            case PLAY_LIST_ID_LIST_MY:
-                Log(1, "Event : PLAY_LIST_ID_LIST_MY\n");
-                ReadFolder(PLAY_FILE_LIST_MY, 1);
-                break;
-            case PLAY_LIST_ID_LIST_SORT:
-                Log(1, "Event : PLAY_LIST_ID_LIST_SORT\n");
-                p->sortType = p->sortType == 0 ? 1 : 0;
-                ReadFolder(p->fileListType, 2);
-                break;
-            case PLAY_LIST_ID_LIST_SORT_DESCEND:
-                Log(1, "Event : PLAY_LIST_ID_LIST_SORT_DESCEND\n");
-                p->sortType = 0;
-                ReadFolder(p->fileListType, 2);
-                break;
-            case PLAY_LIST_ID_LIST_SORT_ASCEND:
-                Log(1, "Event : PLAY_LIST_ID_LIST_SORT_ASCEND\n");
-                p->sortType = 1;
-                ReadFolder(p->fileListType, 2);
-                break;
-            case PLAY_LIST_ID_LIST_GOTO_SETTING:
-                Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_SETTING\n");
-                GotoSetting();
-                break;
-            case PLAY_LIST_ID_LIST_GOTO_PLAYFOLDER:
-                // No window raises it; whether it opens the folder menu or
-                // the settings is open, so only the switch is logged.
-                Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_PLAYFOLDER\n");
-                LogSwitchToSetting();
-                break;
-            case PLAY_LIST_ID_LIST_GOTO_POS:
-                Log(1, "Event : PLAY_LIST_ID_LIST_GOTO_POS(x:%d, y:%d)\n", 0, 0);
-                break;
-            default:
-                Log(-1, "Event ID Error - %d event\n", id);
-                break;
-        }
+        Log(-1, "Event ID Error - %d event\n", id);
+    }
+}
+
+// The controls other than the rows, cells, page buttons and folder tabs.
+void CPlayList::OnControl(int id)
+{
+    PlayListInfo* p = GetPlayListInfo();
+    switch (id) {
+        case PLAY_LIST_ID_LIST_LIST:
+        case PLAY_LIST_ID_LIST_THUMB:
+            ListTypeChange(id);
+            break;
+        case PLAY_LIST_ID_LIST_MY:
+            ReadFolder(PLAY_FILE_LIST_MY, 1);
+            break;
+        case PLAY_LIST_ID_LIST_SORT:
+            p->sortType = p->sortType == 0 ? 1 : 0;
+            ReadFolder(p->fileListType, 2);
+            break;
+        case PLAY_LIST_ID_LIST_SORT_DESCEND:
+            p->sortType = 0;
+            ReadFolder(p->fileListType, 2);
+            break;
+        case PLAY_LIST_ID_LIST_SORT_ASCEND:
+            p->sortType = 1;
+            ReadFolder(p->fileListType, 2);
+            break;
+        case PLAY_LIST_ID_LIST_GOTO_SETTING:
+            GotoSetting();
+            break;
+        case PLAY_LIST_ID_LIST_GOTO_PLAYFOLDER:
+            // No window raises it; whether it opens the folder menu or
+            // the settings is open, so only the switch is logged.
+            LogSwitchToSetting();
+            break;
+        case PLAY_LIST_ID_LIST_RETURN:
+        case PLAY_LIST_ID_LIST_RETURN2:
+        case PLAY_LIST_ID_LIST_HOME:
+        case PLAY_LIST_ID_LIST_LIVE:
+        case PLAY_LIST_ID_LIST_GOTO_ROOT:
+        case PLAY_LIST_ID_LIST_GOTO_HOME:
+        case PLAY_LIST_ID_LIST_GOTO_DRIVE:
+        case PLAY_LIST_ID_LIST_GOTO_PARK:
+            GotoLive();
+            break;
+        default:  // the position control only logs
+            break;
     }
 }
 

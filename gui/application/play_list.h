@@ -11,8 +11,8 @@
 #include <ctime>
 
 #include "fenwik_info.h"
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 #include "tarsk_info.h"
 
 class CWindowBase;
@@ -62,19 +62,13 @@ PlayListInfo* GetPlayListInfo(void);
 CWindowBase* BuildPlayListWindow(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height,
                                  int thumbnails, int fileListType, int sortType);
 
-class CPlayList : public CApplicationBase {
+class CPlayList : public CWindowScreen {
 public:
     CPlayList(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CPlayList() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
-    void Update() override;
     void Reload() override;
-    void onKeyEvent(int event, int key) override;
     void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
     void onUserEvent(GuiUserEvent event) override;
@@ -101,10 +95,9 @@ private:
     void ThumbStop();
     void PlayListOn();
     void OnWindowEvent(int eventId);
-    void DeleteWindow();
+    void OnControl(int id);
 
     PlayListInfo* m_playList = nullptr;
-    CWindowBase* m_window = nullptr;
     int32_t m_popupType = -1;
     TARSK_INFO* m_tarskInfo = nullptr;
     int32_t m_decoderStarted = 0;

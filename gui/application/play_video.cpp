@@ -139,8 +139,8 @@ void KillTimers(int first, int last)
 }  // namespace
 
 CPlayVideo::CPlayVideo(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CWindowScreen(id, name, "BB_DEBUG_PLAYVIDEO", surface, fonts)
 {
-    OpenScreen(id, name, "BB_DEBUG_PLAYVIDEO", surface, fonts);
     m_playList = GetPlayListInfo();
     m_guiPlayer = GetPlayerInfo();
 }
@@ -151,28 +151,9 @@ CPlayVideo::~CPlayVideo()
     CPlayVideo::Exit();
 }
 
-int CPlayVideo::GetID()
-{
-    return m_id;
-}
-
-const char* CPlayVideo::GetName()
-{
-    return m_name;
-}
-
-void CPlayVideo::Init()
-{
-    Log(0, "Init\n");
-}
-
 void CPlayVideo::Reset(SDL_Surface* surface, FontTable* fonts)
 {
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-    delete m_window;
-    m_window = nullptr;
+    CWindowScreen::Reset(surface, fonts);
     delete m_moreWindow;
     m_moreWindow = nullptr;
 }
@@ -183,8 +164,7 @@ void CPlayVideo::Exit()
     Log(0, "Exit\n");
     m_exited = 1;
     KillScreenTimers();
-    delete m_window;
-    m_window = nullptr;
+    DeleteWindow();
     delete m_moreWindow;
     m_moreWindow = nullptr;
 }
@@ -193,8 +173,6 @@ void CPlayVideo::KillScreenTimers()
 {
     KillTimers(GUI_TIMER_ID_PLAY_EXIT, GUI_TIMER_ID_PLAY_HEART_BEAT_ERROR);
 }
-
-void CPlayVideo::Update() {}
 
 bool CPlayVideo::Snapshot() const
 {
@@ -325,7 +303,7 @@ void CPlayVideo::onUserEvent(GuiUserEvent event)
             p->responded = 1;
             CopyStartReport();
             if (!m_infoShown) ShowPlayWindow();
-            RedrawPlayWindow();
+            RedrawWindow();
             LogResponse("play");
             m_requestPending = 0;
             break;
@@ -395,7 +373,7 @@ void CPlayVideo::onUserEvent(GuiUserEvent event)
         case GUI_MSG_ID_UI_PLAYER_CH_CHANGE:
             p->responded = 1;
             CopyStartReport();
-            RedrawPlayWindow();
+            RedrawWindow();
             LogResponse("ch change");
             break;
         case GUI_MSG_ID_UI_EXIT_PLAY:
@@ -426,27 +404,34 @@ void CPlayVideo::PlayError(int reportStatus, int errorStatus)
     if (m_stopCause != STOP_CAUSE_NONE) {
         Log(0, "Player Response is error. Ui reqeust stop. but player is error.\n");
         StopDone();
-    } else if (Snapshot()) {
-        if (p->currNum < p->totalNum)
-            NextSnapshot();
-        else
-            ExitToList();
-    } else if (p->playSpeed < 0) {
-        if (p->currNum > 1)
-            PlayPrev();
-        else
-            ExitToList();
-    } else if (p->currNum < p->totalNum) {
-        PlayNext();
     } else {
-        ExitToList();
+        GoOnAfterError(Snapshot(), &CPlayVideo::ExitToList);
     }
     m_requestPending = 0;
 }
 
+void CPlayVideo::GoOnAfterError(bool snapshot, void (CPlayVideo::*leave)())
+{
+    const PlayListInfo* p = m_playList;
+    if (snapshot) {
+        if (p->currNum < p->totalNum)
+            NextSnapshot();
+        else
+            (this->*leave)();
+    } else if (p->playSpeed < 0) {
+        if (p->currNum > 1)
+            PlayPrev();
+        else
+            (this->*leave)();
+    } else if (p->currNum < p->totalNum) {
+        PlayNext();
+    } else {
+        (this->*leave)();
+    }
+}
+
 void CPlayVideo::StopDone()
 {
-    PlayListInfo* p = m_playList;
     const int cause = m_stopCause;
     m_stopCause = STOP_CAUSE_NONE;
     switch (cause) {
@@ -464,16 +449,7 @@ void CPlayVideo::StopDone()
             DeleteVideo();
             break;
         case STOP_CAUSE_ERROR:
-            if (p->playSpeed < 0) {
-                if (p->currNum > 1)
-                    PlayPrev();
-                else
-                    LeaveToList();
-            } else if (p->currNum < p->totalNum) {
-                PlayNext();
-            } else {
-                LeaveToList();
-            }
+            GoOnAfterError(false, &CPlayVideo::LeaveToList);
             break;
         case STOP_CAUSE_SNAPSHOT_NEXT:
             NextSnapshot();
@@ -485,10 +461,7 @@ void CPlayVideo::StopDone()
             DeleteCapture();
             break;
         case STOP_CAUSE_SNAPSHOT_ERROR:
-            if (p->currNum < p->totalNum)
-                NextSnapshot();
-            else
-                LeaveToList();
+            GoOnAfterError(true, &CPlayVideo::LeaveToList);
             break;
         default:
             Log(-1, "[Error] Invalid stop cause:%d\n", cause);
@@ -500,12 +473,6 @@ void CPlayVideo::LeaveToList()
 {
     Exit();
     SwitchActiveApp(GUI_APP_ID_PLAY_LIST);
-}
-
-void CPlayVideo::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEvent(this, event, key);
 }
 
 void CPlayVideo::onMouseEvent(GuiMouseEvent event)
@@ -566,11 +533,6 @@ void CPlayVideo::OnControlEvent(int id)
     } else if (id == PLAY_VIDEO_ID_MORE) {
         Log(1, "Event : PLAY_VIDEO_ID_MORE - %d\n", m_moreShown);
     }
-    auto stepTo = [&](int cause) {
-        if (!StopRequest(cause)) return;
-        KillTimer(GUI_TIMER_ID_PLAY_INFO_DISAPPEAR);
-        if (m_infoShown) PlayVideoOff(0);
-    };
     switch (id) {
         case PLAY_VIDEO_ID_PLAY:
             Resume();
@@ -585,16 +547,16 @@ void CPlayVideo::OnControlEvent(int id)
             REW();
             break;
         case PLAY_VIDEO_ID_NEXT:
-            stepTo(STOP_CAUSE_NEXT);
+            StopAndHide(STOP_CAUSE_NEXT);
             break;
         case PLAY_VIDEO_ID_PREV:
-            stepTo(STOP_CAUSE_PREV);
+            StopAndHide(STOP_CAUSE_PREV);
             break;
         case PLAY_SNAPSHOT_ID_NEXT:
-            stepTo(STOP_CAUSE_SNAPSHOT_NEXT);
+            StopAndHide(STOP_CAUSE_SNAPSHOT_NEXT);
             break;
         case PLAY_SNAPSHOT_ID_PREV:
-            stepTo(STOP_CAUSE_SNAPSHOT_PREV);
+            StopAndHide(STOP_CAUSE_SNAPSHOT_PREV);
             break;
         case PLAY_VIDEO_ID_BACK:
         case PLAY_SNAPSHOT_ID_BACK:
@@ -688,10 +650,7 @@ void CPlayVideo::OnControlEvent(int id)
 void CPlayVideo::Pause()
 {
     PlayListInfo* p = m_playList;
-    if (p->responded != 1) {
-        Log(-1, "[Error] Pause error. wait player resoponse.\n");
-        return;
-    }
+    if (!Answered("Pause")) return;
     if (p->playStatus != 1) {
         Log(-1, "[Error] Pause error. Not palyed\n");
         return;
@@ -707,10 +666,7 @@ void CPlayVideo::Pause()
 void CPlayVideo::Resume()
 {
     PlayListInfo* p = m_playList;
-    if (p->responded != 1) {
-        Log(-1, "[Error] Resume error. wait player resoponse.\n");
-        return;
-    }
+    if (!Answered("Resume")) return;
     if (p->playStatus != 2) {
         Log(-1, "[Error] Resume error. Not paused\n");
         return;
@@ -731,34 +687,33 @@ void CPlayVideo::Resume()
 
 void CPlayVideo::FF()
 {
-    PlayListInfo* p = m_playList;
-    if (p->responded != 1) {
-        Log(-1, "[Error] FF error. wait player resoponse.\n");
-        return;
-    }
-    if (p->playStatus == 0) {
-        Log(-1, "[Error] FF error. video is stopped.\n");
-        return;
-    }
-    p->playSpeed = p->playSpeed == 1 ? 10 : 1;
-    Log(0, "%s ------> FF %d Request.\n", m_name, p->playSpeed);
-    GuiParamCommand(GUI_MSG_ID_UI_PLAYER_FF, p->playSpeed);
+    Seek("FF", 10, GUI_MSG_ID_UI_PLAYER_FF);
 }
 
 void CPlayVideo::REW()
 {
+    Seek("REW", -10, GUI_MSG_ID_UI_PLAYER_REW);
+}
+
+// The first touch plays at `fast`, the next at 1x again.
+void CPlayVideo::Seek(const char* op, int fast, int command)
+{
     PlayListInfo* p = m_playList;
-    if (p->responded != 1) {
-        Log(-1, "[Error] REW error. wait player resoponse.\n");
-        return;
-    }
+    if (!Answered(op)) return;
     if (p->playStatus == 0) {
-        Log(-1, "[Error] REW error. video is stopped.\n");
+        Log(-1, "[Error] %s error. video is stopped.\n", op);
         return;
     }
-    p->playSpeed = p->playSpeed == 1 ? -10 : 1;
-    Log(0, "%s ------> REW %d Request.\n", m_name, p->playSpeed);
-    GuiParamCommand(GUI_MSG_ID_UI_PLAYER_REW, p->playSpeed);
+    p->playSpeed = p->playSpeed == 1 ? fast : 1;
+    Log(0, "%s ------> %s %d Request.\n", m_name, op, p->playSpeed);
+    GuiParamCommand(command, p->playSpeed);
+}
+
+bool CPlayVideo::Answered(const char* op)
+{
+    if (m_playList->responded == 1) return true;
+    Log(-1, "[Error] %s error. wait player resoponse.\n", op);
+    return false;
 }
 
 int CPlayVideo::StopRequest(int cause)
@@ -778,15 +733,19 @@ int CPlayVideo::StopRequest(int cause)
     return 1;
 }
 
+void CPlayVideo::StopAndHide(int cause)
+{
+    if (!StopRequest(cause)) return;
+    KillTimer(GUI_TIMER_ID_PLAY_INFO_DISAPPEAR);
+    if (m_infoShown) PlayVideoOff(0);
+}
+
 void CPlayVideo::ExitToList()
 {
     PlayListInfo* p = m_playList;
     const int exitCause = Snapshot() ? STOP_CAUSE_SNAPSHOT_EXIT : STOP_CAUSE_EXIT;
     if (p->playStatus != 0) {
-        if (StopRequest(exitCause)) {
-            KillTimer(GUI_TIMER_ID_PLAY_INFO_DISAPPEAR);
-            if (m_infoShown) PlayVideoOff(0);
-        }
+        StopAndHide(exitCause);
         return;
     }
     if (m_stopCause == STOP_CAUSE_NONE || m_stopCause == STOP_CAUSE_EXIT || m_stopCause == STOP_CAUSE_SNAPSHOT_EXIT) {
@@ -798,16 +757,26 @@ void CPlayVideo::ExitToList()
     m_stopCause = exitCause;
 }
 
+int CPlayVideo::NextEntry() const
+{
+    const PlayListInfo* p = m_playList;
+    return p->currNum + 1 > p->totalNum ? 1 : p->currNum + 1;
+}
+
+int CPlayVideo::PrevEntry() const
+{
+    const PlayListInfo* p = m_playList;
+    return p->currNum <= 1 ? p->totalNum : p->currNum - 1;
+}
+
 void CPlayVideo::PlayNext()
 {
-    PlayListInfo* p = m_playList;
-    StepVideo(p->currNum + 1 > p->totalNum ? 1 : p->currNum + 1);
+    StepVideo(NextEntry());
 }
 
 void CPlayVideo::PlayPrev()
 {
-    PlayListInfo* p = m_playList;
-    StepVideo(p->currNum <= 1 ? p->totalNum : p->currNum - 1);
+    StepVideo(PrevEntry());
 }
 
 void CPlayVideo::StepVideo(int entry)
@@ -822,7 +791,7 @@ void CPlayVideo::StepVideo(int entry)
         ZoomModeExit(0);
         m_infoShown = 0;
     }
-    RedrawPlayWindow();
+    RedrawWindow();
     PlayRequest(0);
     if (m_infoShown) {
         StartTimer(GUI_TIMER_ID_PLAY_INFO_DISAPPEAR, kInfoPeriod);
@@ -835,21 +804,19 @@ void CPlayVideo::StepVideo(int entry)
 
 void CPlayVideo::NextSnapshot()
 {
-    PlayListInfo* p = m_playList;
-    StepSnapshot(p->currNum + 1 > p->totalNum ? 1 : p->currNum + 1);
+    StepSnapshot(NextEntry());
 }
 
 void CPlayVideo::PrevSnapshot()
 {
-    PlayListInfo* p = m_playList;
-    StepSnapshot(p->currNum <= 1 ? p->totalNum : p->currNum - 1);
+    StepSnapshot(PrevEntry());
 }
 
 void CPlayVideo::StepSnapshot(int entry)
 {
     m_playList->responded = 0;
     m_playList->currNum = entry;
-    RedrawPlayWindow();
+    RedrawWindow();
     PlayRequest(0);
     if (m_infoShown)
         RefreshPlayInfo();
@@ -941,10 +908,7 @@ void CPlayVideo::ZoomRequestLine()
 
 void CPlayVideo::ZoomModeEnter(int step)
 {
-    if (m_playList->responded != 1) {
-        Log(-1, "[Error] ZoomModeEnter error. wait player resoponse.\n");
-        return;
-    }
+    if (!Answered("ZoomModeEnter")) return;
     if (step < 0 || step > 2) step = 0;
     m_zoomMode = 1;
     FillZoom(step);
@@ -956,10 +920,7 @@ void CPlayVideo::ZoomModeEnter(int step)
 void CPlayVideo::ZoomStep(int command)
 {
     PlayListInfo* p = m_playList;
-    if (p->responded != 1) {
-        Log(-1, "[Error] ZoomStep error. wait player resoponse.\n");
-        return;
-    }
+    if (!Answered("ZoomStep")) return;
     int channel = 0, pip = 2;
     ZoomChannel(p->pipType, &channel, &pip);
     const int W = p->chWidth[channel], H = p->chHeight[channel];
@@ -1065,10 +1026,7 @@ void CPlayVideo::ZoomModeExit(int send)
 void CPlayVideo::PIPTypeChange()
 {
     PlayListInfo* p = m_playList;
-    if (p->responded != 1) {
-        Log(-1, "[Error] PIPTypeChange error. wait player resoponse.\n");
-        return;
-    }
+    if (!Answered("PIPTypeChange")) return;
     const int channels = p->playChNum;
     if (channels < 2) {
         Log(-1, "[Error] PIPTypeChange error. channel is not 2(%d)\n", channels);
@@ -1150,10 +1108,7 @@ void CPlayVideo::onTimerEvent(int timerId)
                 PlayError(0, 0);
                 break;
             }
-            if (StopRequest(Snapshot() ? STOP_CAUSE_SNAPSHOT_ERROR : STOP_CAUSE_ERROR)) {
-                KillTimer(GUI_TIMER_ID_PLAY_INFO_DISAPPEAR);
-                if (m_infoShown) PlayVideoOff(0);
-            }
+            StopAndHide(Snapshot() ? STOP_CAUSE_SNAPSHOT_ERROR : STOP_CAUSE_ERROR);
             break;
         case GUI_TIMER_ID_PLAY_STOP_ERROR:
             Log(0, "TIMER event : GUI_TIMER_ID_PLAY_STOP_ERROR\n");
@@ -1186,8 +1141,7 @@ void CPlayVideo::Redraw(int kind, int id)
 void CPlayVideo::ShowPlayWindow()
 {
     BuildPlayWindow();
-    m_window->DrawAll(0);
-    m_window->UpdateArea();
+    RedrawWindow();
     StartTimer(GUI_TIMER_ID_PLAY_INFO_DISAPPEAR, kInfoPeriod);
     m_infoShown = 1;
     m_deletePopupShown = 0;
@@ -1195,16 +1149,9 @@ void CPlayVideo::ShowPlayWindow()
 
 void CPlayVideo::BuildPlayWindow()
 {
-    delete m_window;
+    DeleteWindow();
     m_window = BuildPlayVideoWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h,
                                     m_zoomMode + (Snapshot() ? 2 : 0), m_playList->zoom.step);
-}
-
-void CPlayVideo::RedrawPlayWindow()
-{
-    if (!m_window) return;
-    m_window->DrawAll(0);
-    m_window->UpdateArea();
 }
 
 void CPlayVideo::RefreshPlayInfo()
@@ -1240,18 +1187,14 @@ void CPlayVideo::ShowDeletePopup()
     m_deletePopupShown = 1;
     KillTimer(GUI_TIMER_ID_PLAY_INFO_DISAPPEAR);
     m_infoShown = 1;
-    delete m_window;
     delete m_moreWindow;
     m_moreWindow = nullptr;
-    m_window = BuildDeleteConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
-    RedrawPlayWindow();
+    ShowWindow(BuildDeleteConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
 }
 
 void CPlayVideo::ShowDeletedPopup()
 {
-    delete m_window;
-    m_window = BuildDeletedPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h);
-    RedrawPlayWindow();
+    ShowWindow(BuildDeletedPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
 }
 
 void CPlayVideo::ShowMoreWindow()

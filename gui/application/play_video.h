@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "fenwik_info.h"
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 
 class CWindowBase;
 struct PlayListInfo;
@@ -40,19 +40,14 @@ enum PlayStopCause {
     STOP_CAUSE_SNAPSHOT_ERROR = 10,
 };
 
-class CPlayVideo : public CApplicationBase {
+class CPlayVideo : public CWindowScreen {
 public:
     CPlayVideo(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CPlayVideo() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
     void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
-    void Update() override;
     void Reload() override;
-    void onKeyEvent(int event, int key) override;
     void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
     void onUserEvent(GuiUserEvent event) override;
@@ -89,8 +84,19 @@ public:
 
 private:
     bool Snapshot() const;
+    // True once the player answered the play request; else "[Error] <op> error. wait player resoponse.".
+    bool Answered(const char* op);
+    void Seek(const char* op, int fast, int command);
+    // The entry after / before the current one, round the list.
+    int NextEntry() const;
+    int PrevEntry() const;
     void LoadCurrentFile();
     void StopDone();
+    // After an entry that failed: the next one (the one before while
+    // rewinding), or `leave` when the list has no more that way.
+    void GoOnAfterError(bool snapshot, void (CPlayVideo::*leave)());
+    // The stop asked for; the play overlay hidden once it is.
+    void StopAndHide(int cause);
     void LeaveToList();
     void CopyStartReport();
     void LogResponse(const char* what);
@@ -106,7 +112,6 @@ private:
     void ZoomRequestLine();
     void ShowPlayWindow();
     void BuildPlayWindow();
-    void RedrawPlayWindow();
     void RefreshPlayInfo();
     void RefreshTimeInfo();
     void PlayVideoOff(int keep);
@@ -127,7 +132,6 @@ private:
     int32_t m_stopCause = 0;
     int32_t m_infoShown = 0;
     int32_t m_deletePopupShown = 0;
-    CWindowBase* m_window = nullptr;
     CWindowBase* m_moreWindow = nullptr;
     FENWIK_INFO* m_guiPlayer = nullptr;
     uint8_t m_requestPending = 0;

@@ -44,10 +44,7 @@ CWindowBase* BuildPlayVideoWindow(SDL_Surface* surface, FontTable* fonts, int x,
     using namespace gui_records;
     auto* w = new CWindowBase(0, "Play Video", x, y, width, height, surface, fonts);
     auto image = [&](int id, int ix, int iy, int iw, int ih, int normal, int focus, int event, ComponentDrawFunc draw) {
-        ImageInfo m = Image(id, ix, iy, iw, ih, normal, focus, event, draw);
-        m.imageX = ix;
-        m.imageY = iy;
-        w->AddComponent(GUI_COMPONENT_IMAGE, &m);
+        AddPlayImage(w, id, ix, iy, iw, ih, normal, focus, event, draw);
     };
     const bool zoom = mode == 1 || mode == 3;
     image(zoom ? 2117 : 2101, 0, 0, 480, 263, -1, -1, -1, DrawPlayBackgroundFill);

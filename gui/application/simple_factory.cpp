@@ -40,16 +40,8 @@ const char* Mark(int32_t set)
 }  // namespace
 
 CSimpleFactory::CSimpleFactory(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CScreen(id, name, "BB_DEBUG_FACTORY", surface, fonts)
 {
-    m_id = id;
-    SetName(name);
-    SetDebugLevel("BB_DEBUG_FACTORY");
-    m_exited = 1;
-    m_surface = surface;
-    m_fonts = fonts;
-    m_rect = GuiRect{0, 0, W, H};
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    Log(0, "Init\n");
 }
 
 CSimpleFactory::~CSimpleFactory()
@@ -58,30 +50,6 @@ CSimpleFactory::~CSimpleFactory()
     Log(0, "Exit\n");
     m_exited = 1;
 }
-
-int CSimpleFactory::GetID()
-{
-    return m_id;
-}
-
-const char* CSimpleFactory::GetName()
-{
-    return m_name;
-}
-
-void CSimpleFactory::Init()
-{
-    Log(0, "Init\n");
-}
-
-void CSimpleFactory::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-}
-
-void CSimpleFactory::Update() {}
 
 void CSimpleFactory::Exit()
 {
@@ -199,12 +167,6 @@ void CSimpleFactory::TouchTest(int x, int y)
     m_touched = 1;
 }
 
-void CSimpleFactory::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEventOnly(*this, event, key);
-}
-
 void CSimpleFactory::onTimerEvent(int timerId)
 {
     if (SkipWhenExited("onTimerEvent")) return;
@@ -224,10 +186,4 @@ void CSimpleFactory::onMouseEvent(GuiMouseEvent event)
 {
     if (SkipWhenExited("onMouseEvent")) return;
     if (LogMouseEvent(*this, event, 0) && event.event == GUI_MSG_ID_UI_MOUSE_UP) TouchTest(event.x, event.y);
-}
-
-void CSimpleFactory::onUserEvent(GuiUserEvent event)
-{
-    if (SkipWhenExited("onUserEvent")) return;
-    LogUserEventOnly(*this, event);
 }

@@ -7,26 +7,19 @@
 #include <SDL.h>
 #include <cstdint>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 #include "tarsk_info.h"
 
-class CSimpleFactory : public CApplicationBase {
+class CSimpleFactory : public CScreen {
 public:
     CSimpleFactory(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CSimpleFactory() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
-    void Update() override;
     void Reload() override;
-    void onKeyEvent(int event, int key) override;
     void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
-    void onUserEvent(GuiUserEvent event) override;
 
     // The status page: colour bars, the three marks and ten rows below the
     // middle; every fifth call asks for the speaker test.

@@ -27,28 +27,6 @@ CStubScreen::~CStubScreen()
     Log(0, "~%s\n", m_name ? m_name : "");
 }
 
-int CStubScreen::GetID()
-{
-    return m_id;
-}
-
-const char* CStubScreen::GetName()
-{
-    return m_name;
-}
-
-void CStubScreen::Init()
-{
-    Log(0, "Init\n");
-}
-
-void CStubScreen::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-}
-
 void CStubScreen::Exit()
 {
     Log(0, "Exit\n");

@@ -6,10 +6,10 @@
 #pragma once
 #include <SDL.h>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 
-class CStubScreen : public CApplicationBase {
+class CStubScreen : public CScreen {
 public:
     // debugVariable: the screen's BB_DEBUG_ variable; null for a screen with
     // a fixed level (fixedLevel).
@@ -17,10 +17,6 @@ public:
                 int fixedLevel = 0);
     ~CStubScreen() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
     void Update() override;
     void Reload() override;

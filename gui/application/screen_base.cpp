@@ -1,0 +1,82 @@
+#include "screen_base.h"
+
+#include "gui_window.h"
+#include "screen_events.h"
+
+CScreen::CScreen(int id, const char* name, const char* variable, SDL_Surface* surface, FontTable* fonts)
+{
+    OpenScreen(id, name, variable, surface, fonts);
+}
+
+int CScreen::GetID()
+{
+    return m_id;
+}
+
+const char* CScreen::GetName()
+{
+    return m_name;
+}
+
+void CScreen::Init()
+{
+    Log(0, "Init\n");
+}
+
+void CScreen::Reset(SDL_Surface* surface, FontTable* fonts)
+{
+    Log(0, "Reset\n");
+    m_surface = surface;
+    m_fonts = fonts;
+}
+
+void CScreen::Update() {}
+
+void CScreen::onKeyEvent(int event, int key)
+{
+    if (SkipWhenExited("onKeyEvent")) return;
+    LogKeyEventOnly(*this, event, key);
+}
+
+void CScreen::onTimerEvent(int timerId)
+{
+    if (SkipWhenExited("onTimerEvent")) return;
+    Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
+}
+
+void CScreen::onUserEvent(GuiUserEvent event)
+{
+    if (SkipWhenExited("onUserEvent")) return;
+    LogUserEventOnly(*this, event);
+}
+
+CWindowScreen::~CWindowScreen()
+{
+    DeleteWindow();
+}
+
+void CWindowScreen::Reset(SDL_Surface* surface, FontTable* fonts)
+{
+    CScreen::Reset(surface, fonts);
+    DeleteWindow();
+}
+
+void CWindowScreen::DeleteWindow()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void CWindowScreen::ShowWindow(CWindowBase* window)
+{
+    DeleteWindow();
+    m_window = window;
+    RedrawWindow();
+}
+
+void CWindowScreen::RedrawWindow()
+{
+    if (!m_window) return;
+    m_window->DrawAll(0);
+    m_window->UpdateArea();
+}
