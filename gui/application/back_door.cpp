@@ -141,26 +141,25 @@ void CBackDoor::OnButton(int button)
 {
     if (!LogButton(button)) return;
     switch (button) {
-        case BACKDOOR_BUTTON_VOICE_MENT: {
-            SetSettingUpdate();
-            const int value = GetVoiceMentValue() == 0 ? 1 : 0;
-            SetVoiceMentValue(value);
-            Log(0, "%s ------> Voice Ment Change Request. : %d\n", m_name, value);
-            GuiCommand(GUI_MSG_ID_UI_VOICE_MENT_CHANGE);
+        case BACKDOOR_BUTTON_VOICE_MENT:
+            Toggle(SETTING_ID_VOICE_MENT, "Voice Ment", GUI_MSG_ID_UI_VOICE_MENT_CHANGE);
             break;
-        }
-        case BACKDOOR_BUTTON_VOICE_REC: {
-            SetSettingUpdate();
-            const int value = GetVoiceRecordValue() == 0 ? 1 : 0;
-            SetVoiceRecordValue(value);
-            Log(0, "%s ------> Voice Record Change Request. : %d\n", m_name, value);
-            GuiCommand(GUI_MSG_ID_UI_VOICE_SETTING_CHANGE);
+        case BACKDOOR_BUTTON_VOICE_REC:
+            Toggle(SETTING_ID_VOICE_RECORD, "Voice Record", GUI_MSG_ID_UI_VOICE_SETTING_CHANGE);
             break;
-        }
         case BACKDOOR_BUTTON_OK:
             m_menuState = 3;
             break;
         default:
             break;
     }
+}
+
+void CBackDoor::Toggle(int settingId, const char* what, int request)
+{
+    SetSettingUpdate();
+    const int value = GetSettingValue(settingId) == 0 ? 1 : 0;
+    (void)SaveSettingValue(settingId, value);
+    Log(0, "%s ------> %s Change Request. : %d\n", m_name, what, value);
+    GuiCommand(request);
 }

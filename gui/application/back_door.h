@@ -38,6 +38,8 @@ public:
 
 private:
     void OnButton(int button);
+    // A switch: its setting turned over and saved, the change requested.
+    void Toggle(int settingId, const char* what, int request);
 
     int32_t m_menuState = -1;
 };

@@ -17,11 +17,6 @@ CGPSSense::~CGPSSense()
     CGPSSense::Exit();
 }
 
-void CGPSSense::Init()
-{
-    Log(0, "Init\n");
-}
-
 void CGPSSense::Exit()
 {
     Log(0, "Exit\n");

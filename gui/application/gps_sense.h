@@ -10,7 +10,6 @@ public:
     CGPSSense(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CGPSSense() override;
 
-    void Init() override;
     void Exit() override;
     void Reload() override;
     void onMouseEvent(GuiMouseEvent event) override;

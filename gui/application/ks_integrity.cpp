@@ -307,21 +307,19 @@ void CKSIntegrity::OpenList(int type)
 
 void CKSIntegrity::GoBack()
 {
-    if (m_returnApp == GUI_APP_ID_LIST_SETTING) {
-        Exit();
-        KSIntegrityReturnSetting();
-        return;
-    }
-    ShowWindow(BuildRecordingBeginsPopup(m_surface, m_fonts, 0, 0, 480, 320));
-    Exit();
-    KSIntegrityReturnLive();
+    Leave(KSIntegrityReturnSetting);
 }
 
 void CKSIntegrity::GoLive()
 {
+    Leave(KSIntegrityReturnSettingLive);
+}
+
+void CKSIntegrity::Leave(void (*toSettings)(void))
+{
     if (m_returnApp == GUI_APP_ID_LIST_SETTING) {
         Exit();
-        KSIntegrityReturnSettingLive();
+        toSettings();
         return;
     }
     ShowWindow(BuildRecordingBeginsPopup(m_surface, m_fonts, 0, 0, 480, 320));

@@ -75,6 +75,9 @@ private:
     // A new zeroed entry at the end of the list, or null.
     IntegrityEntry* NewEntry();
     void Report(const char* check);
+    // Entered from the settings: `toSettings` takes it back; else the live
+    // view with the recording notice.
+    void Leave(void (*toSettings)(void));
 
     int32_t m_returnApp = 0;
     int32_t m_listTotal = 0;

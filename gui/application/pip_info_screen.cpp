@@ -18,17 +18,9 @@ const char kFont[] = "/mnt/blackbox/res/orbelin_wifi_no_lcd/font/font.ttf";
 
 CPipInfoScreen::CPipInfoScreen(int id, const char* name, SDL_Surface* surface, FontTable* fonts,
                                const char* debugVariable)
+    : CScreen(id, name, debugVariable, surface, fonts)
 {
-    m_id = id;
-    SetName(name);
-    SetDebugLevel(debugVariable);
-    m_exited = 1;
-    m_surface = surface;
-    m_fonts = fonts;
-    m_rect = GuiRect{0, 0, 480, 320};
     m_font = TTF_WasInit() ? TTF_OpenFont(BBPath(kFont).c_str(), 18) : nullptr;
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
-    Log(0, "Init\n");
 }
 
 CPipInfoScreen::~CPipInfoScreen()
@@ -36,35 +28,10 @@ CPipInfoScreen::~CPipInfoScreen()
     if (m_font) TTF_CloseFont(m_font);
 }
 
-int CPipInfoScreen::GetID()
-{
-    return m_id;
-}
-
-const char* CPipInfoScreen::GetName()
-{
-    return m_name;
-}
-
-void CPipInfoScreen::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-}
-
-void CPipInfoScreen::Update() {}
-
 void CPipInfoScreen::onKeyEvent(int event, int key)
 {
     if (SkipWhenExited("onKeyEvent")) return;
     if (LogKeyEventOnly(*this, event, key)) OnKeyRelease();
-}
-
-void CPipInfoScreen::onTimerEvent(int timerId)
-{
-    if (SkipWhenExited("onTimerEvent")) return;
-    Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
 }
 
 void CPipInfoScreen::TakeLayout()

@@ -8,20 +8,15 @@
 #include <SDL_ttf.h>
 #include <cstdint>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 
-class CPipInfoScreen : public CApplicationBase {
+class CPipInfoScreen : public CScreen {
 public:
     CPipInfoScreen(int id, const char* name, SDL_Surface* surface, FontTable* fonts, const char* debugVariable);
     ~CPipInfoScreen() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
-    void Update() override;
     void onKeyEvent(int event, int key) override;
-    void onTimerEvent(int timerId) override;
 
     // The next layout for the rear cameras in use, stored and asked for:
     // 2 → 3 → 7 → 10 → 11 → 12 as far as the cameras go, else 0, 4 or 9,
