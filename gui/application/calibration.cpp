@@ -189,30 +189,6 @@ CCalibration::~CCalibration()
     JoinEnded();
 }
 
-int CCalibration::GetID()
-{
-    return m_id;
-}
-
-const char* CCalibration::GetName()
-{
-    return m_name;
-}
-
-void CCalibration::Init()
-{
-    Log(0, "Init\n");
-}
-
-void CCalibration::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-}
-
-void CCalibration::Update() {}
-
 void CCalibration::SetReturnApp(int id)
 {
     Log(0, "SetReturnApp(%d)\n", id);

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <pthread.h>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 
 struct tsdev;
 
@@ -46,7 +46,7 @@ int ts_calibrate(CApplicationBase& screen, CalibrationData* data);
 void DrawCalibrationTarget(SDL_Surface* surface, FontTable* fonts, int x, int y, int look);
 void DrawCalibrationBackground(SDL_Surface* surface, FontTable* fonts, int x, int y, int w, int h);
 
-class CCalibration : public CApplicationBase {
+class CCalibration : public CScreen {
 public:
     // The rectangle carries the panel's geometry: panel width and height
     // (portrait), screen width and height (landscape).
@@ -54,12 +54,7 @@ public:
                  int screenWidth, int screenHeight);
     ~CCalibration() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
-    void Update() override;
     // Shows the background and starts the calibration thread.
     void Reload() override;
     void onKeyEvent(int event, int key) override;

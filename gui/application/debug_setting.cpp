@@ -141,16 +141,6 @@ CDebugSetting::~CDebugSetting()
     m_window = nullptr;
 }
 
-int CDebugSetting::GetID()
-{
-    return m_id;
-}
-
-const char* CDebugSetting::GetName()
-{
-    return m_name;
-}
-
 void CDebugSetting::Init()
 {
     Log(0, "Init\n");
@@ -168,8 +158,6 @@ void CDebugSetting::Exit()
     Log(0, "Exit\n");
     m_exited = 1;
 }
-
-void CDebugSetting::Update() {}
 
 void CDebugSetting::Reload()
 {

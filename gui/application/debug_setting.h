@@ -11,8 +11,8 @@
 #include <string>
 
 #include "debug_mode.h"
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 
 class CWindowBase;
 
@@ -32,17 +32,14 @@ void PrintDebugSettings(void);
 DEBUG_MODE_PARAM DebugSettingBlock(void);
 int DrawDebugSettingCell(SDL_Surface* surface, FontTable* fonts, void* record, int look, int update);
 
-class CDebugSetting : public CApplicationBase {
+class CDebugSetting : public CScreen {
 public:
     CDebugSetting(int id, const char* name, SDL_Surface* surface, TTF_Font* font);
     ~CDebugSetting() override;
 
-    int GetID() override;
-    const char* GetName() override;
     void Init() override;
     void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
-    void Update() override;
     void Reload() override;
     void onKeyEvent(int event, int key) override;
     void onTimerEvent(int timerId) override;
