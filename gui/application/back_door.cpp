@@ -31,8 +31,7 @@ CBackDoor::CBackDoor(int id, const char* name, SDL_Surface* surface, FontTable* 
 
 CBackDoor::~CBackDoor()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CBackDoor::Exit();
+    Close();
 }
 
 void CBackDoor::Init()

@@ -13,8 +13,7 @@ CGPSSense::CGPSSense(int id, const char* name, SDL_Surface* surface, FontTable* 
 
 CGPSSense::~CGPSSense()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CGPSSense::Exit();
+    Close();
 }
 
 void CGPSSense::Exit()

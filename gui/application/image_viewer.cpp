@@ -34,8 +34,7 @@ CImageViewer::CImageViewer(int id, const char* name, SDL_Surface* surface, FontT
 
 CImageViewer::~CImageViewer()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CImageViewer::Exit();
+    Close();
 }
 
 void CImageViewer::Exit()

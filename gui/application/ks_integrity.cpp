@@ -74,8 +74,7 @@ CKSIntegrity::CKSIntegrity(int id, const char* name, SDL_Surface* surface, FontT
 
 CKSIntegrity::~CKSIntegrity()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CKSIntegrity::Exit();
+    Close();
 }
 
 void CKSIntegrity::Reload()
@@ -122,17 +121,34 @@ const IntegrityEntry* CKSIntegrity::Entry(int index) const
     return m_list && index >= 0 && index < m_listTotal ? m_list[index] : nullptr;
 }
 
-IntegrityEntry* CKSIntegrity::NewEntry()
+IntegrityEntry* CKSIntegrity::NewEntry(const char* check)
 {
     if (!m_list) m_list = static_cast<IntegrityEntry**>(bbMemAlloc(int(INTEGRITY_LIST_MAX * sizeof(IntegrityEntry*))));
-    if (!m_list || m_listTotal >= INTEGRITY_LIST_MAX) return nullptr;
-    IntegrityEntry*& slot = m_list[m_listTotal];
-    // A check run again over entries still held reuses them.
-    if (slot)
-        std::memset(slot, 0, sizeof *slot);
-    else
-        slot = static_cast<IntegrityEntry*>(bbMemAlloc(int(sizeof(IntegrityEntry))));
-    return slot;
+    IntegrityEntry* entry = nullptr;
+    if (m_list && m_listTotal < INTEGRITY_LIST_MAX) {
+        IntegrityEntry*& slot = m_list[m_listTotal];
+        // A check run again over entries still held reuses them.
+        if (slot)
+            std::memset(slot, 0, sizeof *slot);
+        else
+            slot = static_cast<IntegrityEntry*>(bbMemAlloc(int(sizeof(IntegrityEntry))));
+        entry = slot;
+    }
+    if (!entry) Log(-1, "%s. memory allocate error.\n", check);
+    return entry;
+}
+
+bool CKSIntegrity::Judge(IntegrityEntry* entry, bool intact, int failStatus, const char* check)
+{
+    entry->status = intact ? INTEGRITY_OK : failStatus;
+    ++(intact ? m_okCount : m_failCount);
+    Log(3, "%s. %s File is %s.\n", check, entry->name,
+        intact                            ? "OK"
+        : failStatus == INTEGRITY_DELETED ? "DELETED"
+                                          : "CHANGED");
+    if (++m_listTotal < INTEGRITY_LIST_MAX) return true;
+    Log(-1, "%s. list is full(%d), the rest is not checked.\n", check, m_listTotal);
+    return false;
 }
 
 void CKSIntegrity::Report(const char* check)
@@ -193,30 +209,16 @@ void CKSIntegrity::DeleteIntegirity()
     } else {
         char record[kRecordSize];
         while (std::fgets(record, sizeof record, in)) {
-            IntegrityEntry* e = NewEntry();
-            if (!e) {
-                Log(-1, "DeleteIntegirity. memory allocate error.\n");
-                break;
-            }
+            IntegrityEntry* e = NewEntry("DeleteIntegirity");
+            if (!e) break;
             char path[kRecordSize];
             std::memcpy(path, record, sizeof path);
             path[std::strcspn(path, "\r\n")] = '\0';
             const bool present = Exists(path);
-            if (present) {
-                e->status = INTEGRITY_OK;
-                ++m_okCount;
-            } else {
-                e->status = INTEGRITY_DELETED;
-                ++m_failCount;
-                if (out) std::fputs(record, out);
-            }
+            if (!present && out) std::fputs(record, out);
             const char* slash = std::strrchr(path, '/');
             CopyName(e->name, slash ? slash + 1 : path);
-            Log(3, "DeleteIntegirity. %s File is %s.\n", e->name, present ? "OK" : "DELETED");
-            if (++m_listTotal >= INTEGRITY_LIST_MAX) {
-                Log(-1, "DeleteIntegirity. list is full(%d), the rest is not checked.\n", m_listTotal);
-                break;
-            }
+            if (!Judge(e, present, INTEGRITY_DELETED, "DeleteIntegirity")) break;
         }
     }
     if (in) std::fclose(in);
@@ -252,23 +254,10 @@ void CKSIntegrity::ChangeIntegirity()
             }
             if (!PatternMatch(kRecordedName, entry->d_name)) continue;
             Log(3, "Check - %s\n", entry->d_name);
-            IntegrityEntry* e = NewEntry();
-            if (!e) {
-                Log(-1, "ChangeIntegirity. memory allocate error.\n");
-                break;
-            }
+            IntegrityEntry* e = NewEntry("ChangeIntegirity");
+            if (!e) break;
             CopyName(e->name, entry->d_name);
-            const bool intact = BBRecordingReadable(path.c_str());
-            if (intact) {
-                e->status = INTEGRITY_OK;
-                ++m_okCount;
-            } else {
-                e->status = INTEGRITY_CHANGED;
-                ++m_failCount;
-            }
-            Log(3, "ChangeIntegirity. %s File is %s.\n", e->name, intact ? "OK" : "CHANGED");
-            if (++m_listTotal >= INTEGRITY_LIST_MAX) {
-                Log(-1, "ChangeIntegirity. list is full(%d), the rest is not checked.\n", m_listTotal);
+            if (!Judge(e, BBRecordingReadable(path.c_str()), INTEGRITY_CHANGED, "ChangeIntegirity")) {
                 full = true;
                 break;
             }

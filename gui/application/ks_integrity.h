@@ -72,8 +72,12 @@ private:
     void FillRows();
     void FreeEntries();
     void ClearCounts();
-    // A new zeroed entry at the end of the list, or null.
-    IntegrityEntry* NewEntry();
+    // A new zeroed entry at the end of the list, or null (and the line of
+    // `check` that says so).
+    IntegrityEntry* NewEntry(const char* check);
+    // The entry's status and the counts, its line; false (and the line)
+    // once the list is full.
+    bool Judge(IntegrityEntry* entry, bool intact, int failStatus, const char* check);
     void Report(const char* check);
     // Entered from the settings: `toSettings` takes it back; else the live
     // view with the recording notice.

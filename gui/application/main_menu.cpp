@@ -11,6 +11,11 @@
 namespace {
 
 constexpr int kExitMs = 60000;
+// Play, format and display only log their touch.
+const GuiNamedId kEntries[] = {
+    GUI_NAMED(MAINMENU_ID_PLAY),    GUI_NAMED(MAINMENU_ID_FORMAT), GUI_NAMED(MAINMENU_ID_DISPLAY),
+    GUI_NAMED(MAINMENU_ID_SETTING), GUI_NAMED(MAINMENU_ID_RETURN),
+};
 
 }  // namespace
 
@@ -22,8 +27,7 @@ CMainMenu::CMainMenu(int id, const char* name, SDL_Surface* surface, FontTable* 
 
 CMainMenu::~CMainMenu()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CMainMenu::Exit();
+    Close();
 }
 
 void CMainMenu::Init()
@@ -86,27 +90,16 @@ void CMainMenu::onMouseEvent(GuiMouseEvent event)
     StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, kExitMs);
     const int id = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
     if (id < 1) return;
-    switch (id) {
-        case MAINMENU_ID_PLAY:
-            Log(1, "MAINMENU_ID_PLAY event\n");
-            break;
-        case MAINMENU_ID_FORMAT:
-            Log(1, "MAINMENU_ID_FORMAT event\n");
-            break;
-        case MAINMENU_ID_DISPLAY:
-            Log(1, "MAINMENU_ID_DISPLAY event\n");
-            break;
-        case MAINMENU_ID_SETTING:
-            Log(1, "MAINMENU_ID_SETTING event\n");
-            KillTimer(GUI_TIMER_ID_MAINMENU_EXIT);
-            SwitchActiveApp(GUI_APP_ID_LIST_SETTING);
-            break;
-        case MAINMENU_ID_RETURN:
-            Log(1, "MAINMENU_ID_RETURN event\n");
-            RecordStartRequest();
-            break;
-        default:
-            Log(-1, "Event ID Error - %d event\n", id);
-            break;
+    const char* name = GuiNameOf(kEntries, id);
+    if (!name) {
+        Log(-1, "Event ID Error - %d event\n", id);
+        return;
+    }
+    Log(1, "%s event\n", name);
+    if (id == MAINMENU_ID_SETTING) {
+        KillTimer(GUI_TIMER_ID_MAINMENU_EXIT);
+        SwitchActiveApp(GUI_APP_ID_LIST_SETTING);
+    } else if (id == MAINMENU_ID_RETURN) {
+        RecordStartRequest();
     }
 }

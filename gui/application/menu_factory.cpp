@@ -47,8 +47,7 @@ CMenuFactory::CMenuFactory(int id, const char* name, SDL_Surface* surface, FontT
 
 CMenuFactory::~CMenuFactory()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CMenuFactory::Exit();
+    Close();
 }
 
 void CMenuFactory::Init()

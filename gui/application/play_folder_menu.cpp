@@ -47,8 +47,7 @@ CPlayFolderMenu::CPlayFolderMenu(int id, const char* name, SDL_Surface* surface,
 
 CPlayFolderMenu::~CPlayFolderMenu()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CPlayFolderMenu::Exit();
+    Close();
 }
 
 // Safe to repeat: the folder and back controls call it before the registry does.

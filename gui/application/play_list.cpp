@@ -167,8 +167,7 @@ CPlayList::CPlayList(int id, const char* name, SDL_Surface* surface, FontTable* 
 
 CPlayList::~CPlayList()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CPlayList::Exit();
+    Close();
 }
 
 // Safe to repeat: the screens that switch away call it before the registry does.

@@ -147,8 +147,7 @@ CPlayVideo::CPlayVideo(int id, const char* name, SDL_Surface* surface, FontTable
 
 CPlayVideo::~CPlayVideo()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CPlayVideo::Exit();
+    Close();
 }
 
 void CPlayVideo::Reset(SDL_Surface* surface, FontTable* fonts)
@@ -967,47 +966,43 @@ void CPlayVideo::ZoomModeMove(int id)
     }
     Log(0, "ZoomModeMove step:%d,width:%d,height:%d, offset x:%d,y:%d,dw:%d,dh:%d\n", z.step, z.sw, z.sh, z.x, z.y,
         z.dw, z.dh);
+    bool moved = false;
     switch (id) {
         case PLAY_VIDEO_ID_ZOOM_DOWN:
         case PLAY_SNAPSHOT_ID_ZOOM_DOWN:
-            if (z.y + z.lh >= z.sh) {
-                Log(0, "ZoomModeMove down direction error(%d). x is right.\n", z.y);
-                return;
-            }
-            z.y = z.y + kZoomMove < z.sh - z.lh ? z.y + kZoomMove : z.sh - z.lh;
+            moved = Pan(z.y, kZoomMove, z.sh - z.lh, "down", "x is right");
             break;
         case PLAY_VIDEO_ID_ZOOM_UP:
         case PLAY_SNAPSHOT_ID_ZOOM_UP:
-            if (z.y <= 0) {
-                Log(0, "ZoomModeMove up direction error(%d). x is left.\n", z.y);
-                return;
-            }
-            z.y = z.y - kZoomMove > 0 ? z.y - kZoomMove : 0;
+            moved = Pan(z.y, -kZoomMove, 0, "up", "x is left");
             break;
         case PLAY_VIDEO_ID_ZOOM_LEFT:
         case PLAY_SNAPSHOT_ID_ZOOM_LEFT:
-            if (z.x <= 0) {
-                Log(0, "ZoomModeMove right direction error(%d). y is top.\n", z.x);
-                return;
-            }
-            z.x = z.x - kZoomMove > 0 ? z.x - kZoomMove : 0;
+            moved = Pan(z.x, -kZoomMove, 0, "right", "y is top");
             break;
         case PLAY_VIDEO_ID_ZOOM_RIGHT:
         case PLAY_SNAPSHOT_ID_ZOOM_RIGHT:
-            if (z.x + z.lw >= z.sw) {
-                Log(0, "ZoomModeMove left direction error(%d). y is bottom.\n", z.x);
-                return;
-            }
-            z.x = z.x + kZoomMove < z.sw - z.lw ? z.x + kZoomMove : z.sw - z.lw;
+            moved = Pan(z.x, kZoomMove, z.sw - z.lw, "left", "y is bottom");
             break;
         default:
             Log(-1, "[Error] ZoomModeMove direction error(%d).\n", id);
             return;
     }
+    if (!moved) return;
     ZoomRequestLine();
     GuiZoomCommand(GUI_MSG_ID_UI_PLAYER_ZOOM, z);
     Redraw(GUI_COMPONENT_IMAGE, PLAY_VIDEO_ID_ZOOM_BG);
     Redraw(GUI_COMPONENT_STRING, PLAY_VIDEO_ID_INFO);
+}
+
+bool CPlayVideo::Pan(int32_t& at, int delta, int end, const char* way, const char* side)
+{
+    if (delta > 0 ? at >= end : at <= end) {
+        Log(0, "ZoomModeMove %s direction error(%d). %s.\n", way, at, side);
+        return false;
+    }
+    at = delta > 0 ? (at + delta < end ? at + delta : end) : (at + delta > end ? at + delta : end);
+    return true;
 }
 
 void CPlayVideo::ZoomModeExit(int send)

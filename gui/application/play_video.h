@@ -110,6 +110,9 @@ private:
     void DeleteShown(bool snapshot);
     void FillZoom(int step);
     void ZoomRequestLine();
+    // The zoom window's corner `delta` on along one axis, up to `end`; at
+    // `end` already only the direction error line (`way`, `side`), false.
+    bool Pan(int32_t& at, int delta, int end, const char* way, const char* side);
     void ShowPlayWindow();
     void BuildPlayWindow();
     void RefreshPlayInfo();

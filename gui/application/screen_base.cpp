@@ -8,6 +8,12 @@ CScreen::CScreen(int id, const char* name, const char* variable, SDL_Surface* su
     OpenScreen(id, name, variable, surface, fonts);
 }
 
+void CScreen::Close()
+{
+    Log(0, "~%s\n", m_name ? m_name : "");
+    Exit();
+}
+
 int CScreen::GetID()
 {
     return m_id;

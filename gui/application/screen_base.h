@@ -29,6 +29,9 @@ protected:
     CScreen(int id, const char* name, const char* variable, SDL_Surface* surface, FontTable* fonts);
     // A screen that opens itself.
     CScreen() = default;
+    // The end of a screen's destructor: "~<name>", then its Exit (the
+    // destructor's own class's, as called from there).
+    void Close();
 };
 
 class CWindowScreen : public CScreen {

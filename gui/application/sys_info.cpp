@@ -29,8 +29,7 @@ CSysInfo::CSysInfo(int id, const char* name, SDL_Surface* surface, FontTable* fo
 
 CSysInfo::~CSysInfo()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CSysInfo::Exit();
+    Close();
 }
 
 void CSysInfo::Init()
