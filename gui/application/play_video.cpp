@@ -153,8 +153,7 @@ CPlayVideo::~CPlayVideo()
 void CPlayVideo::Reset(SDL_Surface* surface, FontTable* fonts)
 {
     CWindowScreen::Reset(surface, fonts);
-    delete m_moreWindow;
-    m_moreWindow = nullptr;
+    DeleteMoreWindow();
 }
 
 // Safe to repeat: ExitToList and StopDone run it before the registry does.
@@ -164,8 +163,7 @@ void CPlayVideo::Exit()
     m_exited = 1;
     KillScreenTimers();
     DeleteWindow();
-    delete m_moreWindow;
-    m_moreWindow = nullptr;
+    DeleteMoreWindow();
 }
 
 void CPlayVideo::KillScreenTimers()
@@ -1167,8 +1165,7 @@ void CPlayVideo::PlayVideoOff(int keep)
 {
     Log(0, "PlayVideoOff\n");
     m_moreShown = 0;
-    delete m_moreWindow;
-    m_moreWindow = nullptr;
+    DeleteMoreWindow();
     const SDL_Rect screen = GuiMakeRect(m_rect.x, m_rect.y, m_rect.w, m_rect.h);
     GuiDrawFillRect(m_surface, screen, keep > 0 && m_playList->responded == 1 ? 0 : GetColor(m_surface, 1));
     GuiUpdateRect(m_surface, screen);
@@ -1182,8 +1179,7 @@ void CPlayVideo::ShowDeletePopup()
     m_deletePopupShown = 1;
     KillTimer(GUI_TIMER_ID_PLAY_INFO_DISAPPEAR);
     m_infoShown = 1;
-    delete m_moreWindow;
-    m_moreWindow = nullptr;
+    DeleteMoreWindow();
     ShowWindow(BuildDeleteConfirmPopup(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h));
 }
 
@@ -1195,20 +1191,22 @@ void CPlayVideo::ShowDeletedPopup()
 void CPlayVideo::ShowMoreWindow()
 {
     m_moreShown = 1;
-    delete m_moreWindow;
+    DeleteMoreWindow();
     m_moreWindow = BuildDummyUiWindow(m_surface, m_fonts, m_moreRect.x, m_moreRect.y, m_moreRect.w, m_moreRect.h);
-    if (m_moreWindow) {
-        m_moreWindow->DrawAll(0);
-        m_moreWindow->UpdateArea();
-    }
+    DrawWindow(m_moreWindow);
+}
+
+void CPlayVideo::DeleteMoreWindow()
+{
+    delete m_moreWindow;
+    m_moreWindow = nullptr;
 }
 
 void CPlayVideo::HideMoreWindow()
 {
     if (!m_moreShown) return;
     m_moreShown = 0;
-    delete m_moreWindow;
-    m_moreWindow = nullptr;
+    DeleteMoreWindow();
     const SDL_Rect more = GuiMakeRect(m_moreRect.x, m_moreRect.y, m_moreRect.w, m_moreRect.h);
     GuiDrawFillRect(m_surface, more, GuiGetBpp(m_surface) == 3 ? GetColor(m_surface, 13) : 0);
     GuiUpdateRect(m_surface, more);

@@ -122,6 +122,7 @@ private:
     void ShowDeletedPopup();
     void ShowMoreWindow();
     void HideMoreWindow();
+    void DeleteMoreWindow();
     void Redraw(int kind, int id);
     void KillScreenTimers();
 

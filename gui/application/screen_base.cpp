@@ -82,7 +82,12 @@ void CWindowScreen::ShowWindow(CWindowBase* window)
 
 void CWindowScreen::RedrawWindow()
 {
-    if (!m_window) return;
-    m_window->DrawAll(0);
-    m_window->UpdateArea();
+    DrawWindow(m_window);
+}
+
+void DrawWindow(CWindowBase* window)
+{
+    if (!window) return;
+    window->DrawAll(0);
+    window->UpdateArea();
 }

@@ -10,6 +10,9 @@
 
 class CWindowBase;
 
+// Draws every component of the window and updates its area; null: nothing.
+void DrawWindow(CWindowBase* window);
+
 class CScreen : public CApplicationBase {
 public:
     int GetID() override;

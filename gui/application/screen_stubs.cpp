@@ -1,11 +1,10 @@
 #include "screen_stubs.h"
 
 #include "gui_window.h"
+#include "screen_base.h"
 
 void ShowStartWindow(CWindowBase* window)
 {
-    if (!window) return;
-    window->DrawAll(0);
-    window->UpdateArea();
+    DrawWindow(window);
     delete window;
 }
