@@ -8,16 +8,10 @@
 //    display surface (target: within 3x).
 // Runs are interleaved; medians of N rounds (default 300) are printed.
 //   gui_draw_bench [N]
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <vector>
 
-#include "bench_timing.h"
-#include "sandbox.h"
-#include "support/gui_display.h"
+#include "gui_bench.h"
 
 namespace {
 
@@ -42,12 +36,9 @@ using bbbench::Micros;
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    const int rounds = bbbench::Rounds(argc, argv, 300);
     bbtest::PanelUnit unit;
-    if (!unit.display.ok()) {
-        std::fprintf(stderr, "gui_draw_bench: no display: %s\n", unit.display.error().c_str());
-        return 1;
-    }
+    if (!bbbench::DisplayUp(unit, "gui_draw_bench")) return 1;
     SDL_Surface* drawing = unit.display.drawing();
     SDL_Surface* screen = unit.display.screen();
     SDL_Surface* image = AlphaImage();

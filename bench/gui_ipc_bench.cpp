@@ -12,10 +12,9 @@
 #include <dirent.h>
 #include <sched.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "bench_ipc.h"
 #include "bench_timing.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
@@ -26,6 +25,7 @@ namespace {
 
 using bbbench::Figures;
 using bbbench::Micros;
+using bbbench::PinToCpu;
 using bbbench::Summarise;
 using Clock = std::chrono::steady_clock;
 
@@ -33,7 +33,6 @@ constexpr int kWarmUp = 200;
 constexpr int kRounds = 3000;
 constexpr int kEchoType = 6000;
 constexpr int kStopId = -1;
-
 
 // The next message on the supervisor's type, within a second.
 bool Answer(int id)
@@ -43,31 +42,6 @@ bool Answer(int id)
     while (Clock::now() < end)
         if (IPCMessageReceiveTimed(&m, IPC_MSG_TYPE_TARSK, 100) > 0) return m.id == id;
     return false;
-}
-
-pid_t StartEcho()
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        const auto giveUp = Clock::now() + std::chrono::seconds(120);
-        while (Clock::now() < giveUp) {
-            IPC_MSG m;
-            if (IPCMessageReceiveBlocked(&m, kEchoType) <= 0) continue;
-            if (m.id == kStopId) break;
-            m.type = IPC_MSG_TYPE_TARSK;
-            IPCMessageSend(&m);
-        }
-        _exit(0);
-    }
-    return child;
-}
-
-void Pin(pid_t pid, int cpu)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(pid, sizeof set, &set);
 }
 
 }  // namespace
@@ -80,16 +54,17 @@ int main()
         std::fprintf(stderr, "gui_ipc_bench: velmo did not come up:\n%s", unit.Log().c_str());
         return 1;
     }
-    const pid_t echo = StartEcho();
+    const pid_t echo = bbbench::ForkChild(
+        [] { bbbench::EchoMessages(kEchoType, IPC_MSG_TYPE_TARSK, kStopId, std::chrono::seconds(120)); });
     const int cpu = sched_getcpu();
     if (cpu >= 0) {
         // velmo's threads were made before this: each gets the CPU of its own.
-        Pin(0, cpu);
-        Pin(echo, cpu);
+        PinToCpu(0, cpu);
+        PinToCpu(echo, cpu);
         const std::string tasks = "/proc/" + std::to_string(velmo) + "/task/";
         if (DIR* d = opendir(tasks.c_str())) {
             while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.') Pin(pid_t(std::atoi(e->d_name)), cpu);
+                if (e->d_name[0] != '.') PinToCpu(pid_t(std::atoi(e->d_name)), cpu);
             closedir(d);
         }
     }
@@ -109,12 +84,7 @@ int main()
         rawUs.push_back(Micros(t0, t1));
         guiUs.push_back(Micros(t1, t2));
     }
-    if (echo > 0) {
-        IPC_MSG stop;
-        IPCMessageFill(&stop, kEchoType, kStopId, nullptr, 0);
-        IPCMessageSend(&stop);
-        waitpid(echo, nullptr, 0);
-    }
+    if (echo > 0) bbbench::StopEcho(echo, kEchoType, kStopId);
     const int status = unit.Stop();
     if (!ok || status != 1) {
         std::fprintf(stderr, "gui_ipc_bench: a round failed (velmo ended with %d)\n", status);

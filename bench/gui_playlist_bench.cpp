@@ -5,9 +5,7 @@
 // what the screen adds must not grow with the list (target: within 1.3x).
 // Interleaved rounds in one run, medians.
 //   gui_playlist_bench [ROUNDS]   (default 20)
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -15,16 +13,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench_timing.h"
 #include "file_list.h"
 #include "gui_app_base.h"
+#include "gui_bench.h"
 #include "gui_context.h"
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
 #include "play_list.h"
 #include "record_file_name.h"
-#include "sandbox.h"
-#include "support/gui_display.h"
 #include "system_msg.h"
 #include "trace.h"
 
@@ -52,12 +48,9 @@ void Fill(const std::string& dir, int count)
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
+    const int rounds = bbbench::Rounds(argc, argv, 20, 3);
     bbtest::PanelUnit unit;
-    if (!unit.display.ok()) {
-        std::fprintf(stderr, "gui_playlist_bench: no display: %s\n", unit.display.error().c_str());
-        return 1;
-    }
+    if (!bbbench::DisplayUp(unit, "gui_playlist_bench")) return 1;
     const std::string card = unit.box.path("/mnt/mmc");
     mkdir(card.c_str(), 0755);
     const std::string big = card + "/INF.4000", small = card + "/INF.4", folder = card + "/INF";
@@ -117,6 +110,6 @@ int main(int argc, char** argv)
     std::printf("  entering the file list, 4,000 recordings     %10.1f us\n", e);
     std::printf("  the file list's scan and play list of them   %10.1f us\n", s);
     std::printf("  entering the file list, 4 recordings         %10.1f us\n", e4);
-    std::printf("  ratio %.2fx (target 1.3x)\n", s + e4 > 0 ? e / (s + e4) : 0.0);
+    bbbench::PrintRatio(e, s + e4, 1.3);
     return listed == 4000 && listed4 == 4 ? 0 : 1;
 }

@@ -6,30 +6,21 @@
 // first update (which SDL keeps run-length encoded: each locked write
 // encodes it again).
 //   gui_text_bench [N]
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <vector>
 
-#include "bench_timing.h"
-#include "sandbox.h"
-#include "support/gui_display.h"
+#include "gui_bench.h"
 
 using bbbench::Median;
 using bbbench::Micros;
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    const int rounds = bbbench::Rounds(argc, argv, 2000);
     bbtest::PanelUnit unit;
-    if (!unit.display.ok()) {
-        std::fprintf(stderr, "gui_text_bench: no display: %s\n", unit.display.error().c_str());
-        return 1;
-    }
-    FontTable fonts;
-    if (GuiFontTableOpen(&fonts) != GUI_FONT_COUNT) {
+    if (!bbbench::DisplayUp(unit, "gui_text_bench")) return 1;
+    bbbench::Fonts fonts;
+    if (fonts.opened != GUI_FONT_COUNT) {
         std::fprintf(stderr, "gui_text_bench: the unit's font did not open\n");
         return 1;
     }
@@ -38,7 +29,7 @@ int main(int argc, char** argv)
     GuiDrawFillRect(drawing, SDL_Rect{0, 0, 480, 320}, GetColor(drawing, 16));
     GuiUpdateRect(drawing, SDL_Rect{0, 0, 480, 320});
 
-    TTF_Font* font = fonts[GetFontIndex(16)];
+    TTF_Font* font = fonts.table[GetFontIndex(16)];
     const char* ascii = "Recording definition";  // 20 characters
     Uint16 label[21];
     for (int i = 0; i < 21; ++i) label[i] = Uint16(ascii[i]);
@@ -63,6 +54,5 @@ int main(int argc, char** argv)
                 d / r <= 1.3 ? "" : "  MISSED");
     std::printf("  GuiDrawUnicodeStringAlign, drawing surface %7.1f us  (%.2fx; includes SDL's encoding)\n", e, e / r);
     SDL_FreeSurface(offscreen);
-    GuiFontTableClose(&fonts);
     return 0;
 }

@@ -4,34 +4,24 @@
 // same run. Target: the window within 1.5x of the decoding. Runs are
 // interleaved; medians of N rounds (default 100) are printed.
 //   gui_window_bench [N]
-#include <SDL_image.h>
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bbroot.h"
-#include "bench_timing.h"
-#include "gui_resource.h"
+#include "gui_bench.h"
 #include "gui_window.h"
-#include "sandbox.h"
-#include "support/gui_display.h"
 
 using bbbench::Median;
 using bbbench::Micros;
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 100;
+    const int rounds = bbbench::Rounds(argc, argv, 100);
     bbtest::PanelUnit unit;
-    if (!unit.display.ok()) {
-        std::fprintf(stderr, "gui_window_bench: no display: %s\n", unit.display.error().c_str());
-        return 1;
-    }
-    FontTable fonts{};
-    GuiFontTableOpen(&fonts);
-    CWindowBase window(1, "bench", 0, 0, 480, 320, unit.display.drawing(), &fonts);
+    if (!bbbench::DisplayUp(unit, "gui_window_bench")) return 1;
+    bbbench::Fonts fonts;
+    CWindowBase window(1, "bench", 0, 0, 480, 320, unit.display.drawing(), &fonts.table);
     std::vector<std::string> files;
     for (int i = 0; i < 12; ++i) {
         const int image = 20 + i;  // twelve images of the table
@@ -48,20 +38,12 @@ int main(int argc, char** argv)
     std::vector<double> draw, decode;
     for (int r = 0; r < rounds; ++r) {
         draw.push_back(Micros([&] { window.DrawAll(0); }));
-        decode.push_back(Micros([&] {
-            for (const std::string& f : files) {
-                SDL_Surface* raw = IMG_Load(f.c_str());
-                SDL_Surface* image = raw ? SDL_DisplayFormatAlpha(raw) : nullptr;
-                if (raw) SDL_FreeSurface(raw);
-                if (image) SDL_FreeSurface(image);
-            }
-        }));
+        decode.push_back(Micros([&] { bbbench::DecodePictures(files); }));
     }
     const double d = Median(draw), c = Median(decode);
     std::printf("Window of 12 image buttons, %d interleaved rounds, medians\n", rounds);
     std::printf("  DrawAll (reads every PNG)          %9.1f us\n", d);
     std::printf("  decoding the 12 PNGs alone         %9.1f us\n", c);
-    std::printf("  ratio %.2fx (target 1.5x)\n", c > 0 ? d / c : 0.0);
-    GuiFontTableClose(&fonts);
+    bbbench::PrintRatio(d, c, 1.5);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bbroot.h"
+#include "bench_ipc.h"
 #include "bench_timing.h"
 #include "ipc_service.h"
 
@@ -32,7 +33,6 @@ constexpr int kWarmUp = 2000;
 constexpr int kRounds = 20000;
 constexpr int kStopId = -1;
 
-
 IPC_MSG Ping(int id)
 {
     IPC_MSG m;
@@ -43,20 +43,6 @@ IPC_MSG Ping(int id)
 }
 
 // --- through the service ------------------------------------------------------
-
-void ServiceEcho()
-{
-    IPCMessageInit(0, "echo");
-    const auto giveUp = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < giveUp) {
-        IPC_MSG m;
-        if (IPCMessageReceiveBlocked(&m, IPC_MSG_TYPE_QUONTA) <= 0) continue;
-        if (m.id == kStopId) break;
-        m.type = IPC_MSG_TYPE_TARSK;
-        IPCMessageSend(&m);
-    }
-    IPCMessageDeinit();
-}
 
 bool ServiceRoundTrip(int id)
 {
@@ -70,20 +56,11 @@ bool ServiceRoundTrip(int id)
 
 pid_t StartServiceEcho()
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        ServiceEcho();
-        _exit(0);
-    }
-    return child;
-}
-
-void StopServiceEcho(pid_t child)
-{
-    IPC_MSG stop;
-    IPCMessageFill(&stop, IPC_MSG_TYPE_QUONTA, kStopId, nullptr, 0);
-    IPCMessageSend(&stop);
-    waitpid(child, nullptr, 0);
+    return bbbench::ForkChild([] {
+        IPCMessageInit(0, "echo");
+        bbbench::EchoMessages(IPC_MSG_TYPE_QUONTA, IPC_MSG_TYPE_TARSK, kStopId, std::chrono::seconds(60));
+        IPCMessageDeinit();
+    });
 }
 
 // --- bare System V queues -----------------------------------------------------
@@ -104,15 +81,13 @@ bool StartRawEcho(RawPair* p)
     p->ping = msgget(IPC_PRIVATE, 0600 | IPC_CREAT);
     p->pong = msgget(IPC_PRIVATE, 0600 | IPC_CREAT);
     if (p->ping < 0 || p->pong < 0) return false;
-    p->child = fork();
-    if (p->child == 0) {
+    p->child = bbbench::ForkChild([p] {
         Wire w;
         while (msgrcv(p->ping, &w, sizeof(IPC_MSG), 0, 0) >= 0 && w.rec.id != kStopId) {
             w.rec.type = IPC_MSG_TYPE_TARSK;
             msgsnd(p->pong, &w, sizeof(IPC_MSG), IPC_NOWAIT);
         }
-        _exit(0);
-    }
+    });
     return p->child > 0;
 }
 
@@ -138,7 +113,6 @@ void StopRawEcho(const RawPair& p)
     if (p.pong >= 0) msgctl(p.pong, IPC_RMID, nullptr);
 }
 
-
 }  // namespace
 
 int main()
@@ -153,12 +127,7 @@ int main()
     // All three processes on one CPU: where the scheduler places the echo
     // processes otherwise decides the figures more than the code does.
     const int cpu = sched_getcpu();
-    if (cpu >= 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        sched_setaffinity(0, sizeof set, &set);
-    }
+    if (cpu >= 0) bbbench::PinToCpu(0, cpu);
     IPCMessageInit(1, "bench");
     RawPair raw;
     const bool rawStarted = StartRawEcho(&raw);
@@ -177,7 +146,7 @@ int main()
         rawUs.push_back(Micros(t0, t1));
         serviceUs.push_back(Micros(t1, t2));
     }
-    if (echo > 0) StopServiceEcho(echo);
+    if (echo > 0) bbbench::StopEcho(echo, IPC_MSG_TYPE_QUONTA, kStopId);
     StopRawEcho(raw);
     IPCMessageRemove();
     rmdir(root);

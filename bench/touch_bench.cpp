@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_ipc.h"
 #include "bench_timing.h"
 #include "gui_touch.h"
 #include "ipc_ids.h"
@@ -50,13 +51,6 @@ void Echo()
         m.type = kAnswerType;
         IPCMessageSend(&m);
     }
-}
-
-void Send(int type, int id)
-{
-    IPC_MSG m;
-    IPCMessageFill(&m, type, id, nullptr, 0);
-    IPCMessageSend(&m);
 }
 
 // A source that always has a press or a release, past every wait.
@@ -106,11 +100,11 @@ int main()
             Await(IPC_MSG_TYPE_VELMO, IPC_MSG_ID_VELMO_MOUSE_UP);
 
             const auto b = Clock::now();
-            Send(kEchoType, 1);
+            bbbench::SendEmpty(kEchoType, 1);
             if (!Await(kAnswerType, 1)) return 1;
             raw.push_back(Micros(b, Clock::now()));
         }
-        Send(kEchoType, kStopId);
+        bbbench::SendEmpty(kEchoType, kStopId);
         echo.join();
     }
     for (int i = 0; i < 100; ++i) {
