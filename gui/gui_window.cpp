@@ -65,6 +65,12 @@ void DrawTextBox(SDL_Surface* surface, FontTable* fonts, const SDL_Rect& box, in
     GuiDrawUnicodeStringAlign(surface, box, font, GetString(text), colour, valign, halign);
 }
 
+// A background colour id below 0 is none.
+void FillBackground(SDL_Surface* surface, const SDL_Rect& box, int colour)
+{
+    if (colour >= 0) GuiDrawFillRect(surface, box, GetColor(surface, colour));
+}
+
 // What a button and a background button share: the image at its own point,
 // then the text in its box.
 template <typename B>
@@ -77,6 +83,19 @@ void DrawImageAndText(SDL_Surface* surface, FontTable* fonts, const B& b, int lo
 }
 
 }  // namespace
+
+// What every component's draw shares: its own draw function when it has one,
+// else `paint` into its box, then the box to the display when asked.
+template <typename Info, typename Paint>
+int CWindowBase::DrawInBox(Info* c, int look, int update, Paint paint)
+{
+    if (!c) return 0;
+    if (c->draw) return c->draw(surface_, fonts_, c, look, update);
+    const SDL_Rect box = GuiMakeRect(c->x, c->y, c->w, c->h);
+    paint(box);
+    if (update) GuiUpdateRect(surface_, box);
+    return 1;
+}
 
 CWindowBase::CWindowBase(int id, const char* name, int x, int y, int w, int h, SDL_Surface* surface, FontTable* fonts)
     : id_(id), surface_(surface), fonts_(fonts), x_(x), y_(y), w_(w), h_(h)
@@ -133,12 +152,16 @@ void CWindowBase::Exit()
     }
 }
 
+bool CWindowBase::KindValid(int kind, const char* caller)
+{
+    if (kind >= 0 && kind < GUI_COMPONENT_KINDS) return true;
+    Log(-1, "%s : %s type error %d\n", name_, caller, kind);
+    return false;
+}
+
 int CWindowBase::AddComponent(int kind, const void* record)
 {
-    if (kind < 0 || kind >= GUI_COMPONENT_KINDS) {
-        Log(-1, "%s : Component type error %d\n", name_, kind);
-        return 0;
-    }
+    if (!KindValid(kind, "Component")) return 0;
     if (count_[kind] >= GUI_COMPONENT_MAX) {
         Log(-1, "%s : Component overflow %d\n", name_, kind);
         return -1;
@@ -180,69 +203,52 @@ int CWindowBase::AddComponent(int kind, const void* record)
 int CWindowBase::DrawRect(int index, int look, int update)
 {
     auto* r = static_cast<RectInfo*>(component_[GUI_COMPONENT_RECT][index]);
-    if (!r) return 0;
-    if (r->draw) return r->draw(surface_, fonts_, r, look, update);
-    const SDL_Rect box = GuiMakeRect(r->x, r->y, r->w, r->h);
-    GuiDrawFillRect(surface_, box, GetColor(surface_, ByLook(look, r->color, r->selectColor, r->focusColor)));
-    if (update) GuiUpdateRect(surface_, box);
-    return 1;
+    return DrawInBox(r, look, update, [&](const SDL_Rect& box) {
+        GuiDrawFillRect(surface_, box, GetColor(surface_, ByLook(look, r->color, r->selectColor, r->focusColor)));
+    });
 }
 
 int CWindowBase::DrawString(int index, int look, int update)
 {
     auto* s = static_cast<StringInfo*>(component_[GUI_COMPONENT_STRING][index]);
-    if (!s) return 0;
-    if (s->draw) return s->draw(surface_, fonts_, s, look, update);
-    const SDL_Rect box = GuiMakeRect(s->x, s->y, s->w, s->h);
-    const int bg = ByLook(look, s->bgColor, s->selectBgColor, s->focusBgColor);
-    if (bg >= 0) GuiDrawFillRect(surface_, box, GetColor(surface_, bg));
-    DrawTextBox(surface_, fonts_, box, s->fontSize, ByLook(look, s->textColor, s->selectTextColor, s->focusTextColor),
-                ByLook(look, s->text, s->selectText, s->focusText), s->valign, s->halign);
-    if (update) GuiUpdateRect(surface_, box);
-    return 1;
+    return DrawInBox(s, look, update, [&](const SDL_Rect& box) {
+        FillBackground(surface_, box, ByLook(look, s->bgColor, s->selectBgColor, s->focusBgColor));
+        DrawTextBox(surface_, fonts_, box, s->fontSize,
+                    ByLook(look, s->textColor, s->selectTextColor, s->focusTextColor),
+                    ByLook(look, s->text, s->selectText, s->focusText), s->valign, s->halign);
+    });
 }
 
 int CWindowBase::DrawImage(int index, int look, int update)
 {
     auto* m = static_cast<ImageInfo*>(component_[GUI_COMPONENT_IMAGE][index]);
-    if (!m) return 0;
-    if (m->draw) return m->draw(surface_, fonts_, m, look, update);
-    const SDL_Rect box = GuiMakeRect(m->x, m->y, m->w, m->h);
-    SDL_Surface* image = nullptr;
-    GuiLoadImageRect(&image, GetImagePath(ByLook(look, m->image, m->selectImage, m->focusImage)), nullptr);
-    const int bg = ByLook(look, m->bgColor, m->selectBgColor, m->focusBgColor);
-    if (bg >= 0) GuiDrawFillRect(surface_, box, GetColor(surface_, bg));
-    if (image) {
-        GuiDrawImage(surface_, box, image);
-        GuiFreeSurface(image);
-    }
-    if (update) GuiUpdateRect(surface_, box);
-    return 1;
+    return DrawInBox(m, look, update, [&](const SDL_Rect& box) {
+        SDL_Surface* image = nullptr;
+        GuiLoadImageRect(&image, GetImagePath(ByLook(look, m->image, m->selectImage, m->focusImage)), nullptr);
+        FillBackground(surface_, box, ByLook(look, m->bgColor, m->selectBgColor, m->focusBgColor));
+        if (image) {
+            GuiDrawImage(surface_, box, image);
+            GuiFreeSurface(image);
+        }
+    });
 }
 
 int CWindowBase::DrawButton(int index, int look, int update)
 {
     auto* b = static_cast<ButtonInfo*>(component_[GUI_COMPONENT_BUTTON][index]);
-    if (!b) return 0;
-    if (b->draw) return b->draw(surface_, fonts_, b, look, update);
-    const SDL_Rect box = GuiMakeRect(b->x, b->y, b->w, b->h);
-    const int bg = ByLook(look, b->bgColor, b->selectBgColor, b->focusBgColor);
-    if (bg >= 0) GuiDrawFillRect(surface_, box, GetColor(surface_, bg));
-    DrawImageAndText(surface_, fonts_, *b, look);
-    if (update) GuiUpdateRect(surface_, box);
-    return 1;
+    return DrawInBox(b, look, update, [&](const SDL_Rect& box) {
+        FillBackground(surface_, box, ByLook(look, b->bgColor, b->selectBgColor, b->focusBgColor));
+        DrawImageAndText(surface_, fonts_, *b, look);
+    });
 }
 
 int CWindowBase::DrawBGButton(int index, int look, int update)
 {
     auto* b = static_cast<BGButtonInfo*>(component_[GUI_COMPONENT_BGBUTTON][index]);
-    if (!b) return 0;
-    if (b->draw) return b->draw(surface_, fonts_, b, look, update);
-    const SDL_Rect box = GuiMakeRect(b->x, b->y, b->w, b->h);
-    DrawImageFile(surface_, ByLook(look, b->bgImage, b->selectBgImage, b->focusBgImage), b->x, b->y);
-    DrawImageAndText(surface_, fonts_, *b, look);
-    if (update) GuiUpdateRect(surface_, box);
-    return 1;
+    return DrawInBox(b, look, update, [&](const SDL_Rect&) {
+        DrawImageFile(surface_, ByLook(look, b->bgImage, b->selectBgImage, b->focusBgImage), b->x, b->y);
+        DrawImageAndText(surface_, fonts_, *b, look);
+    });
 }
 
 int CWindowBase::DrawOne(int kind, int index, int look, int update)
@@ -263,10 +269,7 @@ int CWindowBase::DrawOne(int kind, int index, int look, int update)
 
 void CWindowBase::DrawComponent(int kind, int index, int look, int update)
 {
-    if (kind < 0 || kind >= GUI_COMPONENT_KINDS) {
-        Log(-1, "%s : DrawComponent type error %d\n", name_, kind);
-        return;
-    }
+    if (!KindValid(kind, "DrawComponent")) return;
     if (index < 0 || index >= count_[kind]) {
         Log(-1, "%s : %s DrawComponent id overflow - %d/%d\n", name_, kRangeName[kind], index, count_[kind]);
         return;
@@ -276,10 +279,7 @@ void CWindowBase::DrawComponent(int kind, int index, int look, int update)
 
 void CWindowBase::DrawType(int kind, int update)
 {
-    if (kind < 0 || kind >= GUI_COMPONENT_KINDS) {
-        Log(-1, "%s : DrawComponent type error %d\n", name_, kind);
-        return;
-    }
+    if (!KindValid(kind, "DrawComponent")) return;
     for (int i = 0; i < count_[kind]; ++i) DrawOne(kind, i, GUI_LOOK_PLAIN, 0);
     if (update > 0) UpdateArea();
 }
@@ -324,32 +324,29 @@ void CWindowBase::DrawAll(int update)
     if (update >= 1) UpdateArea();
 }
 
-int CWindowBase::Update(int kind, int componentId, int update)
+// The first component of the kind with the id: its index, -1 when none.
+int CWindowBase::IndexOf(int kind, int componentId) const
 {
-    if (kind < 0 || kind >= GUI_COMPONENT_KINDS) {
-        Log(-1, "%s : Update type error %d\n", name_, kind);
-        return 0;
-    }
     for (int i = 0; i < count_[kind]; ++i) {
-        const auto* record = static_cast<const int32_t*>(component_[kind][i]);
-        if (record && record[0] == componentId) return DrawOne(kind, i, GUI_LOOK_PLAIN, update);
+        const int32_t* record = Record(kind, i);
+        if (record && record[0] == componentId) return i;
     }
-    return 0;
+    return -1;
 }
 
+int CWindowBase::Update(int kind, int componentId, int update)
+{
+    if (!KindValid(kind, "Update")) return 0;
+    const int i = IndexOf(kind, componentId);
+    return i < 0 ? 0 : DrawOne(kind, i, GUI_LOOK_PLAIN, update);
+}
+
+// Select's lines name Update.
 void CWindowBase::Select(int kind, int componentId)
 {
-    if (kind < 0 || kind >= GUI_COMPONENT_KINDS) {
-        Log(-1, "%s : Update type error %d\n", name_, kind);
-        return;
-    }
-    for (int i = 0; i < count_[kind]; ++i) {
-        const auto* record = static_cast<const int32_t*>(component_[kind][i]);
-        if (record && record[0] == componentId) {
-            DrawOne(kind, i, GUI_LOOK_CURSOR, 1);
-            return;
-        }
-    }
+    if (!KindValid(kind, "Update")) return;
+    const int i = IndexOf(kind, componentId);
+    if (i >= 0) DrawOne(kind, i, GUI_LOOK_CURSOR, 1);
 }
 
 void CWindowBase::UpdateArea()

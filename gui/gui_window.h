@@ -170,7 +170,12 @@ public:
 
 private:
     void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Whether the kind is one of the five; when not, a line "NAME : CALLER type error KIND".
+    bool KindValid(int kind, const char* caller);
+    int IndexOf(int kind, int componentId) const;
     int DrawOne(int kind, int index, int look, int update);
+    template <typename Info, typename Paint>
+    int DrawInBox(Info* component, int look, int update, Paint paint);
     int CursorLook(int kind, int index) const;
     const int32_t* Record(int kind, int index) const;
     const KeyCell* Cell(int row, int column) const;
