@@ -122,45 +122,48 @@ int GuiDrawRect(SDL_Surface* surface, SDL_Rect rect, Uint32 outline, Uint32 fill
     return 1;
 }
 
-int GuiDirectDrawFillRect(SDL_Surface* surface, SDL_Rect rect, Uint32 pixel, int lock)
+namespace {
+
+// What the direct writers share: the checks, the surface's lock when asked,
+// and `write` once the surface has pixels.
+template <typename Write>
+int DirectWrite(const char* fn, SDL_Surface* surface, const SDL_Rect& rect, int lock, Write write)
 {
-    const char* fn = "GuiDirectDrawFillRect";
     if (!surface) {
         NullSurface(fn);
         return 0;
     }
     if (!DirectRectOk(fn, surface, rect)) return 0;
     if (lock >= 1) SDL_LockSurface(surface);
-    if (rect.w > 0 && rect.h > 0 && surface->pixels) {
+    if (surface->pixels) write();
+    if (lock >= 1) SDL_UnlockSurface(surface);
+    return 1;
+}
+
+}  // namespace
+
+int GuiDirectDrawFillRect(SDL_Surface* surface, SDL_Rect rect, Uint32 pixel, int lock)
+{
+    return DirectWrite("GuiDirectDrawFillRect", surface, rect, lock, [&] {
+        if (rect.w <= 0 || rect.h <= 0) return;
         const size_t bpp = surface->format->BytesPerPixel;
         const size_t stride = size_t(surface->w) * bpp, row = size_t(rect.w) * bpp;
         const size_t offset = bpp * (size_t(surface->w) * rect.y + rect.x);
         for (size_t i = 0; i < rect.w; ++i) Put(surface, offset + i * bpp, pixel);
         Uint8* first = static_cast<Uint8*>(surface->pixels) + offset;
         for (int r = 1; r < rect.h; ++r) std::memcpy(first + size_t(r) * stride, first, row);
-    }
-    if (lock >= 1) SDL_UnlockSurface(surface);
-    return 1;
+    });
 }
 
 int GuiDirectDrawClear(SDL_Surface* surface, SDL_Rect rect, int lock)
 {
-    const char* fn = "GuiDirectDrawClear";
-    if (!surface) {
-        NullSurface(fn);
-        return 0;
-    }
-    if (!DirectRectOk(fn, surface, rect)) return 0;
-    if (lock >= 1) SDL_LockSurface(surface);
-    if (surface->pixels) {
+    return DirectWrite("GuiDirectDrawClear", surface, rect, lock, [&] {
         const size_t bpp = surface->format->BytesPerPixel;
         const size_t stride = size_t(surface->w) * bpp, row = size_t(rect.w) * bpp;
         Uint8* first = static_cast<Uint8*>(surface->pixels) + bpp * (size_t(surface->w) * rect.y + rect.x);
         // Pixel value 0: black with alpha 0.
         for (int r = 0; r < rect.h; ++r) std::memset(first + size_t(r) * stride, 0, row);
-    }
-    if (lock >= 1) SDL_UnlockSurface(surface);
-    return 1;
+    });
 }
 
 void GuiDrawPixel(SDL_Surface* surface, int x, int y, Uint32 pixel)
@@ -177,27 +180,21 @@ void __GuiDrawLine(SDL_Surface* surface, int x0, int y0, int x1, int y1, Uint32 
     Held lock(surface);
     const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    if (dx > dy) {
-        int err = dx / 2;
-        for (int x = x0, y = y0;; x += sx) {
-            GuiDrawPixel(surface, x, y, pixel);
-            if (x == x1) break;
-            err -= dy;
-            if (err < 0) {
-                y += sy;
-                err += dx;
-            }
-        }
-    } else {
-        int err = dy / 2;
-        for (int x = x0, y = y0;; y += sy) {
-            GuiDrawPixel(surface, x, y, pixel);
-            if (y == y1) break;
-            err -= dx;
-            if (err < 0) {
-                x += sx;
-                err += dy;
-            }
+    // Steps along the longer axis (y on a tie); the other moves when the
+    // error runs out.
+    const bool alongX = dx > dy;
+    int x = x0, y = y0;
+    int& major = alongX ? x : y;
+    int& minor = alongX ? y : x;
+    const int end = alongX ? x1 : y1, step = alongX ? sx : sy, side = alongX ? sy : sx;
+    const int run = alongX ? dx : dy, rise = alongX ? dy : dx;
+    for (int err = run / 2;; major += step) {
+        GuiDrawPixel(surface, x, y, pixel);
+        if (major == end) break;
+        err -= rise;
+        if (err < 0) {
+            minor += side;
+            err += run;
         }
     }
 }

@@ -87,6 +87,13 @@ const FileItemTypeInfo* FileItemType(int type)
     return type >= 0 && type < FILE_LIST_TYPE_COUNT ? &kItemTypes[type] : nullptr;
 }
 
+const FileItemTypeInfo* FileItemTypeOf(int type, const char* who)
+{
+    const FileItemTypeInfo* t = FileItemType(type);
+    if (!t) FileListLog(-1, "%s. type error:%d\n", who, type);
+    return t;
+}
+
 const FileListIdInfo* FileListId(int listId)
 {
     for (const ListIdEntry& e : kListIds)
@@ -147,10 +154,7 @@ int FileListInsert(const FileListItem* item)
 {
     if (!item) return 0;
     const int type = item->type;
-    if (!FileItemType(type)) {
-        FileListLog(-1, "FileListInsert. type error:%d\n", type);
-        return 0;
-    }
+    if (!FileItemTypeOf(type, "FileListInsert")) return 0;
     if (!Ready()) {
         FileListLog(-1, "FileListInsert. not initialized\n");
         return 0;
@@ -174,10 +178,7 @@ int FileListInsert(const FileListItem* item)
 
 int FileListCopy(int type)
 {
-    if (!FileItemType(type)) {
-        FileListLog(-1, "FileListCopy. type error:%d\n", type);
-        return 0;
-    }
+    if (!FileItemTypeOf(type, "FileListCopy")) return 0;
     if (!Ready()) return 0;
     // Four full type lists fit; the play list is never overrun all the same.
     const int n = std::min(g_store.count[type], FILE_LIST_PLAY_MAX - g_store.playCount);

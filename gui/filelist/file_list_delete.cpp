@@ -51,10 +51,7 @@ int FileListDeleteItem(const FileListItem* item)
 {
     if (!item) return 0;
     const int type = item->type;
-    if (!FileItemType(type)) {
-        FileListLog(-1, "FileListDeleteItem. type error:%d\n", type);
-        return 0;
-    }
+    if (!FileItemTypeOf(type, "FileListDeleteItem")) return 0;
     FileListStorage& s = FileListStore();
     if (!s.block) return 0;
     FileListItem* list = s.list[type];

@@ -21,11 +21,8 @@ bool BuildName(const FileListItem* item, char* name, const char* who)
 {
     if (!item || !name) return false;
     name[0] = 0;
-    const FileItemTypeInfo* type = FileItemType(item->type);
-    if (!type) {
-        FileListLog(-1, "%s. type error:%d\n", who, item->type);
-        return false;
-    }
+    const FileItemTypeInfo* type = FileItemTypeOf(item->type, who);
+    if (!type) return false;
     FileListLog(4, "%s. item.type:%d, item.myType:%d, item.time:%lld, channel:0x%x\n", who, item->type, item->myType,
                 static_cast<long long>(item->time), item->channel);
     struct tm t;

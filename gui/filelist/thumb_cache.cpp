@@ -35,37 +35,32 @@ void FreeSlots()
     g_cache.count = 0;
 }
 
+// One axis of a copy: the run of `length` from `from` in the picture (of
+// `picture` pixels) to `to` in the frame (of `frame` pixels), cut to what
+// lies within both.
+void ClipAxis(long long& from, long long& to, long long& length, long long picture, long long frame)
+{
+    if (from < 0) {
+        length += from;
+        to -= from;
+        from = 0;
+    }
+    length = std::min(length, picture - from);
+    if (to < 0) {
+        length += to;
+        from -= to;
+        to = 0;
+    }
+    length = std::min(length, frame - to);
+}
+
 // Copies the picture rectangle sx, sy, sw x sh of a slot to x, y of the
 // frame, leaving out what lies outside the picture or the frame.
 void Copy(const ThumbSlot& slot, uint8_t* frame, long long fw, long long fh, long long bpp, long long x, long long y,
           long long sx, long long sy, long long sw, long long sh)
 {
-    // The rectangle within the picture.
-    if (sx < 0) {
-        sw += sx;
-        x -= sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        sh += sy;
-        y -= sy;
-        sy = 0;
-    }
-    sw = std::min<long long>(sw, slot.width - sx);
-    sh = std::min<long long>(sh, slot.height - sy);
-    // And within the frame.
-    if (x < 0) {
-        sw += x;
-        sx -= x;
-        x = 0;
-    }
-    if (y < 0) {
-        sh += y;
-        sy -= y;
-        y = 0;
-    }
-    sw = std::min(sw, fw - x);
-    sh = std::min(sh, fh - y);
+    ClipAxis(sx, x, sw, slot.width, fw);
+    ClipAxis(sy, y, sh, slot.height, fh);
     if (sw <= 0 || sh <= 0) return;
     const size_t pitch = size_t(bpp) * size_t(fw);
     for (long long r = 0; r < sh; ++r) {
@@ -187,44 +182,44 @@ int GetThumbList(int index, const char* path)
     return s.status;
 }
 
-void CopyThumb2FB(void* frame, int frameWidth, int frameHeight, int bytesPerPixel, int x, int y, int index)
+namespace {
+
+// A rectangle of a picture.
+struct Crop {
+    int x, y, w, h;
+};
+
+// What both copies to a frame share: the checks, the lines around the copy
+// and the copy of the crop (null: the whole picture) to x, y of the frame.
+void ToFrame(const char* who, void* frame, int frameWidth, int frameHeight, int bytesPerPixel, int x, int y,
+             const Crop* crop, int index)
 {
     if (!g_cache.initialised) {
-        ThumbLog(-1, "CopyThumb2FB. thumlibst is not initialized.\n");
+        ThumbLog(-1, "%s. thumlibst is not initialized.\n", who);
         return;
     }
-    if (!CopyArguments("CopyThumb2FB", frame, frameWidth, frameHeight, bytesPerPixel, index)) return;
+    if (!CopyArguments(who, frame, frameWidth, frameHeight, bytesPerPixel, index)) return;
     const ThumbSlot& s = g_cache.slots[index];
-    ThumbLog(3,
-             "CopyThumb2FB Start. fbWidth:%d, fbHeight:%d, fbBpp:%d, fbX:%d, fbY:%d, width:%d, height:%d, bpp:%d, "
-             "index:%d\n",
-             frameWidth, frameHeight, bytesPerPixel, x, y, s.width, s.height, 3, index);
-    if (s.height >= 1 && s.pixels)
-        Copy(s, static_cast<uint8_t*>(frame), frameWidth, frameHeight, bytesPerPixel, x, y, 0, 0, s.width, s.height);
-    ThumbLog(3,
-             "CopyThumb2FB End. fbWidth:%d, fbHeight:%d, fbBpp:%d, fbX:%d, fbY:%d, width:%d, height:%d, bpp:%d, "
-             "index:%d\n",
-             frameWidth, frameHeight, bytesPerPixel, x, y, s.width, s.height, 3, index);
+    const Crop c = crop ? *crop : Crop{0, 0, s.width, s.height};
+    ThumbLog(3, "%s Start. fbWidth:%d, fbHeight:%d, fbBpp:%d, fbX:%d, fbY:%d, width:%d, height:%d, bpp:%d, index:%d\n",
+             who, frameWidth, frameHeight, bytesPerPixel, x, y, c.w, c.h, 3, index);
+    // A picture of no rows copies nothing (Copy cuts it to none).
+    if (s.pixels)
+        Copy(s, static_cast<uint8_t*>(frame), frameWidth, frameHeight, bytesPerPixel, x, y, c.x, c.y, c.w, c.h);
+    ThumbLog(3, "%s End. fbWidth:%d, fbHeight:%d, fbBpp:%d, fbX:%d, fbY:%d, width:%d, height:%d, bpp:%d, index:%d\n",
+             who, frameWidth, frameHeight, bytesPerPixel, x, y, c.w, c.h, 3, index);
+}
+
+}  // namespace
+
+void CopyThumb2FB(void* frame, int frameWidth, int frameHeight, int bytesPerPixel, int x, int y, int index)
+{
+    ToFrame("CopyThumb2FB", frame, frameWidth, frameHeight, bytesPerPixel, x, y, nullptr, index);
 }
 
 void CropThumb2FB(void* frame, int frameWidth, int frameHeight, int bytesPerPixel, int x, int y, int cropX, int cropY,
                   int cropWidth, int cropHeight, int index)
 {
-    if (!g_cache.initialised) {
-        ThumbLog(-1, "CropThumb2FB. thumlibst is not initialized.\n");
-        return;
-    }
-    if (!CopyArguments("CropThumb2FB", frame, frameWidth, frameHeight, bytesPerPixel, index)) return;
-    const ThumbSlot& s = g_cache.slots[index];
-    ThumbLog(3,
-             "CropThumb2FB Start. fbWidth:%d, fbHeight:%d, fbBpp:%d, fbX:%d, fbY:%d, width:%d, height:%d, bpp:%d, "
-             "index:%d\n",
-             frameWidth, frameHeight, bytesPerPixel, x, y, cropWidth, cropHeight, 3, index);
-    if (s.pixels)
-        Copy(s, static_cast<uint8_t*>(frame), frameWidth, frameHeight, bytesPerPixel, x, y, cropX, cropY, cropWidth,
-             cropHeight);
-    ThumbLog(3,
-             "CropThumb2FB End. fbWidth:%d, fbHeight:%d, fbBpp:%d, fbX:%d, fbY:%d, width:%d, height:%d, bpp:%d, "
-             "index:%d\n",
-             frameWidth, frameHeight, bytesPerPixel, x, y, cropWidth, cropHeight, 3, index);
+    const Crop crop{cropX, cropY, cropWidth, cropHeight};
+    ToFrame("CropThumb2FB", frame, frameWidth, frameHeight, bytesPerPixel, x, y, &crop, index);
 }

@@ -32,6 +32,8 @@ struct FileItemTypeInfo {
     int listId;
 };
 const FileItemTypeInfo* FileItemType(int type);  // null outside 0..10
+// The same; outside 0..10 also the line "WHO. type error:TYPE".
+const FileItemTypeInfo* FileItemTypeOf(int type, const char* who);
 
 // Of a list id a folder is scanned for.
 enum FileNameForm { FILE_NAME_DIGIT, FILE_NAME_LETTER, FILE_NAME_BOOKMARK, FILE_NAME_NONE };
