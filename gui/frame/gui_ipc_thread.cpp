@@ -470,26 +470,60 @@ const Row* Find(int id)
 
 }  // namespace
 
+namespace {
+
+constexpr int kNoValue = -1;
+
+// The start modes that open one screen as it is: the notification screen of
+// a type (and a parameter), or a screen of its own.
+struct StartScreen {
+    int mode;
+    int app;
+    int type;   // kNoValue: the screen opened plain
+    int param;  // kNoValue: the type alone
+};
+const StartScreen kStartScreens[] = {
+    {GUI_START_MODE_POWERON, GUI_APP_ID_NOTIFICATION, 1, 0},
+    {GUI_START_MODE_INITPOWERON, GUI_APP_ID_NOTIFICATION, 1, 1},
+    {GUI_START_MODE_POWEROFF, GUI_APP_ID_NOTIFICATION, 2, kNoValue},
+    {GUI_START_MODE_RESET, GUI_APP_ID_NOTIFICATION, 3, kNoValue},
+    {GUI_START_MODE_CALIBRATION, GUI_APP_ID_CALIBRATION, kNoValue, kNoValue},
+    {GUI_START_MODE_SETTING, GUI_APP_ID_LIST_SETTING, kNoValue, kNoValue},
+    {GUI_START_MODE_NOSD, GUI_APP_ID_NOTIFICATION, 4, kNoValue},
+    {GUI_START_MODE_NOTSUPPORTSD, GUI_APP_ID_NOTIFICATION, 7, kNoValue},
+    {GUI_START_MODE_SDERROR, GUI_APP_ID_NOTIFICATION, 5, kNoValue},
+    {GUI_START_MODE_SDFORMAT, GUI_APP_ID_NOTIFICATION, 8, 0},
+    {GUI_START_MODE_SDREVERSE, GUI_APP_ID_NOTIFICATION, 12, kNoValue},
+    {GUI_START_MODE_SDSELECT, GUI_APP_ID_NOTIFICATION, 9, kNoValue},
+    {GUI_START_MODE_UPGRADE, GUI_APP_ID_NOTIFICATION, 21, kNoValue},
+    {GUI_START_MODE_UPGRADE_MODE, GUI_APP_ID_NOTIFICATION, 23, kNoValue},
+    {GUI_START_MODE_SLEEP, GUI_APP_ID_NOTIFICATION, 25, kNoValue},
+    {GUI_START_MODE_IMAGE, GUI_APP_ID_IMAGE_VIEWER, kNoValue, kNoValue},
+};
+
+bool OpenStartScreen(int startMode)
+{
+    for (const StartScreen& s : kStartScreens) {
+        if (s.mode != startMode) continue;
+        if (s.param != kNoValue)
+            SwitchActiveAppParam(s.app, s.type, s.param);
+        else if (s.type != kNoValue)
+            SwitchActiveAppLoadType(s.app, s.type);
+        else
+            SwitchActiveApp(s.app);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void GuiIpcStartScreen(int startMode)
 {
     GuiLockGuard lock;
+    if (OpenStartScreen(startMode)) return;
     TARSK_INFO& t = Gui().tarskInfo;
     switch (startMode) {
-        case GUI_START_MODE_POWERON:
-            SwitchActiveAppParam(GUI_APP_ID_NOTIFICATION, 1, 0);
-            break;
-        case GUI_START_MODE_INITPOWERON:
-            SwitchActiveAppParam(GUI_APP_ID_NOTIFICATION, 1, 1);
-            break;
-        case GUI_START_MODE_POWEROFF:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 2);
-            break;
-        case GUI_START_MODE_RESET:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 3);
-            break;
-        case GUI_START_MODE_CALIBRATION:
-            SwitchActiveApp(GUI_APP_ID_CALIBRATION);
-            break;
         case GUI_START_MODE_DRIVE:
         case GUI_START_MODE_PARK:
             t.recordMode = startMode == GUI_START_MODE_PARK ? 1 : 0;
@@ -500,48 +534,15 @@ void GuiIpcStartScreen(int startMode)
             PreparePlayList(0);
             SwitchActiveApp(GUI_APP_ID_PLAY_LIST);
             break;
-        case GUI_START_MODE_SETTING:
-            SwitchActiveApp(GUI_APP_ID_LIST_SETTING);
-            break;
-        case GUI_START_MODE_NOSD:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 4);
-            break;
-        case GUI_START_MODE_NOTSUPPORTSD:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 7);
-            break;
-        case GUI_START_MODE_SDERROR:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 5);
-            break;
-        case GUI_START_MODE_SDFORMAT:
-            SwitchActiveAppParam(GUI_APP_ID_NOTIFICATION, 8, 0);
-            break;
-        case GUI_START_MODE_SDREVERSE:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 12);
-            break;
-        case GUI_START_MODE_SDSELECT:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 9);
-            break;
-        case GUI_START_MODE_UPGRADE:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 21);
-            break;
-        case GUI_START_MODE_UPGRADE_MODE:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 23);
-            break;
         case GUI_START_MODE_EVENT:
             ShowStartWindow(DrawParkEventPopup(GuiGetDrawingSurface(), GuiGetFontTable(), 1234, 4567,
                                                "2015/05/01 16:30:20", "2015/05/01 20:50:20"));
-            break;
-        case GUI_START_MODE_SLEEP:
-            SwitchActiveAppLoadType(GUI_APP_ID_NOTIFICATION, 25);
             break;
         case GUI_START_MODE_POPUP:
             PopupSelfTest(0);
             break;
         case GUI_START_MODE_CAPTURE:
             PopupSelfTest(1);
-            break;
-        case GUI_START_MODE_IMAGE:
-            SwitchActiveApp(GUI_APP_ID_IMAGE_VIEWER);
             break;
         case GUI_START_MODE_IMG:
             ImageSelfTest();
