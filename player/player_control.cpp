@@ -357,17 +357,29 @@ void PlayerEngineFailed()
     SendVelmoPlayerInfo(IPC_MSG_ID_VELMO_PLAYER_PLAY_ERROR);
 }
 
-void PlayerPause()
+namespace {
+
+// The shared steps of pause and resume: a video, in the status the action
+// needs (`status` names it in the line).
+bool MayToggle(const char* title, const char* action, int need, const char* status)
 {
     if (Still()) {
-        PlayerLog(-1, "[ERROR] play file is not video. cant't Pause.\n");
-        return;
+        PlayerLog(-1, "[ERROR] play file is not video. cant't %s.\n", title);
+        return false;
     }
-    if (g_info.playStatus != 1) {
-        PlayerLog(-1, "[ERROR] Video Play status is not play. cant't pause.\n");
-        return;
+    if (g_info.playStatus != need) {
+        PlayerLog(-1, "[ERROR] Video Play status is not %s. cant't %s.\n", status, action);
+        return false;
     }
-    PlayerLog(1, "pause.\n");
+    PlayerLog(1, "%s.\n", action);
+    return true;
+}
+
+}  // namespace
+
+void PlayerPause()
+{
+    if (!MayToggle("Pause", "pause", 1, "play")) return;
     g_info.playStatus = 2;
     StartTimer(PLAYER_TIMER_ID_POSITION, kPositionMs);
     KillTimer(PLAYER_TIMER_ID_FF);
@@ -377,15 +389,7 @@ void PlayerPause()
 
 void PlayerResume()
 {
-    if (Still()) {
-        PlayerLog(-1, "[ERROR] play file is not video. cant't Resume.\n");
-        return;
-    }
-    if (g_info.playStatus != 2) {
-        PlayerLog(-1, "[ERROR] Video Play status is not pause. cant't resume.\n");
-        return;
-    }
-    PlayerLog(1, "resume.\n");
+    if (!MayToggle("Resume", "resume", 2, "pause")) return;
     g_info.playStatus = 1;
     PlayerSetSpeed(g_info.playSpeed);
     PLAYER_VP_Resume();

@@ -40,50 +40,28 @@ int32_t PayloadInt(const IPC_MSG& msg)
     return v;
 }
 
+// The names of the requests in the lines, after "IPC_MSG_ID_FENWIK_".
+struct RequestName {
+    int id;
+    const char* name;
+};
+#define NAMED(ID)                   \
+    {                               \
+        IPC_MSG_ID_FENWIK_##ID, #ID \
+    }
+const RequestName kRequestNames[] = {
+    NAMED(END),       NAMED(RESET),    NAMED(POWER_OFF),  NAMED(TIMER),    NAMED(PLAY),
+    NAMED(PAUSE),     NAMED(RESUME),   NAMED(STOP),       NAMED(FF_START), NAMED(FF_STOP),
+    NAMED(REW_START), NAMED(REW_STOP), NAMED(PLAYUPDATE), NAMED(THUMB),    NAMED(THREAD_END),
+    NAMED(CAPTURE),   NAMED(CB_START), NAMED(CB_STOP),    NAMED(CB_EOS),
+};
+#undef NAMED
+
 const char* Name(int id)
 {
-    switch (id) {
-        case IPC_MSG_ID_FENWIK_END:
-            return "END";
-        case IPC_MSG_ID_FENWIK_RESET:
-            return "RESET";
-        case IPC_MSG_ID_FENWIK_POWER_OFF:
-            return "POWER_OFF";
-        case IPC_MSG_ID_FENWIK_TIMER:
-            return "TIMER";
-        case IPC_MSG_ID_FENWIK_PLAY:
-            return "PLAY";
-        case IPC_MSG_ID_FENWIK_PAUSE:
-            return "PAUSE";
-        case IPC_MSG_ID_FENWIK_RESUME:
-            return "RESUME";
-        case IPC_MSG_ID_FENWIK_STOP:
-            return "STOP";
-        case IPC_MSG_ID_FENWIK_FF_START:
-            return "FF_START";
-        case IPC_MSG_ID_FENWIK_FF_STOP:
-            return "FF_STOP";
-        case IPC_MSG_ID_FENWIK_REW_START:
-            return "REW_START";
-        case IPC_MSG_ID_FENWIK_REW_STOP:
-            return "REW_STOP";
-        case IPC_MSG_ID_FENWIK_PLAYUPDATE:
-            return "PLAYUPDATE";
-        case IPC_MSG_ID_FENWIK_THUMB:
-            return "THUMB";
-        case IPC_MSG_ID_FENWIK_THREAD_END:
-            return "THREAD_END";
-        case IPC_MSG_ID_FENWIK_CAPTURE:
-            return "CAPTURE";
-        case IPC_MSG_ID_FENWIK_CB_START:
-            return "CB_START";
-        case IPC_MSG_ID_FENWIK_CB_STOP:
-            return "CB_STOP";
-        case IPC_MSG_ID_FENWIK_CB_EOS:
-            return "CB_EOS";
-        default:
-            return "?";
-    }
+    for (const RequestName& r : kRequestNames)
+        if (r.id == id) return r.name;
+    return "?";
 }
 
 // A stop, end or failure without the resident flag ends the player: the

@@ -1,5 +1,6 @@
 // fenwik's process: output, banner, options, services, the command-line
 // play, the wait for the exit message, the teardown and the closing lines.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <getopt.h>
+#include <iterator>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -167,49 +169,32 @@ int PlayerMain(int argc, char** argv)
     request.zoom.pip = 2;
     request.zoom.sw = request.zoom.dw = request.zoom.lw = 480;
     request.zoom.sh = request.zoom.dh = request.zoom.lh = 320;
+    // The options that set one number of the request, and their lines' names.
+    const struct {
+        int opt;
+        int32_t* field;
+        const char* name;
+    } numbers[] = {
+        {'s', &request.playSpeed, "playSpeed"},   {'z', &request.zoom.step, "zoom Step"},
+        {'x', &request.zoom.x, "zoom OffsetX"},   {'y', &request.zoom.y, "zoom OffsetY"},
+        {'w', &request.zoom.sw, "zoom srcwidth"}, {'h', &request.zoom.sh, "zoom srcheight"},
+        {'d', &request.zoom.dw, "zoom dstwidth"}, {'e', &request.zoom.dh, "zoom dstheight"},
+        {'c', &request.pipType, "pipType"},
+    };
     optind = 1;
     int opt;
     while ((opt = getopt(argc, argv, "Hf:s:z:x:y:w:h:d:e:c:t:")) != -1) {
         const int v = optarg ? std::atoi(optarg) : 0;
+        const auto number =
+            std::find_if(std::begin(numbers), std::end(numbers), [&](const auto& n) { return n.opt == opt; });
+        if (number != std::end(numbers)) {
+            *number->field = v;
+            std::printf("player %s - %d\n", number->name, v);
+            continue;
+        }
         switch (opt) {
             case 'f':
                 ParseFiles(optarg, &request);
-                break;
-            case 's':
-                request.playSpeed = v;
-                std::printf("player playSpeed - %d\n", v);
-                break;
-            case 'z':
-                request.zoom.step = v;
-                std::printf("player zoom Step - %d\n", v);
-                break;
-            case 'x':
-                request.zoom.x = v;
-                std::printf("player zoom OffsetX - %d\n", v);
-                break;
-            case 'y':
-                request.zoom.y = v;
-                std::printf("player zoom OffsetY - %d\n", v);
-                break;
-            case 'w':
-                request.zoom.sw = v;
-                std::printf("player zoom srcwidth - %d\n", v);
-                break;
-            case 'h':
-                request.zoom.sh = v;
-                std::printf("player zoom srcheight - %d\n", v);
-                break;
-            case 'd':
-                request.zoom.dw = v;
-                std::printf("player zoom dstwidth - %d\n", v);
-                break;
-            case 'e':
-                request.zoom.dh = v;
-                std::printf("player zoom dstheight - %d\n", v);
-                break;
-            case 'c':
-                request.pipType = v;
-                std::printf("player pipType - %d\n", v);
                 break;
             case 't':
                 break;

@@ -33,6 +33,34 @@ void Log(int level, const char* fmt, ...)
     va_end(ap);
 }
 
+// The engine's answer to a call; a failure gets the line
+// "Play - ZEVPLAYER_NAME error".
+int Checked(const char* name, int r)
+{
+    if (r != 0) Log(-1, "Play - ZEVPLAYER_%s error\n", name);
+    return r;
+}
+
+// A call of the engine between the lines "NAME - Start" and "NAME - End(R)".
+template <typename Call>
+int Traced(const char* name, Call call)
+{
+    Log(3, "%s - Start\n", name);
+    const int r = Checked(name, call());
+    Log(3, "%s - End(%d)\n", name, r);
+    return r;
+}
+
+// A jump forward or back by the duration, between the lines "NAME ++ (...)"
+// and "NAME --" at `level`.
+int Jump(int level, const char* name, int (*engine)(ZEVPLAYER_HANDLE, int64_t), int type, int durationMs, int sync)
+{
+    Log(level, "%s ++ (type:%d, duration:%d, sync:%d)\n", name, type, durationMs, sync);
+    const int r = Checked(name, engine(g_handle.load(), std::abs(int64_t(durationMs))));
+    Log(level, "%s --\n", name);
+    return r;
+}
+
 void CopyPath(char* dst, const char* src)
 {
     const size_t n = strnlen(src, ZEVPLAYER_PATH_SIZE - 1);
@@ -256,19 +284,14 @@ int PLAYER_VP_Play(int chNum, int layout, int applyLayout)
 {
     Log(3, "Play - Start(chnum:%d,pip:%d,display:%d)\n", chNum, layout, applyLayout);
     if (applyLayout > 0) PLAYER_VP_SetDisplay(chNum, layout);
-    const int r = ZEVPLAYER_Play(g_handle.load());
-    if (r != 0) Log(-1, "Play - ZEVPLAYER_Play error\n");
+    const int r = Checked("Play", ZEVPLAYER_Play(g_handle.load()));
     Log(3, "Play - End(%d)\n", r);
     return r;
 }
 
 int PLAYER_VP_Stop(void)
 {
-    Log(3, "Stop - Start\n");
-    const int r = ZEVPLAYER_Stop(g_handle.load(), 0);
-    if (r != 0) Log(-1, "Play - ZEVPLAYER_Stop error\n");
-    Log(3, "Stop - End(%d)\n", r);
-    return r;
+    return Traced("Stop", [] { return ZEVPLAYER_Stop(g_handle.load(), 0); });
 }
 
 int PLAYER_VP_Reset(void)
@@ -278,47 +301,30 @@ int PLAYER_VP_Reset(void)
 
 int PLAYER_VP_Pause(void)
 {
-    Log(3, "Pause - Start\n");
-    const int r = ZEVPLAYER_Pause(g_handle.load());
-    if (r != 0) Log(-1, "Play - ZEVPLAYER_Pause error\n");
-    Log(3, "Pause - End(%d)\n", r);
-    return r;
+    return Traced("Pause", [] { return ZEVPLAYER_Pause(g_handle.load()); });
 }
 
 int PLAYER_VP_Resume(void)
 {
-    Log(3, "Resume - Start\n");
-    const int r = ZEVPLAYER_Resume(g_handle.load());
-    if (r != 0) Log(-1, "Play - ZEVPLAYER_Resume error\n");
-    Log(3, "Resume - End(%d)\n", r);
-    return r;
+    return Traced("Resume", [] { return ZEVPLAYER_Resume(g_handle.load()); });
 }
 
 int PLAYER_VP_Seek(int positionMs)
 {
     Log(0, "Seek ++ (type:%d, pos:%d)\n", 1, positionMs);
-    const int r = ZEVPLAYER_Seek(g_handle.load(), 1, int64_t(positionMs));
-    if (r != 0) Log(-1, "Play - ZEVPLAYER_Seek error\n");
+    const int r = Checked("Seek", ZEVPLAYER_Seek(g_handle.load(), 1, int64_t(positionMs)));
     Log(0, "Seek --\n");
     return r;
 }
 
 int PLAYER_VP_FF(int type, int durationMs, int sync)
 {
-    Log(0, "FF ++ (type:%d, duration:%d, sync:%d)\n", type, durationMs, sync);
-    const int r = ZEVPLAYER_Forward(g_handle.load(), std::abs(int64_t(durationMs)));
-    if (r != 0) Log(-1, "Play - ZEVPLAYER_FF error\n");
-    Log(0, "FF --\n");
-    return r;
+    return Jump(0, "FF", ZEVPLAYER_Forward, type, durationMs, sync);
 }
 
 int PLAYER_VP_Rewind(int type, int durationMs, int sync)
 {
-    Log(3, "Rewind ++ (type:%d, duration:%d, sync:%d)\n", type, durationMs, sync);
-    const int r = ZEVPLAYER_Rewind(g_handle.load(), std::abs(int64_t(durationMs)));
-    if (r != 0) Log(-1, "Play - ZEVPLAYER_Rewind error\n");
-    Log(3, "Rewind --\n");
-    return r;
+    return Jump(3, "Rewind", ZEVPLAYER_Rewind, type, durationMs, sync);
 }
 
 int PLAYER_VP_GetLen(int* lengthMs)
@@ -412,38 +418,35 @@ int PLAYER_VP_GetMediaInfo(int fileNum, int* chNum, int32_t* widths, int32_t* he
     return 1;
 }
 
+namespace {
+
+// The engine's events: the line each gives and what the player is sent.
+struct EngineEvent {
+    int event;
+    int level;
+    const char* name;
+    int selfId;   // the request sent to the player's own queue, 0 none
+    bool update;  // a position update (3019) carries the event
+};
+const EngineEvent kEngineEvents[] = {
+    {ZEV_EVT_NONE, 3, "ZEV_EVT_NONE", 0, false}, {ZEV_EVT_START, 1, "ZEV_EVT_START", IPC_MSG_ID_FENWIK_CB_START, false},
+    {ZEV_EVT_STOP, 1, "ZEV_EVT_STOP", 0, false}, {ZEV_EVT_EOS, 1, "ZEV_EVT_EOS", IPC_MSG_ID_FENWIK_CB_EOS, false},
+    {ZEV_EVT_POS, 1, "ZEV_EVT_POS", 0, true},    {ZEV_EVT_DFLOW, 1, "ZEV_EVT_DFLOW", 0, false},
+    {ZEV_EVT_ERR, 1, "ZEV_EVT_ERR", 0, true},
+};
+
+}  // namespace
+
 void PlayerEngineCallback(ZEVPLAYER_HANDLE, void*, int64_t, int event)
 {
-    switch (event) {
-        case ZEV_EVT_NONE:
-            Log(3, "CB - ZEV_EVT_NONE\n");
-            break;
-        case ZEV_EVT_START:
-            Log(1, "CB - ZEV_EVT_START\n");
-            SendSelf(IPC_MSG_ID_FENWIK_CB_START);
-            break;
-        case ZEV_EVT_STOP:
-            Log(1, "CB - ZEV_EVT_STOP\n");
-            break;
-        case ZEV_EVT_EOS:
-            Log(1, "CB - ZEV_EVT_EOS\n");
-            SendSelf(IPC_MSG_ID_FENWIK_CB_EOS);
-            break;
-        case ZEV_EVT_POS:
-            Log(1, "CB - ZEV_EVT_POS\n");
-            SendUpdate(event);
-            break;
-        case ZEV_EVT_DFLOW:
-            Log(1, "CB - ZEV_EVT_DFLOW\n");
-            break;
-        case ZEV_EVT_ERR:
-            Log(1, "CB - ZEV_EVT_ERR\n");
-            SendUpdate(event);
-            break;
-        default:
-            Log(-1, "CB - Unknown event : %x\n", event);
-            break;
+    for (const EngineEvent& e : kEngineEvents) {
+        if (e.event != event) continue;
+        Log(e.level, "CB - %s\n", e.name);
+        if (e.selfId != 0) SendSelf(e.selfId);
+        if (e.update) SendUpdate(event);
+        return;
     }
+    Log(-1, "CB - Unknown event : %x\n", event);
 }
 
 int WaitStartPlay(int expectedMs)
