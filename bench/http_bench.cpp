@@ -31,6 +31,7 @@
 #include "ipc_service.h"
 #include "qor_http.h"
 #include "record_net.h"
+#include "rtsp_tools.h"
 #include "trace.h"
 
 extern char** environ;
@@ -68,19 +69,6 @@ int Run(const std::vector<std::string>& argv, std::string* out = nullptr)
     waitpid(pid, &status, 0);
     if (out) *out = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    close(fd);
-    return ntohs(sa.sin_port);
 }
 
 bool Listening(int port)
@@ -209,7 +197,7 @@ int main()
     RECORD_NET_SetState(RECORD_NET_STATE_STOPPED);
 
     // nginx, on the same file.
-    const int nginxPort = FreePort();
+    const int nginxPort = bbtest::FreeLoopbackPort();
     const std::string conf = root + "/nginx/nginx.conf";
     FILE* c = std::fopen(conf.c_str(), "w");
     std::fprintf(c,
