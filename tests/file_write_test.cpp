@@ -19,14 +19,7 @@ namespace {
 
 std::vector<std::string> Entries(const std::string& dir)
 {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') out.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    return bbtest::FolderNames(dir, false);
 }
 
 

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -61,17 +60,7 @@ protected:
         std::ofstream(box.path("/dev/fb0"), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size() * 4));
     }
-    std::vector<std::string> Shots() const
-    {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(box.path(kFolder).c_str())) {
-            while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-            closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Shots() const { return bbtest::FolderNames(box.path(kFolder), false); }
     // The 3 bytes of screen pixel (x, y) in the bitmap.
     std::string BmpPixel(const std::string& bmp, int x, int y) const
     {

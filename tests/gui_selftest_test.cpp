@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -25,14 +24,7 @@ constexpr char kImgDir[] = "/mnt/blackbox/res/orbelin_wifi_no_lcd/img";
 
 std::vector<std::string> Entries(const std::string& dir)
 {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return bbtest::FolderNames(dir, false);
 }
 
 bool ShotName(const std::string& name)

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -63,17 +62,11 @@ inline std::string ReadFile(const std::string& hostPath)
     return ss.str();
 }
 
-// Names in a unit folder of the sandbox ("." and ".." left out); none when
+// Names in a unit folder of the sandbox, sorted ("." and ".." left out); none when
 // the folder is not there.
 inline std::vector<std::string> Entries(bbtest::Sandbox& box, const std::string& unitFolder)
 {
-    std::vector<std::string> out;
-    DIR* d = ::opendir(box.path(unitFolder).c_str());
-    if (!d) return out;
-    while (const dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.emplace_back(e->d_name);
-    ::closedir(d);
-    return out;
+    return bbtest::FolderNames(box.path(unitFolder));
 }
 
 // An int32 as the bytes of a payload.

@@ -2,7 +2,6 @@
 // checks and the atomic save.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -76,16 +75,7 @@ int InChild(F child)
 
 std::vector<std::string> DirEntries(const std::string& dir)
 {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return bbtest::FolderNames(dir);
 }
 
 class SettingsTest : public ::testing::Test {

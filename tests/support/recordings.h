@@ -1,27 +1,21 @@
 // Small readers of a card's recorded files for the tests.
 #pragma once
-#include <algorithm>
 #include <ctime>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
 #include "record_file_name.h"
+#include "sandbox.h"
 
 namespace bbtest {
 
-// The names in `dir` ending in `ext`, sorted (so in time order for recordings).
-inline std::vector<std::string> Names(const std::string& dir, const std::string& ext)
+// The names in `dir` ending in `ext` (all with none), sorted (so in time
+// order for recordings).
+inline std::vector<std::string> Names(const std::string& dir, const std::string& ext = "")
 {
     std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) out.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
+    for (const std::string& n : FolderNames(dir))
+        if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) out.push_back(n);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "launch.h"
 #include "power_model.h"
 
 extern char** environ;
@@ -25,31 +26,11 @@ RunUnit::RunUnit(const Sandbox& sb, const std::vector<std::string>& options, con
             env.emplace_back(*e);
     env.push_back("BB_BIN_DIR=" + BinDir());
     for (const auto& x : extraEnv) env.push_back(x);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-
-    const std::string script = SourceDir() + "/scripts/run-unit";
-    std::vector<std::string> all = {script};
-    all.insert(all.end(), options.begin(), options.end());
-    all.push_back(root_);
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-        setpgid(0, 0);
-        int fd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        int in = open("/dev/null", O_RDONLY);
-        if (in >= 0) dup2(in, 0);
-        execve(script.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    if (pid_ > 0) setpgid(pid_, pid_);
+    std::vector<std::string> args = options;
+    args.push_back(root_);
+    const int fd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    pid_ = Launch(SourceDir() + "/scripts/run-unit", args, env, fd);
+    if (fd >= 0) close(fd);
 }
 
 RunUnit::~RunUnit()

@@ -1,5 +1,6 @@
 #include "sandbox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "bbroot.h"
 #include "ipc_service.h"
+#include "launch.h"
 #include "power_model.h"
 #include "sanitizer_scan.h"
 
@@ -46,10 +48,16 @@ std::vector<std::string> BuildEnv(const std::string& root, const std::vector<std
     return env;
 }
 
-// group 0: the program leads a process group of its own; otherwise it joins
-// that group.
+std::string ProgramPath(const std::string& program)
+{
+    if (!program.empty() && program[0] == '/') return program;
+    return BinDir() + "/" + program;
+}
+
+}  // namespace
+
 pid_t Launch(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& env,
-             int outFd, pid_t group = 0)
+             int outFd, pid_t group)
 {
     std::vector<char*> argv;
     std::string argv0 = path;
@@ -74,14 +82,6 @@ pid_t Launch(const std::string& path, const std::vector<std::string>& args, cons
     if (pid > 0) setpgid(pid, group ? group : pid);  // either side may come first
     return pid;
 }
-
-std::string ProgramPath(const std::string& program)
-{
-    if (!program.empty() && program[0] == '/') return program;
-    return BinDir() + "/" + program;
-}
-
-}  // namespace
 
 Sandbox::Sandbox(bool mkroot)
 {
@@ -260,6 +260,21 @@ bool MakeDirs(const std::string& hostPath)
     return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::string> FolderNames(const std::string& hostDir, bool hidden)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(hostDir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == ".." || (!hidden && n[0] == '.')) continue;
+            out.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void Sandbox::write(const std::string& unitPath, const std::string& data) const
 {
     std::string full = root_ + unitPath;
@@ -274,10 +289,6 @@ bool Sandbox::exists(const std::string& unitPath) const
     return ::stat((root_ + unitPath).c_str(), &st) == 0;
 }
 
-namespace {
-
-// A /proc file of a process that ends while it is read reads as what came
-// before the end (a stream would throw on the ESRCH).
 std::string ReadProcFile(const std::string& path)
 {
     std::string out;
@@ -289,8 +300,6 @@ std::string ReadProcFile(const std::string& path)
     close(fd);
     return out;
 }
-
-}  // namespace
 
 std::vector<pid_t> UnitProcesses(const std::string& root)
 {

@@ -65,6 +65,10 @@ private:
     pid_t leader_ = -1;           // the unit group's leader
 };
 
+// A /proc file; one of a process that ends while it is read reads as what
+// came before the end (a stream would throw on the ESRCH).
+std::string ReadProcFile(const std::string& path);
+
 // Live (not zombie) processes other than this one whose environment holds
 // BB_ROOT=root: the unit's programs, or a simulated reboot taking them down.
 std::vector<pid_t> UnitProcesses(const std::string& root);
@@ -77,6 +81,11 @@ inline bool Contains(const std::string& text, const std::string& what)
 
 // mkdir -p of a host path: true when it is a folder at the end.
 bool MakeDirs(const std::string& hostPath);
+
+// The names in the host folder `hostDir`, sorted; none when it is not there.
+// "." and ".." are left out, and with hidden == false every name that begins
+// with a dot.
+std::vector<std::string> FolderNames(const std::string& hostDir, bool hidden = true);
 
 // Polls `cond` every 20 ms until true or the timeout; returns the last result.
 bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout = std::chrono::seconds(10));
