@@ -43,6 +43,7 @@ using bbtest::Names;
 using bbtest::Sandbox;
 using bbtest::Seconds;
 using bbtest::SendToQuonta;
+using bbtest::StartRecorder;
 using bbtest::WaitFor;
 
 struct Report {
@@ -69,15 +70,19 @@ struct Supervisor {
     {
         for (const Report& r : seen)
             if (r.id == id && (!accept || accept(r)) && Unclaimed(&r)) return Claim(&r);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            IPC_MSG msg;
-            if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 100) <= 0) continue;
-            Take(msg);
-            const Report& r = seen.back();
-            if (r.id == id && (!accept || accept(r))) return Claim(&r);
-        }
-        return false;
+        return bbtest::ReceiveTarskUntil(
+            [&](const IPC_MSG& msg) {
+                Take(msg);
+                const Report& r = seen.back();
+                return r.id == id && (!accept || accept(r)) && Claim(&r);
+            },
+            timeoutMs, 100);
+    }
+    // Asks the recorder to stop recording and receives until it says it stopped.
+    bool StopRecording()
+    {
+        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+        return Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED);
     }
     void Drain(int ms = 300)
     {
@@ -152,15 +157,19 @@ class QuontaEvent : public bbtest::AsSupervisor {};
 // Media runs five times the wall clock, so a 20 s event lasts 4 s here.
 constexpr int kSpeed = 5;
 constexpr int kFileMs = 20000, kPreMs = 5000, kDurMs = 20000;
+const std::vector<std::string> kRecordLog = {"BB_DEBUG_RECORD=1"};
+
+void FastMedia(Sandbox& box)
+{
+    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
+}
 
 TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordingGoesOn)
 {
     Sandbox box;
-    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
-    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
+    FastMedia(box);
+    const pid_t pid = StartRecorder(box, DriveInfo(kFileMs, kPreMs, kDurMs), kRecordLog);
     ASSERT_GT(pid, 0);
-    QUONTA_INFO info = DriveInfo(kFileMs, kPreMs, kDurMs);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
@@ -207,8 +216,7 @@ TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordi
         },
         std::chrono::seconds(30)))
         << box.log("quonta");
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+    ASSERT_TRUE(sup.StopRecording()) << box.log("quonta");
     const std::vector<std::string> inf = sup.Names(IPC_MSG_ID_TARSK_ENCODING_INF_REC_DONE);
     for (size_t i = 0; i + 1 < inf.size(); ++i)
         EXPECT_EQ(Seconds(inf[i + 1]) - Seconds(inf[i]), kFileMs / 1000) << inf[i] << " " << inf[i + 1];
@@ -221,11 +229,9 @@ TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordi
 TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported)
 {
     Sandbox box;
-    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
-    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
+    FastMedia(box);
+    const pid_t pid = StartRecorder(box, DriveInfo(60000, 2000, 5000), kRecordLog);
     ASSERT_GT(pid, 0);
-    QUONTA_INFO info = DriveInfo(60000, 2000, 5000);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
@@ -252,16 +258,15 @@ TEST_F(QuontaEvent, SnapshotLeavesAJpegFileAndManualEventIsReported)
     const std::string user = sup.seen.back().text;
     EXPECT_NE(user.find("_USR_1.avi"), std::string::npos) << user;
     EXPECT_TRUE(box.exists(user)) << user;
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+    ASSERT_TRUE(sup.StopRecording()) << box.log("quonta");
     box.stop(pid, SIGTERM);
 }
 
 TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKeepTheRecorderStatus)
 {
     Sandbox box;
-    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
-    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
+    FastMedia(box);
+    const pid_t pid = box.start("quonta", {}, kRecordLog);
     ASSERT_GT(pid, 0);
     Supervisor sup;
 
@@ -307,8 +312,7 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
     EXPECT_EQ(sup.seen.back().info.eventStatus, 3);
     EXPECT_TRUE(LogHas(box, "Stop - Gsensor Event is not finished. Gsensor Event is Stopped."));
 
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+    ASSERT_TRUE(sup.StopRecording()) << box.log("quonta");
     box.stop(pid, SIGTERM);
 }
 
@@ -319,9 +323,7 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
 TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReported)
 {
     Sandbox box;
-    box.write("/sim/media/config", "fps=10\nspeed=" + std::to_string(kSpeed) + "\n");
-    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
-    ASSERT_GT(pid, 0);
+    FastMedia(box);
     QUONTA_INFO info = DriveInfo(60000, 2000, 5000);
     info.recordMode = 1;
     info.fixedDuration[5] = 2000;
@@ -329,7 +331,8 @@ TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReporte
     info.motion.frontMotionSense = 1;
     info.motion.frontMotionParam[0] = 50;
     info.motion.frontMotionParam[1] = 10;
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+    const pid_t pid = StartRecorder(box, info, kRecordLog);
+    ASSERT_GT(pid, 0);
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
@@ -353,8 +356,7 @@ TEST_F(QuontaEvent, MotionAtTheThresholdAsksForAnEventAndTheMotionEventIsReporte
     EXPECT_EQ(name.compare(0, 14, "/mnt/mmc/PARK/"), 0) << name;
     EXPECT_TRUE(box.exists(name)) << name;
     EXPECT_EQ(sup.Count(IPC_MSG_ID_TARSK_ENCODING_MOTION_REQUEST), requests);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+    ASSERT_TRUE(sup.StopRecording()) << box.log("quonta");
     box.stop(pid, SIGTERM);
 }
 

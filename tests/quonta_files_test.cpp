@@ -37,6 +37,7 @@ using bbtest::Names;
 using bbtest::Sandbox;
 using bbtest::Seconds;
 using bbtest::SendToQuonta;
+using bbtest::StartRecorder;
 using bbtest::WaitFor;
 
 // What the recorder told the supervisor.
@@ -47,24 +48,29 @@ struct Supervisor {
     // Receives until `id` arrives (true) or the time runs out.
     bool Await(int id, int timeoutMs = 20000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            IPC_MSG msg;
-            if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 100) <= 0) continue;
-            Take(msg);
-            if (msg.id == id) return true;
-        }
-        return false;
+        return bbtest::ReceiveTarskUntil(
+            [&](const IPC_MSG& msg) {
+                Take(msg);
+                return msg.id == id;
+            },
+            timeoutMs, 100);
     }
     // Receives until `n` file-closed reports have arrived in all.
     bool AwaitInfDone(size_t n, int timeoutMs = 60000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (infDone.size() < n && std::chrono::steady_clock::now() < end) {
-            IPC_MSG msg;
-            if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 100) > 0) Take(msg);
-        }
-        return infDone.size() >= n;
+        if (infDone.size() >= n) return true;
+        return bbtest::ReceiveTarskUntil(
+            [&](const IPC_MSG& msg) {
+                Take(msg);
+                return infDone.size() >= n;
+            },
+            timeoutMs, 100);
+    }
+    // Asks the recorder to stop recording and receives until it says it stopped.
+    bool StopRecording(int timeoutMs = 20000)
+    {
+        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
+        return Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, timeoutMs);
     }
     void Drain()
     {
@@ -127,10 +133,8 @@ TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName
     Sandbox box;
     // A minute of media in two seconds; the files are named by the media clock.
     box.write("/sim/media/config", "fps=10\nspeed=30\n");
-    const pid_t pid = box.start("quonta");
+    const pid_t pid = StartRecorder(box, DriveInfo(60000));
     ASSERT_GT(pid, 0);
-    QUONTA_INFO info = DriveInfo(60000);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
@@ -148,8 +152,7 @@ TEST_F(QuontaFiles, ContinuousFilesFollowEachOtherWithoutGapAndAreReportedByName
     EXPECT_EQ(writing.substr(15), "_INF_1.tmp");
 
     ASSERT_TRUE(sup.AwaitInfDone(3)) << box.log("quonta");
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED)) << box.log("quonta");
+    ASSERT_TRUE(sup.StopRecording()) << box.log("quonta");
 
     // Every report names a complete file in the INF folder, the first being
     // the one seen while it was written; the folder holds exactly the
@@ -195,10 +198,8 @@ TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles)
     for (const std::string& n : oldInf) box.write("/mnt/mmc/INF/" + n, "old continuous");
     for (const std::string& n : events) box.write("/mnt/mmc/EVENT/" + n, "event " + n);
 
-    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_FILEMAN=1"});
+    const pid_t pid = StartRecorder(box, DriveInfo(60000, int32_t(fileBytes), 256 * 1024), {"BB_DEBUG_FILEMAN=1"});
     ASSERT_GT(pid, 0);
-    QUONTA_INFO info = DriveInfo(60000, int32_t(fileBytes), 256 * 1024);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
 
@@ -223,8 +224,7 @@ TEST_F(QuontaFiles, SmallCardRemovesTheOldestContinuousFilesAndNeverEventFiles)
         },
         std::chrono::seconds(60)))
         << box.log("quonta");
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
+    ASSERT_TRUE(sup.StopRecording());
     EXPECT_LE(most, 3u);
 
     // What is left are the newest three, the earlier ones went oldest first.
@@ -257,10 +257,8 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
     // pipeline skip frames.
     box.write("/sim/media/config", "fps=10\nspeed=10\n");
     ASSERT_TRUE(box.exists("/mnt/blackbox/bin/avirepair"));  // the recovery tool is installed
-    pid_t pid = box.start("quonta");
+    pid_t pid = StartRecorder(box, DriveInfo(30000));
     ASSERT_GT(pid, 0);
-    QUONTA_INFO info = DriveInfo(30000);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     Supervisor sup;
     ASSERT_TRUE(sup.AwaitInfDone(2)) << box.log("quonta");
 
@@ -290,11 +288,9 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
 
     // Started again: the cut file is either a playable recording under its
     // final name or gone; no ".tmp" of it is left for anyone to take for one.
-    pid = box.start("quonta");
+    pid = StartRecorder(box, DriveInfo(60000));
     ASSERT_GT(pid, 0);
     Supervisor again;
-    info = DriveInfo(60000);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     ASSERT_TRUE(again.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
     EXPECT_FALSE(box.exists("/mnt/mmc/INF/" + cut));
     const std::string recovered = cut.substr(0, 21) + ".avi";
@@ -326,8 +322,7 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
     // Every earlier file is as it was.
     for (const auto& kv : before) EXPECT_EQ(box.read("/mnt/mmc/INF/" + kv.first), kv.second) << kv.first;
 
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-    ASSERT_TRUE(again.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
+    ASSERT_TRUE(again.StopRecording());
     // Later reports never name an unfinished file.
     for (const std::string& n : sup.infDone) EXPECT_TRUE(RecordFileNameIsFinal(Base(n).c_str())) << n;
     for (const std::string& n : again.infDone) EXPECT_TRUE(RecordFileNameIsFinal(Base(n).c_str())) << n;
@@ -340,11 +335,10 @@ TEST_F(QuontaFiles, KilledMidFileLeavesNoUnfinishedRecordingAndEarlierFilesIntac
 TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
 {
     Sandbox box;
-    const pid_t pid = box.start("quonta", {}, {"BB_DEBUG_RECORD=1"});
-    ASSERT_GT(pid, 0);
     QUONTA_INFO info = DriveInfo(60000);
+    const pid_t pid = StartRecorder(box, info, {"BB_DEBUG_RECORD=1"});
+    ASSERT_GT(pid, 0);
     Supervisor sup;
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STARTED)) << box.log("quonta");
     EXPECT_TRUE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_RTC_UPDATE));
     EXPECT_TRUE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_FILECOUNT));
@@ -372,8 +366,7 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
     SendToQuonta(IPC_MSG_ID_QUONTA_NO_ENCODING_LIVE_START, &info, sizeof(info));
     ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Ui msg : Unknown msg : 224"); })) << box.log("quonta");
 
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
+    ASSERT_TRUE(sup.StopRecording());
     EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_STOPPED).recordStatus, 0);
     // The GUI's file-remove request removes a finished recording of the
     // folder of its type, and nothing outside it.
@@ -412,8 +405,7 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED, 20000)) << box.log("quonta");
     EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED).recordStatus, 1);
     EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_DRIVE_RESTARTED).fixedDuration[0], 30000);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-    ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED, 20000));
+    ASSERT_TRUE(sup.StopRecording(20000));
     box.stop(pid, SIGTERM);
 }
 
@@ -423,9 +415,7 @@ TEST_F(QuontaFiles, StartReportsTheCardThatNeedsFormattingOrTheErrorRestart)
         SCOPED_TRACE("card needs formatting");
         Sandbox box;
         box.write("/mnt/mmc/INF", "a file where the folder belongs");
-        const pid_t pid = box.start("quonta");
-        QUONTA_INFO info = DriveInfo(60000);
-        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+        const pid_t pid = StartRecorder(box, DriveInfo(60000));
         Supervisor sup;
         ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_SIGNAL_ERROR + 1)) << box.log("quonta");
         sup.Await(-2, 500);  // whatever else comes soon after
@@ -438,18 +428,16 @@ TEST_F(QuontaFiles, StartReportsTheCardThatNeedsFormattingOrTheErrorRestart)
     {
         SCOPED_TRACE("restart after an error");
         Sandbox box;
-        const pid_t pid = box.start("quonta");
         QUONTA_INFO info = DriveInfo(60000);
         info.returnMute = 16;
-        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
+        const pid_t pid = StartRecorder(box, info);
         Supervisor sup;
         ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_ERROR_RESTARTED)) << box.log("quonta");
         EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_ERROR_RESTARTED).returnMute, 0);
         sup.Await(-2, 1000);
         EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_ENCODING_STARTED));
         EXPECT_FALSE(Saw(sup, IPC_MSG_ID_TARSK_NETWORK_STREAM_INFO));
-        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
-        ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_STOPPED));
+        ASSERT_TRUE(sup.StopRecording());
         box.stop(pid, SIGTERM);
     }
 }

@@ -27,6 +27,7 @@ using bbtest::DriveInfo;
 using bbtest::Names;
 using bbtest::Sandbox;
 using bbtest::SendToQuonta;
+using bbtest::StartRecorder;
 
 bool Has(const std::vector<IPC_MSG>& seen, int id)
 {
@@ -48,10 +49,8 @@ TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles)
 {
     Sandbox box;
     box.write("/sim/media/config", "width=256\nheight=144\nfps=10\n");
-    const pid_t pid = box.start("quonta");
+    const pid_t pid = StartRecorder(box, DriveInfo(2000));
     ASSERT_GT(pid, 0);
-    QUONTA_INFO info = DriveInfo(2000);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
 
     std::vector<IPC_MSG> seen;
     ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
@@ -108,10 +107,8 @@ TEST_F(QuontaRecord, DriveRecordingLeavesCompletePlayableFiles)
 TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor)
 {
     Sandbox box;
-    const pid_t pid = box.start("quonta");
+    const pid_t pid = StartRecorder(box, DriveInfo(60000), {}, IPC_MSG_ID_QUONTA_ENCODING_DRIVE_START);
     ASSERT_GT(pid, 0);
-    QUONTA_INFO info = DriveInfo(60000);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_DRIVE_START, &info, sizeof(info));
     std::vector<IPC_MSG> seen;
     ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_DRIVE_STARTED, &seen)) << box.log("quonta");
 
@@ -146,10 +143,8 @@ TEST_F(QuontaRecord, AStartWhileRecordingKeepsTheRecording)
 {
     Sandbox box;
     box.write("/sim/media/config", "width=256\nheight=144\nfps=10\n");
-    const pid_t pid = box.start("quonta");
+    const pid_t pid = StartRecorder(box, DriveInfo(60000));
     ASSERT_GT(pid, 0);
-    QUONTA_INFO info = DriveInfo(60000);
-    SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
     std::vector<IPC_MSG> seen;
     ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
 
@@ -193,9 +188,8 @@ TEST_F(QuontaRecord, StartThatCannotRecordIsReportedAsAFailure)
         if (what == "no enabled storage") info.sdRatio[0].infEnable = 0;
         if (what == "pipeline does not initialise") box.write("/sim/media/init_fail", "");
         if (what == "pipeline does not start") box.write("/sim/media/start_fail", "-7\n");
-        const pid_t pid = box.start("quonta");
+        const pid_t pid = StartRecorder(box, info);
         ASSERT_GT(pid, 0);
-        SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof(info));
         std::vector<IPC_MSG> seen;
         ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen)) << box.log("quonta");
         EXPECT_FALSE(Has(seen, IPC_MSG_ID_TARSK_ENCODING_STARTED));

@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "ipc_ids.h"
+#include "ipc_peer.h"
 #include "ipc_service.h"
 #include "quonta_info.h"
 #include "sandbox.h"
@@ -47,23 +50,43 @@ inline QUONTA_INFO DriveInfo(int fileMs = 2000)
 // Sends a request to the recorder as the supervisor does.
 inline void SendToQuonta(int id, const void* payload = nullptr, int length = 0)
 {
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_QUONTA, id, payload, length);
-    ASSERT_EQ(IPCMessageSend(&msg), 1);
+    SendIpc(IPC_MSG_TYPE_QUONTA, id, payload, length);
+}
+
+// Starts the recorder in `box` and sends it the supervisor's start request
+// `id` with `info`. Returns the pid; nothing is sent when it did not start.
+inline pid_t StartRecorder(Sandbox& box, const QUONTA_INFO& info, const std::vector<std::string>& env = {},
+                           int id = IPC_MSG_ID_QUONTA_ENCODING_START)
+{
+    const pid_t pid = box.start("quonta", {}, env);
+    if (pid > 0) SendToQuonta(id, &info, sizeof(info));
+    return pid;
+}
+
+// Receives on the supervisor's type, each message handed to `take`, until
+// `take` returns true (true) or timeoutMs have passed (false); one receive
+// waits pollMs at the most.
+inline bool ReceiveTarskUntil(const std::function<bool(const IPC_MSG&)>& take, int timeoutMs, int pollMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        IPC_MSG msg;
+        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, pollMs) <= 0) continue;
+        if (take(msg)) return true;
+    }
+    return false;
 }
 
 // Receives on the supervisor's type until `id` arrives; every message on the
 // way is kept. False when it does not come within the time.
 inline bool AwaitTarsk(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 15000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        IPC_MSG msg;
-        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 200) <= 0) continue;
-        seen->push_back(msg);
-        if (msg.id == id) return true;
-    }
-    return false;
+    return ReceiveTarskUntil(
+        [&](const IPC_MSG& msg) {
+            seen->push_back(msg);
+            return msg.id == id;
+        },
+        timeoutMs, 200);
 }
 
 // A recording's media duration by ffprobe, in seconds (-1 when it does not play).
