@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "quonta_info.h"
 #include "record_file_name.h"
 #include "record_pzr_file.h"
+#include "recordings.h"
 #include "sandbox.h"
 #include "sdquota.h"
 #include "settings.h"
@@ -28,6 +28,7 @@
 
 namespace {
 
+using bbtest::Names;
 using bbtest::Sandbox;
 
 std::vector<std::string> removedPaths;
@@ -35,22 +36,6 @@ void OnRemoved(const char* path, const char* owner)
 {
     removedPaths.push_back(path);
     EXPECT_STREQ(owner, "/mnt/mmc");
-}
-
-std::vector<std::string> Names(const std::string& dir, const std::string& ext = "")
-{
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n == "." || n == "..") continue;
-            if (ext.empty() || (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0))
-                out.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 constexpr auto Tm = bbtest::LocalTm;
@@ -99,6 +84,19 @@ QOR_FILEMAN_SHARED Shared()
     return s;
 }
 
+// The manager of the first card's folders in `entries`, with the
+// recorder's reserve for the card; null when it does not start.
+QOR_FILEMAN_HANDLE* Start(const QOR_FILEMAN_INFO* entries, int n)
+{
+    const QOR_FILEMAN_SHARED shared = Shared();
+    return QOR_FileMan_Init("/mnt/mmc", entries, n, 0, &shared);
+}
+template <size_t N>
+QOR_FILEMAN_HANDLE* Start(const QOR_FILEMAN_INFO (&entries)[N])
+{
+    return Start(entries, int(N));
+}
+
 // A card whose 60 % share holds `files` continuous files of 1 MiB (and half
 // a file more, so that the card's cluster rounding does not matter).
 uint64_t CardFor(int files)
@@ -122,6 +120,19 @@ std::string Done(QOR_FILEMAN_HANDLE* h, int type, const std::string& name, int b
     const int r = h->RecDone(h, type, name.c_str(), ext, 1, bad, out);
     if (rc) *rc = r;
     return out;
+}
+
+// `count` continuous recordings a minute apart from 2023-01-01 10:00,
+// written and finished; their final unit paths.
+std::vector<std::string> Finished(Sandbox& box, QOR_FILEMAN_HANDLE* h, int count)
+{
+    std::vector<std::string> finals;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = Name(h, 1, Tm(2023, 1, 1, 10, i, 0));
+        box.write(n, "frames");
+        finals.push_back(Done(h, 1, n));
+    }
+    return finals;
 }
 
 QOR_FILEMAN_ENTRY_STATE State(QOR_FILEMAN_HANDLE* h, int type)
@@ -194,8 +205,7 @@ TEST_F(FileMan, SharesAgreeWithTheStorageAllocationReport)
                 SCOPED_TRACE(std::to_string(bitrate) + "/" + std::to_string(mode) + "/" + std::to_string(card));
                 Card(box, card);
                 const sdquota::QuotaResult report = sdquota::ComputeQuota(card, in);
-                const QOR_FILEMAN_SHARED shared = Shared();
-                QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, n, 0, &shared);
+                QOR_FILEMAN_HANDLE* h = Start(entries, n);
                 ASSERT_NE(h, nullptr);
                 const struct {
                     const char* row;
@@ -228,10 +238,9 @@ TEST_F(FileMan, NamesMoveOnPastEveryTakenNameAndAreCreatedExclusively)
     Card(box, 32ull << 30);
     const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 1 << 20, 0, 1 << 20, 0),
                                         Entry("JPEG", 32, QOR_FILEMAN_ALLOC_COUNT, 0, 512 << 10, 100, 5 << 20, 0)};
-    const QOR_FILEMAN_SHARED shared = Shared();
     mkdir(box.path("/mnt/mmc/INF").c_str(), 0755);
     box.write("/mnt/mmc/INF/20230523_110256_INF_1.avi", "finished");
-    QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, 2, 0, &shared);
+    QOR_FILEMAN_HANDLE* h = Start(entries);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->m_fileCount, 1);
 
@@ -296,10 +305,9 @@ TEST_F(FileMan, OldestFinishedRecordingsMakeRoomNeverOneBeingWritten)
     Card(box, CardFor(3));
     const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 1 << 20, 0, 1 << 20, 1),
                                         Entry("EVENT", 2, QOR_FILEMAN_ALLOC_RATIO, 20, 1 << 18, 0, 1 << 18, 1)};
-    const QOR_FILEMAN_SHARED shared = Shared();
     mkdir(box.path("/mnt/mmc/EVENT").c_str(), 0755);
     box.write("/mnt/mmc/EVENT/20000101_000000_EVT_1.avi", "event");
-    QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, 2, 0, &shared);
+    QOR_FILEMAN_HANDLE* h = Start(entries);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(State(h, 1).quota, 3);
     // The share is held by three reserve files of the file size, without
@@ -364,15 +372,9 @@ TEST_F(FileMan, ARemovalThatFailsIsNotReportedAndTheNextOldestGoes)
     Sandbox box(false);
     Card(box, CardFor(3));
     const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 1 << 20, 0, 1 << 20, 0)};
-    const QOR_FILEMAN_SHARED shared = Shared();
-    QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, 1, 0, &shared);
+    QOR_FILEMAN_HANDLE* h = Start(entries);
     ASSERT_NE(h, nullptr);
-    std::vector<std::string> finals;
-    for (int i = 0; i < 3; ++i) {
-        const std::string n = Name(h, 1, Tm(2023, 1, 1, 10, i, 0));
-        box.write(n, "frames");
-        finals.push_back(Done(h, 1, n));
-    }
+    const std::vector<std::string> finals = Finished(box, h, 3);
     // The oldest cannot be removed any more (something else took its place).
     const std::string stuck = box.path(finals[0]);
     ASSERT_EQ(unlink(stuck.c_str()), 0);
@@ -393,8 +395,7 @@ TEST_F(FileMan, RemovalOnRequestTakesOnlyFinishedRecordingsOfItsFolders)
     Card(box, 32ull << 30);
     const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 64 << 20, 0, 64 << 20, 1),
                                         Entry("EVENT", 2, QOR_FILEMAN_ALLOC_RATIO, 20, 64 << 20, 0, 64 << 20, 1)};
-    const QOR_FILEMAN_SHARED shared = Shared();
-    QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, 2, 0, &shared);
+    QOR_FILEMAN_HANDLE* h = Start(entries);
     ASSERT_NE(h, nullptr);
     const std::string evt = Done(h, 2, Name(h, 2, Tm(2023, 1, 1, 9, 0, 0), "EVT"));
     const std::string done = Done(h, 1, Name(h, 1, Tm(2023, 1, 1, 10, 0, 0)));
@@ -442,16 +443,10 @@ TEST_F(FileMan, ADeletedRecordingLeavesTheIndexAndTheNextRoomComesFromTheNextOld
     Sandbox box(false);
     Card(box, CardFor(3));
     const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 1 << 20, 0, 1 << 20, 1)};
-    const QOR_FILEMAN_SHARED shared = Shared();
-    QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, 1, 0, &shared);
+    QOR_FILEMAN_HANDLE* h = Start(entries);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(State(h, 1).quota, 3);
-    std::vector<std::string> finals;
-    for (int i = 0; i < 3; ++i) {
-        const std::string n = Name(h, 1, Tm(2023, 1, 1, 10, i, 0));
-        box.write(n, "frames");
-        finals.push_back(Done(h, 1, n));
-    }
+    const std::vector<std::string> finals = Finished(box, h, 3);
     const std::string open = Name(h, 1, Tm(2023, 1, 1, 10, 3, 0));  // makes room: the oldest goes
     ASSERT_EQ(removedPaths, std::vector<std::string>{finals[0]});
     removedPaths.clear();
@@ -548,8 +543,7 @@ TEST_F(FileMan, LeftoverTmpFilesAreRecoveredOrRemovedAtStart)
         const QOR_FILEMAN_INFO entries[] = {
             Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 64 << 20, 0, 64 << 20, 1, RECORD_PZR_FileMan_Recovery),
             Entry("JPEG", 32, QOR_FILEMAN_ALLOC_COUNT, 0, 512 << 10, 10, 5 << 20, 1)};
-        const QOR_FILEMAN_SHARED shared = Shared();
-        QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, 2, 0, &shared);
+        QOR_FILEMAN_HANDLE* h = Start(entries);
         ASSERT_NE(h, nullptr);
         EXPECT_TRUE(Names(inf, ".tmp").empty());
         EXPECT_TRUE(Names(box.path("/mnt/mmc/JPEG"), ".tmp").empty());
@@ -600,9 +594,8 @@ TEST_F(FileMan, CardsThatCannotRecordAreToldApart)
         Card(box, 32ull << 30, c.card);
         if (c.blockFolder) box.write("/mnt/mmc/INF", "not a folder");
         const QOR_FILEMAN_INFO entries[] = {Entry("INF", 1, QOR_FILEMAN_ALLOC_RATIO, 60, 64 << 20, 0, 64 << 20, 1)};
-        const QOR_FILEMAN_SHARED shared = Shared();
         errno = 0;
-        QOR_FILEMAN_HANDLE* h = QOR_FileMan_Init("/mnt/mmc", entries, 1, 0, &shared);
+        QOR_FILEMAN_HANDLE* h = Start(entries);
         if (c.err) {
             EXPECT_EQ(h, nullptr);
             EXPECT_EQ(errno, c.err);
