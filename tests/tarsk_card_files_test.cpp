@@ -307,12 +307,10 @@ TEST_F(CardFiles, TheRecordingChangeStepsGoToTheRecorderOnlyWithMoreThanOneStep)
     // Two whole steps (a name cut to its field, a step of 0 s ending the
     // log lines) and a name without its seconds, which does not count.
     log = Scan({{file, "FRONTREAR1\n30\nREAR\n0\nLAST\n"}});
-    const std::vector<IPC_MSG> sent = TakeIpc(IPC_MSG_TYPE_QUONTA);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, IPC_MSG_ID_QUONTA_TEST_RECORD);
-    ASSERT_EQ(sent[0].length, 128);
+    IPC_MSG sent;
+    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_TEST_RECORD, 128, &sent));
     RecordTestSteps steps;
-    std::memcpy(&steps, sent[0].payload, sizeof steps);
+    std::memcpy(&steps, sent.payload, sizeof steps);
     EXPECT_EQ(steps.count, 2);
     EXPECT_EQ(steps.index, 0);
     EXPECT_STREQ(steps.step[0].name, "FRONTRE");

@@ -29,6 +29,7 @@
 #include "app_ui.h"
 #include "driver_manager.h"
 #include "ipc_ids.h"
+#include "ipc_peer.h"
 #include "sandbox.h"
 #include "sdcard.h"
 #include "settings.h"
@@ -645,12 +646,7 @@ protected:
         args.insert(args.begin(), "card");
         ASSERT_EQ(sb_.run("bbsim", args, &out), 0) << out;
     }
-    void SendFormat(int card)
-    {
-        IPC_MSG msg;
-        IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, IPC_MSG_ID_TARSK_SD_FORMAT, &card, 4);
-        ASSERT_EQ(IPCMessageSend(&msg), 1);
-    }
+    void SendFormat(int card) { bbtest::SendToTarsk(IPC_MSG_ID_TARSK_SD_FORMAT, &card, 4); }
     std::string Files(const std::string& folder)
     {
         std::string out;
@@ -760,10 +756,7 @@ TEST_F(CardUnit, PopUpAnswersCountOnlyWhileTheirQuestionIsOpen)
     const int32_t yes = 1;
     for (int id : {IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, IPC_MSG_ID_TARSK_FORMAT_SUCCESS_CHECK_POPUP,
                    IPC_MSG_ID_TARSK_FORMAT_FAIL_CHECK_POPUP}) {
-        IPC_MSG msg;
-        IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, &yes,
-                       id == IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP ? 4 : 0);
-        ASSERT_EQ(IPCMessageSend(&msg), 1);
+        bbtest::SendToTarsk(id, &yes, id == IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP ? 4 : 0);
     }
     for (const char* answer : {"APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP dropped: no question open",
                                "APP_MSG_ID_UI_FORMAT_SUCCESS_CHECK_POPUP dropped: no question open",
@@ -781,9 +774,7 @@ TEST_F(CardUnit, PopUpAnswersCountOnlyWhileTheirQuestionIsOpen)
     Bbsim({"insert"});
     StartTarsk();
     ASSERT_TRUE(WaitLogged("app Ui msg : APP_MSG_ID_UI_SD0_NEED_FORMAT")) << Log();
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, &yes, 4);
-    ASSERT_EQ(IPCMessageSend(&msg), 1);
+    bbtest::SendToTarsk(IPC_MSG_ID_TARSK_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP, &yes, 4);
     ExpectReset("AppSystemPowerOff - command:7, subtype:11");
     EXPECT_TRUE(InOrder(Log(), {"APP_MSG_ID_UI_NONFORMATFREE_FORMAT_CHECK_POPUP(btn:1)",
                                 "app Ui msg : APP_MSG_ID_UI_SD0_FORMAT_BY_GUI", "Format OK"}))

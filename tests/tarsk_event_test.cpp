@@ -25,6 +25,7 @@
 #include "app_state_event.h"
 #include "app_ui.h"
 #include "ipc_ids.h"
+#include "ipc_peer.h"
 #include "settings_access.h"
 #include "tarsk_fixture.h"
 #include "tarsk_harness.h"
@@ -696,16 +697,14 @@ TEST_F(EventStateMachine, SnapshotRunsOneAtATime)
     FromIpc(IPC_MSG_ID_TARSK_SNAPSHOT);
     FromIpc(IPC_MSG_ID_TARSK_SNAPSHOT);
     Run();
-    std::vector<IPC_MSG> cmds = TakeIpc(IPC_MSG_TYPE_QUONTA);
-    ASSERT_EQ(cmds.size(), 1u);
-    EXPECT_EQ(cmds[0].id, IPC_MSG_ID_QUONTA_ENCODING_SNAPSHOT);
-    ASSERT_EQ(cmds[0].length, QUONTA_INFO_SIZE);
+    IPC_MSG cmd;
+    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_ENCODING_SNAPSHOT, QUONTA_INFO_SIZE, &cmd));
     EXPECT_NE(log.Text().find("[ERROR] Already snapshot event record is started."), std::string::npos) << log.Text();
     EXPECT_EQ(g_tarskInfo.snapshotStatus, 0);
 
     // The recorder echoes its block, reports the picture, and reports it again
     // with the file when the JPEG is written.
-    FromIpc(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STARTED, cmds[0].payload, cmds[0].length);
+    FromIpc(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STARTED, cmd.payload, cmd.length);
     FromIpc(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STOPPED);
     FromIpcText(IPC_MSG_ID_TARSK_ENCODING_SNAPSHOT_STOPPED, "/mnt/mmc/JPEG/20250301_101500_USR_F.jpg");
     Run();
@@ -984,12 +983,10 @@ TEST_F(EventStateMachine, AdasRegionsGoToTheRecorderInItsBlock)
         const int32_t values[2] = {value, value + 1};
         FromIpc(c.ipc, values, int(sizeof values));
         Run();
-        std::vector<IPC_MSG> sent = TakeIpc(IPC_MSG_TYPE_QUONTA);
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].id, c.command);
-        ASSERT_EQ(sent[0].length, QUONTA_INFO_SIZE);
+        IPC_MSG sent;
+        ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_QUONTA, c.command, QUONTA_INFO_SIZE, &sent));
         QUONTA_INFO q;
-        std::memcpy(&q, sent[0].payload, sizeof q);
+        std::memcpy(&q, sent.payload, sizeof q);
         EXPECT_EQ(q.adasParam.ldwsLeftAngle, value);
         EXPECT_EQ(q.adasParam.ldwsRightAngle, value + 1);
         value += 10;
@@ -1011,20 +1008,11 @@ protected:
         TarskWithStandIns::SetUp();
         IPCMessageInit(0, "tarsk-event-test");
     }
-    void Send(int id, const void* data, int length)
-    {
-        IPC_MSG msg;
-        IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, data, length);
-        ASSERT_EQ(IPCMessageSend(&msg), 1);
-    }
+    void Send(int id, const void* data, int length) { bbtest::SendToTarsk(id, data, length); }
     // The next recorder command with this id; the others are skipped.
     bool Expect(int id, IPC_MSG* out, std::chrono::milliseconds wait = std::chrono::seconds(15))
     {
-        const auto end = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < end) {
-            if (IPCMessageReceiveTimed(out, IPC_MSG_TYPE_QUONTA, 200) > 0 && out->id == id) return true;
-        }
-        return false;
+        return bbtest::AwaitIpc(IPC_MSG_TYPE_QUONTA, id, out, wait);
     }
 };
 

@@ -82,6 +82,16 @@ protected:
         while (IPCMessageReceive(&m, type, 1) > 0) out.push_back(m);
         return out;
     }
+    // The one message waiting on `type`: it is `id` with `length` bytes
+    // (copied into *out).
+    void TakeOne(int type, int id, int length, IPC_MSG* out)
+    {
+        const std::vector<IPC_MSG> sent = TakeIpc(type);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].id, id);
+        ASSERT_EQ(sent[0].length, length);
+        *out = sent[0];
+    }
     static std::vector<int> Ids(const std::vector<IPC_MSG>& msgs)
     {
         std::vector<int> ids;

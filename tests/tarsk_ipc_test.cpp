@@ -21,6 +21,7 @@
 #include "bbclock.h"
 #include "device_records.h"
 #include "ipc_ids.h"
+#include "ipc_peer.h"
 #include "network_info.h"
 #include "rtc.h"
 #include "settings_access.h"
@@ -252,11 +253,10 @@ TEST_F(IpcThread, NetworkInfoIsKeptAndPassedToTheRecorder)
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_INFO, &n, int(sizeof n));
 
     EXPECT_EQ(std::memcmp(&g_networkInfo, &n, sizeof n), 0);
-    const std::vector<IPC_MSG> sent = TakeIpc(IPC_MSG_TYPE_QUONTA);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, IPC_MSG_ID_QUONTA_NETWORK_STREAM_INFO);
-    ASSERT_EQ(sent[0].length, NETWORK_INFO_SIZE);
-    EXPECT_EQ(std::memcmp(sent[0].payload, &n, sizeof n), 0);
+    IPC_MSG sent;
+    ASSERT_NO_FATAL_FAILURE(
+        TakeOne(IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_NETWORK_STREAM_INFO, NETWORK_INFO_SIZE, &sent));
+    EXPECT_EQ(std::memcmp(sent.payload, &n, sizeof n), 0);
 
     // NET_CONFIG keeps terminated texts.
     EXPECT_EQ(std::string(g_netConfig.ssid), std::string(47, 'S'));
@@ -308,11 +308,9 @@ TEST_F(IpcThread, StreamRequestsForwardsAndNetworkConfiguration)
     Put(c.pw, kPhrase);
     LogCapture log;
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_SET_NETCONFIGURATION, &c, int(sizeof c));
-    const std::vector<IPC_MSG> link = TakeIpc(IPC_MSG_TYPE_CONNECT);
-    ASSERT_EQ(link.size(), 1u);
-    EXPECT_EQ(link[0].id, IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG);
-    ASSERT_EQ(link[0].length, NET_CONFIG_SIZE);
-    EXPECT_EQ(std::memcmp(link[0].payload, &c, sizeof c), 0) << "forwarded unchanged";
+    IPC_MSG link;
+    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_CONNECT, IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, NET_CONFIG_SIZE, &link));
+    EXPECT_EQ(std::memcmp(link.payload, &c, sizeof c), 0) << "forwarded unchanged";
     EXPECT_EQ(log.Text().find(kPhrase), std::string::npos);
 }
 
@@ -325,9 +323,8 @@ TEST_F(IpcThread, InformationAnswerIsByteExact)
     TakeIpc(IPC_MSG_TYPE_QUONTA);
     LogCapture log;
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_GET_INFORMATION);
-    const IPC_MSG a = Answer();
-    EXPECT_EQ(a.id, IPC_MSG_ID_HTTPD_INFORMATION);
-    ASSERT_EQ(a.length, DEVICE_INFORMATION_SIZE);
+    IPC_MSG a;
+    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_INFORMATION, DEVICE_INFORMATION_SIZE, &a));
 
     DEVICE_INFORMATION want;
     std::memset(&want, 0, sizeof want);
@@ -378,9 +375,8 @@ TEST_F(IpcThread, StatusAnswerIsByteExact)
     g_tarskInfo.recordMode = 1;
     AppPublishStatus();  // as the state machine does after each event
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_GET_STATUS);
-    const IPC_MSG a = Answer();
-    EXPECT_EQ(a.id, IPC_MSG_ID_HTTPD_STATUS);
-    ASSERT_EQ(a.length, DEVICE_STATUS_SIZE);
+    IPC_MSG a;
+    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_STATUS, DEVICE_STATUS_SIZE, &a));
     uint8_t want[DEVICE_STATUS_SIZE] = {};
     const int32_t words[] = {7, 1, 2, 1250, 45, 50, -125, 75, 0};
     std::memcpy(want, words, sizeof words);
@@ -394,9 +390,8 @@ TEST_F(IpcThread, LdwsAnswersAndOutOfRangeLines)
 {
     SetCapture(1920, 1080);
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_GET_LDWS);
-    IPC_MSG a = Answer();
-    EXPECT_EQ(a.id, IPC_MSG_ID_HTTPD_LDWS_GET_DONE);
-    ASSERT_EQ(a.length, LDWS_INFO_SIZE);
+    IPC_MSG a;
+    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_LDWS_GET_DONE, LDWS_INFO_SIZE, &a));
     LDWS_INFO l;
     std::memcpy(&l, a.payload, sizeof l);
     EXPECT_EQ(l.width, 1920);
@@ -428,9 +423,8 @@ TEST_F(IpcThread, AdasAnswersScaleBetweenDisplayAndCapture)
 {
     SetCapture(1920, 1080);
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_GET_ADAS);
-    IPC_MSG a = Answer();
-    EXPECT_EQ(a.id, IPC_MSG_ID_HTTPD_ADAS_GET_DONE);
-    ASSERT_EQ(a.length, ADAS_INFO_SIZE);
+    IPC_MSG a;
+    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_ADAS_GET_DONE, ADAS_INFO_SIZE, &a));
     ADAS_INFO g;
     std::memcpy(&g, a.payload, sizeof g);
     // Defaults 160, 280, 240 on the 480 x 320 display; the ratio first, then
@@ -573,11 +567,8 @@ TEST_F(IpcThreadProcess, PassPhraseNeverReachesTheLog)
     IPCMessageInit(0, "ipc-test");
 
     const NETWORK_INFO n = SampleNetwork();
-    IPC_MSG m;
-    IPCMessageFill(&m, IPC_MSG_TYPE_TARSK, IPC_MSG_ID_TARSK_NETWORK_INFO, &n, int(sizeof n));
-    ASSERT_EQ(IPCMessageSend(&m), 1);
-    IPCMessageFill(&m, IPC_MSG_TYPE_TARSK, IPC_MSG_ID_TARSK_NETWORK_GET_INFORMATION, nullptr, 0);
-    ASSERT_EQ(IPCMessageSend(&m), 1);
+    bbtest::SendToTarsk(IPC_MSG_ID_TARSK_NETWORK_INFO, &n, int(sizeof n));
+    bbtest::SendToTarsk(IPC_MSG_ID_TARSK_NETWORK_GET_INFORMATION);
     IPC_MSG answer;
     ASSERT_GT(IPCMessageReceiveTimed(&answer, IPC_MSG_TYPE_HTTPD, 10000), 0) << sb_.log("tarsk");
     DEVICE_INFORMATION d;
@@ -588,8 +579,7 @@ TEST_F(IpcThreadProcess, PassPhraseNeverReachesTheLog)
     std::memset(&c, 0, sizeof c);
     Put(c.ssid, "MyCar");
     Put(c.pw, "an0ther-Phrase!");
-    IPCMessageFill(&m, IPC_MSG_TYPE_TARSK, IPC_MSG_ID_TARSK_NETWORK_SET_NETCONFIGURATION, &c, int(sizeof c));
-    ASSERT_EQ(IPCMessageSend(&m), 1);
+    bbtest::SendToTarsk(IPC_MSG_ID_TARSK_NETWORK_SET_NETCONFIGURATION, &c, int(sizeof c));
     IPC_MSG link;
     ASSERT_GT(IPCMessageReceiveTimed(&link, IPC_MSG_TYPE_CONNECT, 10000), 0);
     EXPECT_EQ(link.id, IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG);

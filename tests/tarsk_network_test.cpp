@@ -509,12 +509,11 @@ TEST_F(TarskNetwork, TheSettingsGoToThePhoneWithTheTimeAndSixEmptyWords)
 {
     FromIpc(IPC_MSG_ID_TARSK_NETWORK_GET_CONFIGURATION);
     Run();
-    std::vector<IPC_MSG> sent = TakeIpc(IPC_MSG_TYPE_HTTPD);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].id, IPC_MSG_ID_HTTPD_CONFIGURATION);
-    ASSERT_EQ(sent[0].length, DEVICE_CONFIGURATION_SIZE);
+    IPC_MSG sent;
+    ASSERT_NO_FATAL_FAILURE(
+        TakeOne(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_CONFIGURATION, DEVICE_CONFIGURATION_SIZE, &sent));
     DEVICE_CONFIGURATION c;
-    std::memcpy(&c, sent[0].payload, sizeof c);
+    std::memcpy(&c, sent.payload, sizeof c);
     for (int32_t w : c.reserved140) EXPECT_EQ(w, -1);
     struct tm now;
     Clock_GetSystemTimeTM(&now);

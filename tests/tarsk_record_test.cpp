@@ -26,6 +26,7 @@
 #include "app_record.h"
 #include "app_ui.h"
 #include "ipc_ids.h"
+#include "ipc_peer.h"
 #include "process.h"
 #include "settings_access.h"
 #include "system_msg.h"
@@ -266,12 +267,10 @@ TEST_F(RecordControl, StartCommandByTypeAndMode)
         KillAllTimer();
         g_tarskInfo.recordMode = c.mode;
         ASSERT_EQ(AppRecordStart(c.startType, 1), 1);
-        std::vector<IPC_MSG> sent = TakeIpc(IPC_MSG_TYPE_QUONTA);
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].id, c.command);
-        ASSERT_EQ(sent[0].length, QUONTA_INFO_SIZE);
+        IPC_MSG sent;
+        ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_QUONTA, c.command, QUONTA_INFO_SIZE, &sent));
         QUONTA_INFO q;
-        std::memcpy(&q, sent[0].payload, sizeof q);
+        std::memcpy(&q, sent.payload, sizeof q);
         EXPECT_EQ(q.recordMode, c.mode);
         EXPECT_EQ(q.returnMute, 1) << "the mute travels with the start";
         EXPECT_EQ(IsTimerStart(APP_TIMER_ID_START_TIMEOUT), 1);
@@ -513,26 +512,12 @@ protected:
                             std::chrono::seconds(5));
         if (!handled || !Logged("APP_MSG_ID_SYSTEM_SD0_INSERT")) Send(IPC_MSG_ID_TARSK_IPC_TESTER, {200, 0});
     }
-    void Send(int id, const std::vector<int32_t>& ints)
-    {
-        IPC_MSG msg;
-        IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, ints.data(), int(ints.size() * 4));
-        ASSERT_EQ(IPCMessageSend(&msg), 1);
-    }
-    void SendEcho(int id, QUONTA_INFO q)
-    {
-        IPC_MSG msg;
-        IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, &q, int(sizeof q));
-        ASSERT_EQ(IPCMessageSend(&msg), 1);
-    }
+    void Send(int id, const std::vector<int32_t>& ints) { bbtest::SendToTarsk(id, ints.data(), int(ints.size() * 4)); }
+    void SendEcho(int id, QUONTA_INFO q) { bbtest::SendToTarsk(id, &q, int(sizeof q)); }
     // The next recorder command with this id (others are skipped).
     bool Expect(int id, IPC_MSG* out, int seconds = 15)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (IPCMessageReceiveTimed(out, IPC_MSG_TYPE_QUONTA, 200) > 0 && out->id == id) return true;
-        }
-        return false;
+        return bbtest::AwaitIpc(IPC_MSG_TYPE_QUONTA, id, out, std::chrono::seconds(seconds));
     }
     // Plays the recorder: the start command answered with "started".
     QUONTA_INFO StartRecording()

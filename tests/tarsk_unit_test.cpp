@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -26,6 +25,7 @@
 
 #include "device_records.h"
 #include "ipc_ids.h"
+#include "ipc_peer.h"
 #include "ipc_service.h"
 #include "quonta_info.h"
 #include "run_unit.h"
@@ -40,20 +40,6 @@ using bbtest::UnitProcesses;
 using testing::HasSubstr;
 
 const int kAllTypes[] = {1000, 2000, 3000, 4000, 5000, 7000, 8000, 9000};
-
-// A /proc file of a process that ends while it is read reads as what came
-// before the end (a stream would throw on the ESRCH).
-std::string ReadAll(const std::string& path)
-{
-    std::string out;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    close(fd);
-    return out;
-}
 
 bool QueuesLeft()
 {
@@ -78,9 +64,7 @@ using bbtest::InOrder;
 
 void SendToTarsk(int id, const std::vector<int32_t>& ints)
 {
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, ints.data(), int(ints.size() * 4));
-    ASSERT_EQ(IPCMessageSend(&msg), 1);
+    bbtest::SendToTarsk(id, ints.data(), int(ints.size() * 4));
 }
 
 class TarskUnit : public bbtest::TarskWithStandIns {
@@ -372,7 +356,7 @@ std::vector<pid_t> ProgramPids(const std::string& root, const std::string& name)
 {
     std::vector<pid_t> out;
     for (pid_t p : UnitProcesses(root)) {
-        const std::string cmd = ReadAll("/proc/" + std::to_string(p) + "/cmdline");
+        const std::string cmd = bbtest::ReadProcFile("/proc/" + std::to_string(p) + "/cmdline");
         const std::string first = cmd.substr(0, cmd.find('\0'));
         if (first.size() >= name.size() + 1 &&
             first.compare(first.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
@@ -576,9 +560,7 @@ TEST_F(TarskUnit, UserDataOfTheBoardGoesToTheRecorderFromItsStart)
     q.recordStatus = 1;
     q.userDataRate = 20;
     q.userDataEnable = 1;
-    IPC_MSG report;
-    IPCMessageFill(&report, IPC_MSG_TYPE_TARSK, started, &q, int(sizeof q));
-    ASSERT_EQ(IPCMessageSend(&report), 1);
+    bbtest::SendToTarsk(started, &q, int(sizeof q));
 
     std::vector<UserDataRecord> samples;
     ASSERT_TRUE(bbtest::WaitFor(

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ipc_ids.h"
+#include "ipc_peer.h"
 #include "ipc_service.h"
 #include "sandbox.h"
 #include "text_order.h"
@@ -58,12 +59,7 @@ protected:
         std::string out;
         ASSERT_EQ(box_.run("bbsim", args, &out), 0) << out;
     }
-    void Send(int id)
-    {
-        IPC_MSG msg;
-        IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, nullptr, 0);
-        ASSERT_EQ(IPCMessageSend(&msg), 1);
-    }
+    void Send(int id) { bbtest::SendToTarsk(id); }
     // The supervisor ended by itself (a power cut, a reboot).
     bool Ended(seconds wait = seconds(60))
     {
