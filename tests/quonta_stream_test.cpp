@@ -282,8 +282,8 @@ TEST_F(StreamThread, AClientOfAnotherAddressIsRefused)
     int32_t status = 1;
     ASSERT_TRUE(Result(&status));
     ASSERT_EQ(status, 0);
-    // The first line of the server's answer to a DESCRIBE from `from`.
-    auto describe = [&](const char* from) {
+    // The first line of the server's answer to `copies` DESCRIBEs in a row from `from`.
+    auto describe = [&](const char* from, int copies = 1) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -295,8 +295,10 @@ TEST_F(StreamThread, AClientOfAnotherAddressIsRefused)
         server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         std::string answer;
         if (connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0) {
-            const std::string request =
-                "DESCRIBE rtsp://127.0.0.1:" + std::to_string(port) + "/live RTSP/1.0\r\nCSeq: 1\r\n\r\n";
+            std::string request;
+            for (int k = 1; k <= copies; ++k)
+                request += "DESCRIBE rtsp://127.0.0.1:" + std::to_string(port) +
+                           "/live RTSP/1.0\r\nCSeq: " + std::to_string(k) + "\r\n\r\n";
             if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) > 0) {
                 timeval tv{10, 0};
                 setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -308,9 +310,14 @@ TEST_F(StreamThread, AClientOfAnotherAddressIsRefused)
         close(fd);
         return answer.substr(0, answer.find("\r\n"));
     };
-    const std::string other = describe("127.0.0.2");
-    EXPECT_TRUE(other.empty() || other == "RTSP/1.0 403 Forbidden") << other;
-    EXPECT_EQ(describe("127.0.0.1"), "RTSP/1.0 200 OK");
+    // Round after round: the server lets each other client go while that
+    // client's request may be arriving, and goes on serving the admitted one.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const std::string other = describe("127.0.0.2", 200);
+        EXPECT_TRUE(other.empty() || other == "RTSP/1.0 403 Forbidden") << other;
+        ASSERT_EQ(describe("127.0.0.1"), "RTSP/1.0 200 OK");
+    }
 }
 
 TEST_F(StreamThread, ARecordingStreamsAtItsOwnPaceOnTheTrackAskedFor)

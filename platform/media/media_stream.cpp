@@ -259,6 +259,12 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
         if (server && addr == address && wantedPort == port) return true;
         DropServer();
         server = gst_rtsp_server_new();
+        // The clients' connections are served on this loop too (no client
+        // threads): a client is closed here, and only the thread that reads
+        // its connection may close it.
+        GstRTSPThreadPool* pool = gst_rtsp_server_get_thread_pool(server);
+        gst_rtsp_thread_pool_set_max_threads(pool, 0);
+        g_object_unref(pool);
         gst_rtsp_server_set_address(server, addr.c_str());
         gst_rtsp_server_set_service(server, std::to_string(wantedPort).c_str());
         g_signal_connect(server, "client-connected", G_CALLBACK(OnClientConnected), this);
