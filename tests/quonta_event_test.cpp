@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bbclock.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "log_capture.h"
@@ -447,9 +448,19 @@ TEST_F(RecordReports, MotionIsAskedForOncePerSecondOnlyInParkWithoutEventAndOnCo
     RECORD_PZR_MotionCallback(nullptr, -1, 90);
     RECORD_PZR_MotionCallback(nullptr, 4, 90);
     EXPECT_EQ(requests(), 0);
-    RECORD_PZR_MotionCallback(nullptr, 0, 40);  // at the threshold
-    RECORD_PZR_MotionCallback(nullptr, 0, 41);  // the same second
-    EXPECT_EQ(requests(), 1);
+    // At the threshold, then again in the same second of the wall clock: one
+    // request. A pair that a busy host split over two seconds is tried again.
+    int asked = 0;
+    for (int tries = 0; tries < 10; ++tries) {
+        RecordSetMotionTime(0);
+        const time_t second = Clock_GetSystemTime();
+        RECORD_PZR_MotionCallback(nullptr, 0, 40);
+        RECORD_PZR_MotionCallback(nullptr, 0, 41);
+        const bool oneSecond = Clock_GetSystemTime() == second;
+        asked = requests();
+        if (oneSecond) break;
+    }
+    EXPECT_EQ(asked, 1);
     RecordSetMotionTime(0);
     q->eventStatus = 2;
     RECORD_PZR_MotionCallback(nullptr, 0, 90);
