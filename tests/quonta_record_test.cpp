@@ -120,7 +120,10 @@ TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor)
             if (m.id == IPC_MSG_ID_TARSK_ENCODING_ALIVE && Int(m) == 1) return true;
         return false;
     }));
-    EXPECT_NE(box.log("quonta").find("RECORD_PZR_CapErrCallback(ch:0, err:5)"), std::string::npos);
+    // The word is counted before the recorder's callback logs the error.
+    EXPECT_TRUE(bbtest::WaitFor([&] {
+        return bbtest::Contains(box.log("quonta"), "RECORD_PZR_CapErrCallback(ch:0, err:5)");
+    })) << box.log("quonta");
 
     // A stop notice reaches the supervisor as a callback error with its code.
     box.write("/sim/media/stop_notice", "7 CAM-ERR\n");
