@@ -150,6 +150,9 @@ TEST_F(QuontaRecord, AStartWhileRecordingKeepsTheRecording)
     ASSERT_GT(pid, 0);
     std::vector<IPC_MSG> seen;
     ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
+    // The first recording's file is open before the second start arrives.
+    const std::string inf = box.path("/mnt/mmc/INF");
+    ASSERT_TRUE(bbtest::WaitFor([&] { return !Names(inf, ".tmp").empty(); })) << box.log("quonta");
 
     QUONTA_INFO again = DriveInfo(60000);
     again.recordStatus = -7;
@@ -165,7 +168,7 @@ TEST_F(QuontaRecord, AStartWhileRecordingKeepsTheRecording)
     SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_STOP);
     seen.clear();
     ASSERT_TRUE(AwaitTarsk(IPC_MSG_ID_TARSK_ENCODING_STOPPED, &seen)) << box.log("quonta");
-    EXPECT_EQ(Names(box.path("/mnt/mmc/INF"), ".avi").size(), 1u) << "one recording, not two";
+    EXPECT_EQ(Names(inf, ".avi").size(), 1u) << "one recording, not two";
     box.stop(pid, SIGTERM);
 }
 
