@@ -24,7 +24,7 @@ int Report(int rc, const std::string& message)
 
 int Save(const bbsim::GpsState& state)
 {
-    return bbsim::SaveGpsState(state) ? 0 : Report(1, "cannot write sim/gps/state");
+    return bbsim::PeerSaved("gps", bbsim::SaveGpsState(state));
 }
 
 int Send(const std::string& line)

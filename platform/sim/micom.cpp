@@ -24,7 +24,7 @@ int Report(int rc, const std::string& message)
 
 int Save(const bbsim::MicomState& state)
 {
-    return bbsim::SaveMicomState(state) ? 0 : Report(1, "cannot write sim/micom/state");
+    return bbsim::PeerSaved("micom", bbsim::SaveMicomState(state));
 }
 
 }  // namespace
@@ -38,14 +38,8 @@ BBSIM_COMMAND(micom,
     int rc = 0;
     if (bbsim::PeerLifeVerb<bbsim::MicomPeer>("micom", "ttyAMA2", args, &rc)) return rc;
     bbsim::MicomState state = bbsim::LoadMicomState();
-    if (verb == "set" && args.size() >= 2) {
-        for (size_t i = 1; i < args.size(); ++i) {
-            // Only the state's own keys; silent has its own command.
-            if (args[i].compare(0, 7, "silent=") == 0 || !bbsim::ParseMicomState(args[i], &state))
-                return bbsim::Usage("micom");
-        }
-        return Save(state);
-    }
+    if (verb == "set" && args.size() >= 2)
+        return bbsim::PeerSetKeys(args, &state, bbsim::ParseMicomState) ? Save(state) : bbsim::Usage("micom");
     if (verb == "silent" && args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
         state.silent = args[1] == "on";
         return Save(state);

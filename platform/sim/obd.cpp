@@ -27,7 +27,7 @@ int Report(int rc, const std::string& message)
 
 int Save(const bbsim::ObdState& state)
 {
-    return bbsim::SaveObdState(state) ? 0 : Report(1, "cannot write sim/obd/state");
+    return bbsim::PeerSaved("obd", bbsim::SaveObdState(state));
 }
 
 bool PlainLine(const std::string& line)
@@ -58,12 +58,8 @@ BBSIM_COMMAND(obd,
     // "start" alone was taken above.
     int rc = 0;
     if (bbsim::PeerLifeVerb<bbsim::ObdPeer>("obd", "ttyAMA1", args, &rc)) return rc;
-    if (verb == "set" && args.size() >= 2) {
-        for (size_t i = 1; i < args.size(); ++i)
-            if (args[i].compare(0, 7, "silent=") == 0 || !bbsim::ParseObdState(args[i], &state))
-                return bbsim::Usage("obd");
-        return Save(state);
-    }
+    if (verb == "set" && args.size() >= 2)
+        return bbsim::PeerSetKeys(args, &state, bbsim::ParseObdState) ? Save(state) : bbsim::Usage("obd");
     if (verb == "silent" && args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
         state.silent = args[1] == "on";
         return Save(state);

@@ -20,6 +20,11 @@ int PeerInject(const char* name, const std::string& data)
     return InjectToPeer(name, data, &message) ? 0 : PeerReport(name, 1, message);
 }
 
+int PeerSaved(const char* name, bool saved)
+{
+    return saved ? 0 : PeerReport(name, 1, std::string("cannot write sim/") + name + "/state");
+}
+
 bool PeerCount(const std::string& text)
 {
     if (text.empty() || text.size() > 6) return false;

@@ -18,6 +18,21 @@ int PeerReport(const char* name, int rc, const std::string& message);
 // reason printed.
 int PeerInject(const char* name, const std::string& data);
 
+// The command's answer to a state it saved (`saved`): 0, or 1 with "cannot
+// write sim/NAME/state".
+int PeerSaved(const char* name, bool saved);
+
+// The KEY=VALUE words of "NAME set KEY=VALUE..." (args[1] on) into `state`
+// through `parse`; false for a word it refuses or for silent=, which has a
+// command of its own.
+template <class State>
+bool PeerSetKeys(const Args& args, State* state, bool (*parse)(const std::string&, State*))
+{
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i].compare(0, 7, "silent=") == 0 || !parse(args[i], state)) return false;
+    return true;
+}
+
 // A count of one to six digits, at least 1.
 bool PeerCount(const std::string& text);
 

@@ -168,32 +168,34 @@ int RecordStart(int type, QUONTA_TIMELAPSE timelapse, uint16_t audio)
     start.mute = (audio >> 8) & 0xff;
     const bool motion = q->motion.frontMotionSense || q->motion.rearMotionEnable;
     const QUONTA_MOTION& m = q->motion;
+    // The motion thresholds go to the pipeline when motion is sensed at all.
+    auto thresholds = [motion, &m](const char* mode) {
+        if (!motion) {
+            RecordLog(0, "Start - %s. Motion start skip. Motion is disable.\n", mode);
+            return false;
+        }
+        RecordLog(0, "Start - %s. Motion Thresold Ch0:%d/%d, Ch1:%d/%d, Ch2:%d/%d\n", mode, m.frontMotionParam[0],
+                  m.frontMotionParam[1], m.rearMotionParam[0][0], m.rearMotionParam[0][1], m.rearMotionParam[1][0],
+                  m.rearMotionParam[1][1]);
+        Set_MD_Param(m);
+        return true;
+    };
     int ret = -1;
     if (type == 0) {
         RecordLog(0, "Start - Drive\n");
         ret = RECORD_PZR_Start(1, start);
-        if (motion) {
-            RecordLog(0, "Start - Drive. Motion Thresold Ch0:%d/%d, Ch1:%d/%d, Ch2:%d/%d\n", m.frontMotionParam[0],
-                      m.frontMotionParam[1], m.rearMotionParam[0][0], m.rearMotionParam[0][1], m.rearMotionParam[1][0],
-                      m.rearMotionParam[1][1]);
-            Set_MD_Param(m);
-        } else {
-            RecordLog(0, "Start - Drive. Motion start skip. Motion is disable.\n");
-        }
+        thresholds("Drive");
         MD_Stop();
     } else if (type == 1) {
         const bool lapse = timelapse.timelapsePark != 0;
         RecordLog(0, "Start - Park(%s)\n", lapse ? "TIMELAPSE" : "MOTION");
         ret = RECORD_PZR_Start(4, start);
-        if (motion) {
-            RecordLog(0, "Start - Park. Motion Thresold Ch0:%d/%d, Ch1:%d/%d, Ch2:%d/%d\n", m.frontMotionParam[0],
-                      m.frontMotionParam[1], m.rearMotionParam[0][0], m.rearMotionParam[0][1], m.rearMotionParam[1][0],
-                      m.rearMotionParam[1][1]);
-            Set_MD_Param(m);
-            if (!lapse) MD_Start();
-        } else {
-            RecordLog(0, "Start - Park. Motion start skip. Motion is disable.\n");
-            if (!lapse) MD_Stop();
+        const bool sensed = thresholds("Park");
+        if (!lapse) {
+            if (sensed)
+                MD_Start();
+            else
+                MD_Stop();
         }
     } else {
         RecordLog(0, "Start Error(Record Type Error). Type:%d, timelapseDrive:%d, timelapsePark:%d\n", type,
