@@ -42,6 +42,19 @@ int KindIndex(int kind)
 // One file being written: a base recording (continuous or park, which rotates)
 // or an event recording (which ends by itself).
 struct Pipeline::Writer {
+    // A file of recording type `kind` on storage `storage` for one channel,
+    // asked for at `triggerPts`.
+    Writer(int kind, int storage, int channel, bool base, int64_t triggerPts, int64_t preFrames, int64_t durFrames)
+        : kind(kind),
+          storage(storage),
+          channel(channel),
+          base(base),
+          triggerPts(triggerPts),
+          preFrames(preFrames),
+          durFrames(durFrames)
+    {
+    }
+
     int kind = 0;
     int storage = 0;
     int channel = 0;
@@ -619,15 +632,8 @@ void Pipeline::SetBase(int kind, int64_t pts)
     int64_t durMs = kind == ZEVBB_RTYPE_INF ? st.infdur : st.prkdur;
     if (durMs <= 0) durMs = 60000;
     for (auto& ch : channels_) {
-        auto w = std::make_unique<Writer>();
-        w->kind = kind;
-        w->storage = s;
-        w->channel = ch->index;
-        w->base = true;
-        w->triggerPts = pts;
-        w->durFrames = Frames(durMs);
+        writers_.push_back(std::make_unique<Writer>(kind, s, ch->index, true, pts, 0, Frames(durMs)));
         ch->wantKey = true;
-        writers_.push_back(std::move(w));
     }
 }
 
@@ -647,13 +653,7 @@ void Pipeline::StartEvent(int kind, int64_t pts)
     if (kind == ZEVBB_RTYPE_USER) pre = st.prvusr, dur = st.usrdur;
     if (dur <= 0) dur = 10000;
     for (auto& ch : channels_) {
-        auto w = std::make_unique<Writer>();
-        w->kind = kind;
-        w->storage = s;
-        w->channel = ch->index;
-        w->triggerPts = pts;
-        w->preFrames = Frames(pre);
-        w->durFrames = Frames(dur);
+        auto w = std::make_unique<Writer>(kind, s, ch->index, false, pts, Frames(pre), Frames(dur));
         // The history gives the file its pre-event seconds at once.
         std::vector<PacketPtr> history = ch->ring.From(pts - w->preFrames);
         if (!history.empty() && OpenWriter(*w, history.front().get(), pts)) {
