@@ -12,6 +12,7 @@
 #include "bbroot.h"
 #include "board_io.h"
 #include "card_fs.h"
+#include "file_write.h"
 #include "supply_adc.h"
 
 namespace {
@@ -177,7 +178,7 @@ bool PowerModelLog(const char* event)
     std::string line = std::string(event ? event : "power off") + "\n";
     int fd = open(BBPath(kPowerLogPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = write(fd, line.data(), line.size()) == ssize_t(line.size());
+    bool ok = BBWriteAll(fd, line);
     fsync(fd);
     close(fd);
     return ok;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "bbroot.h"
+#include "file_write.h"
 #include "media_stream_site.h"
 
 void MediaStreamSiteSetup(void)
@@ -41,13 +42,9 @@ void MediaStreamSitePublish(const std::string& url)
         ::unlink(path.c_str());
         return;
     }
-    // Replaced whole, so a reader never sees half a URL.
-    const std::string tmp = path + ".new";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return;
-    const bool ok = std::fprintf(f, "%s\n", url.c_str()) > 0;
-    if (std::fclose(f) == 0 && ok)
-        std::rename(tmp.c_str(), path.c_str());
-    else
-        ::unlink(tmp.c_str());
+    // Replaced whole, so a reader never sees half a URL; only the tests and
+    // tools read it, so it need not reach the disk.
+    BBReplaceOptions sim;
+    sim.durable = false;
+    BBReplaceFile(path, url + "\n", sim);
 }

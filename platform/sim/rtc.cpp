@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "bbsim.h"
+#include "file_write.h"
 #include "sim_clock.h"
 #include "sim_rtc.h"
 
@@ -68,7 +69,7 @@ public:
         std::memcpy(file, head, size_t(length));
         int fd = openat(fd_, kChipFiles[chip], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return false;
-        bool ok = write(fd, file, sizeof file) == ssize_t(sizeof file);
+        bool ok = BBWriteAll(fd, file, sizeof file);
         close(fd);
         return ok;
     }
