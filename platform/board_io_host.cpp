@@ -33,12 +33,14 @@ int GpioExport(int pin)
     return 0;
 }
 
-bool BBWriteFile(const std::string& unitPath, const std::string& data)
+namespace {
+
+// Other processes read while we write: the new bytes go over the old ones,
+// then the rest is cut, so that a reader never finds the file empty.
+// Descriptors kept open see the new content.
+bool WriteOver(const std::string& unitPath, const std::string& data, int flags)
 {
-    // Other processes read while we write: write the new bytes over the old
-    // ones, then cut the rest, so that a reader never finds the file empty.
-    // Descriptors kept open see the new content.
-    int fd = open(BBPath(BBNormalUnitPath(unitPath)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(BBPath(BBNormalUnitPath(unitPath)).c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
     if (fd < 0) return false;
     bool ok = BBWriteAllAt(fd, data.data(), data.size(), 0) && ftruncate(fd, off_t(data.size())) == 0;
     int saved = errno;
@@ -47,15 +49,17 @@ bool BBWriteFile(const std::string& unitPath, const std::string& data)
     return ok;
 }
 
+}  // namespace
+
+bool BBWriteFile(const std::string& unitPath, const std::string& data)
+{
+    return WriteOver(unitPath, data, O_CREAT);
+}
+
 bool BBWriteAttribute(const std::string& unitPath, const std::string& text)
 {
-    int fd = open(BBPath(BBNormalUnitPath(unitPath)).c_str(), O_WRONLY | O_SYNC | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = BBWriteAllAt(fd, text.data(), text.size(), 0) && ftruncate(fd, off_t(text.size())) == 0;
-    int saved = errno;
-    if (close(fd) != 0) ok = false;
-    errno = saved;
-    return ok;
+    // An attribute exists or the device is missing: never created.
+    return WriteOver(unitPath, text, O_SYNC);
 }
 
 long BBWriteKeptAttribute(int fd, const std::string& text)

@@ -75,6 +75,16 @@ ZEVBB_HOST_OPTIONS LoadOptions()
     return o;
 }
 
+// Runs `step` on the pipeline of `h`: 0, or ZEVBB_ERR_HANDLE when there is none.
+template <class Step>
+int OnPipeline(ZEVBB_HANDLE h, Step step)
+{
+    auto p = Find(h);
+    if (!p) return ZEVBB_ERR_HANDLE;
+    step(*p);
+    return 0;
+}
+
 #define WITH_PIPELINE(h, call)           \
     do {                                 \
         auto p = Find(h);                \
@@ -107,34 +117,23 @@ void ZEVBB_HostSetOptions(const ZEVBB_HOST_OPTIONS* options)
 
 int ZEVBB_HostGetOptions(ZEVBB_HANDLE handle, ZEVBB_HOST_OPTIONS* out)
 {
-    auto p = Find(handle);
-    if (!p || !out) return ZEVBB_ERR_HANDLE;
-    *out = p->Options();
-    return 0;
+    if (!out) return ZEVBB_ERR_HANDLE;
+    return OnPipeline(handle, [out](media::Pipeline& p) { *out = p.Options(); });
 }
 
 int ZEVBB_HostInjectCapError(ZEVBB_HANDLE handle, int channel, int error)
 {
-    auto p = Find(handle);
-    if (!p) return ZEVBB_ERR_HANDLE;
-    p->InjectCapError(channel, error);
-    return 0;
+    return OnPipeline(handle, [&](media::Pipeline& p) { p.InjectCapError(channel, error); });
 }
 
 int ZEVBB_HostInjectStopNotice(ZEVBB_HANDLE handle, int error, const char* text)
 {
-    auto p = Find(handle);
-    if (!p) return ZEVBB_ERR_HANDLE;
-    p->InjectStopNotice(error, text);
-    return 0;
+    return OnPipeline(handle, [&](media::Pipeline& p) { p.InjectStopNotice(error, text); });
 }
 
 int ZEVBB_HostInjectMotion(ZEVBB_HANDLE handle, int channel, int level)
 {
-    auto p = Find(handle);
-    if (!p) return ZEVBB_ERR_HANDLE;
-    p->InjectMotion(channel, level);
-    return 0;
+    return OnPipeline(handle, [&](media::Pipeline& p) { p.InjectMotion(channel, level); });
 }
 
 void ZEVBB_HostFailNextInit(void)
@@ -156,10 +155,8 @@ int ZEVBB_HostInjectMarker(ZEVBB_HANDLE handle, int channel, struct timespec* ca
 
 int ZEVBB_HostGetStats(ZEVBB_HANDLE handle, ZEVBB_HOST_STATS* out)
 {
-    auto p = Find(handle);
-    if (!p || !out) return ZEVBB_ERR_HANDLE;
-    p->Stats(out);
-    return 0;
+    if (!out) return ZEVBB_ERR_HANDLE;
+    return OnPipeline(handle, [out](media::Pipeline& p) { p.Stats(out); });
 }
 
 int ZEVBB_HostWaitMedia(ZEVBB_HANDLE handle, int64_t ms, int timeoutMs)
