@@ -9,6 +9,7 @@
 
 #include "bbroot.h"
 #include "uevent.h"
+#include "uevent_receive.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ int HostBind(int fd)
     return 0;
 }
 
-int HostReceive(int fd, char* buf, size_t size)
+}  // namespace
+
+int BBUeventReceiveChecked(int fd, char* buf, size_t size)
 {
     iovec iov = {buf, size - 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
@@ -79,8 +82,6 @@ int HostReceive(int fd, char* buf, size_t size)
     return int(n);
 }
 
-}  // namespace
-
 std::string BBUeventSocketPath(void)
 {
     return BBPath("/sim/uevent.sock");
@@ -95,16 +96,6 @@ int BBUeventBind(int fd, unsigned groups)
 {
     (void)groups;
     return HostBind(fd);
-}
-
-int BBUeventReceive(int fd, char* buf, size_t size)
-{
-    if (!buf || size < 2) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::memset(buf, 0, size);
-    return HostReceive(fd, buf, size);
 }
 
 void BBUeventClose(int fd)

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include "uevent.h"
+#include "uevent_receive.h"
 
-namespace {
-
-int UnitReceive(int fd, char* buf, size_t size)
+int BBUeventReceiveChecked(int fd, char* buf, size_t size)
 {
     iovec iov = {buf, size - 1};
     sockaddr_nl from;
@@ -30,8 +29,6 @@ int UnitReceive(int fd, char* buf, size_t size)
     return int(n);
 }
 
-}  // namespace
-
 int BBUeventSocket(void)
 {
     return ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
@@ -45,16 +42,6 @@ int BBUeventBind(int fd, unsigned groups)
     addr.nl_pid = 0;  // let the kernel choose our port id
     addr.nl_groups = groups;
     return ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-}
-
-int BBUeventReceive(int fd, char* buf, size_t size)
-{
-    if (!buf || size < 2) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::memset(buf, 0, size);
-    return UnitReceive(fd, buf, size);
 }
 
 void BBUeventClose(int fd)
