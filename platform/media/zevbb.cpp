@@ -54,22 +54,22 @@ ZEVBB_HOST_OPTIONS LoadOptions()
     }
     std::string config;
     if (!MediaSimReadFile("config", &config)) return o;
+    // sim/media/config's keys; others are ignored.
+    static const struct {
+        const char* key;
+        int32_t ZEVBB_HOST_OPTIONS::*field;
+    } kKeys[] = {
+        {"width", &ZEVBB_HOST_OPTIONS::width},
+        {"height", &ZEVBB_HOST_OPTIONS::height},
+        {"fps", &ZEVBB_HOST_OPTIONS::fps},
+        {"realtime", &ZEVBB_HOST_OPTIONS::realtime},
+        {"ring", &ZEVBB_HOST_OPTIONS::ringSeconds},
+        {"speed", &ZEVBB_HOST_OPTIONS::speed},
+        {"protocols", &ZEVBB_HOST_OPTIONS::protocols},
+    };
     BBEachKeyValueLine(config, [&o](const std::string& key, const std::string& text) {
-        const int value = std::atoi(text.c_str());
-        if (key == "width")
-            o.width = value;
-        else if (key == "height")
-            o.height = value;
-        else if (key == "fps")
-            o.fps = value;
-        else if (key == "realtime")
-            o.realtime = value;
-        else if (key == "ring")
-            o.ringSeconds = value;
-        else if (key == "speed")
-            o.speed = value;
-        else if (key == "protocols")
-            o.protocols = value;
+        for (const auto& k : kKeys)
+            if (key == k.key) o.*k.field = std::atoi(text.c_str());
     });
     Sanitise(&o);
     return o;
