@@ -132,6 +132,17 @@ void Clear()
     if (WriteRecordLogged(zero, "Clear Open", "Clear Write")) AppLog(0, "Park Event Clear\n");
 }
 
+// The park period from `start` (zeros: none): no end yet, no events counted.
+void NewParkPeriod(const ParkTime& start)
+{
+    g_tarskInfo.parkStartTime = start;
+    g_tarskInfo.parkEndTime = ParkTime{};
+    g_tarskInfo.parkGsensorEventNum = 0;
+    g_tarskInfo.parkMotionEventNum = 0;
+    g_app.parkGsensorCount = 0;
+    g_app.parkMotionCount = 0;
+}
+
 #define PARK_TIME_FMT "%04d/%02d/%02d %02d:%02d:%02d"
 #define PARK_TIME_ARGS(t) int((t).year), (t).month, (t).day, (t).hour, (t).minute, (t).second
 
@@ -194,12 +205,7 @@ void AppParkEventSave(void)
 
 int AppParkEventLoad(int keep)
 {
-    g_tarskInfo.parkStartTime = Now();
-    g_tarskInfo.parkEndTime = ParkTime{};
-    g_tarskInfo.parkGsensorEventNum = 0;
-    g_tarskInfo.parkMotionEventNum = 0;
-    g_app.parkGsensorCount = 0;
-    g_app.parkMotionCount = 0;
+    NewParkPeriod(Now());
     if (!FileExists()) {
         AppLog(3, "Park Event File is not exist.\n");
         return 0;
@@ -283,12 +289,7 @@ int AppParkEventNotiWithoutGUI(void)
         AppSendUiMsgParam2(APP_MSG_ID_UI_PARK_EVENT_NOTIFICATION, gsensor, motion);
         result = 1;
     }
-    g_tarskInfo.parkStartTime = ParkTime{};
-    g_tarskInfo.parkEndTime = ParkTime{};
-    g_tarskInfo.parkGsensorEventNum = 0;
-    g_tarskInfo.parkMotionEventNum = 0;
-    g_app.parkGsensorCount = 0;
-    g_app.parkMotionCount = 0;
+    NewParkPeriod(ParkTime{});
     return result;
 }
 
