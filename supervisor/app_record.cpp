@@ -96,6 +96,47 @@ void ParkLines(const char* rule, const char* text, int value, bool withValue)
     AppLog(0, "%s", rule);
 }
 
+// Stop types followed by a power command only, for the cycle to end with.
+struct StopCommand {
+    int32_t type;
+    int command;
+    int subtype;
+};
+const StopCommand kStopCommands[] = {
+    {APP_STOP_POWER_KEY, MICOM_CMD_KEY_POWER_OFF, 0},
+    {APP_STOP_RESET, MICOM_CMD_RESET, 0},
+    {APP_STOP_HIGH_TEMP, MICOM_CMD_HITH_TEMP_OFF, 0},
+    {APP_STOP_LOW_VOLTAGE, MICOM_CMD_VOLTAGE_CUT_OFF, 0},
+    {APP_STOP_PARK_TIMEOUT, MICOM_CMD_PARK_TIME_OUT, 0},
+    {APP_STOP_RESET_2, MICOM_CMD_RESET, 2},
+    {APP_STOP_DC_OUT, MICOM_CMD_DCOUT_POWER_OFF, 0},
+    {APP_STOP_REAR_RESOLUTION, MICOM_CMD_RESET, 3},
+    {APP_STOP_RESET_4, MICOM_CMD_RESET, 4},
+    {APP_STOP_RESET_5, MICOM_CMD_RESET, 5},
+    {APP_STOP_RESET_6, MICOM_CMD_RESET, 6},
+    {APP_STOP_RESET_7, MICOM_CMD_RESET, 7},
+    {APP_STOP_CALLBACK_ERROR, MICOM_CMD_RESET, 8},
+    {APP_STOP_RESET_9, MICOM_CMD_RESET, 9},
+    {APP_STOP_RESET_10, MICOM_CMD_RESET, 10},
+};
+
+// Stop types followed by a message to the own queue only.
+struct StopPost {
+    int32_t type;
+    int id;
+    int param;
+};
+const StopPost kStopPosts[] = {
+    {APP_STOP_REMOTE_START_DRIVE, APP_MSG_ID_UI_DRIVE_START_AUTO, 1},
+    {APP_STOP_FORMAT, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0},
+    {APP_STOP_FORMAT_ALL, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2},
+    {APP_STOP_FORMAT_OTHER, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2},
+    {APP_STOP_REAR_CHANGE_DRIVE, APP_MSG_ID_UI_DRIVE_START_AUTO, 1},
+    {APP_STOP_REAR_CHANGE_PARK, APP_MSG_ID_UI_PARK_START_AUTO, 1},
+    {APP_STOP_SD_INSERT, APP_MSG_ID_SYSTEM_SD_INSERT, 0},
+    {APP_STOP_WRITE_PROTECT, APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, 0},
+};
+
 const char kRule39[] = "=======================================\n";
 const char kRule49[] = "=================================================\n";
 const char kRule63[] = "===============================================================\n";
@@ -396,11 +437,13 @@ int AppStopDispatch(AppPowerCommand* out)
         out->command = c;
         out->subtype = subtype;
     };
-    switch (g_app.stopRequestType) {
-        case APP_STOP_REMOTE_START_DRIVE:
-        case APP_STOP_REAR_CHANGE_DRIVE:
-            Post(APP_MSG_ID_UI_DRIVE_START_AUTO, 1);
-            break;
+    // The plain follow-ups come from the tables, the others from the switch.
+    const int32_t type = g_app.stopRequestType;
+    for (const StopCommand& c : kStopCommands)
+        if (c.type == type) command(c.command, c.subtype);
+    for (const StopPost& p : kStopPosts)
+        if (p.type == type) Post(p.id, p.param);
+    switch (type) {
         case APP_STOP_ACC_ON:
             AppParkEventEnd();
             Post(APP_MSG_ID_UI_DRIVE_START, 1);
@@ -413,33 +456,8 @@ int AppStopDispatch(AppPowerCommand* out)
             AppParkEventLoad(1);
             Post(APP_MSG_ID_UI_PARK_START, 1);
             break;
-        case APP_STOP_POWER_KEY:
-            command(MICOM_CMD_KEY_POWER_OFF, 0);
-            break;
-        case APP_STOP_RESET:
-            command(MICOM_CMD_RESET, 0);
-            break;
         case APP_STOP_FACTORY_RESET:
             AppSendUiMsg(APP_MSG_ID_UI_SETTING_FACTORY_RESET);
-            break;
-        case APP_STOP_FORMAT:
-            Post(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0);
-            break;
-        case APP_STOP_FORMAT_ALL:
-        case APP_STOP_FORMAT_OTHER:
-            Post(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2);
-            break;
-        case APP_STOP_HIGH_TEMP:
-            command(MICOM_CMD_HITH_TEMP_OFF, 0);
-            break;
-        case APP_STOP_LOW_VOLTAGE:
-            command(MICOM_CMD_VOLTAGE_CUT_OFF, 0);
-            break;
-        case APP_STOP_PARK_TIMEOUT:
-            command(MICOM_CMD_PARK_TIME_OUT, 0);
-            break;
-        case APP_STOP_RESET_2:
-            command(MICOM_CMD_RESET, 2);
             break;
         case APP_STOP_ACC_POWER_OFF:
             // A reset into parking, unless parking is switched off: the unit
@@ -449,44 +467,8 @@ int AppStopDispatch(AppPowerCommand* out)
             else
                 command(MICOM_CMD_ACC_POWER_OFF, 0);
             break;
-        case APP_STOP_DC_OUT:
-            command(MICOM_CMD_DCOUT_POWER_OFF, 0);
-            break;
-        case APP_STOP_REAR_RESOLUTION:
-            command(MICOM_CMD_RESET, 3);
-            break;
-        case APP_STOP_RESET_4:
-            command(MICOM_CMD_RESET, 4);
-            break;
-        case APP_STOP_REAR_CHANGE_PARK:
-            Post(APP_MSG_ID_UI_PARK_START_AUTO, 1);
-            break;
-        case APP_STOP_SD_INSERT:
-            Post(APP_MSG_ID_SYSTEM_SD_INSERT, 0);
-            break;
-        case APP_STOP_RESET_5:
-            command(MICOM_CMD_RESET, 5);
-            break;
-        case APP_STOP_RESET_6:
-            command(MICOM_CMD_RESET, 6);
-            break;
-        case APP_STOP_RESET_7:
-            command(MICOM_CMD_RESET, 7);
-            break;
-        case APP_STOP_CALLBACK_ERROR:
-            command(MICOM_CMD_RESET, 8);
-            break;
-        case APP_STOP_RESET_9:
-            command(MICOM_CMD_RESET, 9);
-            break;
         case APP_STOP_ERROR_RESTART:
             AppSendUiMsg(APP_MSG_ID_UI_RECORD_ERROR_RESTART);
-            break;
-        case APP_STOP_RESET_10:
-            command(MICOM_CMD_RESET, 10);
-            break;
-        case APP_STOP_WRITE_PROTECT:
-            Post(APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, 0);
             break;
         case APP_STOP_REMOTE_STOP_1:
         case APP_STOP_REMOTE_STOP_2:
@@ -498,7 +480,7 @@ int AppStopDispatch(AppPowerCommand* out)
         case APP_STOP_RESTART_3:
             Post(IsDrive() ? APP_MSG_ID_UI_DRIVE_START : APP_MSG_ID_UI_PARK_START, 1);
             break;
-        default:  // none, 0, 2, 4, 5, 17, 33 and unknown types: nothing follows
+        default:  // a table's type above; none, 0, 2, 4, 5, 17, 33 and unknown types: nothing follows
             break;
     }
     g_app.stopRequestType = APP_STOP_NONE;
