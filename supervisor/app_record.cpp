@@ -96,45 +96,37 @@ void ParkLines(const char* rule, const char* text, int value, bool withValue)
     AppLog(0, "%s", rule);
 }
 
-// Stop types followed by a power command only, for the cycle to end with.
-struct StopCommand {
+// Stop types with a plain follow-up: a power command for the cycle to end
+// with (command, subtype), or a message to the own queue (id, parameter).
+struct PlainFollowUp {
     int32_t type;
-    int command;
-    int subtype;
+    bool command;  // else a message
+    int id, param;
 };
-const StopCommand kStopCommands[] = {
-    {APP_STOP_POWER_KEY, MICOM_CMD_KEY_POWER_OFF, 0},
-    {APP_STOP_RESET, MICOM_CMD_RESET, 0},
-    {APP_STOP_HIGH_TEMP, MICOM_CMD_HITH_TEMP_OFF, 0},
-    {APP_STOP_LOW_VOLTAGE, MICOM_CMD_VOLTAGE_CUT_OFF, 0},
-    {APP_STOP_PARK_TIMEOUT, MICOM_CMD_PARK_TIME_OUT, 0},
-    {APP_STOP_RESET_2, MICOM_CMD_RESET, 2},
-    {APP_STOP_DC_OUT, MICOM_CMD_DCOUT_POWER_OFF, 0},
-    {APP_STOP_REAR_RESOLUTION, MICOM_CMD_RESET, 3},
-    {APP_STOP_RESET_4, MICOM_CMD_RESET, 4},
-    {APP_STOP_RESET_5, MICOM_CMD_RESET, 5},
-    {APP_STOP_RESET_6, MICOM_CMD_RESET, 6},
-    {APP_STOP_RESET_7, MICOM_CMD_RESET, 7},
-    {APP_STOP_CALLBACK_ERROR, MICOM_CMD_RESET, 8},
-    {APP_STOP_RESET_9, MICOM_CMD_RESET, 9},
-    {APP_STOP_RESET_10, MICOM_CMD_RESET, 10},
-};
-
-// Stop types followed by a message to the own queue only.
-struct StopPost {
-    int32_t type;
-    int id;
-    int param;
-};
-const StopPost kStopPosts[] = {
-    {APP_STOP_REMOTE_START_DRIVE, APP_MSG_ID_UI_DRIVE_START_AUTO, 1},
-    {APP_STOP_FORMAT, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0},
-    {APP_STOP_FORMAT_ALL, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2},
-    {APP_STOP_FORMAT_OTHER, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2},
-    {APP_STOP_REAR_CHANGE_DRIVE, APP_MSG_ID_UI_DRIVE_START_AUTO, 1},
-    {APP_STOP_REAR_CHANGE_PARK, APP_MSG_ID_UI_PARK_START_AUTO, 1},
-    {APP_STOP_SD_INSERT, APP_MSG_ID_SYSTEM_SD_INSERT, 0},
-    {APP_STOP_WRITE_PROTECT, APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, 0},
+const PlainFollowUp kPlainFollowUps[] = {
+    {APP_STOP_REMOTE_START_DRIVE, false, APP_MSG_ID_UI_DRIVE_START_AUTO, 1},
+    {APP_STOP_POWER_KEY, true, MICOM_CMD_KEY_POWER_OFF, 0},
+    {APP_STOP_RESET, true, MICOM_CMD_RESET, 0},
+    {APP_STOP_FORMAT, false, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0},
+    {APP_STOP_FORMAT_ALL, false, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2},
+    {APP_STOP_FORMAT_OTHER, false, APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 2},
+    {APP_STOP_HIGH_TEMP, true, MICOM_CMD_HITH_TEMP_OFF, 0},
+    {APP_STOP_LOW_VOLTAGE, true, MICOM_CMD_VOLTAGE_CUT_OFF, 0},
+    {APP_STOP_PARK_TIMEOUT, true, MICOM_CMD_PARK_TIME_OUT, 0},
+    {APP_STOP_RESET_2, true, MICOM_CMD_RESET, 2},
+    {APP_STOP_DC_OUT, true, MICOM_CMD_DCOUT_POWER_OFF, 0},
+    {APP_STOP_REAR_RESOLUTION, true, MICOM_CMD_RESET, 3},
+    {APP_STOP_RESET_4, true, MICOM_CMD_RESET, 4},
+    {APP_STOP_REAR_CHANGE_DRIVE, false, APP_MSG_ID_UI_DRIVE_START_AUTO, 1},
+    {APP_STOP_REAR_CHANGE_PARK, false, APP_MSG_ID_UI_PARK_START_AUTO, 1},
+    {APP_STOP_SD_INSERT, false, APP_MSG_ID_SYSTEM_SD_INSERT, 0},
+    {APP_STOP_RESET_5, true, MICOM_CMD_RESET, 5},
+    {APP_STOP_RESET_6, true, MICOM_CMD_RESET, 6},
+    {APP_STOP_RESET_7, true, MICOM_CMD_RESET, 7},
+    {APP_STOP_CALLBACK_ERROR, true, MICOM_CMD_RESET, 8},
+    {APP_STOP_RESET_9, true, MICOM_CMD_RESET, 9},
+    {APP_STOP_RESET_10, true, MICOM_CMD_RESET, 10},
+    {APP_STOP_WRITE_PROTECT, false, APP_MSG_ID_UI_SD_WRITE_PROTECT_ERROR, 0},
 };
 
 const char kRule39[] = "=======================================\n";
@@ -437,12 +429,15 @@ int AppStopDispatch(AppPowerCommand* out)
         out->command = c;
         out->subtype = subtype;
     };
-    // The plain follow-ups come from the tables, the others from the switch.
+    // The plain follow-ups come from the table, the others from the switch.
     const int32_t type = g_app.stopRequestType;
-    for (const StopCommand& c : kStopCommands)
-        if (c.type == type) command(c.command, c.subtype);
-    for (const StopPost& p : kStopPosts)
-        if (p.type == type) Post(p.id, p.param);
+    for (const PlainFollowUp& f : kPlainFollowUps) {
+        if (f.type != type) continue;
+        if (f.command)
+            command(f.id, f.param);
+        else
+            Post(f.id, f.param);
+    }
     switch (type) {
         case APP_STOP_ACC_ON:
             AppParkEventEnd();
@@ -480,7 +475,7 @@ int AppStopDispatch(AppPowerCommand* out)
         case APP_STOP_RESTART_3:
             Post(IsDrive() ? APP_MSG_ID_UI_DRIVE_START : APP_MSG_ID_UI_PARK_START, 1);
             break;
-        default:  // a table's type above; none, 0, 2, 4, 5, 17, 33 and unknown types: nothing follows
+        default:  // a type of the table; none, 0, 2, 4, 5, 17, 33 and unknown types: nothing follows
             break;
     }
     g_app.stopRequestType = APP_STOP_NONE;
