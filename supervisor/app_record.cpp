@@ -28,6 +28,7 @@
 #include "history_db.h"
 #include "ipc_ids.h"
 #include "lcd.h"
+#include "log_driver.h"
 #include "process.h"
 #include "rtc.h"
 #include "sdcard.h"
@@ -43,8 +44,6 @@ constexpr int kLedStatusManual = 10;
 constexpr int kLedStatusDrive = 5;
 constexpr int kLedStatusPark = 6;
 constexpr int kLedStatusRemoteStop = 21;
-constexpr int kBootLogDriveOn = 1;
-constexpr int kBootLogParkOn = 2;
 constexpr int kUserDataRate = 20;
 constexpr int kTransferRetryMs = 10000;
 constexpr int kCo2StartMs = 1000;
@@ -293,7 +292,7 @@ int AppRecordStart(int startType, int mute)
         StartTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY, kTransferRetryMs);
     else
         KillTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY);
-    if (AppLogOptionCheck() == 0) AppLogDriverBootPush(0, IsDrive() ? kBootLogDriveOn : kBootLogParkOn, 0);
+    if (AppLogOptionCheck() == 0) AppLogDriverBootPush(0, IsDrive() ? BOOT_LOG_DRIVE_ON : BOOT_LOG_PARK_ON, 0);
 
     const AppRecordTimeouts t = AppGetRecordTimeouts();
     StartTimer(APP_TIMER_ID_START_TIMEOUT, t.startMs);

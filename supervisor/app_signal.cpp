@@ -19,6 +19,7 @@
 #include "app_threads.h"
 #include "driver_manager.h"
 #include "ipc_service.h"
+#include "log_driver.h"
 #include "process.h"
 #include "signal_write.h"
 #include "suspend.h"
@@ -223,7 +224,7 @@ void AppSignalStop(int sig)
 
 void AppBootLogSignal(int sig)
 {
-    if (GetDriver(DRIVER_ID_LOG)) AppLogDriverBootPush(1, 23, sig);
+    if (GetDriver(DRIVER_ID_LOG)) AppLogDriverBootPush(1, BOOT_LOG_BB_ERROR, sig);
 }
 
 void AppSignalServicesReleased(void)

@@ -23,6 +23,7 @@
 #include "gsensor.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "log_driver.h"
 #include "micom_cmd.h"
 #include "rtc.h"
 #include "settings_access.h"
@@ -214,7 +215,7 @@ AppPowerCommand* AppPowerOnWait(AppPowerCommand* out)
     } while (r == 1 && !AppStopRequested());
 
     if (r == 6) {
-        AppLogDriverBootPush(1, 10, 0);
+        AppLogDriverBootPush(1, BOOT_LOG_OFF_LOW_VOLT, 0);
         out->command = MICOM_CMD_VOLTAGE_CUT_OFF;
     } else if (r == 5) {
         out->command = MICOM_CMD_DCOUT_POWER_OFF;

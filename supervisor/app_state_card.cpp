@@ -35,6 +35,7 @@
 #include "history_db.h"
 #include "ipc_ids.h"
 #include "lcd.h"
+#include "log_driver.h"
 #include "sdcard.h"
 #include "settings.h"
 #include "settings_access.h"
@@ -265,7 +266,7 @@ void PendingBootLog()
 {
     if (g_app.pendingBootLogType == -1 || AppLogDriverBootReady() <= 0) return;
     const int type = g_app.pendingBootLogType;
-    if (type >= 27 && type <= 30) AppLogDriverBootPush(0, type, 0);
+    if (type >= BOOT_LOG_WIFI_IN && type <= BOOT_LOG_NO_WIFI) AppLogDriverBootPush(0, type, 0);
     g_app.pendingBootLogType = -1;
 }
 

@@ -26,6 +26,7 @@
 #include "bbroot.h"
 #include "firmware_name.h"
 #include "ipc_ids.h"
+#include "log_driver.h"
 #include "settings_access.h"
 #include "timer_service.h"
 #include "wifi.h"
@@ -33,8 +34,6 @@
 namespace {
 
 
-constexpr int kBootLogWifiDetect = 29;
-constexpr int kBootLogWifiNone = 30;
 constexpr int kHttpNotifyMs = 41000;
 constexpr int kTransferRetryMs = 10000;
 constexpr int kLedRemoteStop = 21;
@@ -164,10 +163,10 @@ int AppUiNetworkModule(SYSTEM_MSG* msg, AppPowerCommand*)
             ModuleReport("APP_MSG_ID_UI_NETWORK_WIFI_MODULE_REMOVE", 0, -1);
             break;
         case APP_MSG_ID_UI_NETWORK_WIFI_MODULE_DETECT:
-            ModuleReport("APP_MSG_ID_UI_NETWORK_WIFI_MODULE_DETECT", 1, kBootLogWifiDetect);
+            ModuleReport("APP_MSG_ID_UI_NETWORK_WIFI_MODULE_DETECT", 1, BOOT_LOG_WIFI_DETECT);
             break;
         default:
-            ModuleReport("APP_MSG_ID_UI_NETWORK_WIFI_MODULE_NONE", 0, kBootLogWifiNone);
+            ModuleReport("APP_MSG_ID_UI_NETWORK_WIFI_MODULE_NONE", 0, BOOT_LOG_NO_WIFI);
             break;
     }
     return APP_UI_CONTINUE;

@@ -22,6 +22,7 @@
 #include "ipc_ids.h"
 #include "key.h"
 #include "lcd.h"
+#include "log_driver.h"
 #include "rearcam.h"
 #include "sdcard.h"
 #include "settings.h"
@@ -35,9 +36,6 @@ namespace {
 constexpr int kLedStatusFrontError = 30;
 constexpr int kEventMotionRequest = 2;
 constexpr int kCo2StartMs = 1000;
-constexpr int kBootLogParkToDrive = 4;
-constexpr int kBootLogDriveToPark = 3;
-constexpr int kBootLogRearIn = 5;
 
 // Record-off reasons.
 constexpr int kOffDcOut = 1;
@@ -179,7 +177,7 @@ int RearChange(bool in, AppPowerCommand* out)
         AppLiveDisplay(1);
         AppPlayPrompt(in ? kSoundRearConnect : kSoundRearDisconnect, 0);
         if (in) {
-            AppLogDriverBootPush(0, kBootLogRearIn, 0);
+            AppLogDriverBootPush(0, BOOT_LOG_REAR_IN, 0);
             SetRecordOffReason(kOffRearChange);
         }
         AppRecordStop(0, 0, 0, type);
@@ -234,7 +232,7 @@ int AppUiBatteryAccIn(SYSTEM_MSG* msg, AppPowerCommand* out)
         LiveDisplayStart();
         StartTimer(APP_TIMER_ID_CO2_START_TIMEOUT, kCo2StartMs);
         SetRecordOffReason(kOffAccOn);
-        AppLogDriverBootPush(0, kBootLogParkToDrive, 0);
+        AppLogDriverBootPush(0, BOOT_LOG_PARK_TO_DRIVE, 0);
         AppRecordStop(1, 0, 0, APP_STOP_ACC_ON);
         return APP_UI_CONTINUE;
     }
@@ -297,7 +295,7 @@ int AppUiBatteryAccOut(SYSTEM_MSG* msg, AppPowerCommand* out)
         LiveDisplayStart();
         SetRecordOffReason(kOffAccOut);
         PlayAndWait(kSoundStartPark);
-        AppLogDriverBootPush(0, kBootLogDriveToPark, 0);
+        AppLogDriverBootPush(0, BOOT_LOG_DRIVE_TO_PARK, 0);
         AppRecordStop(1, 0, 0, APP_STOP_ACC_OFF);
         return APP_UI_CONTINUE;
     }

@@ -25,6 +25,7 @@
 #include "driver_manager.h"
 #include "history_db.h"
 #include "ipc_ids.h"
+#include "log_driver.h"
 #include "sdcard.h"
 #include "settings_access.h"
 #include "timer_service.h"
@@ -34,8 +35,6 @@ namespace {
 constexpr int kIspFirstWaitMs = 2000;
 constexpr int kIspWaitMs = 1000;
 constexpr int kEncoderErrorReportBase = 8192;
-constexpr int kBootLogEncoderError = 20;
-constexpr int kBootLogEncoderSignal = 21;
 constexpr int kSleepWakeShock = 3;
 constexpr int kSleepWakeMotion = 4;
 constexpr int kSleepWakeLowTemp = 8;
@@ -372,7 +371,7 @@ int AppUiEncodingParkToDriveDone(SYSTEM_MSG* msg, AppPowerCommand* out)
     DeviceDrvSetRecordMode(0, 1);
     AppPlayPrompt(kSoundStartDrive, 0);
     BatteryMonitorOn();
-    AppLogDriverBootPush(0, 4, 0);
+    AppLogDriverBootPush(0, BOOT_LOG_PARK_TO_DRIVE, 0);
     DriveRecording();
     return APP_UI_CONTINUE;
 }
@@ -386,7 +385,7 @@ int AppUiEncodingDriveToParkDone(SYSTEM_MSG* msg, AppPowerCommand* out)
     DeviceDrvSetRecordMode(1, 0);
     BatteryMonitorOn();
     AppLedRefresh();
-    AppLogDriverBootPush(0, 3, 0);
+    AppLogDriverBootPush(0, BOOT_LOG_DRIVE_TO_PARK, 0);
     SleepModeBySetting();
     return APP_UI_CONTINUE;
 }
@@ -503,7 +502,7 @@ int AppUiEncodingError(SYSTEM_MSG* msg, AppPowerCommand* out)
         IgnoredInTestMode(
             signal ? Format(" Encoder Signal is occurred. system reset.(%d) \n", g_tarskInfo.recordStatus)
                    : Format(" Encoder Error is occurred(%d). system reset.(%d) \n", code, g_tarskInfo.recordStatus));
-        AppLogDriverBootPush(1, signal ? kBootLogEncoderSignal : kBootLogEncoderError, code);
+        AppLogDriverBootPush(1, signal ? BOOT_LOG_SIG_ERROR : BOOT_LOG_ENC_ERROR, code);
         return APP_UI_CONTINUE;
     }
     if (!signal) {
