@@ -65,7 +65,6 @@ CGps::~CGps()
 {
     DrvDebug(2, "~%s\n", name_ ? name_ : "");
     Destroy();
-    if (wakeFd_ >= 0) ::close(wakeFd_);
     bbMemFree(readBuffer_);
     bbMemFree(sentenceBuffer_);
 }

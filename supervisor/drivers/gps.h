@@ -17,13 +17,14 @@
 #include <mutex>
 #include <pthread.h>
 
-#include "driver_table.h"
 #include "driver_clock.h"
+#include "driver_table.h"
 #include "gps_nmea.h"
 #include "gps_rmc.h"
 #include "side_thread.h"
 #include "tarsk_info.h"  // Co2Info
 #include "threaded_driver.h"
+#include "wake_event.h"
 
 #define GPS_PORT_PATH "/dev/ttyS4"
 #define GPS_REPLAY_DIR "/mnt/mmc"
@@ -163,9 +164,9 @@ public:
     int GetNoDataCount() const { return noData_.load(); }
 
 private:
-    static void* ReaderEntry(void* self);
-    static void* ReplayEntry(void* self);
-    void ReaderThread();
+    friend class CThreadedDriver<CGps>;
+    // The reader of the port, the driver's own thread.
+    void ThreadBody();
     void SimulationThread();
     void Init(int id, const char* name, GpsClock* clock);
     // The reader's power-off step and its start.
@@ -173,8 +174,6 @@ private:
     void ResetReaderState();
     // Reads and drops what the port delivers within 100 ms.
     void DrainPort(int fd, const char* timeoutText, const char* droppedText);
-    // Waits on the condition until `ms` passed or the running flag cleared.
-    void PauseInterval(int ms);
     void StatusStep(const char* sentence);
     void Co2Step(int32_t ppm);
     void LogRouting(const char* text, int length);
@@ -186,7 +185,7 @@ private:
     GpsClock* clock_ = nullptr;
 
     DriverSideThread replay_;
-    int wakeFd_ = -1;  // ends the reader's wait on the port at Destroy
+    DriverWakeEvent wake_;  // ends the reader's wait on the port at Destroy
 
     std::mutex recordLock_;  // the current record and the CO2 figures
     GpsRmcRecord record_{};

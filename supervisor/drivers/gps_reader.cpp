@@ -2,11 +2,9 @@
 // configuration it writes after each power-on, and the replay of a file of
 // sentences from the card. Nothing in this program starts them.
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "app_ids.h"
@@ -107,26 +105,12 @@ void CGps::SendAgpsCommands(int fd)
     agpsPending_ = 0;
 }
 
-void* CGps::ReaderEntry(void* self)
-{
-    static_cast<CGps*>(self)->ReaderThread();
-    return nullptr;
-}
-
-void* CGps::ReplayEntry(void* self)
-{
-    static_cast<CGps*>(self)->SimulationThread();
-    return nullptr;
-}
-
 int CGps::StartReader()
 {
     if (threadCreate_ == 0) return 0;  // already running
-    if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    uint64_t drained;
-    while (wakeFd_ >= 0 && ::read(wakeFd_, &drained, sizeof drained) > 0) {}
+    wake_.Drain();
     running_ = 1;
-    if (StartThread(&CGps::ReaderEntry) != 0) {
+    if (StartThread(&CGps::ThreadEntry) != 0) {
         running_ = 0;
         return 0;
     }
@@ -139,7 +123,7 @@ int CGps::StartReplay()
     replay_.Join();
     // The replay's waits end with the driver's running flag.
     if (!running_.load()) running_ = 1;
-    const int rc = replay_.Start(&CGps::ReplayEntry, this);
+    const int rc = replay_.Start<CGps, &CGps::SimulationThread>(this);
     if (rc != 0) {
         DrvDebug(-1, "simulation thread - create error:%d(%s)\n", rc, std::strerror(rc));
         return 0;
@@ -150,10 +134,7 @@ int CGps::StartReplay()
 int CGps::Destroy()
 {
     if (running_.load()) {
-        if (wakeFd_ >= 0) {
-            const uint64_t one = 1;
-            if (::write(wakeFd_, &one, sizeof one) < 0) {}
-        }
+        wake_.Signal();
         StopThread();
     }
     if (replay_.Stop()) DrvDebug(2, "simulation thread - destroy\n");
@@ -165,12 +146,6 @@ int CGps::StopSimulation()
     if (!replay_.Stop()) return 0;
     DrvDebug(0, "simulation thread - destroy\n");
     return 1;
-}
-
-void CGps::PauseInterval(int ms)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
 }
 
 void CGps::ResetReaderState()
@@ -215,7 +190,7 @@ void CGps::PowerOffStep()
 void CGps::DrainPort(int fd, const char* timeoutText, const char* droppedText)
 {
     short revents = 0;
-    if (SerialPoll(fd, POLLIN | POLLPRI, kDrainMs, &revents, wakeFd_) <= 0) {
+    if (SerialPoll(fd, POLLIN | POLLPRI, kDrainMs, &revents, wake_.Fd()) <= 0) {
         DrvDebug(4, "%s", timeoutText);
         return;
     }
@@ -225,11 +200,11 @@ void CGps::DrainPort(int fd, const char* timeoutText, const char* droppedText)
     } else {
         // A port that reports an error condition without data would
         // otherwise be polled again at once.
-        PauseInterval(kDrainMs);
+        SleepPoll(kDrainMs);
     }
 }
 
-void CGps::ReaderThread()
+void CGps::ThreadBody()
 {
     const int fd = SerialOpen(GPS_PORT_PATH, O_RDWR);
     if (fd < 0) {
@@ -245,11 +220,11 @@ void CGps::ReaderThread()
     while (running_.load()) {
         if (enabled_.load() && power_.load()) {
             short revents = 0;
-            const int r = SerialPoll(fd, POLLIN | POLLPRI, pollInterval_, &revents, wakeFd_);
+            const int r = SerialPoll(fd, POLLIN | POLLPRI, pollInterval_, &revents, wake_.Fd());
             if (!running_.load()) break;
             if (r < 0) {
                 DrvDebug(-1, "poller error.\n");
-                PauseInterval(pollInterval_);
+                SleepPoll(pollInterval_);
             } else if (r == 0) {
                 ParseData(0, nullptr, 0);
             } else {
@@ -276,7 +251,7 @@ void CGps::ReaderThread()
                 }
                 // A port in an error state (its peer gone) is not polled in
                 // a busy loop.
-                if (pause) PauseInterval(pollInterval_);
+                if (pause) SleepPoll(pollInterval_);
             }
             if (status_.load() > 0 && agpsPending_.load()) SendAgpsCommands(fd);
         } else if (enabled_.load()) {
@@ -286,7 +261,7 @@ void CGps::ReaderThread()
         } else {
             DrainPort(fd, "GPS Thread Disable. data is not received. timeout.\n",
                       "GPS Thread Disable. But data is received. length:%d\n");
-            PauseInterval(pollInterval_);
+            SleepPoll(pollInterval_);
         }
     }
     SerialClose(fd);

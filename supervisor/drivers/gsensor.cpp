@@ -1,6 +1,5 @@
 #include "gsensor.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -89,10 +88,7 @@ int CGsensor::Destroy()
     StopThread();
     // After Stop the thread may still be finishing its cycle: wait for it
     // before anything it uses goes away.
-    if (threadCreate_ == 0) {
-        pthread_join(thread_, nullptr);
-        threadCreate_ = -1;
-    }
+    JoinEndedThread();
     return 1;
 }
 
@@ -332,13 +328,6 @@ void CGsensor::MakeGValue(const int raw[3])
 
 // ------------------------------------------------------------ thread
 
-bool CGsensor::Pause(int ms)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
-    return running_.load() != 0;
-}
-
 void CGsensor::ThreadBody()
 {
     int init = DetectChip();
@@ -364,7 +353,7 @@ void CGsensor::Cycle(uint64_t nowMs)
     if (chipType_.load() == GSENSOR_CHIP_NONE) {
         int r = DetectChip();
         DrvDebug(-1, "Gsensor Init Retry...(init:%d)\n", r);
-        Pause(kRetryPauseMs);
+        SleepPoll(kRetryPauseMs);
         return;
     }
 

@@ -96,7 +96,6 @@ private:
     friend class CThreadedDriver<CGsensor>;
     void ThreadBody();
     void Cycle(uint64_t nowMs);
-    bool Pause(int ms);
     int InitChip(const GsensorChip& chip);
     int ReadSample(int out[3]);
     void MakeGValue(const int raw[3]);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "bbgpio.h"
@@ -60,7 +59,6 @@ void CMicom::Init(int id, const char* name, DriverClock* clock)
     commandIntervalMs_ = kCommandIntervalMs;
     uniqueId_ = 1;
     std::memset(firmwarePath_, 0, sizeof firmwarePath_);
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 CMicom::~CMicom()
@@ -71,7 +69,6 @@ CMicom::~CMicom()
         bbGpioDeinit(bootGpio_);
         bootGpio_ = nullptr;
     }
-    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 int CMicom::Create()
@@ -82,20 +79,13 @@ int CMicom::Create()
     return 1;
 }
 
-void CMicom::Wake()
-{
-    if (wakeFd_ < 0) return;
-    const uint64_t one = 1;
-    if (::write(wakeFd_, &one, sizeof one) < 0) {}
-}
-
 int CMicom::Destroy()
 {
     // A thread that ended by itself (the port missing, the hand-over to the
     // upgrade, the upgrade done) is joined all the same.
     auto wake = [this] {
         enabled_ = 0;
-        Wake();
+        wake_.Signal();
     };
     if (command_.Stop(wake)) DrvDebug(0, "Command thread - destroy\n");
     if (upgrade_.Stop(wake)) DrvDebug(0, "Upgrade thread - destroy\n");
@@ -363,19 +353,12 @@ int CMicom::HandleReceived(const uint8_t* data, ssize_t size)
     return 0;
 }
 
-void* CMicom::CommandEntry(void* self)
-{
-    static_cast<CMicom*>(self)->CommandThread();
-    return nullptr;
-}
-
 int CMicom::StartCommandThread()
 {
     if (command_.running.load() || upgrade_.running.load()) return 0;
     command_.Join();
-    uint64_t drained;
-    while (wakeFd_ >= 0 && ::read(wakeFd_, &drained, sizeof drained) > 0) {}
-    const int rc = command_.Start(&CMicom::CommandEntry, this);
+    wake_.Drain();
+    const int rc = command_.Start<CMicom, &CMicom::CommandThread>(this);
     if (rc != 0) {
         DrvDebug(-1, "Command thread - create error:%d(%s)\n", rc, std::strerror(rc));
         return 0;
@@ -440,18 +423,12 @@ bool CMicom::CommandPass(int fd)
     }
 
     short revents = 0;
-    if (SerialPoll(fd, POLLIN, kReadTimeoutMs, &revents, wakeFd_) <= 0 || !(revents & POLLIN)) return false;
+    if (SerialPoll(fd, POLLIN, kReadTimeoutMs, &revents, wake_.Fd()) <= 0 || !(revents & POLLIN)) return false;
     uint8_t buffer[kFrameSize];
     const ssize_t n = SerialRead(fd, buffer, sizeof buffer);
     if (HandleReceived(buffer, n) != MICOM_CMD_UPGRADE_RESET) return false;
     StartUpgrade(fd);
     return true;
-}
-
-void* CMicom::UpgradeEntry(void* self)
-{
-    static_cast<CMicom*>(self)->UpgradeThread();
-    return nullptr;
 }
 
 void CMicom::StartUpgrade(int fd)
@@ -460,7 +437,7 @@ void CMicom::StartUpgrade(int fd)
     SerialClose(fd);
     DrvDebug("[UPGRADE] start\n");
     upgradeStepMs_ = kUpgradeStepMs;
-    upgradeCreate_ = upgrade_.Start(&CMicom::UpgradeEntry, this);
+    upgradeCreate_ = upgrade_.Start<CMicom, &CMicom::UpgradeThread>(this);
     if (upgradeCreate_ == 0) {
         DrvDebug("Upgrade thread - create ok : pid - %d, tid - %ld\n", upgradeCreate_, long(upgrade_.Id()));
     } else {

@@ -22,10 +22,11 @@
 #include <pthread.h>
 #include <sys/types.h>
 
-#include "driver_table.h"
 #include "driver_clock.h"
+#include "driver_table.h"
 #include "micom_cmd.h"
 #include "side_thread.h"
+#include "wake_event.h"
 
 struct BBGpio;
 
@@ -155,8 +156,6 @@ public:
 
 private:
     void Init(int id, const char* name, DriverClock* clock);
-    static void* CommandEntry(void* self);
-    static void* UpgradeEntry(void* self);
     void CommandThread();
     // The answer to MICOM_CMD_UPGRADE_RESET: the port goes to the upgrade
     // thread.
@@ -169,7 +168,6 @@ private:
     bool RunUpgradeSteps(int fd, const uint8_t* image, int roundedSize);
     void Act(int cmd);
     void LogFrame(const char* tag, const MicomFrame& frame, int level);
-    void Wake();
 
     DriverClock defaultClock_;
     DriverClock* clock_ = nullptr;
@@ -180,7 +178,7 @@ private:
 
     DriverSideThread upgrade_;
     DriverSideThread command_;
-    int wakeFd_ = -1;  // ends the threads' waits on the port at Destroy
+    DriverWakeEvent wake_;  // ends the threads' waits on the port at Destroy
 
     std::mutex queueLock_;
     int32_t count_ = 0;

@@ -163,7 +163,7 @@ bool CMicom::RunUpgradeSteps(int fd, const uint8_t* image, int size)
     auto wait = [&]() {
         short revents = 0;
         uint8_t byte = 0;
-        if (SerialPoll(fd, POLLIN, kReadTimeoutMs, &revents, wakeFd_) > 0 && (revents & POLLIN) &&
+        if (SerialPoll(fd, POLLIN, kReadTimeoutMs, &revents, wake_.Fd()) > 0 && (revents & POLLIN) &&
             SerialRead(fd, &byte, 1) == 1) {
             if (byte == kAck) return Wait::kAck;
             if (byte == kNack) return Wait::kNack;
@@ -226,7 +226,7 @@ bool CMicom::RunUpgradeSteps(int fd, const uint8_t* image, int size)
                 uint8_t answer[kGetAnswerMax] = {};
                 short revents = 0;
                 ssize_t n = 0;
-                if (SerialPoll(fd, POLLIN, kReadTimeoutMs, &revents, wakeFd_) > 0 && (revents & POLLIN))
+                if (SerialPoll(fd, POLLIN, kReadTimeoutMs, &revents, wake_.Fd()) > 0 && (revents & POLLIN))
                     n = SerialRead(fd, answer, sizeof answer);
                 if (n > 0 && answer[0] == kAck) {
                     DrvDebug(

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "log_driver.h"
@@ -61,7 +60,6 @@ void CObd::Init(int id, const char* name, DriverClock* clock, bool threaded)
     InitDriver(id, name, "BB_DEBUG_OBD");
     clock_ = clock ? clock : &defaultClock_;
     threaded_ = threaded;
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     connection_ = 0;
     ready_ = 0;
     voltageType_ = 0;
@@ -77,13 +75,12 @@ CObd::~CObd()
 {
     DrvDebug(2, "~%s\n", name_ ? name_ : "");
     Destroy();
-    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 int CObd::Create()
 {
     pollInterval_ = kDefaultIntervalMs;
-    return StartRunning(&CObd::ReaderEntry, threaded_);
+    return StartRunning(&CObd::ThreadEntry, threaded_);
 }
 
 int CObd::SetVoltageType(int type)

@@ -18,10 +18,11 @@
 #include <mutex>
 #include <pthread.h>
 
-#include "driver_table.h"
 #include "driver_clock.h"
+#include "driver_table.h"
 #include "side_thread.h"
 #include "threaded_driver.h"
+#include "wake_event.h"
 
 #define OBD_PORT_PATH "/dev/ttyAMA1"
 #define OBD_REPLAY_DIR "/mnt/mmc"
@@ -163,21 +164,20 @@ private:
     };
 
     void Init(int id, const char* name, DriverClock* clock, bool threaded);
-    static void* ReaderEntry(void* self);
-    static void* ReplayEntry(void* self);
-    void ReaderThread();
+    friend class CThreadedDriver<CObd>;
+    // The reader of the port, the driver's own thread.
+    void ThreadBody();
     void SimulationThread();
     int ParseBroadcast(const char* value);
     bool TakeField(int index, const char* text);
     void CommitMessage();
-    void PauseInterval(int ms);
 
     DriverClock defaultClock_;
     DriverClock* clock_ = nullptr;
     bool threaded_ = true;
 
     DriverSideThread replay_;
-    int wakeFd_ = -1;  // ends the reader's wait on the port at Destroy
+    DriverWakeEvent wake_;  // ends the reader's wait on the port at Destroy
 
     std::atomic<int32_t> connection_{0};
     std::atomic<int32_t> ready_{0};

@@ -2,7 +2,6 @@
 // set-up steps and then takes its broadcast, and the replay of a file of
 // replies from the card.
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -20,42 +19,20 @@ constexpr int kEventRule = 25;
 
 }  // namespace
 
-void* CObd::ReaderEntry(void* self)
-{
-    static_cast<CObd*>(self)->ReaderThread();
-    return nullptr;
-}
-
-void* CObd::ReplayEntry(void* self)
-{
-    static_cast<CObd*>(self)->SimulationThread();
-    return nullptr;
-}
-
 int CObd::Destroy()
 {
     if (running_.load()) {
-        if (wakeFd_ >= 0) {
-            const uint64_t one = 1;
-            if (::write(wakeFd_, &one, sizeof one) < 0) {}
-        }
+        wake_.Signal();
         StopRunning(threaded_);
-    } else if (threadCreate_ == 0) {
+    } else {
         // A reader that ended by itself (no port) is joined all the same.
-        pthread_join(thread_, nullptr);
-        threadCreate_ = -1;
+        JoinEndedThread();
     }
     if (replay_.Stop()) DrvDebug(2, "simulation thread - destroy\n");
     return 1;
 }
 
-void CObd::PauseInterval(int ms)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
-}
-
-void CObd::ReaderThread()
+void CObd::ThreadBody()
 {
     const int fd = SerialOpen(OBD_PORT_PATH, O_RDWR | O_NOCTTY);
     if (fd < 0) {
@@ -78,15 +55,15 @@ void CObd::ReaderThread()
 
     while (running_.load()) {
         if (!enabled_.load()) {
-            PauseInterval(pollInterval_);
+            SleepPoll(pollInterval_);
             continue;
         }
         short revents = 0;
-        const int r = SerialPoll(fd, POLLIN, pollInterval_, &revents, wakeFd_);
+        const int r = SerialPoll(fd, POLLIN, pollInterval_, &revents, wake_.Fd());
         if (!running_.load()) break;
         if (r < 0) {
             DrvDebug(-1, "poller error.\n");
-            PauseInterval(pollInterval_);
+            SleepPoll(pollInterval_);
         } else if (r > 0) {
             ssize_t n = -1;
             if (revents & POLLIN) {
@@ -119,7 +96,7 @@ void CObd::ReaderThread()
             } else {
                 // A port in an error state (no module behind it) is not
                 // polled in a busy loop.
-                PauseInterval(pollInterval_);
+                SleepPoll(pollInterval_);
             }
         }
 
@@ -155,7 +132,7 @@ int CObd::StartSimulation()
     DrvDebug(0, "-------------------\n");
     DrvDebug(0, "Run Simulation Mode\n");
     DrvDebug(0, "-------------------\n");
-    const int rc = replay_.Start(&CObd::ReplayEntry, this);
+    const int rc = replay_.Start<CObd, &CObd::SimulationThread>(this);
     if (rc == 0) {
         DrvDebug(0, "simulation thread - create ok : pid - %d, tid - %ld\n", rc, long(replay_.Id()));
     } else {

@@ -3,7 +3,6 @@
 #include "sdcard.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -50,12 +49,8 @@ int CSDcard::Create()
 int CSDcard::Destroy()
 {
     StopThread();
-    // A thread that ended on its own (its socket could not be bound) has
-    // cleared the running flag itself and still wants joining.
-    if (threadCreate_ == 0) {
-        pthread_join(thread_, nullptr);
-        threadCreate_ = -1;
-    }
+    // A thread that ended on its own (its socket could not be bound).
+    JoinEndedThread();
     return 1;
 }
 
@@ -147,13 +142,6 @@ void CSDcard::SendSDStatus()
     PostStatus(0);
 }
 
-bool CSDcard::Nap(int ms)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    cond_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
-    return running_.load() != 0;
-}
-
 // ---------------------------------------------------------------- thread
 
 // The uevent socket, bound; -1 when it could not be opened before the
@@ -173,7 +161,7 @@ int CSDcard::OpenSocket()
         }
         int err = errno;
         DrvDebug(-1, "socket(%d). socket error(%d, %s). RETRY(%d)\n", fd, err, std::strerror(err), retry);
-        if (!Nap(kPollMs)) break;
+        if (!SleepPoll(kPollMs)) break;
     }
     return -1;
 }
@@ -214,7 +202,7 @@ void CSDcard::ThreadBody()
 
     while (socketFd_ >= 0 && running_.load()) {
         if (!enabled_.load()) {
-            Nap(pollInterval_);  // uevents wait in the socket
+            SleepPoll(pollInterval_);  // uevents wait in the socket
             continue;
         }
         struct pollfd pfd = {socketFd_, POLLIN, 0};

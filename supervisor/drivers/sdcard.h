@@ -113,7 +113,6 @@ private:
     void HandleUevent(const char* text);
     void CardAdded();
     void CardRemoved();
-    bool Nap(int ms);  // false when the driver is being stopped
     bool IndexOk(int slot, const char* what);
     void Event(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void PostStatus(int32_t sd1Status);

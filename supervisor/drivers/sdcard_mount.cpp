@@ -69,7 +69,7 @@ int CSDcard::FindDevice(int slot)
             break;
         }
         s.kernelName[0] = s.devPath[0] = s.mountPath[0] = '\0';
-        if (!Nap(kFindRetryMs)) break;
+        if (!SleepPoll(kFindRetryMs)) break;
         DrvDebug(-1, "SDcard[%d] %d(retry:%d). SD found retry.\n", slot, 0, retry);
     }
     if (result) Copy(s.mountPath, "/mnt/mmc");

@@ -16,6 +16,12 @@ public:
     // Joins an earlier thread that has ended, sets the flag and starts
     // `entry`(arg): 0, or pthread_create's error with the flag clear again.
     int Start(void* (*entry)(void*), void* arg);
+    // The same for a thread that runs `Body` of `owner`.
+    template <class Owner, void (Owner::*Body)()>
+    int Start(Owner* owner)
+    {
+        return Start(&Run<Owner, Body>, owner);
+    }
     // Joins a thread that has ended by itself or been told to.
     void Join();
     // Clears the flag; when it was set, calls `wake` (when given) and gives
@@ -27,6 +33,13 @@ public:
     std::atomic<int32_t> running{0};
 
 private:
+    template <class Owner, void (Owner::*Body)()>
+    static void* Run(void* owner)
+    {
+        (static_cast<Owner*>(owner)->*Body)();
+        return nullptr;
+    }
+
     pthread_t thread_{};
     bool joinable_ = false;
 };

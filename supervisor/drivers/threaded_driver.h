@@ -18,4 +18,12 @@ protected:
         static_cast<Driver*>(static_cast<CDriverBase*>(self))->ThreadBody();
         return nullptr;
     }
+    // Joins a thread that ended by itself: it cleared the running flag, so
+    // StopThread left it alone, and it still wants joining.
+    void JoinEndedThread()
+    {
+        if (threadCreate_ != 0) return;
+        pthread_join(thread_, nullptr);
+        threadCreate_ = -1;
+    }
 };

@@ -76,20 +76,14 @@ void CWifi::SetFakePower(int on)
     power_ = uint8_t(on);
 }
 
-void* CWifi::WatchEntry(void* self)
-{
-    static_cast<CWifi*>(self)->WatchBody();
-    return nullptr;
-}
-
 int CWifi::StartOverCurrentWatch()
 {
     if (running_.load()) return 0;
     pollInterval_ = kWatchPollMs;
-    return StartRunning(&CWifi::WatchEntry, true);
+    return StartRunning(&CWifi::ThreadEntry, true);
 }
 
-void CWifi::WatchBody()
+void CWifi::ThreadBody()
 {
     BBGpio* input = bbGpioInit(WIFI_OVER_CURRENT_GPIO);
     bbGpioDirection(input, 0, 0);

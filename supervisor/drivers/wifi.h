@@ -38,8 +38,9 @@ public:
     int StartOverCurrentWatch();
 
 private:
-    static void* WatchEntry(void* self);
-    void WatchBody();
+    friend class CThreadedDriver<CWifi>;
+    // The over-current watch, the driver's own thread.
+    void ThreadBody();
     BBGpio* PowerGpio();
 
     std::atomic<BBGpio*> gpio_{nullptr};
