@@ -27,6 +27,61 @@ constexpr int kTextSize = 64;
 constexpr int kTextOffset = 22;
 const char kUnknown[] = "UNKNOWN                   ";
 
+// An event's text fills 26 columns when the voltage has two digits before
+// the point, the degrees three digits, the channel count one and the error
+// code four: the blanks after the figures are counted for those widths, so
+// other figures make the text longer or shorter.
+constexpr int kTextColumns = 26;
+constexpr int kReadingColumns = 12;   // " 12.5V 045`C"
+constexpr int kBootColumns = 16;      // " 12.5V 045`C 2CH"
+constexpr int kCodeColumns = 6;       // "(0012)"
+constexpr int kStartCodeColumns = 5;  // ":0012"
+
+// What follows an event's name: nothing, the voltage and degrees (and the
+// boot's channel count), or the error code when there is one (the start
+// error's when it is above 0, the others' when it is not negative).
+enum class BootForm { kFixed, kReading, kBoot, kCode, kStartCode };
+
+struct BootText {
+    int type;
+    BootForm form;
+    const char* name;
+};
+
+// Types 16 and 17 have none.
+const BootText kBootTexts[] = {
+    {BOOT_LOG_BOOT, BootForm::kBoot, "BOOT"},
+    {BOOT_LOG_DRIVE_ON, BootForm::kFixed, "DRIVE ON"},
+    {BOOT_LOG_PARK_ON, BootForm::kFixed, "PARK ON"},
+    {BOOT_LOG_DRIVE_TO_PARK, BootForm::kReading, "DRIVE TO PARK"},
+    {BOOT_LOG_PARK_TO_DRIVE, BootForm::kReading, "PARK TO DRIVE"},
+    {BOOT_LOG_REAR_IN, BootForm::kFixed, "REAR IN"},
+    {BOOT_LOG_REAR_OUT, BootForm::kFixed, "REAR OUT"},
+    {BOOT_LOG_OFF_DC_OUT, BootForm::kFixed, "OFF-DC OUT"},
+    {BOOT_LOG_OFF_KEY, BootForm::kFixed, "OFF-KEY"},
+    {BOOT_LOG_OFF_ACC_OUT, BootForm::kFixed, "OFF-ACC OUT"},
+    {BOOT_LOG_OFF_LOW_VOLT, BootForm::kReading, "OFF-LOW VOLT"},
+    {BOOT_LOG_OFF_TIME_OUT, BootForm::kReading, "OFF-TIME OUT"},
+    {BOOT_LOG_OFF_HIGH_TEMP, BootForm::kReading, "OFF-HIGH TEMP"},
+    {BOOT_LOG_RESET_PARK, BootForm::kReading, "RESET-PARK"},
+    {BOOT_LOG_RESET_DRIVE, BootForm::kReading, "RESET-DRIVE"},
+    {BOOT_LOG_RESET, BootForm::kFixed, "RESET"},
+    {BOOT_LOG_START_ERROR, BootForm::kStartCode, "START-ERROR"},
+    {BOOT_LOG_STOP_ERROR, BootForm::kFixed, "STOP-ERROR"},
+    {BOOT_LOG_ENC_ERROR, BootForm::kCode, "ENC-ERROR"},
+    {BOOT_LOG_SIG_ERROR, BootForm::kCode, "SIG-ERROR"},
+    {BOOT_LOG_ENC_DEAD, BootForm::kFixed, "ENC-DEAD"},
+    {BOOT_LOG_BB_ERROR, BootForm::kCode, "BB-ERROR"},
+    {BOOT_LOG_GUI_ERROR, BootForm::kCode, "GUI-ERROR"},
+    {BOOT_LOG_FORMAT, BootForm::kFixed, "FORMAT"},
+    {BOOT_LOG_PARK_GSENSOR_EVT, BootForm::kFixed, "PARK GSENSOR EVT"},
+    {BOOT_LOG_WIFI_IN, BootForm::kFixed, "WIFI IN"},
+    {BOOT_LOG_WIFI_OUT, BootForm::kFixed, "WIFI OUT"},
+    {BOOT_LOG_WIFI_DETECT, BootForm::kFixed, "WIFI DETECT"},
+    {BOOT_LOG_NO_WIFI, BootForm::kFixed, "NO WIFI"},
+    {BOOT_LOG_SLEEP_IN, BootForm::kReading, "SLEEP IN"},
+};
+
 // The header's count: four decimal digits, 0 to 800. False for anything
 // else, which no boot log this driver wrote can hold.
 bool ParseBootCount(const uint8_t* header, int max, int* count)
@@ -45,120 +100,45 @@ bool ParseBootCount(const uint8_t* header, int max, int* count)
 
 bool BootLogText(int type, int value, float volt, int celsius, int channels, char* out, int size)
 {
-    const double v = double(volt);
-    const unsigned hex = unsigned(value);
-    const char* fixed = nullptr;
-    switch (type) {
-        case BOOT_LOG_BOOT:
-            std::snprintf(out, size_t(size), "BOOT %02.1fV %03d`C %dCH      ", v, celsius, channels);
-            return true;
-        case BOOT_LOG_DRIVE_TO_PARK:
-            std::snprintf(out, size_t(size), "DRIVE TO PARK %02.1fV %03d`C ", v, celsius);
-            return true;
-        case BOOT_LOG_PARK_TO_DRIVE:
-            std::snprintf(out, size_t(size), "PARK TO DRIVE %02.1fV %03d`C ", v, celsius);
-            return true;
-        case BOOT_LOG_OFF_LOW_VOLT:
-            std::snprintf(out, size_t(size), "OFF-LOW VOLT %02.1fV %03d`C  ", v, celsius);
-            return true;
-        case BOOT_LOG_OFF_TIME_OUT:
-            std::snprintf(out, size_t(size), "OFF-TIME OUT %02.1fV %03d`C  ", v, celsius);
-            return true;
-        case BOOT_LOG_OFF_HIGH_TEMP:
-            std::snprintf(out, size_t(size), "OFF-HIGH TEMP %02.1fV %03d`C ", v, celsius);
-            return true;
-        case BOOT_LOG_RESET_PARK:
-            std::snprintf(out, size_t(size), "RESET-PARK %02.1fV %03d`C    ", v, celsius);
-            return true;
-        case BOOT_LOG_RESET_DRIVE:
-            std::snprintf(out, size_t(size), "RESET-DRIVE %02.1fV %03d`C   ", v, celsius);
-            return true;
-        case BOOT_LOG_SLEEP_IN:
-            std::snprintf(out, size_t(size), "SLEEP IN %02.1fV %03d`C      ", v, celsius);
-            return true;
-        case BOOT_LOG_START_ERROR:
-            if (value > 0)
-                std::snprintf(out, size_t(size), "START-ERROR:%04x          ", hex);
-            else
-                std::snprintf(out, size_t(size), "START-ERROR               ");
-            return true;
-        case BOOT_LOG_ENC_ERROR:
-            if (value >= 0)
-                std::snprintf(out, size_t(size), "ENC-ERROR(%04x)           ", hex);
-            else
-                std::snprintf(out, size_t(size), "ENC-ERROR                 ");
-            return true;
-        case BOOT_LOG_SIG_ERROR:
-            if (value >= 0)
-                std::snprintf(out, size_t(size), "SIG-ERROR(%04x)           ", hex);
-            else
-                std::snprintf(out, size_t(size), "SIG-ERROR                 ");
-            return true;
-        case BOOT_LOG_BB_ERROR:
-            if (value >= 0)
-                std::snprintf(out, size_t(size), "BB-ERROR(%04x)            ", hex);
-            else
-                std::snprintf(out, size_t(size), "BB-ERROR                  ");
-            return true;
-        case BOOT_LOG_GUI_ERROR:
-            if (value >= 0)
-                std::snprintf(out, size_t(size), "GUI-ERROR(%04x)           ", hex);
-            else
-                std::snprintf(out, size_t(size), "GUI-ERROR                 ");
-            return true;
-        case BOOT_LOG_DRIVE_ON:
-            fixed = "DRIVE ON                  ";
+    const BootText* text = nullptr;
+    for (const BootText& t : kBootTexts) {
+        if (t.type == type) {
+            text = &t;
             break;
-        case BOOT_LOG_PARK_ON:
-            fixed = "PARK ON                   ";
-            break;
-        case BOOT_LOG_REAR_IN:
-            fixed = "REAR IN                   ";
-            break;
-        case BOOT_LOG_REAR_OUT:
-            fixed = "REAR OUT                  ";
-            break;
-        case BOOT_LOG_OFF_DC_OUT:
-            fixed = "OFF-DC OUT                ";
-            break;
-        case BOOT_LOG_OFF_KEY:
-            fixed = "OFF-KEY                   ";
-            break;
-        case BOOT_LOG_OFF_ACC_OUT:
-            fixed = "OFF-ACC OUT               ";
-            break;
-        case BOOT_LOG_RESET:
-            fixed = "RESET                     ";
-            break;
-        case BOOT_LOG_STOP_ERROR:
-            fixed = "STOP-ERROR                ";
-            break;
-        case BOOT_LOG_ENC_DEAD:
-            fixed = "ENC-DEAD                  ";
-            break;
-        case BOOT_LOG_FORMAT:
-            fixed = "FORMAT                    ";
-            break;
-        case BOOT_LOG_PARK_GSENSOR_EVT:
-            fixed = "PARK GSENSOR EVT          ";
-            break;
-        case BOOT_LOG_WIFI_IN:
-            fixed = "WIFI IN                   ";
-            break;
-        case BOOT_LOG_WIFI_OUT:
-            fixed = "WIFI OUT                  ";
-            break;
-        case BOOT_LOG_WIFI_DETECT:
-            fixed = "WIFI DETECT               ";
-            break;
-        case BOOT_LOG_NO_WIFI:
-            fixed = "NO WIFI                   ";
-            break;
-        default:
-            std::snprintf(out, size_t(size), "%s", kUnknown);
-            return false;
+        }
     }
-    std::snprintf(out, size_t(size), "%s", fixed);
+    if (!text) {
+        std::snprintf(out, size_t(size), "%s", kUnknown);
+        return false;
+    }
+    const char* name = text->name;
+    const int rest = kTextColumns - int(std::strlen(name));
+    const double v = double(volt);
+    const unsigned code = unsigned(value);
+    switch (text->form) {
+        case BootForm::kBoot:
+            std::snprintf(out, size_t(size), "%s %02.1fV %03d`C %dCH%*s", name, v, celsius, channels,
+                          rest - kBootColumns, "");
+            break;
+        case BootForm::kReading:
+            std::snprintf(out, size_t(size), "%s %02.1fV %03d`C%*s", name, v, celsius, rest - kReadingColumns, "");
+            break;
+        case BootForm::kStartCode:
+            if (value > 0)
+                std::snprintf(out, size_t(size), "%s:%04x%*s", name, code, rest - kStartCodeColumns, "");
+            else
+                std::snprintf(out, size_t(size), "%-*s", kTextColumns, name);
+            break;
+        case BootForm::kCode:
+            if (value >= 0)
+                std::snprintf(out, size_t(size), "%s(%04x)%*s", name, code, rest - kCodeColumns, "");
+            else
+                std::snprintf(out, size_t(size), "%-*s", kTextColumns, name);
+            break;
+        case BootForm::kFixed:
+            std::snprintf(out, size_t(size), "%-*s", kTextColumns, name);
+            break;
+    }
     return true;
 }
 
