@@ -28,8 +28,3 @@ int CGear::Destroy()
     StopThread();
     return 1;
 }
-
-int CGear::IsEnabled()
-{
-    return enabled_.load();
-}

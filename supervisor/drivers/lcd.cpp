@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-CLcd::CLcd(int id, const char* name)
+CLcd::CLcd(int id, const char* name) : CPlainDriver(-1)
 {
     InitDriver(id, name, "BB_DEBUG_LCD");
     fd_ = -1;
@@ -25,25 +25,6 @@ int CLcd::Create()
 int CLcd::Destroy()
 {
     return 0;
-}
-
-int CLcd::Enable()
-{
-    enabled_ = 1;
-    DrvDebug(0, "enable\n");
-    return 1;
-}
-
-int CLcd::Disable()
-{
-    enabled_ = 0;
-    DrvDebug(-1, "disable\n");
-    return 1;
-}
-
-int CLcd::IsEnabled()
-{
-    return enabled_.load();
 }
 
 int CLcd::IsPresent()

@@ -4,17 +4,15 @@
 #pragma once
 
 #include "driver_table.h"
+#include "plain_driver.h"
 
-class CLcd : public CDriverBase {
+class CLcd : public CPlainDriver {
 public:
     CLcd(int id, const char* name);
     ~CLcd() override;
 
     int Create() override;  // both slots are the one empty operation
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
-    int IsEnabled() override;
 
     int IsPresent();
     void LcdOn();

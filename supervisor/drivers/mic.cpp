@@ -26,20 +26,6 @@ int CMic::Destroy()
     return 0;
 }
 
-int CMic::Enable()
-{
-    enabled_ = 1;
-    DrvDebug(0, "enable\n");
-    return 1;
-}
-
-int CMic::Disable()
-{
-    enabled_ = 0;
-    DrvDebug(0, "disable\n");
-    return 1;
-}
-
 void CMic::SetVolume(int v)
 {
     volume_ = v;

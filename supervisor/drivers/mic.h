@@ -6,8 +6,9 @@
 #include <atomic>
 
 #include "driver_table.h"
+#include "plain_driver.h"
 
-class CMic : public CDriverBase {
+class CMic : public CPlainDriver {
 public:
     // Starts at 100 %, the chain on.
     CMic(int id, const char* name);
@@ -15,8 +16,6 @@ public:
 
     int Create() override;  // SetVolume(100)
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     // volume := v and the chain set for v; the mute flag stays.
     void SetVolume(int v);

@@ -6,7 +6,7 @@ namespace {
 const char kRule[] = "--------------------------------------------";
 }
 
-CPowerCtrl::CPowerCtrl(int id, const char* name)
+CPowerCtrl::CPowerCtrl(int id, const char* name) : CPlainDriver(-1)
 {
     InitDriver(id, name, "BB_DEBUG_POWERCTRL");
     gpio_ = nullptr;
@@ -40,25 +40,6 @@ void CPowerCtrl::ReleaseGpio()
         bbGpioDeinit(gpio_);
         gpio_ = nullptr;
     }
-}
-
-int CPowerCtrl::Enable()
-{
-    enabled_ = 1;
-    DrvDebug(0, "enable\n");
-    return 1;
-}
-
-int CPowerCtrl::Disable()
-{
-    enabled_ = 0;
-    DrvDebug(-1, "disable\n");
-    return 1;
-}
-
-int CPowerCtrl::IsEnabled()
-{
-    return enabled_.load();
 }
 
 void CPowerCtrl::HoldOn()

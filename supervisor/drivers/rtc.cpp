@@ -135,20 +135,6 @@ int CRtc::Destroy()
     return 1;
 }
 
-int CRtc::Enable()
-{
-    enabled_ = 1;
-    DrvDebug(0, "enable\n");
-    return 1;
-}
-
-int CRtc::Disable()
-{
-    enabled_ = 0;
-    DrvDebug(0, "disable\n");
-    return 1;
-}
-
 void CRtc::ClearRtcReset()
 {
     rtcReset_ = 0;

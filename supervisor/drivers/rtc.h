@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "driver_table.h"
+#include "plain_driver.h"
 
 class I2cDevice;
 
@@ -25,7 +26,7 @@ enum RtcType : int32_t {
     RTC_TYPE_S35390A = 4,
 };
 
-class CRtc : public CDriverBase {
+class CRtc : public CPlainDriver {
 public:
     // Detects the chip and sets the system clock from it.
     CRtc(int id, const char* name);
@@ -33,8 +34,6 @@ public:
 
     int Create() override;  // the detection
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     int GetRtcReset() const { return rtcReset_.load(); }
     // Also restarts the count of TimeAdjust.

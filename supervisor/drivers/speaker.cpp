@@ -28,20 +28,6 @@ int CSpeaker::Destroy()
     return 0;
 }
 
-int CSpeaker::Enable()
-{
-    enabled_ = 1;
-    DrvDebug(0, "enable\n");
-    return 1;
-}
-
-int CSpeaker::Disable()
-{
-    enabled_ = 0;
-    DrvDebug(0, "disable\n");
-    return 1;
-}
-
 void CSpeaker::SetVolume(int v)
 {
     volume_ = v;

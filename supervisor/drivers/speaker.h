@@ -9,8 +9,9 @@
 #include <atomic>
 
 #include "driver_table.h"
+#include "plain_driver.h"
 
-class CSpeaker : public CDriverBase {
+class CSpeaker : public CPlainDriver {
 public:
     // Starts at 50 % and unmuted.
     CSpeaker(int id, const char* name);
@@ -18,8 +19,6 @@ public:
 
     int Create() override;  // mute, then SetVolume(50)
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
 
     // volume and tempVolume := v; v <= 0 mutes, else unmutes; the codec to v.
     void SetVolume(int v);

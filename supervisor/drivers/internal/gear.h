@@ -12,7 +12,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int IsEnabled() override;
 
     int GetFirstValue() const { return first_.load(); }
     int GetSecondValue() const { return second_.load(); }

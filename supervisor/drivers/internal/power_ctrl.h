@@ -4,10 +4,11 @@
 #pragma once
 
 #include "driver_table.h"
+#include "plain_driver.h"
 
 struct BBGpio;
 
-class CPowerCtrl : public CDriverBase {
+class CPowerCtrl : public CPlainDriver {
 public:
     static constexpr int kHoldGpio = 363;
 
@@ -16,9 +17,6 @@ public:
 
     int Create() override;
     int Destroy() override;
-    int Enable() override;
-    int Disable() override;
-    int IsEnabled() override;
 
     void HoldOn();
     void HoldOff();
