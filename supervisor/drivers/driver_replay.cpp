@@ -14,13 +14,18 @@ DriverReplayFile::~DriverReplayFile()
 
 bool DriverReplayFile::Open()
 {
+    return OpenAs("Open");
+}
+
+bool DriverReplayFile::OpenAs(const char* how)
+{
     file_ = std::fopen(BBPath(path_).c_str(), "rb");
     if (!file_) {
         const int err = errno;
-        driver_->DrvDebug(-1, "Simulation File(%s) Open Error:%d(%s)\n", path_, err, std::strerror(err));
+        driver_->DrvDebug(-1, "Simulation File(%s) %s Error:%d(%s)\n", path_, how, err, std::strerror(err));
         return false;
     }
-    driver_->DrvDebug(0, "Simulation File(%s) Open. Simulation Start.\n", path_);
+    driver_->DrvDebug(0, "Simulation File(%s) %s. Simulation Start.\n", path_, how);
     return true;
 }
 
@@ -39,12 +44,6 @@ bool DriverReplayFile::Next(char* line, int size, DriverClock* clock, const std:
             if (!running.load()) return false;
         }
         usedThisPass_ = false;
-        file_ = std::fopen(BBPath(path_).c_str(), "rb");
-        if (!file_) {
-            const int err = errno;
-            driver_->DrvDebug(-1, "Simulation File(%s) Re-Open Error:%d(%s)\n", path_, err, std::strerror(err));
-            return false;
-        }
-        driver_->DrvDebug(0, "Simulation File(%s) Re-Open. Simulation Start.\n", path_);
+        if (!OpenAs("Re-Open")) return false;
     }
 }

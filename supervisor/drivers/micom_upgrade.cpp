@@ -170,6 +170,35 @@ bool CMicom::RunUpgradeSteps(int fd, const uint8_t* image, int size)
         }
         return now - sendTime > kTimeoutSec ? Wait::kTimeOut : Wait::kPending;
     };
+    // A step that sends a command: sent whole, the "send ok" line and `next`;
+    // else the "send error" line and `retry`.
+    auto sendStep = [&](const uint8_t* data, int n, const char* what, int next, int retry) {
+        const int sent = send(data, size_t(n));
+        if (sent == n) {
+            DrvDebug("[UPGRADE] %s send ok\n", what);
+            step = next;
+        } else {
+            DrvDebug("[UPGRADE] %s send error - %d\n", what, sent);
+            step = retry;
+        }
+    };
+    // A step that waits for the command's ACK: then the "ack receive ok"
+    // line, `next` and true; a NACK or the time-out flush the port and go
+    // back to `retry`.
+    auto ackStep = [&](const char* what, int next, int retry) {
+        const Wait w = wait();
+        if (w == Wait::kAck) {
+            DrvDebug("[UPGRADE] %s ack receive ok\n", what);
+            step = next;
+            return true;
+        }
+        if (w != Wait::kPending) {
+            DrvDebug("[UPGRADE] %s ack receive error\n", what);
+            SerialFlush(fd, TCIOFLUSH);
+            step = retry;
+        }
+        return false;
+    };
     auto restart = [&]() {
         SerialFlush(fd, TCIOFLUSH);
         address = kUpgradeAddress;
@@ -189,37 +218,15 @@ bool CMicom::RunUpgradeSteps(int fd, const uint8_t* image, int size)
         if (!upgrade_.running.load()) break;
         now = int64_t(clock_->NowSec());
         switch (step) {
-            case 0: {
-                const int n = send(&kSync, 1);
-                if (n == 1) {
-                    DrvDebug("[UPGRADE] master id send ok\n");
-                    step = 1;
-                } else {
-                    DrvDebug("[UPGRADE] master id send error - %d\n", n);
-                }
+            case 0:
+                sendStep(&kSync, 1, "master id", 1, 0);
                 break;
-            }
-            case 1: {
-                const Wait w = wait();
-                if (w == Wait::kAck) {
-                    DrvDebug("[UPGRADE] master id ack receive ok\n");
-                    step = 2;
-                } else if (w != Wait::kPending) {
-                    DrvDebug("[UPGRADE] master id ack receive error\n");
-                    SerialFlush(fd, TCIOFLUSH);
-                    step = 0;
-                }
+            case 1:
+                ackStep("master id", 2, 0);
                 break;
-            }
             case 2: {
                 const uint8_t get[2] = {kGet, uint8_t(~kGet)};
-                const int n = send(get, sizeof get);
-                if (n == 2) {
-                    DrvDebug("[UPGRADE] get command send ok\n");
-                    step = 3;
-                } else {
-                    DrvDebug("[UPGRADE] get command send error - %d\n", n);
-                }
+                sendStep(get, sizeof get, "get command", 3, 2);
                 break;
             }
             case 3: {
@@ -245,13 +252,7 @@ bool CMicom::RunUpgradeSteps(int fd, const uint8_t* image, int size)
             }
             case 4: {
                 const uint8_t write[2] = {kWriteMemory, uint8_t(~kWriteMemory)};
-                const int n = send(write, sizeof write);
-                if (n == 2) {
-                    DrvDebug("[UPGRADE] write command send ok\n");
-                    step = 5;
-                } else {
-                    DrvDebug("[UPGRADE] write command send error - %d\n", n);
-                }
+                sendStep(write, sizeof write, "write command", 5, 4);
                 break;
             }
             case 5: {
@@ -269,14 +270,9 @@ bool CMicom::RunUpgradeSteps(int fd, const uint8_t* image, int size)
             case 6: {
                 uint8_t bytes[5];
                 addressBytes(address, bytes);
-                const int n = send(bytes, sizeof bytes);
-                if (n == 5) {
-                    DrvDebug("[UPGRADE] write address(%x) command send ok\n", address);
-                    step = 7;
-                } else {
-                    DrvDebug("[UPGRADE] write address(%x) command send error - %d\n", address, n);
-                    step = 4;
-                }
+                char what[32];
+                std::snprintf(what, sizeof what, "write address(%x) command", address);
+                sendStep(bytes, sizeof bytes, what, 7, 4);
                 break;
             }
             case 7: {
@@ -333,55 +329,26 @@ bool CMicom::RunUpgradeSteps(int fd, const uint8_t* image, int size)
             }
             case 10: {
                 const uint8_t go[2] = {kGo, uint8_t(~kGo)};
-                const int n = send(go, sizeof go);
-                if (n == 2) {
-                    DrvDebug("[UPGRADE] go command send ok\n");
-                    step = 11;
-                } else {
-                    DrvDebug("[UPGRADE] go command send error - %d\n", n);
-                }
+                sendStep(go, sizeof go, "go command", 11, 10);
                 break;
             }
-            case 11: {
-                const Wait w = wait();
-                if (w == Wait::kAck) {
-                    DrvDebug("[UPGRADE] go ack receive ok\n");
-                    step = 12;
-                } else if (w != Wait::kPending) {
-                    DrvDebug("[UPGRADE] go ack receive error\n");
-                    SerialFlush(fd, TCIOFLUSH);
-                    step = 10;
-                }
+            case 11:
+                ackStep("go", 12, 10);
                 break;
-            }
             case 12: {
                 uint8_t bytes[5];
                 addressBytes(kUpgradeAddress, bytes);
-                const int n = send(bytes, sizeof bytes);
-                if (n == 5) {
-                    DrvDebug("[UPGRADE] go address command send ok\n");
-                    step = 13;
-                } else {
-                    DrvDebug("[UPGRADE] go address command send error - %d\n", n);
-                    step = 10;
-                }
+                sendStep(bytes, sizeof bytes, "go address command", 13, 10);
                 break;
             }
-            case 13: {
-                const Wait w = wait();
-                if (w == Wait::kAck) {
-                    DrvDebug("[UPGRADE] go address ack receive ok\n");
+            case 13:
+                if (ackStep("go address", 13, 0)) {
                     DrvDebug("[UPGRADE] UPGRADE COMPLETE. OK\n");
                     success = true;
                     upgrade_.running = 0;
                     ClearUpgradeMode();
-                } else if (w != Wait::kPending) {
-                    DrvDebug("[UPGRADE] go address ack receive error\n");
-                    SerialFlush(fd, TCIOFLUSH);
-                    step = 0;
                 }
                 break;
-            }
             default:
                 step = 0;
                 break;

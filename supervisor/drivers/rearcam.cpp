@@ -31,6 +31,36 @@ int D1Code(const std::string& line, std::string* word)
     return CRearCam::kNoCode;
 }
 
+// The picture width of a camera's status code; -1 for the codes without a
+// picture.
+struct CodeWidth {
+    int code;
+    int width;
+};
+
+const CodeWidth kRearWidths[] = {
+    {0, -1},   {1, -1},   {2, -1},    {9, -1},    {128, -1}, {3, 1280},  {4, 1280},
+    {5, 1280}, {8, 1280}, {16, 1280}, {32, 1280}, {7, 1920}, {64, 1920},
+};
+
+const CodeWidth kFrontWidths[] = {
+    {0, -1},  {1, -1},  {2, -1},   {4, -1},   {5, -1},    {8, -1},
+    {16, -1}, {32, -1}, {128, -1}, {7, 1920}, {64, 1920}, {9, 2560},
+};
+
+// False for a code the table does not know.
+template <size_t N>
+bool WidthOfCode(const CodeWidth (&table)[N], int code, int* width)
+{
+    for (const CodeWidth& c : table) {
+        if (c.code == code) {
+            *width = c.width;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool KnownWidth(int width)
 {
     return width == 3840 || width == 2560 || width == 1920 || width == 1280 || width == 960 || width == 720;
@@ -105,29 +135,9 @@ void CRearCam::RequestRecheck()
 int CRearCam::SetRearResolution(int channel, int code)
 {
     int width = -1;
-    switch (code) {
-        case 0:
-        case 1:
-        case 2:
-        case 9:
-        case 128:
-            width = -1;
-            break;
-        case 3:
-        case 4:
-        case 5:
-        case 8:
-        case 16:
-        case 32:
-            width = 1280;
-            break;
-        case 7:
-        case 64:
-            width = 1920;
-            break;
-        default:
-            DrvDebug(-1, "SetRearResolution[%d] Error. resolution value is not defined. %d\n", channel, code);
-            return Get(resolution_, channel, -1);
+    if (!WidthOfCode(kRearWidths, code, &width)) {
+        DrvDebug(-1, "SetRearResolution[%d] Error. resolution value is not defined. %d\n", channel, code);
+        return Get(resolution_, channel, -1);
     }
     Set(resolution_, channel, width);
     return width;
@@ -136,28 +146,9 @@ int CRearCam::SetRearResolution(int channel, int code)
 int CRearCam::SetFrontResolution(int channel, int code)
 {
     int width = -1;
-    switch (code) {
-        case 0:
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 8:
-        case 16:
-        case 32:
-        case 128:
-            width = -1;
-            break;
-        case 7:
-        case 64:
-            width = 1920;
-            break;
-        case 9:
-            width = 2560;
-            break;
-        default:
-            DrvDebug(-1, "SetFrontResolution Error. resolution value is not defined. %d\n", code);
-            return Get(resolution_, channel, -1);
+    if (!WidthOfCode(kFrontWidths, code, &width)) {
+        DrvDebug(-1, "SetFrontResolution Error. resolution value is not defined. %d\n", code);
+        return Get(resolution_, channel, -1);
     }
     Set(resolution_, channel, width);
     return width;

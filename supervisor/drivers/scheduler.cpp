@@ -73,12 +73,16 @@ void CScheduler::LogEntry(const char* what, int id)
              what, id, e.current, e.interval, e.start, e.repeat, e.expire, e.eventId);
 }
 
+bool CScheduler::KnownId(int id, const char* call)
+{
+    if (id == 0 && entry_) return true;
+    DrvDebug(-1, "%s - ID error:%d\n", call, id);
+    return false;
+}
+
 int CScheduler::SetScheduler(int id, SchedulerEntry entry)
 {
-    if (id != 0 || !entry_) {
-        DrvDebug(-1, "SetScheduler - ID error:%d\n", id);
-        return 0;
-    }
+    if (!KnownId(id, "SetScheduler")) return 0;
     std::lock_guard<std::mutex> lock(entryLock_);
     *entry_ = entry;
     entry_->current = Clock_GetSystemElapseMSEC() + entry_->interval;
@@ -88,10 +92,7 @@ int CScheduler::SetScheduler(int id, SchedulerEntry entry)
 
 int CScheduler::GetScheduler(int id, SchedulerEntry* out)
 {
-    if (id != 0 || !entry_) {
-        DrvDebug(-1, "GetScheduler - ID error:%d\n", id);
-        return 0;
-    }
+    if (!KnownId(id, "GetScheduler")) return 0;
     std::lock_guard<std::mutex> lock(entryLock_);
     if (out) *out = *entry_;
     LogEntry("Get", id);
@@ -110,10 +111,7 @@ int CScheduler::GetSchedulerExpire(int id)
 
 int CScheduler::ClearScheduler(int id)
 {
-    if (id != 0 || !entry_) {
-        DrvDebug(-1, "ClearScheduler - ID error:%d\n", id);
-        return 0;
-    }
+    if (!KnownId(id, "ClearScheduler")) return 0;
     std::lock_guard<std::mutex> lock(entryLock_);
     std::memset(entry_, 0, sizeof *entry_);
     LogEntry("Clear", id);
@@ -122,10 +120,7 @@ int CScheduler::ClearScheduler(int id)
 
 int CScheduler::GetSchedulerRemainTime(int id)
 {
-    if (id != 0 || !entry_) {
-        DrvDebug(-1, "GetSchedulerRemainTime - ID error:%d\n", id);
-        return 0;
-    }
+    if (!KnownId(id, "GetSchedulerRemainTime")) return 0;
     const uint64_t now = Clock_GetSystemElapseMSEC();
     std::lock_guard<std::mutex> lock(entryLock_);
     if (entry_->current == 0 || now < entry_->current) return 0;
@@ -134,10 +129,7 @@ int CScheduler::GetSchedulerRemainTime(int id)
 
 void CScheduler::StopScheduler(int id)
 {
-    if (id != 0 || !entry_) {
-        DrvDebug(-1, "StopScheduler - ID error:%d\n", id);
-        return;
-    }
+    if (!KnownId(id, "StopScheduler")) return;
     std::lock_guard<std::mutex> lock(entryLock_);
     entry_->start = 0;
 }

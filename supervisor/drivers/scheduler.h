@@ -49,6 +49,9 @@ private:
     void ThreadBody();
     void Init(int id, const char* name, bool threaded);
     void LogEntry(const char* what, int id);
+    // The one entry's id (0) while it exists; else the "`call` - ID error"
+    // line and false.
+    bool KnownId(int id, const char* call);
     void Banner(int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
     bool threaded_ = true;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver_table.h"
 #include "driver_clock.h"
+#include "driver_table.h"
 
 class DriverReplayFile {
 public:
@@ -28,6 +28,9 @@ public:
     bool Next(char* line, int size, DriverClock* clock, const std::atomic<int32_t>& running);
 
 private:
+    // Opens the file, logged as `how` ("Open", "Re-Open").
+    bool OpenAs(const char* how);
+
     CDriverBase* driver_;
     const char* path_;
     FILE* file_ = nullptr;
