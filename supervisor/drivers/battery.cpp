@@ -215,10 +215,7 @@ int CBattery::Destroy()
 
 int CBattery::Enable()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread enable error - already destroy\n");
-        return 0;
-    }
+    if (!ThreadAlive("enable")) return 0;
     enabled_ = 1;
     accCheck_ = 1;
     prevEnabled_ = 0;
@@ -228,10 +225,7 @@ int CBattery::Enable()
 
 int CBattery::Disable()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread disable error - already destroy\n");
-        return 0;
-    }
+    if (!ThreadAlive("disable")) return 0;
     enabled_ = 0;
     prevEnabled_ = 0;
     DrvDebug(0, "thread disable\n");
@@ -240,10 +234,7 @@ int CBattery::Disable()
 
 int CBattery::StopAccCheck()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread disable error - already destroy\n");
-        return 0;
-    }
+    if (!ThreadAlive("disable")) return 0;
     accCheck_ = 0;
     DrvDebug(0, "thread disable\n");
     return 1;
@@ -279,10 +270,7 @@ void CBattery::SetLowVoltageLimit()
 
 void CBattery::EnableMonitor()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread enable error - already destroy\n");
-        return;
-    }
+    if (!ThreadAlive("enable")) return;
     monitorPrinted_ = kMonitorShownMs;
     monitorCounter_ = 0;
     if (monitorFlag_.load() == 0) {
@@ -293,10 +281,7 @@ void CBattery::EnableMonitor()
 
 void CBattery::DisableMonitor()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread disable error - already destroy\n");
-        return;
-    }
+    if (!ThreadAlive("disable")) return;
     monitorPrinted_ = 0;
     monitorCounter_ = 0;
     if (monitorFlag_.load() == 1) {

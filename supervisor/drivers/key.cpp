@@ -123,10 +123,7 @@ int CKey::Destroy()
 
 int CKey::Enable()
 {
-    if (!running_.load()) {
-        DrvDebug(-1, "thread enable error - already destroy\n");
-        return 0;
-    }
+    if (!ThreadAlive("enable")) return 0;
     if (count_ <= 0) {
         DrvDebug(-1, "thread enable error\n");
         return 0;

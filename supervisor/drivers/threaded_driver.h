@@ -18,6 +18,15 @@ protected:
         static_cast<Driver*>(static_cast<CDriverBase*>(self))->ThreadBody();
         return nullptr;
     }
+    // The guard of an enable or disable step of the driver's own: false,
+    // with the "thread `what` error - already destroy" line, once the
+    // thread has been destroyed.
+    bool ThreadAlive(const char* what)
+    {
+        if (running_.load()) return true;
+        DrvDebug(-1, "thread %s error - already destroy\n", what);
+        return false;
+    }
     // Joins a thread that ended by itself: it cleared the running flag, so
     // StopThread left it alone, and it still wants joining.
     void JoinEndedThread()
