@@ -5,6 +5,13 @@
 
 #include "bbroot.h"
 
+bool DriverStopReplay(CDriverBase* driver, DriverSideThread& replay, int level)
+{
+    if (!replay.Stop()) return false;
+    driver->DrvDebug(level, "simulation thread - destroy\n");
+    return true;
+}
+
 DriverReplayFile::DriverReplayFile(CDriverBase* driver, const char* path) : driver_(driver), path_(path) {}
 
 DriverReplayFile::~DriverReplayFile()

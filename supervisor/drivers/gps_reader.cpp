@@ -137,15 +137,13 @@ int CGps::Destroy()
         wake_.Signal();
         StopThread();
     }
-    if (replay_.Stop()) DrvDebug(2, "simulation thread - destroy\n");
+    DriverStopReplay(this, replay_, 2);
     return 1;
 }
 
 int CGps::StopSimulation()
 {
-    if (!replay_.Stop()) return 0;
-    DrvDebug(0, "simulation thread - destroy\n");
-    return 1;
+    return DriverStopReplay(this, replay_, 0) ? 1 : 0;
 }
 
 void CGps::ResetReaderState()

@@ -94,23 +94,22 @@ int CMicom::Destroy()
 
 int CMicom::Enable()
 {
-    if (!command_.running.load()) {
-        DrvDebug(-1, "Command thread enable error - already destroy\n");
-        return 0;
-    }
-    enabled_ = 1;
-    DrvDebug(0, "Command thread enable\n");
-    return 1;
+    return SwitchCommands(1, "enable");
 }
 
 int CMicom::Disable()
 {
+    return SwitchCommands(0, "disable");
+}
+
+int CMicom::SwitchCommands(int on, const char* what)
+{
     if (!command_.running.load()) {
-        DrvDebug(-1, "Command thread disable error - already destroy\n");
+        DrvDebug(-1, "Command thread %s error - already destroy\n", what);
         return 0;
     }
-    enabled_ = 0;
-    DrvDebug(0, "Command thread disable\n");
+    enabled_ = on;
+    DrvDebug(0, "Command thread %s\n", what);
     return 1;
 }
 

@@ -156,6 +156,8 @@ public:
 
 private:
     void Init(int id, const char* name, DriverClock* clock);
+    // Enable and Disable: only while the command thread runs.
+    int SwitchCommands(int on, const char* what);
     void CommandThread();
     // The answer to MICOM_CMD_UPGRADE_RESET: the port goes to the upgrade
     // thread.

@@ -28,7 +28,7 @@ int CObd::Destroy()
         // A reader that ended by itself (no port) is joined all the same.
         JoinEndedThread();
     }
-    if (replay_.Stop()) DrvDebug(2, "simulation thread - destroy\n");
+    DriverStopReplay(this, replay_, 2);
     return 1;
 }
 
@@ -143,9 +143,7 @@ int CObd::StartSimulation()
 
 int CObd::StopSimulation()
 {
-    if (!replay_.Stop()) return 0;
-    DrvDebug(0, "simulation thread - destroy\n");
-    return 1;
+    return DriverStopReplay(this, replay_, 0) ? 1 : 0;
 }
 
 void CObd::SimulationThread()

@@ -8,6 +8,11 @@
 
 #include "driver_clock.h"
 #include "driver_table.h"
+#include "side_thread.h"
+
+// Stops a driver's replay thread; when it ran, the "simulation thread -
+// destroy" line at `level` and true.
+bool DriverStopReplay(CDriverBase* driver, DriverSideThread& replay, int level);
 
 class DriverReplayFile {
 public:
