@@ -113,32 +113,30 @@ int CMicom::SwitchCommands(int on, const char* what)
     return 1;
 }
 
+int CMicom::Reported(const char* call, int value)
+{
+    DrvDebug(4, "%s - %d\n", call, value);
+    return value;
+}
+
 int CMicom::GetMicomKey()
 {
-    const int v = key_.load();
-    DrvDebug(4, "GetMicomKey - %d\n", v);
-    return v;
+    return Reported("GetMicomKey", key_.load());
 }
 
 int CMicom::GetMicomACC()
 {
-    const int v = acc_.load();
-    DrvDebug(4, "GetMicomACC - %d\n", v);
-    return v;
+    return Reported("GetMicomACC", acc_.load());
 }
 
 int CMicom::GetMicomDC()
 {
-    const int v = dc_.load();
-    DrvDebug(4, "GetMicomDC - %d\n", v);
-    return v;
+    return Reported("GetMicomDC", dc_.load());
 }
 
 int CMicom::GetMicomTemperature()
 {
-    const int v = temperature_.load();
-    DrvDebug(4, "GetMicomTemperature - %d\n", v);
-    return v;
+    return Reported("GetMicomTemperature", temperature_.load());
 }
 
 void CMicom::GetVersion(char* out, size_t size)

@@ -158,6 +158,8 @@ private:
     void Init(int id, const char* name, DriverClock* clock);
     // Enable and Disable: only while the command thread runs.
     int SwitchCommands(int on, const char* what);
+    // The getters' line at level 4; returns `value`.
+    int Reported(const char* call, int value);
     void CommandThread();
     // The answer to MICOM_CMD_UPGRADE_RESET: the port goes to the upgrade
     // thread.
