@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "bbroot.h"
+#include "board_io.h"
 #include "card_path.h"
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
@@ -52,12 +53,6 @@ const char* EventName(int id)
         default:
             return nullptr;
     }
-}
-
-bool Exists(const std::string& unitPath)
-{
-    struct stat st;
-    return stat(BBPath(unitPath).c_str(), &st) == 0;
 }
 
 void CopyName(char* to, const char* from)
@@ -202,7 +197,7 @@ void CKSIntegrity::DeleteIntegirity()
     const std::string listPath = BBPath(std::string(kCard) + "/" + kDeleteList);
     FILE* out = std::fopen(listPath.c_str(), "wb");
     FILE* in = nullptr;
-    if (!Exists(kDeleteLog)) {
+    if (!BBFileExists(kDeleteLog)) {
         Log(-1, "DeleteIntegirity. delete log(%s) is not found.\n", kDeleteLog);
     } else if (!(in = std::fopen(BBPath(kDeleteLog).c_str(), "rb"))) {
         Log(-1, "DeleteIntegirity. delete log(%s) open fail.\n", kDeleteLog);
@@ -214,7 +209,7 @@ void CKSIntegrity::DeleteIntegirity()
             char path[kRecordSize];
             std::memcpy(path, record, sizeof path);
             path[std::strcspn(path, "\r\n")] = '\0';
-            const bool present = Exists(path);
+            const bool present = BBFileExists(path);
             if (!present && out) std::fputs(record, out);
             const char* slash = std::strrchr(path, '/');
             CopyName(e->name, slash ? slash + 1 : path);
@@ -233,7 +228,7 @@ void CKSIntegrity::ChangeIntegirity()
     for (const char* folder : kChangeFolders) {
         if (full) break;
         const std::string dir = std::string(kCard) + "/" + folder;
-        if (!Exists(dir)) {
+        if (!BBFileExists(dir)) {
             Log(-1, "folder  - %s is not exist.\n", dir.c_str());
             continue;
         }

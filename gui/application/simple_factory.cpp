@@ -1,9 +1,8 @@
 #include "simple_factory.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
-#include "bbroot.h"
+#include "board_io.h"
 #include "cmd_runner.h"
 #include "gui_api.h"
 #include "gui_msg_ids.h"
@@ -20,12 +19,6 @@ constexpr int H = 320;
 const char kMicOn[] = "amixer -c 0 sset 'SPXMIX Mixer Mic1',0 on";
 const char kMicOff[] = "amixer -c 0 sset 'SPXMIX Mixer Mic1',0 off";
 const char kCardDevice[] = "mmcblk0";
-
-bool Exists(const std::string& unitPath)
-{
-    struct stat st;
-    return stat(BBPath(unitPath).c_str(), &st) == 0;
-}
 
 const char* OkOr(bool ok)
 {
@@ -119,7 +112,7 @@ void CSimpleFactory::DrawStatus()
     else
         std::snprintf(value[1], sizeof value[1], ": ----/--/-- --:--:--(Ext RTC Error)");
     const std::string dev = std::string("/dev/") + kCardDevice;
-    std::snprintf(value[2], sizeof value[2], ": %s", Exists(dev) || Exists(dev + "p1") ? "IN" : "OUT");
+    std::snprintf(value[2], sizeof value[2], ": %s", BBFileExists(dev) || BBFileExists(dev + "p1") ? "IN" : "OUT");
     std::snprintf(value[3], sizeof value[3], ": %s(L:%s, R:%s, C:%s)", OkOr(m_touched), Mark(m_touchLeft),
                   Mark(m_touchRight), Mark(m_touchCenter));
     const float now[3] = {t.gsensorX, t.gsensorY, t.gsensorZ};
