@@ -172,46 +172,6 @@ CListSetting::~CListSetting()
     CListSetting::Exit();
 }
 
-int CListSetting::GetID()
-{
-    return m_id;
-}
-
-const char* CListSetting::GetName()
-{
-    return m_name;
-}
-
-void CListSetting::Init()
-{
-    Log(0, "Init\n");
-}
-
-void CListSetting::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-    DeleteWindow();
-}
-
-void CListSetting::Update() {}
-
-void CListSetting::DeleteWindow()
-{
-    delete m_window;
-    m_window = nullptr;
-}
-
-void CListSetting::ShowWindow(CWindowBase* window)
-{
-    DeleteWindow();
-    m_window = window;
-    if (!m_window) return;
-    m_window->DrawAll(0);
-    m_window->UpdateArea();
-}
-
 void CListSetting::Reload()
 {
     Log(0, "Reload\n");
@@ -302,13 +262,6 @@ void CListSetting::GotoItem(int position)
     ShowWindow(BuildSettingItemWindow(m_surface, m_fonts, m_rect.x, m_rect.y, m_rect.w, m_rect.h, &m_info));
 }
 
-void CListSetting::Redraw()
-{
-    if (!m_window) return;
-    m_window->DrawAll(0);
-    m_window->UpdateArea();
-}
-
 void CListSetting::TurnPage(bool items, bool back)
 {
     int32_t& first = items ? m_info.itemIndex : m_info.listIndex;
@@ -322,7 +275,7 @@ void CListSetting::TurnPage(bool items, bool back)
         if (!(total > page && total > first + page)) return;
         first += page;
     }
-    Redraw();
+    RedrawWindow();
 }
 
 void CListSetting::ChooseValue(int position)

@@ -8,26 +8,21 @@
 #include <cstdint>
 #include <ctime>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 #include "setting_callbacks.h"
 #include "tarsk_info.h"
 
 class CWindowBase;
 
-class CListSetting : public CApplicationBase {
+class CListSetting : public CWindowScreen {
 public:
     CListSetting(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CListSetting() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     // Safe to repeat: GotoLive runs it and the registry runs it again when
     // the live view takes over.
     void Exit() override;
-    void Update() override;
     void Reload() override;
     void onKeyEvent(int event, int key) override;
     void onTimerEvent(int timerId) override;
@@ -51,9 +46,6 @@ public:
     const CWindowBase* CurrentWindow() const { return m_window; }
 
 private:
-    void DeleteWindow();
-    void ShowWindow(CWindowBase* window);
-    void Redraw();
     void OnWindowEvent(int eventId);
     // The value page's (items) or the category page's rows a page back
     // (back) or on, while there is one; redraws what turned.
@@ -103,7 +95,6 @@ private:
     int32_t m_formatSD = 0;
     int32_t m_liveOffRequest = 0;
     int32_t m_adasRegion[3] = {0, 0, 0};
-    CWindowBase* m_window = nullptr;
     struct tm m_timeSet {};
     uint8_t m_timeChanged = 0;
     uint8_t m_settingChanged = 0;

@@ -199,29 +199,6 @@ CNotification::~CNotification()
     CNotification::Exit();
 }
 
-int CNotification::GetID()
-{
-    return m_id;
-}
-
-const char* CNotification::GetName()
-{
-    return m_name;
-}
-
-void CNotification::Init()
-{
-    Log(0, "Init\n");
-}
-
-void CNotification::Reset(SDL_Surface* surface, FontTable* fonts)
-{
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
-    DeleteWindow();
-}
-
 void CNotification::Exit()
 {
     Log(0, "Exit\n");
@@ -232,9 +209,7 @@ void CNotification::Exit()
 
 void CNotification::Update()
 {
-    if (m_type == 0 || !m_window) return;
-    m_window->DrawAll(0);
-    m_window->UpdateArea();
+    if (m_type != 0) RedrawWindow();
 }
 
 void CNotification::Reload()
@@ -257,12 +232,6 @@ void CNotification::Show(int type, int param)
 void CNotification::KillTimers()
 {
     for (int id : kScreenTimers) KillTimer(id);
-}
-
-void CNotification::DeleteWindow()
-{
-    delete m_window;
-    m_window = nullptr;
 }
 
 void CNotification::ShowNotification(int type, int param)

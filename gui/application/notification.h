@@ -8,20 +8,16 @@
 #include <SDL.h>
 #include <cstdint>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 
 class CWindowBase;
 
-class CNotification : public CApplicationBase {
+class CNotification : public CWindowScreen {
 public:
     CNotification(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CNotification() override;
 
-    int GetID() override;
-    const char* GetName() override;
-    void Init() override;
-    void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
     void Update() override;
     void Reload() override;
@@ -42,11 +38,9 @@ private:
     void onInputEvent(int kind, int event, int a, int b);
     void ShowNotification(int type, int param);
     void OnWindowEvent(int eventId);
-    void DeleteWindow();
     void KillTimers();
     void DrawEncoderError(int type, int code);
 
     int32_t m_cardNumber = 0;
     int32_t m_type = 0;
-    CWindowBase* m_window = nullptr;
 };

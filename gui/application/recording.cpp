@@ -93,16 +93,6 @@ CRecording::~CRecording()
     CRecording::Exit();
 }
 
-int CRecording::GetID()
-{
-    return m_id;
-}
-
-const char* CRecording::GetName()
-{
-    return m_name;
-}
-
 void CRecording::Init()
 {
     Log(0, "Init\n");

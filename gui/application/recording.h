@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <ctime>
 
-#include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_base.h"
 #include "tarsk_info.h"
 
 class CWindowBase;
@@ -151,13 +151,11 @@ using PipDragLog = void (*)(void* context, int level, const char* line);
 int PipDragDestination(int rearNum, int pipType, int pipPosition, int dragMirror, int x0, int y0, int x1, int y1,
                        PipDragLog log, void* context);
 
-class CRecording : public CApplicationBase {
+class CRecording : public CScreen {
 public:
     CRecording(int id, const char* name, SDL_Surface* surface, FontTable* fonts);
     ~CRecording() override;
 
-    int GetID() override;
-    const char* GetName() override;
     void Init() override;
     void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
