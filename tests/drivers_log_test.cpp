@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +28,7 @@
 #include "settings.h"
 #include "system_msg.h"
 #include "temp.h"
+#include "text_order.h"
 
 namespace {
 
@@ -41,10 +41,7 @@ const char kDir[] = "/mnt/mmc/CONFIG/";
 // marked when it has none.
 std::string After(const std::string& line)
 {
-    static const char kShape[] = "[dddd/dd/dd-dd:dd:dd]";
-    bool stamped = line.size() >= 21;
-    for (size_t i = 0; stamped && i < 21; ++i)
-        stamped = kShape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == kShape[i];
+    const bool stamped = bbtest::HasShape(line.substr(0, 21), "[dddd/dd/dd-dd:dd:dd]");
     return stamped ? line.substr(21) : "(no stamp) " + line;
 }
 

@@ -23,6 +23,7 @@
 #include "sdcard.h"
 #include "sdcard_text.h"
 #include "system_msg.h"
+#include "text_order.h"
 #include "trace.h"
 #include "uevent.h"
 
@@ -133,13 +134,7 @@ public:
         std::string sector = sb.read("/dev/mmcblk0");
         return sector.size() >= 512 ? static_cast<unsigned char>(sector[0x1C2]) : -1;
     }
-    size_t Count(const std::string& text) const
-    {
-        const std::string log = Log();
-        size_t n = 0;
-        for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
-        return n;
-    }
+    size_t Count(const std::string& text) const { return bbtest::Count(Log(), text); }
 
     bbtest::Sandbox sb;
     std::unique_ptr<CSDcard> drv;

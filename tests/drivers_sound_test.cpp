@@ -31,6 +31,7 @@
 #include "sim_codec.h"
 #include "sound_table.h"
 #include "speaker.h"
+#include "text_order.h"
 
 namespace {
 
@@ -58,12 +59,7 @@ std::vector<long> MicChain()
 const std::vector<long> kMicOn = {1, 160, 10, 160};
 const std::vector<long> kMicOff = {0, 0, 0, 0};
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+using bbtest::Count;
 
 std::vector<std::string> Lines(const std::string& text)
 {

@@ -17,6 +17,7 @@
 #include "log_capture.h"
 #include "sandbox.h"
 #include "sim_pmic.h"
+#include "text_order.h"
 #include "watchdog.h"
 
 namespace {
@@ -32,12 +33,7 @@ std::string Trim(std::string s)
     return s;
 }
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
-    return n;
-}
+using bbtest::Count;
 
 class Watchdog : public testing::Test {
 protected:

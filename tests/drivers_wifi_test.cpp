@@ -8,6 +8,7 @@
 
 #include "log_capture.h"
 #include "sandbox.h"
+#include "text_order.h"
 #include "wifi.h"
 
 namespace {
@@ -17,12 +18,7 @@ using testing::Not;
 
 const char kPower[] = "/sys/class/gpio/gpio195/value";
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+using bbtest::Count;
 
 TEST(WifiPower, OnFromCreationOffAndTheRecordedState)
 {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "gui_screenshot.h"
 #include "log_capture.h"
 #include "sandbox.h"
+#include "text_order.h"
 
 namespace {
 
@@ -38,11 +38,7 @@ uint32_t Le16(const std::string& b, size_t at)
 // "YYYYMMDD-HHMMSS-mmm.bmp"
 bool ShotName(const std::string& name)
 {
-    const std::string form = "dddddddd-dddddd-ddd.bmp";
-    if (name.size() != form.size()) return false;
-    for (size_t i = 0; i < form.size(); ++i)
-        if (form[i] == 'd' ? !std::isdigit(uint8_t(name[i])) : name[i] != form[i]) return false;
-    return true;
+    return bbtest::HasShape(name, "dddddddd-dddddd-ddd.bmp");
 }
 
 class GuiScreenShot : public ::testing::Test {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <string>
 #include <sys/stat.h>
@@ -29,11 +28,7 @@ std::vector<std::string> Entries(const std::string& dir)
 
 bool ShotName(const std::string& name)
 {
-    const std::string form = "dddddddd-dddddd-ddd.bmp";
-    if (name.size() != form.size()) return false;
-    for (size_t i = 0; i < form.size(); ++i)
-        if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != form[i]) return false;
-    return true;
+    return bbtest::HasShape(name, "dddddddd-dddddd-ddd.bmp");
 }
 
 TEST(GuiSelfTest, ImgShowsEveryImageInIdOrder)

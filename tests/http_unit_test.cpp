@@ -19,6 +19,7 @@
 #include "quonta_info.h"
 #include "sandbox.h"
 #include "settings_access.h"
+#include "text_order.h"
 
 namespace {
 
@@ -190,12 +191,7 @@ std::vector<std::string> DriveList(bbtest::Sandbox& box, int port)
     return names;
 }
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+using bbtest::Count;
 
 // The phone's whole road on the unit, with the real supervisor between the
 // phone and the recorder: recording stops through the supervisor, the

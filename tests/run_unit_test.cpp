@@ -11,18 +11,14 @@
 #include "ipc_ids.h"
 #include "run_unit.h"
 #include "sandbox.h"
+#include "text_order.h"
 
 namespace {
 
 const char kRecording[] = "APP_MSG_ID_UI_ENCODING_STARTED(";
 const char kRestart[] = "run-unit: simulated reboot, starting tarsk again";
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
-    return n;
-}
+using bbtest::Count;
 
 class RunUnitTest : public ::testing::Test {
 protected:

@@ -56,12 +56,7 @@ bool IsThere(const std::string& hostPath)
     return lstat(hostPath.c_str(), &st) == 0;
 }
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+using bbtest::Count;
 
 using bbtest::InOrder;
 

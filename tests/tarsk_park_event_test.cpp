@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -14,6 +13,7 @@
 #include "app_park_event.h"
 #include "settings_access.h"
 #include "tarsk_harness.h"
+#include "text_order.h"
 
 namespace {
 
@@ -25,11 +25,7 @@ const std::string kNul(APP_PARK_EVENT_SIZE, '\0');
 // "YYYY/MM/DD hh:mm:ss"
 bool IsTime(const std::string& s)
 {
-    const std::string shape = "dddd/dd/dd dd:dd:dd";
-    if (s.size() != shape.size()) return false;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != shape[i]) return false;
-    return true;
+    return bbtest::HasShape(s, "dddd/dd/dd dd:dd:dd");
 }
 
 class ParkEvent : public tarsktest::SupervisorCore {

@@ -53,12 +53,7 @@ bool QueuesLeft()
     return left;
 }
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
-    return n;
-}
+using bbtest::Count;
 
 using bbtest::InOrder;
 

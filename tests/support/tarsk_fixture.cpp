@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text_order.h"
+
 namespace bbtest {
 
 TarskWithStandIns::TarskWithStandIns(std::vector<std::string> standIns) : standIns_(std::move(standIns)) {}
@@ -46,10 +48,7 @@ pid_t TarskWithStandIns::StartTarsk(const std::vector<std::string>& args, const 
 
 size_t TarskWithStandIns::LogCount(const std::string& text) const
 {
-    const std::string log = Log();
-    size_t n = 0;
-    for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) ++n;
-    return n;
+    return Count(Log(), text);
 }
 
 bool TarskWithStandIns::WaitLogged(const std::string& text, size_t times, std::chrono::seconds wait)

@@ -29,6 +29,7 @@
 #include "ipc_msg.h"
 #include "ipc_service.h"
 #include "sandbox.h"
+#include "text_order.h"
 
 namespace bbtest {
 
@@ -82,12 +83,7 @@ public:
     {
         return WaitFor([&] { return Count(Log(), text) >= count; }, timeout);
     }
-    static int Count(const std::string& text, const std::string& piece)
-    {
-        int n = 0;
-        for (size_t pos = text.find(piece); pos != std::string::npos; pos = text.find(piece, pos + piece.size())) ++n;
-        return n;
-    }
+    static int Count(const std::string& text, const std::string& piece) { return int(Occurrences(text, piece)); }
 
     // Until velmo has handled everything sent so far: an expiry of timer 12,
     // which no screen under test uses, answers with its line after the
