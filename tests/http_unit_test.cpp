@@ -30,14 +30,12 @@ using httptest::Reply;
 // Waits for the supervisor's message `id`, keeping every one seen.
 bool Await(int id, std::vector<int>* seen, int timeoutMs = 15000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        IPC_MSG msg;
-        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, 200) <= 0) continue;
-        seen->push_back(msg.id);
-        if (msg.id == id) return true;
-    }
-    return false;
+    return bbtest::ReceiveTarskUntil(
+        [&](const IPC_MSG& msg) {
+            seen->push_back(msg.id);
+            return msg.id == id;
+        },
+        timeoutMs, 200);
 }
 
 TEST(HttpUnit, ThePhoneLogsInAndListsWhileTheRecorderRecords)
@@ -46,12 +44,8 @@ TEST(HttpUnit, ThePhoneLogsInAndListsWhileTheRecorderRecords)
     bbtest::Sandbox box;
     IPCMessageInit(1, "tarsk");
     box.write("/sim/media/config", "width=256\nheight=144\nfps=10\n");
-    const pid_t pid = box.start("quonta", {}, {"BB_HTTP_PORT=0", "BB_DEBUG_RECORD_NET=2"});
+    const pid_t pid = bbtest::StartRecorder(box, DriveInfo(), {"BB_HTTP_PORT=0", "BB_DEBUG_RECORD_NET=2"});
     ASSERT_GT(pid, 0);
-    const QUONTA_INFO info = DriveInfo();
-    IPC_MSG start;
-    IPCMessageFill(&start, IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof info);
-    ASSERT_EQ(IPCMessageSend(&start), 1);
     std::vector<int> seen;
     ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
     // The recorder starts its HTTP thread with the recording: no port, no test.

@@ -116,9 +116,7 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
     {
         Relay supervisor;
         const QUONTA_INFO info = httptest::DriveInfo(kFileMs);
-        IPC_MSG start;
-        IPCMessageFill(&start, IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof info);
-        ASSERT_EQ(IPCMessageSend(&start), 1);
+        bbtest::SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_START, &info, sizeof info);
         ASSERT_TRUE(bbtest::WaitFor([&] { return supervisor.Saw(IPC_MSG_ID_TARSK_ENCODING_STARTED); },
                                     std::chrono::seconds(20)))
             << box.log("quonta");

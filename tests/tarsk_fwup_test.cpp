@@ -483,6 +483,12 @@ protected:
         return out;
     }
     void Start() { pid_ = sb_.start("tarsk", {"-s", "UPGRADE"}); }
+    // The simulated board is rebooted within a minute.
+    bool Rebooted()
+    {
+        return bbtest::WaitFor([&] { return Contains(sb_.read("/sim/power.log"), "reboot"); },
+                               std::chrono::seconds(60));
+    }
     // The unit ends by itself: a reboot or a power cut.
     void ExpectUnitGone()
     {
@@ -521,9 +527,7 @@ TEST_F(UpgradeUnit, PlainFormIsWrittenRemovedAndTheUnitReboots)
     ASSERT_EQ(name, "K47-R9M_1CH_firmware_v1.05.dat");
     const std::string file = sb_.read("/mnt/mmc/" + name);
     Start();
-    ASSERT_TRUE(
-        bbtest::WaitFor([&] { return Contains(sb_.read("/sim/power.log"), "reboot"); }, std::chrono::seconds(60)))
-        << Log();
+    ASSERT_TRUE(Rebooted()) << Log();
     ExpectUnitGone();
     const std::string log = Log();
     EXPECT_TRUE(InOrder(log, {"blackbox upgrade mode.", "[FWUP] rename ok:/mnt/mmc/firmware.bin\n",
@@ -608,9 +612,7 @@ TEST_F(UpgradeUnit, AnInvalidFileIsRemovedAndTheUnitRebootsUnwritten)
         sb_.write("/sim/power.log", "");
         Bbsim({"firmware", "make", kind});
         Start();
-        ASSERT_TRUE(
-            bbtest::WaitFor([&] { return Contains(sb_.read("/sim/power.log"), "reboot"); }, std::chrono::seconds(60)))
-            << Log();
+        ASSERT_TRUE(Rebooted()) << Log();
         ExpectUnitGone();
         const std::string log = Log();
         EXPECT_TRUE(InOrder(log, {"[FWUP] FWUpgradeFileAnalyze Fail.\n",
