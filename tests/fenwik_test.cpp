@@ -17,6 +17,7 @@ extern "C" {
 
 #include "fenwik_info.h"
 #include "ipc_ids.h"
+#include "ipc_peer.h"
 #include "ipc_service.h"
 #include "media_files.h"
 #include "recordings.h"
@@ -73,9 +74,7 @@ protected:
 
     void Send(int id, const void* payload = nullptr, int length = 0)
     {
-        IPC_MSG m;
-        IPCMessageFill(&m, IPC_MSG_TYPE_FENWIK, id, payload, length);
-        ASSERT_GT(IPCMessageSend(&m), 0);
+        bbtest::SendIpc(IPC_MSG_TYPE_FENWIK, id, payload, length);
     }
     void SendInt(int id, int32_t v) { Send(id, &v, sizeof v); }
     void Play(const FENWIK_INFO& r) { Send(IPC_MSG_ID_FENWIK_PLAY, &r, sizeof r); }
@@ -84,21 +83,19 @@ protected:
     bool Await(int id, Report* out = nullptr, const std::function<bool(const FENWIK_INFO&)>& accept = nullptr,
                milliseconds timeout = seconds(10))
     {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < until) {
-            IPC_MSG m;
-            if (IPCMessageReceiveTimed(&m, IPC_MSG_TYPE_VELMO, 50) <= 0) continue;
-            Report r;
-            r.id = m.id;
-            std::memcpy(&r.info, m.payload, std::min<size_t>(sizeof r.info, size_t(std::max(m.length, 0))));
-            EXPECT_EQ(m.length, FENWIK_INFO_SIZE) << m.id;
-            seen_.push_back(r);
-            if (r.id == id && (!accept || accept(r.info))) {
+        return bbtest::ReceiveUntil(
+            IPC_MSG_TYPE_VELMO,
+            [&](const IPC_MSG& m) {
+                Report r;
+                r.id = m.id;
+                std::memcpy(&r.info, m.payload, std::min<size_t>(sizeof r.info, size_t(std::max(m.length, 0))));
+                EXPECT_EQ(m.length, FENWIK_INFO_SIZE) << m.id;
+                seen_.push_back(r);
+                if (r.id != id || (accept && !accept(r.info))) return false;
                 if (out) *out = r;
                 return true;
-            }
-        }
-        return false;
+            },
+            timeout, 50);
     }
     int Seen(int id) const
     {

@@ -30,12 +30,13 @@ using httptest::Reply;
 // Waits for the supervisor's message `id`, keeping every one seen.
 bool Await(int id, std::vector<int>* seen, int timeoutMs = 15000)
 {
-    return bbtest::ReceiveTarskUntil(
+    return bbtest::ReceiveUntil(
+        IPC_MSG_TYPE_TARSK,
         [&](const IPC_MSG& msg) {
             seen->push_back(msg.id);
             return msg.id == id;
         },
-        timeoutMs, 200);
+        std::chrono::milliseconds(timeoutMs), 200);
 }
 
 TEST(HttpUnit, ThePhoneLogsInAndListsWhileTheRecorderRecords)

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "ipc_ids.h"
+#include "ipc_peer.h"
 #include "ipc_service.h"
 #include "log_capture.h"
 #include "media_files.h"
@@ -111,14 +112,14 @@ protected:
     // Takes the engine's messages to the player up to `id`; false when it did not come.
     static bool AwaitEngine(int id, milliseconds timeout = std::chrono::seconds(10), int* seen = nullptr)
     {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < until) {
-            IPC_MSG msg;
-            if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_FENWIK, 50) <= 0) continue;
-            if (seen && msg.id == id) ++*seen;
-            if (msg.id == id) return true;
-        }
-        return false;
+        return bbtest::ReceiveUntil(
+            IPC_MSG_TYPE_FENWIK,
+            [&](const IPC_MSG& msg) {
+                if (msg.id != id) return false;
+                if (seen) ++*seen;
+                return true;
+            },
+            timeout, 50);
     }
 
     Sandbox box_{false};

@@ -71,13 +71,14 @@ struct Supervisor {
     {
         for (const Report& r : seen)
             if (r.id == id && (!accept || accept(r)) && Unclaimed(&r)) return Claim(&r);
-        return bbtest::ReceiveTarskUntil(
+        return bbtest::ReceiveUntil(
+            IPC_MSG_TYPE_TARSK,
             [&](const IPC_MSG& msg) {
                 Take(msg);
                 const Report& r = seen.back();
                 return r.id == id && (!accept || accept(r)) && Claim(&r);
             },
-            timeoutMs, 100);
+            std::chrono::milliseconds(timeoutMs), 100);
     }
     // Asks the recorder to stop recording and receives until it says it stopped.
     bool StopRecording()

@@ -48,23 +48,25 @@ struct Supervisor {
     // Receives until `id` arrives (true) or the time runs out.
     bool Await(int id, int timeoutMs = 20000)
     {
-        return bbtest::ReceiveTarskUntil(
+        return bbtest::ReceiveUntil(
+            IPC_MSG_TYPE_TARSK,
             [&](const IPC_MSG& msg) {
                 Take(msg);
                 return msg.id == id;
             },
-            timeoutMs, 100);
+            std::chrono::milliseconds(timeoutMs), 100);
     }
     // Receives until `n` file-closed reports have arrived in all.
     bool AwaitInfDone(size_t n, int timeoutMs = 60000)
     {
         if (infDone.size() >= n) return true;
-        return bbtest::ReceiveTarskUntil(
+        return bbtest::ReceiveUntil(
+            IPC_MSG_TYPE_TARSK,
             [&](const IPC_MSG& msg) {
                 Take(msg);
                 return infDone.size() >= n;
             },
-            timeoutMs, 100);
+            std::chrono::milliseconds(timeoutMs), 100);
     }
     // Asks the recorder to stop recording and receives until it says it stopped.
     bool StopRecording(int timeoutMs = 20000)

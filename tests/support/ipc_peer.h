@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "ipc_msg.h"
 #include "ipc_service.h"
@@ -25,15 +26,32 @@ inline void SendToTarsk(int id, const void* data = nullptr, int length = 0)
     SendIpc(IPC_MSG_TYPE_TARSK, id, data, length);
 }
 
+// Receives on `type`, each message handed to `take`, until `take` returns
+// true (true) or `wait` has passed (false); one receive waits pollMs at the
+// most.
+inline bool ReceiveUntil(int type, const std::function<bool(const IPC_MSG&)>& take, std::chrono::milliseconds wait,
+                         int pollMs)
+{
+    const auto end = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < end) {
+        IPC_MSG msg;
+        if (IPCMessageReceiveTimed(&msg, type, pollMs) <= 0) continue;
+        if (take(msg)) return true;
+    }
+    return false;
+}
+
 // Receives on `type` until message `id` comes (into *out); the others are
 // skipped. False when it does not come within `wait`.
 inline bool AwaitIpc(int type, int id, IPC_MSG* out, std::chrono::milliseconds wait)
 {
-    const auto end = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < end) {
-        if (IPCMessageReceiveTimed(out, type, 200) > 0 && out->id == id) return true;
-    }
-    return false;
+    return ReceiveUntil(
+        type,
+        [&](const IPC_MSG& msg) {
+            *out = msg;
+            return msg.id == id;
+        },
+        wait, 200);
 }
 
 }  // namespace bbtest

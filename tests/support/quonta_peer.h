@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -63,30 +62,17 @@ inline pid_t StartRecorder(Sandbox& box, const QUONTA_INFO& info, const std::vec
     return pid;
 }
 
-// Receives on the supervisor's type, each message handed to `take`, until
-// `take` returns true (true) or timeoutMs have passed (false); one receive
-// waits pollMs at the most.
-inline bool ReceiveTarskUntil(const std::function<bool(const IPC_MSG&)>& take, int timeoutMs, int pollMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        IPC_MSG msg;
-        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_TARSK, pollMs) <= 0) continue;
-        if (take(msg)) return true;
-    }
-    return false;
-}
-
 // Receives on the supervisor's type until `id` arrives; every message on the
 // way is kept. False when it does not come within the time.
 inline bool AwaitTarsk(int id, std::vector<IPC_MSG>* seen, int timeoutMs = 15000)
 {
-    return ReceiveTarskUntil(
+    return ReceiveUntil(
+        IPC_MSG_TYPE_TARSK,
         [&](const IPC_MSG& msg) {
             seen->push_back(msg);
             return msg.id == id;
         },
-        timeoutMs, 200);
+        std::chrono::milliseconds(timeoutMs), 200);
 }
 
 // A recording's media duration by ffprobe, in seconds (-1 when it does not play).
