@@ -107,11 +107,15 @@ struct Supervisor {
     }
 
 private:
-    std::vector<const Report*> claimed_;
-    bool Unclaimed(const Report* r) const { return std::find(claimed_.begin(), claimed_.end(), r) == claimed_.end(); }
+    std::vector<size_t> claimed_;  // places in `seen`, which moves as it grows
+    size_t Place(const Report* r) const { return size_t(r - seen.data()); }
+    bool Unclaimed(const Report* r) const
+    {
+        return std::find(claimed_.begin(), claimed_.end(), Place(r)) == claimed_.end();
+    }
     bool Claim(const Report* r)
     {
-        claimed_.push_back(r);
+        claimed_.push_back(Place(r));
         return true;
     }
 };
