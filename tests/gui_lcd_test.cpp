@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui_api.h"
@@ -92,6 +94,43 @@ TEST(GuiLcd, FillAndUpdateReachThePanel)
     ASSERT_EQ(GuiDrawFillRect(d, SDL_Rect{0, 0, 480, 320}, GuiGetColor(d, 0xFF0000)), 1);
     ASSERT_EQ(GuiUpdateSurface(d), 0);
     EXPECT_EQ(Shown(unit.box, 479, 319), "0000ff\n");
+}
+
+// A screenshot taken while the GUI pans frame after frame shows one whole
+// frame, never the top of one and the bottom of the next.
+TEST(GuiLcd, AScreenshotDuringPansShowsOneWholeFrame)
+{
+    PanelUnit unit;
+    ASSERT_TRUE(unit.display.ok()) << unit.display.error();
+    SDL_Surface* d = unit.display.drawing();
+    std::atomic<bool> stop{false};
+    std::atomic<int> pans{0};
+    std::thread painter([&] {
+        for (Uint32 colour = 0xFF0000; !stop.load(); colour ^= 0xFF00FF) {
+            GuiDrawFillRect(d, SDL_Rect{0, 0, 480, 320}, GuiGetColor(d, colour));
+            if (GuiUpdateSurface(d) == 0) ++pans;
+        }
+    });
+    ASSERT_TRUE(bbtest::WaitFor([&] { return pans.load() > 0; }));
+    const std::string shot = unit.box.path("/tmp/shot.png");
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        int rc = -1;
+        Bbsim(unit.box, {"screen", shot, "--osd"}, &rc);
+        ASSERT_EQ(rc, 0);
+        SDL_Surface* image = nullptr;
+        GuiLoadImage(&image, "/tmp/shot.png");
+        ASSERT_NE(image, nullptr);
+        const Uint32 first = bbtest::PixelAt(image, 0, 0);
+        EXPECT_TRUE(first == 0xFFFF0000u || first == 0xFF0000FFu) << std::hex << first;
+        int other = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 480; ++x) other += bbtest::PixelAt(image, x, y) != first;
+        GuiFreeSurface(image);
+        EXPECT_EQ(other, 0) << "pixels of another frame";
+    }
+    stop = true;
+    painter.join();
 }
 
 TEST(GuiLcd, UpdateWithoutCopyPansTheDisplayAsItWas)

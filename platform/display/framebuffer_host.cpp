@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,13 @@ int BBFbPan(int fd, struct fb_var_screeninfo* var)
     if (!s.pixels) return 0;
     const int rows = std::min(yres, s.height);
     const size_t used = size_t(std::min(xres, s.width)) * 4;
+    // A frame is copied whole under the file's lock: a reader of the panel
+    // (bbsim screen) sees it before or after, never half of it.
+    struct Locked {
+        int fd;
+        ~Locked() { flock(fd, LOCK_UN); }
+    } locked{fd};
+    flock(fd, LOCK_EX);
     if (uint8_t* fb = Mapped(fd, row * size_t(yres))) {
         for (int y = 0; y < rows; ++y) std::memcpy(fb + row * size_t(y), s.pixels + size_t(y) * size_t(s.pitch), used);
         return 0;

@@ -1,8 +1,12 @@
 #include "lcd_view.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include "bbroot.h"
 #include "board_io.h"
 #include "panel_host.h"
 
@@ -32,7 +36,13 @@ bool BBLcdRead(BBLcdImage* lcd)
     lcd->width = panel.xres;
     lcd->height = panel.yres;
     const size_t count = size_t(panel.xres) * size_t(panel.yres);
-    lcd->fb = ReadWords("/dev/fb0", count);
+    {
+        // Under the pan's lock (framebuffer_host.cpp): one whole frame.
+        const int lock = open(BBPath("/dev/fb0").c_str(), O_RDONLY | O_CLOEXEC);
+        if (lock >= 0) flock(lock, LOCK_SH);
+        lcd->fb = ReadWords("/dev/fb0", count);
+        if (lock >= 0) close(lock);
+    }
     lcd->video = ReadWords("/sim/lcd.video", count);
     return true;
 }
