@@ -11,8 +11,8 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_process.h"
 #include "app_prompt.h"

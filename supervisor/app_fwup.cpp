@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app_interim.h"
+#include "app_drivers.h"
 #include "app_process.h"
 #include "app_prompt.h"
 #include "app_signal.h"

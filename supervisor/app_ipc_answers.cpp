@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app_device.h"
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_ipc.h"
 #include "app_log.h"
 #include "app_quonta_info.h"

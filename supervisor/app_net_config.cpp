@@ -11,8 +11,8 @@
 
 #include "app_card_files.h"
 #include "app_device.h"
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_send.h"
 #include "app_state.h"

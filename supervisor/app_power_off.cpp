@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "app_debug_files.h"
-#include "app_interim.h"
+#include "app_drivers.h"
 #include "app_log.h"
 #include "app_park_event.h"
 #include "app_prompt.h"

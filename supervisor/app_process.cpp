@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app_device.h"
-#include "app_interim.h"
+#include "app_drivers.h"
 #include "app_log.h"
 #include "app_state.h"
 #include "bbroot.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app_device.h"
-#include "app_interim.h"
+#include "app_drivers.h"
 #include "app_log.h"
 #include "app_state.h"
 #include "driver_manager.h"

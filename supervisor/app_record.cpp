@@ -9,8 +9,8 @@
 
 #include "app_debug_files.h"
 #include "app_device.h"
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_park_event.h"
 #include "app_process.h"

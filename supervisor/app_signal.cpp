@@ -10,8 +10,8 @@
 #include <sys/msg.h>
 #include <unistd.h>
 
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_ipc.h"
 #include "app_log.h"
 #include "app_process.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app_device.h"
-#include "app_interim.h"
+#include "app_drivers.h"
 #include "app_log.h"
 #include "app_park_event.h"
 #include "app_send.h"

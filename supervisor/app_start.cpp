@@ -6,7 +6,7 @@
 
 #include "app_core.h"
 #include "app_device.h"
-#include "app_interim.h"
+#include "app_drivers.h"
 #include "app_ipc.h"
 #include "app_log.h"
 #include "app_power_off.h"

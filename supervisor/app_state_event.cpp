@@ -14,8 +14,8 @@
 #include <mutex>
 
 #include "app_device.h"
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_prompt.h"
 #include "app_record.h"

@@ -9,8 +9,8 @@
 
 #include <mutex>
 
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_record.h"
 #include "app_send.h"

@@ -12,8 +12,8 @@
 
 #include "app_debug_files.h"
 #include "app_device.h"
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_net_config.h"
 #include "app_prompt.h"

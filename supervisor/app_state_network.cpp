@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "app_device.h"
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_net_config.h"
 #include "app_power_off.h"

@@ -1,7 +1,7 @@
 // State machine: the system requests that end a cycle without a power
 // command, and the stop requested by a signal.
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_prompt.h"
 #include "app_signal.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app_card_files.h"
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_prompt.h"
 #include "app_record.h"

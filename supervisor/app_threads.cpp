@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "app_interim.h"
+#include "app_drivers.h"
 #include "app_ipc.h"
 #include "app_log.h"
 #include "app_process.h"

@@ -1,8 +1,8 @@
 #include "app_wifi.h"
 
 #include "app_device.h"
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_log.h"
 #include "app_prompt.h"
 #include "app_send.h"

@@ -19,8 +19,8 @@
 
 #include "app_core.h"
 #include "app_device.h"
+#include "app_drivers.h"
 #include "app_ids.h"
-#include "app_interim.h"
 #include "app_process.h"
 #include "app_quonta_info.h"
 #include "app_record.h"

@@ -1,4 +1,4 @@
-#include "app_interim.h"
+#include "app_drivers.h"
 
 #include "app_log.h"
 #include "app_process.h"

@@ -1,10 +1,7 @@
-// Operations of supervisor modules that are not in the tree yet, in the
-// reduced form this frame needs to run: record control, the transfer
-// queue, the card's trigger files, and the few driver calls of drivers not
-// built yet. This is the supervisor's one file of them: each
-// goes from app_interim.cpp (and its declaration to the module's header)
-// when its module defines it; the declarations keep their final names and
-// signatures.
+// The supervisor's calls into its drivers, as record-mode control, the
+// state machine and the IPC answers make them: each goes to the driver
+// through the driver manager's references, and without that driver does what
+// the unit does then (nothing, or the reading a missing driver gives).
 #pragma once
 
 #include <cstdint>
