@@ -40,6 +40,17 @@ std::string TemporaryBeside(const std::string& path)
     return path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++count);
 }
 
+// Flushes the folder holding `path`, so that a rename in it reaches the
+// medium.
+void SyncFolderOf(const std::string& path)
+{
+    const int dfd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
 }  // namespace
 
 bool BBWriteAll(int fd, const void* data, size_t length)
@@ -83,13 +94,23 @@ bool BBReplaceFile(const std::string& path, const void* data, size_t length, con
         errno = err;
         return false;
     }
-    if (options.durable) {
-        // The rename must reach the medium too.
-        const int dfd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+    // The rename must reach the medium too.
+    if (options.durable) SyncFolderOf(path);
+    return true;
+}
+
+bool BBReplaceWithFile(const std::string& temporary, const std::string& path)
+{
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+        errno = err;
+        return false;
     }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return false;
+    SyncFolderOf(path);
     return true;
 }

@@ -39,3 +39,10 @@ inline bool BBReplaceFile(const std::string& path, const std::string& data, cons
 {
     return BBReplaceFile(path, data.data(), data.size(), options);
 }
+
+// Puts a file already written whole at `temporary` (beside `path`, on the
+// same file system) in the place of `path`: the file flushed, renamed over
+// it, the folder flushed, so that after a power cut the card holds the old
+// file or the new one. False with errno set when it could not be flushed or
+// renamed; `path` is then as it was and `temporary` is left to the caller.
+bool BBReplaceWithFile(const std::string& temporary, const std::string& path);

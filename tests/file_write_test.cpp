@@ -60,6 +60,27 @@ TEST(FileWrite, ReplacesWholeWithItsModeAndLeavesNothingBehindAFailure)
     EXPECT_EQ(Entries(dir), (std::vector<std::string>{"f.cfg", "sub"})) << "no temporary file left";
 }
 
+TEST(FileWrite, AFileWrittenBesideTakesThePlaceOfTheOldOne)
+{
+    bbtest::Sandbox sb(false);
+    ASSERT_EQ(mkdir(sb.path("/tmp").c_str(), 0755), 0);
+    const std::string dir = sb.path("/tmp");
+    sb.write("/tmp/a.avi", "old");
+    sb.write("/tmp/.new", "repaired");
+    ASSERT_TRUE(BBReplaceWithFile(dir + "/.new", dir + "/a.avi"));
+    EXPECT_EQ(sb.read("/tmp/a.avi"), "repaired");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"a.avi"});
+
+    // A temporary file that is not there, or a link in its place: the old
+    // file stays as it was.
+    errno = 0;
+    EXPECT_FALSE(BBReplaceWithFile(dir + "/.none", dir + "/a.avi"));
+    EXPECT_EQ(errno, ENOENT);
+    ASSERT_EQ(symlink((dir + "/a.avi").c_str(), (dir + "/.link").c_str()), 0);
+    EXPECT_FALSE(BBReplaceWithFile(dir + "/.link", dir + "/a.avi"));
+    EXPECT_EQ(sb.read("/tmp/a.avi"), "repaired");
+}
+
 TEST(FileWrite, AFixedTemporaryIsNeverFollowedAndAStaleOneIsTakenOver)
 {
     bbtest::Sandbox sb(false);

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "bbroot.h"
+#include "file_write.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "avirepair: %s: nothing playable\n", argv[1]);
         return 1;
     }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
+    if (!BBReplaceWithFile(tmp, path)) {
         fprintf(stderr, "avirepair: %s: %s\n", argv[1], strerror(errno));
         unlink(tmp.c_str());
         return 1;
