@@ -76,19 +76,34 @@ void CRecording::LiveMenuEvent(int isKey, KeyRecord key, GuiMouseEvent touch, in
         Log(1, "Event : %s\n", kLiveMenuNames[r - 100]);
     else if (r >= 128 && r <= 135 && r != 133)
         Log(r == 132 ? 0 : 1, "Event : %s\n", kLiveMenuNames2[r - 128]);
+    // The quick requests: one request, then the plain live view.
+    static const struct {
+        int id;
+        void (CRecording::*request)(int);
+        int value;
+    } kQuickRequests[] = {{101, &CRecording::EventRequest, 3},
+                          {102, &CRecording::EventRequest, 4},
+                          {107, &CRecording::VoiceRecordChangeRequest, 1},
+                          {111, &CRecording::ParkOffChangeRequest, 1},
+                          {112, &CRecording::ParkOffChangeRequest, 0},
+                          {115, &CRecording::SpeakerVolumeStep, 1},
+                          {116, &CRecording::SpeakerVolumeSet, 0},
+                          {117, &CRecording::SpeakerVolumeSet, 1},
+                          {118, &CRecording::WifiOnRequest, 0},
+                          {119, &CRecording::WifiOnRequest, 1},
+                          {129, &CRecording::ChangeRecordMode, 0},
+                          {130, &CRecording::ChangeRecordMode, 1}};
+    for (const auto& quick : kQuickRequests)
+        if (quick.id == r) {
+            (this->*quick.request)(quick.value);
+            LiveOn(1);
+            return;
+        }
     switch (r) {
         case 100:
         case 120:
         case 121:
         case 122:
-            break;
-        case 101:
-            EventRequest(3);
-            LiveOn(1);
-            break;
-        case 102:
-            EventRequest(4);
-            LiveOn(1);
             break;
         case 103:
             if (m_rearConnect == 1)
@@ -108,10 +123,6 @@ void CRecording::LiveMenuEvent(int isKey, KeyRecord key, GuiMouseEvent touch, in
             Log(1, "Event : LIVEMENU_ID_DEBUG\n");
             DebugMenuOn();
             break;
-        case 107:
-            VoiceRecordChangeRequest(1);
-            LiveOn(1);
-            break;
         case 108:
             Log(1, "Event : LIVEMENU_ID_SCREENSAVER. mode:%d\n", m_recordMode);
             if (m_recordMode == 0) {
@@ -127,40 +138,12 @@ void CRecording::LiveMenuEvent(int isKey, KeyRecord key, GuiMouseEvent touch, in
         case 110:
             SettingOn();
             break;
-        case 111:
-            ParkOffChangeRequest(1);
-            LiveOn(1);
-            break;
-        case 112:
-            ParkOffChangeRequest(0);
-            LiveOn(1);
-            break;
         case 113:
             PIPPositionNext();
             LiveOn(1);
             break;
         case 114:
             SpeakerVolumeStep(1);
-            break;
-        case 115:
-            SpeakerVolumeStep(1);
-            LiveOn(1);
-            break;
-        case 116:
-            SpeakerVolumeSet(0);
-            LiveOn(1);
-            break;
-        case 117:
-            SpeakerVolumeSet(1);
-            LiveOn(1);
-            break;
-        case 118:
-            WifiOffRequest();
-            LiveOn(1);
-            break;
-        case 119:
-            WifiOnRequest(1);
-            LiveOn(1);
             break;
         case 123:
         case 124:
@@ -172,14 +155,6 @@ void CRecording::LiveMenuEvent(int isKey, KeyRecord key, GuiMouseEvent touch, in
             break;
         case 128:
             FormatConfirm();
-            break;
-        case 129:
-            ChangeRecordMode(0);
-            LiveOn(1);
-            break;
-        case 130:
-            ChangeRecordMode(1);
-            LiveOn(1);
             break;
         case 131:
             LiveOn(1);
