@@ -4,6 +4,7 @@
 
 #include "gui_api.h"
 #include "gui_window.h"
+#include "screen_stubs.h"
 #include "window_draw.h"
 #include "window_records.h"
 
@@ -37,13 +38,6 @@ CWindowBase* Question(SDL_Surface* s, FontTable* f, int x, int y, int w, int h, 
     CWindowBase* window = BuildPopupBaseWindow(s, f, x, y, w, h, kCaution, 1, title, lines, t1, t2, t3, 0);
     AddPopupYesNoButtons(window, yes, no);
     return window;
-}
-
-void ShowOnce(CWindowBase* window)
-{
-    window->DrawAll(0);
-    window->UpdateArea();
-    delete window;
 }
 
 }  // namespace
@@ -182,17 +176,17 @@ CWindowBase* BuildDetectionProgressPopup(SDL_Surface* surface, FontTable* fonts,
 
 void ShowFrontCameraErrorPopup(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height)
 {
-    ShowOnce(Notice(surface, fonts, x, y, width, height, kError, 34, 1, 263));
+    ShowStartWindow(Notice(surface, fonts, x, y, width, height, kError, 34, 1, 263));
 }
 
 void ShowRearCameraErrorPopup(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height)
 {
-    ShowOnce(Notice(surface, fonts, x, y, width, height, kError, 34, 1, 264));
+    ShowStartWindow(Notice(surface, fonts, x, y, width, height, kError, 34, 1, 264));
 }
 
 void ShowRearCameraCheckPopup(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height)
 {
-    ShowOnce(Notice(surface, fonts, x, y, width, height, kNotice, 23, 1, 265));
+    ShowStartWindow(Notice(surface, fonts, x, y, width, height, kNotice, 23, 1, 265));
 }
 
 CWindowBase* BuildPopupBaseTextWindow(SDL_Surface* surface, FontTable* fonts, int x, int y, int width, int height,
