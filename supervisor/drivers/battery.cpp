@@ -147,19 +147,9 @@ void BatteryIo::RearCamSetPower(int on)
 
 // ------------------------------------------------------------ driver
 
-CBattery::CBattery(int id, const char* name)
-{
-    Init(id, name, &DefaultIo(), true);
-}
-
 CBattery::CBattery(int id, const char* name, BatteryIo* io, bool threaded)
 {
-    Init(id, name, io ? io : &DefaultIo(), threaded);
-}
-
-void CBattery::Init(int id, const char* name, BatteryIo* io, bool threaded)
-{
-    io_ = io;
+    io_ = io ? io : &DefaultIo();
     threaded_ = threaded;
     InitDriver(id, name, "BB_DEBUG_BATTERY");
     voltType_ = 12;

@@ -54,11 +54,10 @@ public:
 
 class CBattery : public CThreadedDriver<CBattery> {
 public:
-    CBattery(int id, const char* name);
-    // With a stand-in for the world; `threaded` false builds the driver
-    // without its thread (running, idle), for stepping ThreadStart/Cycle by
-    // hand. `io` must outlive the driver.
-    CBattery(int id, const char* name, BatteryIo* io, bool threaded);
+    // `io` stands in for the world (null: the board's; it must outlive the
+    // driver); `threaded` false builds the driver without its thread
+    // (running, idle), for stepping ThreadStart/Cycle by hand.
+    CBattery(int id, const char* name, BatteryIo* io = nullptr, bool threaded = true);
     ~CBattery() override;
 
     int Create() override;
@@ -113,7 +112,6 @@ public:
 private:
     friend class CThreadedDriver<CBattery>;
     void ThreadBody();
-    void Init(int id, const char* name, BatteryIo* io, bool threaded);
     int ReadAdcValue();
     void ReadVoltage(int* adc, int* millivolts);
     void DecideVoltageType();

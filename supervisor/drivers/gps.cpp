@@ -37,17 +37,7 @@ int GpsLogRoute(const char* text, int length, int gpsLogEnable, bool haveGpsLog,
     return route;
 }
 
-CGps::CGps(int id, const char* name)
-{
-    Init(id, name, nullptr);
-}
-
 CGps::CGps(int id, const char* name, GpsClock* clock)
-{
-    Init(id, name, clock);
-}
-
-void CGps::Init(int id, const char* name, GpsClock* clock)
 {
     clock_ = clock ? clock : &defaultClock_;
     InitDriver(id, name, "BB_DEBUG_GPS");

@@ -50,9 +50,9 @@ int GpsLogRoute(const char* text, int length, int gpsLogEnable, bool haveGpsLog,
 
 class CGps : public CThreadedDriver<CGps> {
 public:
-    CGps(int id, const char* name);
-    // With a stand-in clock, which must outlive the driver.
-    CGps(int id, const char* name, GpsClock* clock);
+    // `clock` stands in for the clock (null: the driver's own; it must
+    // outlive the driver).
+    CGps(int id, const char* name, GpsClock* clock = nullptr);
     ~CGps() override;
 
     int Create() override;
@@ -168,7 +168,6 @@ private:
     // The reader of the port, the driver's own thread.
     void ThreadBody();
     void SimulationThread();
-    void Init(int id, const char* name, GpsClock* clock);
     // The reader's power-off step and its start.
     void PowerOffStep();
     void ResetReaderState();

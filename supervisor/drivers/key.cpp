@@ -40,17 +40,7 @@ int ReadKeyAdc()
 
 }  // namespace
 
-CKey::CKey(int id, const char* name, CMicom* micom, int count, const KeyInfo* table)
-{
-    Init(id, name, micom, count, table, true);
-}
-
 CKey::CKey(int id, const char* name, CMicom* micom, int count, const KeyInfo* table, bool threaded)
-{
-    Init(id, name, micom, count, table, threaded);
-}
-
-void CKey::Init(int id, const char* name, CMicom* micom, int count, const KeyInfo* table, bool threaded)
 {
     SetIdentity(id, name, "BB_DEBUG_KEY");
     threaded_ = threaded;

@@ -63,10 +63,9 @@ public:
     static constexpr int k3StepHoldMs = 1000;
 
     // Copies `count` entries (at most KEY_MAX) and starts the polling thread.
-    CKey(int id, const char* name, CMicom* micom, int count, const KeyInfo* table);
     // `threaded` false: everything but the thread, which a test replaces by
     // calling Poll once per poll interval.
-    CKey(int id, const char* name, CMicom* micom, int count, const KeyInfo* table, bool threaded);
+    CKey(int id, const char* name, CMicom* micom, int count, const KeyInfo* table, bool threaded = true);
     ~CKey() override;
 
     int Create() override;
@@ -90,7 +89,6 @@ public:
     void Poll();
 
 private:
-    void Init(int id, const char* name, CMicom* micom, int count, const KeyInfo* table, bool threaded);
     friend class CThreadedDriver<CKey>;
     void ThreadBody();
     void PollButton(int i, int adc);

@@ -25,17 +25,7 @@ int LedDimmingForSecurity(int security)
     return 5;
 }
 
-CLed::CLed(int id, const char* name)
-{
-    Init(id, name, true);
-}
-
 CLed::CLed(int id, const char* name, bool threaded)
-{
-    Init(id, name, threaded);
-}
-
-void CLed::Init(int id, const char* name, bool threaded)
 {
     threaded_ = threaded;
     std::snprintf(leds_[0].path, sizeof leds_[0].path, "%s", LED_DIMMING_PATH);

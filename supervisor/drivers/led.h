@@ -30,10 +30,9 @@ public:
 
     enum LedType { kGpio = 0, kFile = 1 };
 
-    CLed(int id, const char* name);
     // `threaded` false: everything but the thread; a test calls ThreadStart
     // once and Poll once per poll interval in its place.
-    CLed(int id, const char* name, bool threaded);
+    CLed(int id, const char* name, bool threaded = true);
     ~CLed() override;
 
     int Create() override;
@@ -73,7 +72,6 @@ private:
         int gpioNumber = -1;
     };
 
-    void Init(int id, const char* name, bool threaded);
     friend class CThreadedDriver<CLed>;
     void ThreadBody();
     void RenderStep();

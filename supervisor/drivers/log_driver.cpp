@@ -58,17 +58,7 @@ bool SameFile(int fd, const std::string& hostPath)
 
 }  // namespace
 
-CLog::CLog(int id, const char* name, CBattery* battery, CTemp* temp)
-{
-    Init(id, name, battery, temp, true, nullptr);
-}
-
 CLog::CLog(int id, const char* name, CBattery* battery, CTemp* temp, bool threaded, const TARSK_INFO* info)
-{
-    Init(id, name, battery, temp, threaded, info);
-}
-
-void CLog::Init(int id, const char* name, CBattery* battery, CTemp* temp, bool threaded, const TARSK_INFO* info)
 {
     threaded_ = threaded;
     fixedInfo_ = info;

@@ -77,11 +77,11 @@ class CTemp;
 
 class CLog : public CThreadedDriver<CLog> {
 public:
-    CLog(int id, const char* name, CBattery* battery, CTemp* temp);
     // `threaded` false builds the driver without its thread (running, idle)
     // so that a test steps Cycle by hand; `info` stands in for the status
     // block (null: the supervisor's, AppGetInfo).
-    CLog(int id, const char* name, CBattery* battery, CTemp* temp, bool threaded, const TARSK_INFO* info);
+    CLog(int id, const char* name, CBattery* battery, CTemp* temp, bool threaded = true,
+         const TARSK_INFO* info = nullptr);
     ~CLog() override;
 
     int Create() override;
@@ -152,7 +152,6 @@ private:
 
     friend class CThreadedDriver<CLog>;
     void ThreadBody();
-    void Init(int id, const char* name, CBattery* battery, CTemp* temp, bool threaded, const TARSK_INFO* info);
     void Open(Which which);
     // The bracketed local time "[YYYY/MM/DD-hh:mm:ss]" (21 characters).
     static void Stamp(char* out, int size);

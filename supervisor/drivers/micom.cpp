@@ -42,17 +42,7 @@ uint8_t MicomChecksum(const MicomFrame& f)
     return uint8_t(~sum);
 }
 
-CMicom::CMicom(int id, const char* name)
-{
-    Init(id, name, nullptr);
-}
-
 CMicom::CMicom(int id, const char* name, DriverClock* clock)
-{
-    Init(id, name, clock);
-}
-
-void CMicom::Init(int id, const char* name, DriverClock* clock)
 {
     InitDriver(id, name, "BB_DEBUG_MICOM");
     clock_ = clock ? clock : &defaultClock_;

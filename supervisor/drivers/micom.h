@@ -82,9 +82,9 @@ public:
     static constexpr uint32_t kUpgradeAddress = 0x8900;
     static constexpr int kUpgradeBlock = 64;
 
-    CMicom(int id, const char* name);
-    // With a stand-in clock for the time-outs, which must outlive the driver.
-    CMicom(int id, const char* name, DriverClock* clock);
+    // `clock` stands in for the time-outs' clock (null: the driver's own; it
+    // must outlive the driver).
+    CMicom(int id, const char* name, DriverClock* clock = nullptr);
     ~CMicom() override;
 
     // Sets the status-ready flag, ACC and DC; starts nothing.
@@ -155,7 +155,6 @@ public:
     int IsUpgradeRunning() const { return upgrade_.running.load(); }
 
 private:
-    void Init(int id, const char* name, DriverClock* clock);
     // Enable and Disable: only while the command thread runs.
     int SwitchCommands(int on, const char* what);
     // The getters' line at level 4; returns `value`.

@@ -45,17 +45,7 @@ int OnOff(const char* text)
 
 }  // namespace
 
-CObd::CObd(int id, const char* name)
-{
-    Init(id, name, nullptr, true);
-}
-
 CObd::CObd(int id, const char* name, DriverClock* clock, bool threaded)
-{
-    Init(id, name, clock, threaded);
-}
-
-void CObd::Init(int id, const char* name, DriverClock* clock, bool threaded)
 {
     InitDriver(id, name, "BB_DEBUG_OBD");
     clock_ = clock ? clock : &defaultClock_;

@@ -84,12 +84,11 @@ public:
     static constexpr int kCommandRetrySec = 2;
     static constexpr int kNoResponseTries = 2;
 
-    // Starts the reader at once.
-    CObd(int id, const char* name);
-    // With a stand-in clock for the time-outs and the replay's pauses (it
-    // must outlive the driver); `threaded` false: everything but the reader,
-    // so that a test can feed the parser.
-    CObd(int id, const char* name, DriverClock* clock, bool threaded);
+    // Starts the reader at once. `clock` stands in for the time-outs' and
+    // the replay's clock (null: the driver's own; it must outlive the
+    // driver); `threaded` false: everything but the reader, so that a test
+    // can feed the parser.
+    CObd(int id, const char* name, DriverClock* clock = nullptr, bool threaded = true);
     ~CObd() override;
 
     int Create() override;
@@ -163,7 +162,6 @@ private:
         uint8_t valid[kObdFieldCount];
     };
 
-    void Init(int id, const char* name, DriverClock* clock, bool threaded);
     friend class CThreadedDriver<CObd>;
     // The reader of the port, the driver's own thread.
     void ThreadBody();

@@ -14,17 +14,7 @@ constexpr int kPollMs = 1000;
 
 }  // namespace
 
-CScheduler::CScheduler(int id, const char* name)
-{
-    Init(id, name, true);
-}
-
 CScheduler::CScheduler(int id, const char* name, bool threaded)
-{
-    Init(id, name, threaded);
-}
-
-void CScheduler::Init(int id, const char* name, bool threaded)
 {
     threaded_ = threaded;
     InitDriver(id, name, "BB_DEBUG_SCHEDULER");

@@ -23,10 +23,9 @@ struct SchedulerEntry {
 
 class CScheduler : public CThreadedDriver<CScheduler> {
 public:
-    CScheduler(int id, const char* name);
     // `threaded` false builds the driver without its thread (running, idle),
     // for stepping Poll by hand.
-    CScheduler(int id, const char* name, bool threaded);
+    CScheduler(int id, const char* name, bool threaded = true);
     ~CScheduler() override;
 
     int Create() override;
@@ -47,7 +46,6 @@ public:
 private:
     friend class CThreadedDriver<CScheduler>;
     void ThreadBody();
-    void Init(int id, const char* name, bool threaded);
     void LogEntry(const char* what, int id);
     // The one entry's id (0) while it exists; else the "`call` - ID error"
     // line and false.

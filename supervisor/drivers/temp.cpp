@@ -17,17 +17,7 @@ constexpr int kPollMs = 1000;
 
 }  // namespace
 
-CTemp::CTemp(int id, const char* name, CMicom* micom)
-{
-    Init(id, name, micom, true);
-}
-
 CTemp::CTemp(int id, const char* name, CMicom* micom, bool threaded)
-{
-    Init(id, name, micom, threaded);
-}
-
-void CTemp::Init(int id, const char* name, CMicom* micom, bool threaded)
 {
     threaded_ = threaded;
     micom_ = micom;

@@ -30,10 +30,9 @@ public:
     static constexpr int kSamples = 10;
 
     // The microcontroller driver is kept and not used (none in this system).
-    CTemp(int id, const char* name, CMicom* micom);
     // `threaded` false builds the driver without its thread (running, idle),
     // for stepping Poll by hand.
-    CTemp(int id, const char* name, CMicom* micom, bool threaded);
+    CTemp(int id, const char* name, CMicom* micom, bool threaded = true);
     ~CTemp() override;
 
     int Create() override;
@@ -67,7 +66,6 @@ public:
 private:
     friend class CThreadedDriver<CTemp>;
     void ThreadBody();
-    void Init(int id, const char* name, CMicom* micom, bool threaded);
     void Sample(int reading);
     void Protect(int reading);
     void Event(int id, const char* target);

@@ -51,19 +51,9 @@ void UserDataWaitSteps(int intervalMs, int* stepMs, int* count)
     }
 }
 
-CUserData::CUserData(int id, const char* name)
-{
-    Init(id, name, &g_driverRefs);
-}
-
 CUserData::CUserData(int id, const char* name, const DriverRefs* refs)
 {
-    Init(id, name, refs ? refs : &g_driverRefs);
-}
-
-void CUserData::Init(int id, const char* name, const DriverRefs* refs)
-{
-    refs_ = refs;
+    refs_ = refs ? refs : &g_driverRefs;
     InitDriver(id, name, "BB_DEBUG_USERDATA");
     callback_ = nullptr;
     Create();

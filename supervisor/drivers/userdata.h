@@ -32,10 +32,9 @@ void UserDataWaitSteps(int intervalMs, int* stepMs, int* count);
 
 class CUserData : public CThreadedDriver<CUserData> {
 public:
-    CUserData(int id, const char* name);
-    // Sampling the drivers of `refs` (which must outlive the driver) instead
-    // of the supervisor's.
-    CUserData(int id, const char* name, const DriverRefs* refs);
+    // Samples the drivers of `refs` (which must outlive the driver); null:
+    // the supervisor's.
+    CUserData(int id, const char* name, const DriverRefs* refs = nullptr);
     ~CUserData() override;
 
     int Create() override;
@@ -56,7 +55,6 @@ public:
 private:
     friend class CThreadedDriver<CUserData>;
     void ThreadBody();
-    void Init(int id, const char* name, const DriverRefs* refs);
 
     const DriverRefs* refs_ = nullptr;
     std::atomic<int32_t> interval_{1000};
