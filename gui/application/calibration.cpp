@@ -184,8 +184,7 @@ CCalibration::CCalibration(int id, const char* name, SDL_Surface* surface, FontT
 
 CCalibration::~CCalibration()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CCalibration::Exit();
+    Close();
     JoinEnded();
 }
 
@@ -242,12 +241,6 @@ void CCalibration::Reload()
     m_exited = 0;
 }
 
-void CCalibration::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEventOnly(*this, event, key);
-}
-
 void CCalibration::onMouseEvent(GuiMouseEvent event)
 {
     if (SkipWhenExited("onMouseEvent")) return;
@@ -263,12 +256,6 @@ void CCalibration::onTimerEvent(int timerId)
         Log(0, "TIMER event : GUI_TIMER_ID_TOUCH_CALIBRATION_TIMEOUT\n");
     else
         Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
-}
-
-void CCalibration::onUserEvent(GuiUserEvent event)
-{
-    if (SkipWhenExited("onUserEvent")) return;
-    LogUserEventOnly(*this, event);
 }
 
 void CCalibration::DrawCross(int x, int y, int look)

@@ -57,10 +57,8 @@ public:
     void Exit() override;
     // Shows the background and starts the calibration thread.
     void Reload() override;
-    void onKeyEvent(int event, int key) override;
     void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
-    void onUserEvent(GuiUserEvent event) override;
 
     // The screen to return to: -1 none, 1 live view, 6 settings, 7 factory.
     void SetReturnApp(int id);

@@ -116,34 +116,26 @@ int DrawDebugSettingCell(SDL_Surface* surface, FontTable* fonts, void* record, i
     return update ? GuiUpdateRect(surface, cell) : 0;
 }
 
-CDebugSetting::CDebugSetting(int id, const char* name, SDL_Surface* surface, TTF_Font* font) : m_font(font)
+// The screen keeps no font table of the registry's: its cells draw from m_fontTable.
+CDebugSetting::CDebugSetting(int id, const char* name, SDL_Surface* surface, TTF_Font* font)
+    : CScreen(id, name, "BB_DEBUG_DEBUGSETTING", surface, nullptr), m_font(font)
 {
-    SetDebugLevel("BB_DEBUG_DEBUGSETTING");
-    m_id = id;
-    SetName(name);
-    m_exited = 1;
-    m_surface = surface;
     for (TTF_Font*& f : m_fontTable.font) f = font;
-    Log(0, "%s, ID:%d, Dbg:%d\n", name, id, m_debugLevel);
     m_screen = GuiMakeRect(0, 0, 480, 320);
-    m_rect = GuiRect{0, 0, 480, 320};
-    Log(0, "Init\n");
     InitDebugLabels();
 }
 
 CDebugSetting::~CDebugSetting()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    Log(0, "Exit\n");
-    m_exited = 1;
     DebugLabelMap().clear();
     delete m_window;
     m_window = nullptr;
+    Close();
 }
 
 void CDebugSetting::Init()
 {
-    Log(0, "Init\n");
+    CScreen::Init();
     InitDebugLabels();
 }
 
@@ -229,18 +221,6 @@ void CDebugSetting::SaveDebugSetting()
     std::printf("[%s][%s][%d]\n", __FILE__, "SaveDebugSetting", __LINE__);
     PrintDebugSettings();
     GuiDebugModeParamCommand(GUI_MSG_ID_UI_SYSTEM_RESET_DEBUG_MODE, block);
-}
-
-void CDebugSetting::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEvent(this, event, key);
-}
-
-void CDebugSetting::onTimerEvent(int timerId)
-{
-    if (SkipWhenExited("onTimerEvent")) return;
-    Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
 }
 
 void CDebugSetting::onUserEvent(GuiUserEvent event)

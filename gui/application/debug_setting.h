@@ -41,8 +41,6 @@ public:
     void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
     void Reload() override;
-    void onKeyEvent(int event, int key) override;
-    void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
     void onUserEvent(GuiUserEvent event) override;
 

@@ -168,8 +168,7 @@ CListSetting::CListSetting(int id, const char* name, SDL_Surface* surface, FontT
 
 CListSetting::~CListSetting()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CListSetting::Exit();
+    Close();
 }
 
 void CListSetting::Reload()
@@ -370,12 +369,6 @@ void CListSetting::ReturnToList(int category, int index)
     StartTimer(GUI_TIMER_ID_SETTING_EXIT, kExitPeriod);
     GotoList(1, 0, category, index);
     m_exited = 0;
-}
-
-void CListSetting::onKeyEvent(int event, int key)
-{
-    if (SkipWhenExited("onKeyEvent")) return;
-    LogKeyEvent(this, event, key);
 }
 
 void CListSetting::onTimerEvent(int timerId)

@@ -32,7 +32,7 @@ CMainMenu::~CMainMenu()
 
 void CMainMenu::Init()
 {
-    Log(0, "Init\n");
+    CScreen::Init();
     if (!m_window) BuildWindow();
 }
 

@@ -189,14 +189,13 @@ void SendAnswer(const Answer& answer)
 }  // namespace
 
 CNotification::CNotification(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
+    : CWindowScreen(id, name, "BB_DEBUG_NOTIFICATION", surface, fonts)
 {
-    OpenScreen(id, name, "BB_DEBUG_NOTIFICATION", surface, fonts);
 }
 
 CNotification::~CNotification()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CNotification::Exit();
+    Close();
 }
 
 void CNotification::Exit()

@@ -89,13 +89,12 @@ CRecording::CRecording(int id, const char* name, SDL_Surface* surface, FontTable
 
 CRecording::~CRecording()
 {
-    Log(0, "~%s\n", m_name ? m_name : "");
-    CRecording::Exit();
+    Close();
 }
 
 void CRecording::Init()
 {
-    Log(0, "Init\n");
+    CScreen::Init();
     m_bytesPerPixel = uint8_t(GuiGetBpp(m_surface));
     if (!m_windows[LIVE_WIN_LIVE_MENU]) m_windows[LIVE_WIN_LIVE_MENU] = BuildLiveMainWindow(m_surface, m_fonts);
     if (!m_windows[LIVE_WIN_MAIN_MENU])
@@ -115,9 +114,7 @@ void CRecording::DeleteWindows()
 
 void CRecording::Reset(SDL_Surface* surface, FontTable* fonts)
 {
-    Log(0, "Reset\n");
-    m_surface = surface;
-    m_fonts = fonts;
+    CScreen::Reset(surface, fonts);
     DeleteWindows();
 }
 
