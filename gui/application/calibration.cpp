@@ -20,6 +20,7 @@
 #include "screen_events.h"
 #include "timer_service.h"
 #include "touch_panel.h"
+#include "window_draw.h"
 
 const int CalibrationVisitOrder[5] = {1, 2, 3, 0, 4};
 
@@ -40,12 +41,7 @@ constexpr int kTargetImage[3] = {1, 2, 3};
 
 void DrawImageFile(SDL_Surface* surface, int image, SDL_Rect area)
 {
-    SDL_Surface* loaded = nullptr;
-    GuiLoadImage(&loaded, ImagePathTable[image]);
-    if (loaded) {
-        GuiDrawImage(surface, area, loaded);
-        GuiFreeSurface(loaded);
-    }
+    gui_draw::DrawImageAt(surface, image, area.x, area.y);
     GuiUpdateRect(surface, area);
 }
 

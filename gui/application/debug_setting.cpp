@@ -11,6 +11,7 @@
 #include "gui_window.h"
 #include "screen_events.h"
 #include "settings.h"
+#include "window_draw.h"
 
 namespace {
 
@@ -103,8 +104,7 @@ int DrawDebugSettingCell(SDL_Surface* surface, FontTable* fonts, void* record, i
     const SDL_Rect cell = GuiMakeRect(m->x, m->y, m->w, m->h);
     const int fill = look > 9 ? m->focusBgColor : m->bgColor;
     if (fill != -1) GuiDrawFillRect(surface, cell, GetColor(surface, fill));
-    Uint32 colour = 0;
-    GetColorRGBA(&colour, 1);
+    const Uint32 colour = gui_draw::TextColour(1);
     TTF_Font* font = fonts ? (*fonts)[0] : nullptr;
     const DebugSettingEntry& entry = DebugLabelMap()[m->id];
     DrawStringAsUnicode(surface, GuiMakeRect(m->x, m->y + 35, m->w, 24), font, colour, entry.name.c_str());

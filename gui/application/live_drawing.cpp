@@ -23,11 +23,6 @@ using namespace gui_draw;
 
 namespace {
 
-int DrawImageInto(SDL_Surface* surface, int imageId, int x, int y)
-{
-    return DrawImageAt(surface, imageId, x, y);
-}
-
 void WallClock(struct tm* out)
 {
     const time_t now = Clock_GetSystemTime();
@@ -48,7 +43,7 @@ void GetStatusBarRect(int* x, int* y, int* w, int* h)
 
 void DrawStatusIcon(SDL_Surface* surface, SDL_Rect rect, int imageId, int update)
 {
-    DrawImageInto(surface, imageId, rect.x, rect.y);
+    DrawImageAt(surface, imageId, rect.x, rect.y);
     if (update) GuiUpdateRect(surface, rect);
 }
 
@@ -95,8 +90,8 @@ void DrawVolumeInfo() {}
 
 void DrawStatusBarIcons(SDL_Surface* surface, int bpp, StatusBarInfo info)
 {
-    DrawImageInto(surface, 4, 0, 295);
-    DrawImageInto(surface, 5, 240, 295);
+    DrawImageAt(surface, 4, 0, 295);
+    DrawImageAt(surface, 5, 240, 295);
     DrawGpsIcon(surface, bpp, info.gps, 0);
     DrawCameraIcon(surface, bpp, info.camera, 0);
     DrawSoundIcon(surface, bpp, info.sound, 0);
@@ -129,7 +124,7 @@ void DrawInfoText(SDL_Surface* surface, FontTable* fonts, InfoLineInfo info)
     else
         std::snprintf(text, sizeof text, "%04d.%02d.%02d-%02d:%02d:%02d %02.1fV %d'C", t.tm_year + 1900, t.tm_mon + 1,
                       t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, double(info.voltage), info.temperature);
-    DrawImageInto(surface, 4, 0, 295);
+    DrawImageAt(surface, 4, 0, 295);
     GuiDrawStringAlign(surface, GuiMakeRect(11, 300, 229, 14), FontOf(fonts, 14), text, TextColour(15), 0, 0);
     GuiDrawFillRect(surface, GuiMakeRect(240, 295, 70, 25), GetColor(surface, 16));
     if (info.co2State > 0) {
@@ -152,8 +147,8 @@ namespace {
 // The caution box, its icon and one line of text; the caller updates.
 void DrawCautionBox(SDL_Surface* surface, FontTable* fonts, int text)
 {
-    DrawImageInto(surface, 341, 26, 130);
-    DrawImageInto(surface, 342, 34, 135);
+    DrawImageAt(surface, 341, 26, 130);
+    DrawImageAt(surface, 342, 34, 135);
     GuiDrawUnicodeStringAlign(surface, GuiMakeRect(90, 130, 362, 60), FontOf(fonts, 24), GetString(text), TextColour(0),
                               1, 1);
 }
@@ -184,7 +179,7 @@ int DrawClock(SDL_Surface* surface, FontTable*, int start, int type, const Scree
     const struct tm& now = info.now;
     const struct tm& last = info.last;
     if (start > 0) {
-        DrawImageInto(surface, 242, info.x, info.y);
+        DrawImageAt(surface, 242, info.x, info.y);
         SDL_Surface* bg = nullptr;
         GuiLoadImage(&bg, GetImagePath(243));
         if (bg) {
@@ -195,25 +190,25 @@ int DrawClock(SDL_Surface* surface, FontTable*, int start, int type, const Scree
     const bool hourChanged = start > 0 || now.tm_hour != last.tm_hour;
     const bool minuteChanged = hourChanged || now.tm_min != last.tm_min;
     if (hourChanged) {
-        DrawImageInto(surface, 248 + now.tm_hour / 10, 133, digitsY);
-        DrawImageInto(surface, 248 + now.tm_hour % 10, 182, digitsY);
+        DrawImageAt(surface, 248 + now.tm_hour / 10, 133, digitsY);
+        DrawImageAt(surface, 248 + now.tm_hour % 10, 182, digitsY);
     }
     if (minuteChanged) {
-        DrawImageInto(surface, 248 + now.tm_min / 10, 252, digitsY);
-        DrawImageInto(surface, 248 + now.tm_min % 10, 301, digitsY);
+        DrawImageAt(surface, 248 + now.tm_min / 10, 252, digitsY);
+        DrawImageAt(surface, 248 + now.tm_min % 10, 301, digitsY);
     }
-    if (start > 0 || now.tm_sec != last.tm_sec) DrawImageInto(surface, now.tm_sec % 2 ? 259 : 258, 233, colonY);
+    if (start > 0 || now.tm_sec != last.tm_sec) DrawImageAt(surface, now.tm_sec % 2 ? 259 : 258, 233, colonY);
     if (start > 0 || now.tm_year != last.tm_year || now.tm_mon != last.tm_mon || now.tm_mday != last.tm_mday ||
         now.tm_wday != last.tm_wday) {
         auto digits = [&](int value, int count, int x) {
             char text[8];
             std::snprintf(text, sizeof text, "%0*d", count, value);
-            for (int i = 0; i < count && text[i]; ++i) x += DrawImageInto(surface, 260 + (text[i] - '0'), x, dateY);
+            for (int i = 0; i < count && text[i]; ++i) x += DrawImageAt(surface, 260 + (text[i] - '0'), x, dateY);
         };
         digits((now.tm_year + 1900) % 10000, 4, 122);
         digits((now.tm_mon + 1) % 100, 2, 205);
         digits(now.tm_mday % 100, 2, 258);
-        if (now.tm_wday >= 0 && now.tm_wday <= 6) DrawImageInto(surface, 291 + now.tm_wday, 299, dateY);
+        if (now.tm_wday >= 0 && now.tm_wday <= 6) DrawImageAt(surface, 291 + now.tm_wday, 299, dateY);
     }
     return shift;
 }
@@ -252,7 +247,7 @@ void DrawValueBand(SDL_Surface* surface, FontTable* fonts, const ScreenSaverInfo
 {
     const int shift = DrawClock(surface, fonts, info.start, co2 ? 5 : 2, info);
     if (info.start > 0) {
-        DrawImageInto(surface, bandImage, 0, 253);
+        DrawImageAt(surface, bandImage, 0, 253);
         for (int i = 0; i < 3; ++i)
             GuiDrawUnicodeStringAlign(surface, GuiMakeRect(160 * i, 293, 160, 14), FontOf(fonts, 14),
                                       GetString(labels[i]), TextColour(1), 1, 1);
@@ -269,7 +264,7 @@ void DrawValueBand(SDL_Surface* surface, FontTable* fonts, const ScreenSaverInfo
         char text[16];
         std::snprintf(text, sizeof text, "%d", v);
         int x = kBoxX[i] + offset;
-        for (const char* c = text; *c; ++c) x += DrawImageInto(surface, 270 + (*c - '0'), x, 264);
+        for (const char* c = text; *c; ++c) x += DrawImageAt(surface, 270 + (*c - '0'), x, 264);
     }
     if (info.start > 0) {
         GuiUpdateArea(surface, info.x, info.y, info.w, info.h);
@@ -436,8 +431,8 @@ CWindowBase* DrawParkEventPopup(SDL_Surface* surface, FontTable* fonts, int gsen
     std::snprintf(motion, sizeof motion, "%d", motionCount);
     const int lift = GetLanguageTypeValue() > 1 ? 4 : 0;
     auto box = [lift](int x, int y, int w, int h) { return GuiMakeRect(x, y > 3 ? y - lift : y, w, h); };
-    DrawImageInto(surface, 312, 0, 0);
-    DrawImageInto(surface, 340, 36, 69);
+    DrawImageAt(surface, 312, 0, 0);
+    DrawImageAt(surface, 340, 36, 69);
     const struct {
         int x, y, w, h, size, text, valign, halign, colour;
     } labels[] = {

@@ -286,9 +286,7 @@ void CNotification::DrawEncoderError(int type, int code)
     GuiUpdateRect(m_surface, screen);
     const SDL_Rect band = GuiMakeRect(m_rect.x, (m_rect.h - 50) / 2, m_rect.w, 50);
     GuiDrawFillRect(m_surface, band, GetColor(m_surface, 2));
-    Uint32 black = 0;
-    GetColorRGBA(&black, 1);
-    GuiDrawStringAlign(m_surface, band, m_fonts ? (*m_fonts)[GetFontIndex(24)] : nullptr, text, black, 1, 1);
+    GuiDrawStringAlign(m_surface, band, gui_draw::FontOf(m_fonts, 24), text, gui_draw::TextColour(1), 1, 1);
     GuiUpdateRect(m_surface, screen);
 }
 

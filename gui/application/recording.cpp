@@ -133,8 +133,7 @@ void CRecording::Update()
 
 void CRecording::Reload()
 {
-    Start(0);
-    m_exited = 0;
+    Reload(0);
 }
 
 void CRecording::Reload(int loadType)
@@ -302,33 +301,31 @@ bool CRecording::MenuStepInput(int isKey, KeyRecord key, GuiMouseEvent touch)
 void CRecording::PressTable(int isKey, KeyRecord key, GuiMouseEvent touch)
 {
     if (MenuStepInput(isKey, key, touch)) return;
+    // The steps whose press only goes to their window (the release acts).
+    static const struct {
+        int step, slot;
+    } kPressWindows[] = {{LIVE_GUI_STEP_WARNING_SETTING, LIVE_WIN_ADAS_QUICK},
+                         {LIVE_GUI_STEP_FORMAT_POPUP, LIVE_WIN_FORMAT_POPUP},
+                         {LIVE_GUI_STEP_SYSTEM_ERROR_NOTI, LIVE_WIN_SYSTEM_ERROR},
+                         {35, LIVE_WIN_LIVE_MENU},
+                         {LIVE_GUI_STEP_ADAS_SETTING_WAIT, LIVE_WIN_ADAS_SETTING}};
+    for (const auto& press : kPressWindows)
+        if (press.step == m_uiStep) {
+            (void)Forward(m_windows[press.slot], isKey, key, touch);
+            return;
+        }
     switch (m_uiStep) {
         case LIVE_GUI_STEP_SCREEN_SAVER:
         case LIVE_GUI_STEP_SAVER_WARNING_NOTI:
             (void)SaverMenuHit(isKey, key, touch);
             break;
-        case LIVE_GUI_STEP_WARNING_SETTING:
-            (void)Forward(m_windows[LIVE_WIN_ADAS_QUICK], isKey, key, touch);
-            break;
-        case LIVE_GUI_STEP_FORMAT_POPUP:
-            (void)Forward(m_windows[LIVE_WIN_FORMAT_POPUP], isKey, key, touch);
-            break;
         case LIVE_GUI_STEP_LIVEMENU_WARNING_NOTI:
             AdasWarningStop(1);
             LiveMenuEvent(isKey, key, touch, 0);
             break;
-        case LIVE_GUI_STEP_SYSTEM_ERROR_NOTI:
-            (void)Forward(m_windows[LIVE_WIN_SYSTEM_ERROR], isKey, key, touch);
-            break;
         case LIVE_GUI_STEP_SYSINFO:
             if (Forward(m_windows[LIVE_WIN_SYSTEM_INFO], isKey, key, touch) > 0)
                 Log(-1, "Ui step ID Error - %d event\n", m_uiStep);
-            break;
-        case 35:
-            (void)Forward(m_windows[LIVE_WIN_LIVE_MENU], isKey, key, touch);
-            break;
-        case LIVE_GUI_STEP_ADAS_SETTING_WAIT:
-            (void)Forward(m_windows[LIVE_WIN_ADAS_SETTING], isKey, key, touch);
             break;
         default:
             break;
