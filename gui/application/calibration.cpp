@@ -18,6 +18,7 @@
 #include "gui_window.h"
 #include "popup_builders.h"
 #include "screen_events.h"
+#include "screen_stubs.h"
 #include "timer_service.h"
 #include "touch_panel.h"
 #include "window_draw.h"
@@ -477,16 +478,10 @@ void CCalibration::Finish()
     ClearSpareAppSlot();
     OnCalibrationEnd();
     switch (m_returnApp) {
-        case GUI_APP_ID_RECORDING: {
-            CWindowBase* popup = BuildRecordingBeginsPopup(m_surface, m_fonts, 0, 0, ScreenWidth(), ScreenHeight());
-            if (popup) {
-                popup->DrawAll(0);
-                popup->UpdateArea();
-                delete popup;
-            }
+        case GUI_APP_ID_RECORDING:
+            ShowStartWindow(BuildRecordingBeginsPopup(m_surface, m_fonts, 0, 0, ScreenWidth(), ScreenHeight()));
             CalibrationReturnLive();
             break;
-        }
         case GUI_APP_ID_LIST_SETTING:
             CalibrationReturnSetting();
             break;

@@ -101,8 +101,8 @@ DEBUG_MODE_PARAM DebugSettingBlock(void)
 int DrawDebugSettingCell(SDL_Surface* surface, FontTable* fonts, void* record, int look, int update)
 {
     auto* m = static_cast<ImageInfo*>(record);
-    const SDL_Rect cell = GuiMakeRect(m->x, m->y, m->w, m->h);
-    const int fill = look > 9 ? m->focusBgColor : m->bgColor;
+    const SDL_Rect cell = gui_draw::ComponentBox(m);
+    const int fill = gui_draw::FocusedLook(look) ? m->focusBgColor : m->bgColor;
     if (fill != -1) GuiDrawFillRect(surface, cell, GetColor(surface, fill));
     const Uint32 colour = gui_draw::TextColour(1);
     TTF_Font* font = fonts ? (*fonts)[0] : nullptr;

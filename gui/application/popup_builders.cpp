@@ -215,7 +215,7 @@ int DrawPopupCountText(SDL_Surface* surface, FontTable* fonts, void* record, int
     const Uint32 colour = TextColour(s->focusTextColor);
     TTF_Font* font = FontOf(fonts, s->fontSize);
     const Uint16* text = GetString(s->focusText);
-    const SDL_Rect box = GuiMakeRect(s->x, s->y, s->w, s->h);
+    const SDL_Rect box = ComponentBox(s);
     int result;
     if (PopupCountValue < 1) {
         result = GuiDrawUnicodeStringAlign(surface, box, font, text, colour, s->valign, s->halign);

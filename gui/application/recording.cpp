@@ -770,12 +770,7 @@ void CRecording::MainMenuOn()
     KillTimer(GUI_TIMER_ID_LIVEMENU_OFF);
     KillTimer(GUI_TIMER_ID_LCD_OFF);
     StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, 60000);
-    DeleteWindow(LIVE_WIN_MAIN_MENU);
-    m_windows[LIVE_WIN_MAIN_MENU] = BuildMainMenuWindow(m_surface, m_fonts, 0, 0, 480, 320);
-    if (CWindowBase* w = m_windows[LIVE_WIN_MAIN_MENU]) {
-        w->DrawAll(0);
-        w->UpdateArea();
-    }
+    ShowWindow(LIVE_WIN_MAIN_MENU, BuildMainMenuWindow(m_surface, m_fonts, 0, 0, 480, 320));
     m_uiStep = LIVE_GUI_STEP_MAINMENU;
 }
 

@@ -485,12 +485,10 @@ void CRecording::SpeakerVolumeStep(int redraw)
     const int volume = GetSpeakerVolumeSettingValue();
     Log(0, "%s ------> Speaker Volume Change Request(volume:%d)\n", m_name, volume);
     GuiParamCommand(GUI_MSG_ID_UI_SPEAKER_VOLUME_SET_TEST, volume);
-    if (redraw && m_windows[LIVE_WIN_LIVE_MENU]) {
-        m_windows[LIVE_WIN_LIVE_MENU]->DrawAll(0);
-        m_windows[LIVE_WIN_LIVE_MENU]->UpdateArea();
-    } else if (!redraw) {
+    if (redraw)
+        DrawWindow(m_windows[LIVE_WIN_LIVE_MENU]);
+    else
         DrawVolumeInfo();
-    }
 }
 
 void CRecording::ParkOffChangeRequest(int value)

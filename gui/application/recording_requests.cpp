@@ -162,10 +162,7 @@ void CRecording::ShowWindow(int slot, CWindowBase* window)
 {
     DeleteWindow(slot);
     m_windows[slot] = window;
-    if (window) {
-        window->DrawAll(0);
-        window->UpdateArea();
-    }
+    DrawWindow(window);
 }
 
 void CRecording::RecordStopWait(int step, int withPopup)

@@ -14,25 +14,20 @@ using namespace gui_draw;
 
 namespace {
 
-constexpr int kFocusLook = 9;
 constexpr int kUpDisabled = 186, kDownDisabled = 189;
 constexpr int kListRowNone = 175, kValueRowNone = 178;
 constexpr int kProceedText = 192;
 constexpr int kTimeZoneSetting = 129;
 constexpr int kChosenFontSize = 24;
+constexpr int kYearField = 1117;
 
 SettingListInfo* g_info = nullptr;
 struct tm g_timeSet {};
 
-SDL_Rect RecordBox(const int32_t* r)
-{
-    return GuiMakeRect(r[1], r[2], r[3], r[4]);
-}
-
 int PageButton(SDL_Surface* surface, void* record, int look, int update, int upId, int index, int page, int total)
 {
     auto* m = static_cast<ImageInfo*>(record);
-    const int own = look > kFocusLook ? m->focusImage : m->image;
+    const int own = FocusedLook(look) ? m->focusImage : m->image;
     int image = own;
     if (m->id == upId) {
         if (index < 1) image = kUpDisabled;
@@ -40,7 +35,7 @@ int PageButton(SDL_Surface* surface, void* record, int look, int update, int upI
         image = kDownDisabled;
     }
     const int result = DrawImageAt(surface, image, m->x, m->y);
-    return UpdateIf(surface, update, RecordBox(&m->id), result);
+    return UpdateIf(surface, update, ComponentBox(m), result);
 }
 
 // The stored value's entry of a value table, or null (logged) when the
@@ -117,9 +112,9 @@ int DrawSettingListRow(SDL_Surface* surface, FontTable* fonts, void* record, int
     const int row = info ? info->listIndex + b->id - 1434 : -1;
     if (!info || row < 0 || row >= info->listTotal || !info->category.items || row >= info->category.itemCount) {
         const int result = DrawImageAt(surface, kListRowNone, b->x, b->y);
-        return UpdateIf(surface, update, RecordBox(&b->id), result);
+        return UpdateIf(surface, update, ComponentBox(b), result);
     }
-    const bool focused = look > kFocusLook;
+    const bool focused = FocusedLook(look);
     DrawImageAt(surface, focused ? b->focusImage : b->image, b->x, b->y);
     TTF_Font* font = FontOf(fonts, b->fontSize);
     const SettingItemRecord& item = info->category.items[row];
@@ -137,7 +132,7 @@ int DrawSettingListRow(SDL_Surface* surface, FontTable* fonts, void* record, int
     } else if (const SettingValueRecord* entry = StoredEntry(item)) {
         result = GuiDrawUnicodeStringAlign(surface, valueBox, font, GetString(entry->text), valueColour, 1, 0);
     }
-    return UpdateIf(surface, update, RecordBox(&b->id), result);
+    return UpdateIf(surface, update, ComponentBox(b), result);
 }
 
 int DrawSettingValueRow(SDL_Surface* surface, FontTable* fonts, void* record, int look, int update)
@@ -148,9 +143,9 @@ int DrawSettingValueRow(SDL_Surface* surface, FontTable* fonts, void* record, in
     const int row = info ? info->itemIndex + b->id - 1450 : -1;
     if (!item || !item->values || row < 0 || row >= info->itemTotal || row >= item->valueCount) {
         const int result = DrawImageAt(surface, kValueRowNone, b->x, b->y);
-        return UpdateIf(surface, update, RecordBox(&b->id), result);
+        return UpdateIf(surface, update, ComponentBox(b), result);
     }
-    const bool focused = look > kFocusLook;
+    const bool focused = FocusedLook(look);
     DrawImageAt(surface, focused ? b->focusImage : b->image, b->x, b->y);
     const SettingValueRecord& entry = item->values[row];
     int fontSize = b->fontSize;
@@ -166,7 +161,7 @@ int DrawSettingValueRow(SDL_Surface* surface, FontTable* fonts, void* record, in
     } else {
         result = GuiDrawUnicodeStringAlign(surface, box, font, GetString(entry.text), colour, b->valign, b->halign);
     }
-    return UpdateIf(surface, update, RecordBox(&b->id), result);
+    return UpdateIf(surface, update, ComponentBox(b), result);
 }
 
 int DrawTimeSetValue(SDL_Surface* surface, FontTable* fonts, void* record, int, int update)
@@ -174,26 +169,12 @@ int DrawTimeSetValue(SDL_Surface* surface, FontTable* fonts, void* record, int, 
     auto* b = static_cast<ButtonInfo*>(record);
     const SDL_Rect box = GuiMakeRect(b->textX, b->textY, b->textW, b->textH);
     GuiDrawFillRect(surface, box, GetColor(surface, b->bgColor));
+    // Fields 1117 to 1121: year (four digits), month, day, hour and minute.
+    const int field = b->id - kYearField;
+    const int values[5] = {g_timeSet.tm_year + 1900, g_timeSet.tm_mon + 1, g_timeSet.tm_mday, g_timeSet.tm_hour,
+                           g_timeSet.tm_min};
     char text[16] = "";
-    switch (b->id) {
-        case 1117:
-            std::snprintf(text, sizeof text, "%04d", g_timeSet.tm_year + 1900);
-            break;
-        case 1118:
-            std::snprintf(text, sizeof text, "%02d", g_timeSet.tm_mon + 1);
-            break;
-        case 1119:
-            std::snprintf(text, sizeof text, "%02d", g_timeSet.tm_mday);
-            break;
-        case 1120:
-            std::snprintf(text, sizeof text, "%02d", g_timeSet.tm_hour);
-            break;
-        case 1121:
-            std::snprintf(text, sizeof text, "%02d", g_timeSet.tm_min);
-            break;
-        default:
-            break;
-    }
+    if (field >= 0 && field < 5) std::snprintf(text, sizeof text, "%0*d", field == 0 ? 4 : 2, values[field]);
     int result = 0;
     if (text[0])
         result = GuiDrawStringAlign(surface, box, FontOf(fonts, b->fontSize), text, TextColour(b->textColor), b->valign,

@@ -39,29 +39,23 @@ int UpdateIf(SDL_Surface* surface, int update, const SDL_Rect& box, int result)
     return update ? GuiUpdateRect(surface, box) : result;
 }
 
+bool FocusedLook(int look)
+{
+    return look > 9;
+}
+
 }  // namespace gui_draw
 
 using namespace gui_draw;
 
 namespace {
 
-constexpr int kFocusLook = 9;  // looks above it are focused
 constexpr int kPopupLoadFirst = 332, kUpgradeLoadFirst = 348, kLoadFrames = 8;
 constexpr int kPowerOnFirst = 330, kPowerOnFrames = 2;
 
 PopupAnimationCache g_animation{};
 AdasLineState g_adas{};
 IntegrityRowEntry g_integrityRows[INTEGRITY_ROW_COUNT]{};
-
-bool Focused(int look)
-{
-    return look > kFocusLook;
-}
-
-SDL_Rect RecordBox(const int32_t* r)
-{
-    return GuiMakeRect(r[1], r[2], r[3], r[4]);
-}
 
 // One load animation: its group of the cache filled on the first draw, the
 // frame from the record's focus image, which moves on to the next.
@@ -79,14 +73,14 @@ int DrawLoadAnimation(SDL_Surface* surface, ImageInfo* m, int update, int first,
     if (SDL_Surface* picture = g_animation.frame[slot0 + frame])
         result = GuiDrawImage(surface, GuiMakeRect(m->x, m->y, 0, 0), picture);
     m->focusImage = m->focusImage + 1 >= first + kLoadFrames ? first : m->focusImage + 1;
-    return UpdateIf(surface, update, GuiMakeRect(m->x, m->y, m->w, m->h), result);
+    return UpdateIf(surface, update, ComponentBox(m), result);
 }
 
 // A button's look drawn as the live menu does: image at its image point,
 // text in its text box; no background.
 int DrawMenuButton(SDL_Surface* surface, FontTable* fonts, ButtonInfo* b, int look, int update, int offset)
 {
-    const bool focused = Focused(look);
+    const bool focused = FocusedLook(look);
     DrawImageAt(surface, (focused ? b->focusImage : b->image) + offset, b->imageX, b->imageY);
     const int text = (focused ? b->focusText : b->text) + offset;
     int result = 0;
@@ -94,7 +88,7 @@ int DrawMenuButton(SDL_Surface* surface, FontTable* fonts, ButtonInfo* b, int lo
         result = GuiDrawUnicodeStringAlign(
             surface, GuiMakeRect(b->textX, b->textY, b->textW, b->textH), FontOf(fonts, b->fontSize), GetString(text),
             TextColour(focused ? b->focusTextColor : b->textColor), b->valign, b->halign);
-    return UpdateIf(surface, update, RecordBox(&b->id), result);
+    return UpdateIf(surface, update, ComponentBox(b), result);
 }
 
 // A setting's value text by the list of its values, or -1 (with a line)
@@ -133,7 +127,7 @@ int DrawPowerOnAnimation(SDL_Surface* surface, FontTable*, void* record, int, in
     if (m->focusImage < kPowerOnFirst || m->focusImage >= kPowerOnFirst + kPowerOnFrames) m->focusImage = kPowerOnFirst;
     const int result = DrawImageAt(surface, m->focusImage, m->x, m->y);
     m->focusImage = m->focusImage + 1 >= kPowerOnFirst + kPowerOnFrames ? kPowerOnFirst : m->focusImage + 1;
-    return UpdateIf(surface, update, GuiMakeRect(m->x, m->y, m->w, m->h), result);
+    return UpdateIf(surface, update, ComponentBox(m), result);
 }
 
 int DrawLiveMenuButton(SDL_Surface* surface, FontTable* fonts, void* record, int look, int update)
@@ -152,7 +146,7 @@ int DrawLiveMicButton(SDL_Surface* surface, FontTable* fonts, void* record, int 
 int DrawSystemInfoText(SDL_Surface* surface, FontTable* fonts, void* record, int, int update)
 {
     auto* s = static_cast<StringInfo*>(record);
-    const SDL_Rect box = GuiMakeRect(s->x, s->y, s->w, s->h);
+    const SDL_Rect box = ComponentBox(s);
     int result = GuiDrawFillRect(surface, box, GetColor(surface, s->bgColor));
     TTF_Font* font = FontOf(fonts, s->fontSize);
     const Uint32 colour = TextColour(s->textColor);
@@ -230,9 +224,9 @@ void DrawAdasGuides(SDL_Surface* surface)
 int DrawAdasGuideBackground(SDL_Surface* surface, FontTable*, void* record, int, int update)
 {
     auto* r = static_cast<RectInfo*>(record);
-    int result = GuiDrawFillRect(surface, RecordBox(&r->id), 0);
+    int result = GuiDrawFillRect(surface, ComponentBox(r), 0);
     DrawAdasGuides(surface);
-    return UpdateIf(surface, update, RecordBox(&r->id), result);
+    return UpdateIf(surface, update, ComponentBox(r), result);
 }
 
 int DrawAdasBonnetLine(SDL_Surface* surface, FontTable*, void* record, int, int update)
@@ -288,7 +282,7 @@ int DrawIntegrityRow(SDL_Surface* surface, FontTable* fonts, void* record, int, 
     const IntegrityRowEntry* entry = row >= 0 && row < INTEGRITY_ROW_COUNT ? &g_integrityRows[row] : nullptr;
     if (!entry || entry->name[0] == '\0') {
         const int result = DrawImageAt(surface, 175, b->x, b->y);
-        return UpdateIf(surface, update, RecordBox(&b->id), result);
+        return UpdateIf(surface, update, ComponentBox(b), result);
     }
     DrawImageAt(surface, b->image, b->x, b->y);
     TTF_Font* font = FontOf(fonts, b->fontSize);
@@ -301,14 +295,14 @@ int DrawIntegrityRow(SDL_Surface* surface, FontTable* fonts, void* record, int, 
     if (entry->status == 2) text = 220, colour = 2;
     const int result = GuiDrawUnicodeStringAlign(surface, GuiMakeRect(b->x + 318, b->textY, 80, b->textH), font,
                                                  GetString(text), TextColour(colour), 1, 1);
-    return UpdateIf(surface, update, RecordBox(&b->id), result);
+    return UpdateIf(surface, update, ComponentBox(b), result);
 }
 
 int DrawIntegrityPageButton(SDL_Surface* surface, FontTable*, void* record, int look, int update)
 {
     auto* m = static_cast<ImageInfo*>(record);
-    const int result = DrawImageAt(surface, Focused(look) ? m->focusImage : m->image, m->x, m->y);
-    return UpdateIf(surface, update, RecordBox(&m->id), result);
+    const int result = DrawImageAt(surface, FocusedLook(look) ? m->focusImage : m->image, m->x, m->y);
+    return UpdateIf(surface, update, ComponentBox(m), result);
 }
 
 int DrawPglScreen(SDL_Surface* surface, int, int, int, int flag)
