@@ -118,7 +118,7 @@ int DrawDebugSettingCell(SDL_Surface* surface, FontTable* fonts, void* record, i
 
 // The screen keeps no font table of the registry's: its cells draw from m_fontTable.
 CDebugSetting::CDebugSetting(int id, const char* name, SDL_Surface* surface, TTF_Font* font)
-    : CScreen(id, name, "BB_DEBUG_DEBUGSETTING", surface, nullptr), m_font(font)
+    : CWindowScreen(id, name, "BB_DEBUG_DEBUGSETTING", surface, nullptr), m_font(font)
 {
     for (TTF_Font*& f : m_fontTable.font) f = font;
     m_screen = GuiMakeRect(0, 0, 480, 320);
@@ -128,8 +128,6 @@ CDebugSetting::CDebugSetting(int id, const char* name, SDL_Surface* surface, TTF
 CDebugSetting::~CDebugSetting()
 {
     DebugLabelMap().clear();
-    delete m_window;
-    m_window = nullptr;
     Close();
 }
 
@@ -169,8 +167,7 @@ void CDebugSetting::InitDebugLabels()
 
 void CDebugSetting::LoadDebugSetting(const DEBUG_MODE_PARAM& block)
 {
-    delete m_window;
-    m_window = nullptr;
+    DeleteWindow();
     GuiDrawFillRect(m_surface, m_screen, GetColor(m_surface, 13));
     m_window = BuildDebugWindow();
     auto& map = DebugLabelMap();
@@ -182,8 +179,7 @@ void CDebugSetting::LoadDebugSetting(const DEBUG_MODE_PARAM& block)
     map[DEBUG_ID_AUTO_DURATION].value = block.autoduration;
     std::printf("[%s][%s][%d]\n", __FILE__, "LoadDebugSetting", __LINE__);
     PrintDebugSettings();
-    m_window->DrawAll(0);
-    m_window->UpdateArea();
+    RedrawWindow();
 }
 
 CWindowBase* CDebugSetting::BuildDebugWindow()

@@ -32,12 +32,13 @@ void PrintDebugSettings(void);
 DEBUG_MODE_PARAM DebugSettingBlock(void);
 int DrawDebugSettingCell(SDL_Surface* surface, FontTable* fonts, void* record, int look, int update);
 
-class CDebugSetting : public CScreen {
+class CDebugSetting : public CWindowScreen {
 public:
     CDebugSetting(int id, const char* name, SDL_Surface* surface, TTF_Font* font);
     ~CDebugSetting() override;
 
     void Init() override;
+    // Takes the new surface only: the cells keep their font, the window stays.
     void Reset(SDL_Surface* surface, FontTable* fonts) override;
     void Exit() override;
     void Reload() override;
@@ -55,7 +56,6 @@ private:
 
     TTF_Font* m_font;
     SDL_Rect m_screen;
-    CWindowBase* m_window = nullptr;
     // The window's cells draw with this font whatever size they ask.
     FontTable m_fontTable{};
 };
