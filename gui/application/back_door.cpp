@@ -21,11 +21,12 @@ const ServiceButton kButtons[BACKDOOR_BUTTON_COUNT] = {
     {"BACKDOOR_BUTTON_VOICE_REC", "", 130, 265},
     {"BACKDOOR_BUTTON_OK", "OK", 370, 265},
 };
+const ServiceTimers kTimers = {GUI_NAMED(GUI_TIMER_ID_BACK_DOOR_ENABLE), 0, GUI_TIMER_ID_BACK_DOOR_UPDATE};
 
 }  // namespace
 
 CBackDoor::CBackDoor(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
-    : CServiceScreen(id, name, "BB_DEBUG_BACKDOOR", surface, fonts, kButtons, BACKDOOR_BUTTON_COUNT)
+    : CServiceScreen(id, name, "BB_DEBUG_BACKDOOR", surface, fonts, kButtons, BACKDOOR_BUTTON_COUNT, kTimers)
 {
 }
 
@@ -43,27 +44,12 @@ void CBackDoor::Init()
     m_tarskInfo = nullptr;
 }
 
-void CBackDoor::Exit()
-{
-    Log(0, "Exit\n");
-    m_enabled = 0;
-    m_exited = 1;
-    KillTimer(GUI_TIMER_ID_BACK_DOOR_ENABLE);
-    KillTimer(GUI_TIMER_ID_BACK_DOOR_UPDATE);
-}
-
 void CBackDoor::Reload()
 {
     Log(0, "Reload\n");
-    m_tarskInfo = GetTarskInfo();
-    ClearScreen();
     m_menuState = -1;
     m_selected = -1;
-    m_enabled = 0;
-    m_exited = 0;
-    DrawContents();
-    StartTimer(GUI_TIMER_ID_BACK_DOOR_ENABLE, 2000);
-    StartTimer(GUI_TIMER_ID_BACK_DOOR_UPDATE, 500);
+    Enter();
 }
 
 void CBackDoor::DrawContents()
@@ -99,23 +85,13 @@ void CBackDoor::DrawButtons(int update)
 
 void CBackDoor::onTimerEvent(int timerId)
 {
-    if (SkipWhenExited("onTimerEvent")) return;
-    if (timerId == GUI_TIMER_ID_BACK_DOOR_ENABLE) {
-        Log(0, "TIMER event : GUI_TIMER_ID_BACK_DOOR_ENABLE\n");
-        KillTimer(GUI_TIMER_ID_BACK_DOOR_ENABLE);
-        m_enabled = 1;
-    } else if (timerId == GUI_TIMER_ID_BACK_DOOR_UPDATE) {
+    if (SkipWhenExited("onTimerEvent") || TakeEnableTimer(timerId)) return;
+    if (timerId == GUI_TIMER_ID_BACK_DOOR_UPDATE) {
         Log(4, "TIMER event : GUI_TIMER_ID_BACK_DOOR_UPDATE\n");
         DrawContents();
     } else {
         Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
     }
-}
-
-void CBackDoor::onUserEvent(GuiUserEvent event)
-{
-    if (Skip("onUserEvent", event.event)) return;
-    LogUserEvent(event);
 }
 
 void CBackDoor::onMouseEvent(GuiMouseEvent event)

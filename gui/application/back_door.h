@@ -24,13 +24,11 @@ public:
     ~CBackDoor() override;
 
     void Init() override;
-    void Exit() override;
     void Reload() override;
     void onTimerEvent(int timerId) override;
     void onMouseEvent(GuiMouseEvent event) override;
-    void onUserEvent(GuiUserEvent event) override;
 
-    void DrawContents();
+    void DrawContents() override;
     // The switches' labels show their settings.
     void DrawButtons(int update) override;
 

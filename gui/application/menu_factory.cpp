@@ -30,6 +30,7 @@ const ServiceButton kButtons[FACTORY_BUTTON_COUNT] = {
     {"FACTORY_BUTTON_COLOR", "COLOR", 130, 265}, {"FACTORY_BUTTON_FINISH", "FINISH", 250, 265},
     {"FACTORY_BUTTON_EXIT", "EXIT", 370, 265},
 };
+const ServiceTimers kTimers = {GUI_NAMED(GUI_TIMER_ID_MENU_FACTORY_ENABLE), 4, GUI_TIMER_ID_MENU_FACTORY_UPDATE};
 
 // The colour test's steps: fill colour, text colour and name.
 const struct {
@@ -41,7 +42,7 @@ const struct {
 }  // namespace
 
 CMenuFactory::CMenuFactory(int id, const char* name, SDL_Surface* surface, FontTable* fonts)
-    : CServiceScreen(id, name, "BB_DEBUG_MENU_FACTORY", surface, fonts, kButtons, FACTORY_BUTTON_COUNT)
+    : CServiceScreen(id, name, "BB_DEBUG_MENU_FACTORY", surface, fonts, kButtons, FACTORY_BUTTON_COUNT, kTimers)
 {
 }
 
@@ -63,27 +64,17 @@ void CMenuFactory::Init()
 
 void CMenuFactory::Exit()
 {
-    Log(0, "Exit\n");
-    m_enabled = 0;
-    m_exited = 1;
-    KillTimer(GUI_TIMER_ID_MENU_FACTORY_ENABLE);
-    KillTimer(GUI_TIMER_ID_MENU_FACTORY_UPDATE);
+    CServiceScreen::Exit();
     KillTimer(GUI_TIMER_ID_MENU_FACTORY_AGING);
 }
 
 void CMenuFactory::Reload()
 {
     Log(0, "Reload\n");
-    m_tarskInfo = GetTarskInfo();
     m_testKind = -1;
-    m_enabled = 0;
-    m_exited = 0;
     m_ledOn = 0;
     GuiParamCommand(kLedRequest, 0);
-    StartTimer(GUI_TIMER_ID_MENU_FACTORY_ENABLE, 2000);
-    ClearScreen();
-    DrawContents();
-    StartTimer(GUI_TIMER_ID_MENU_FACTORY_UPDATE, 500);
+    Enter();
 }
 
 void CMenuFactory::DrawContents()
@@ -266,13 +257,8 @@ void CMenuFactory::OnButton(int button)
 
 void CMenuFactory::onTimerEvent(int timerId)
 {
-    if (SkipWhenExited("onTimerEvent")) return;
+    if (SkipWhenExited("onTimerEvent") || TakeEnableTimer(timerId)) return;
     switch (timerId) {
-        case GUI_TIMER_ID_MENU_FACTORY_ENABLE:
-            Log(4, "TIMER event : GUI_TIMER_ID_MENU_FACTORY_ENABLE\n");
-            KillTimer(GUI_TIMER_ID_MENU_FACTORY_ENABLE);
-            m_enabled = 1;
-            return;
         case GUI_TIMER_ID_MENU_FACTORY_UPDATE:
             if (m_testStep == -1)
                 DrawContents();

@@ -38,7 +38,7 @@ public:
     void onMouseEvent(GuiMouseEvent event) override;
     void onUserEvent(GuiUserEvent event) override;
 
-    void DrawContents();
+    void DrawContents() override;
     void DrawColorTest();
     // The next layout (advance 1) or `type` (advance 0), stored and asked for.
     int ChangePip(int advance, int type);

@@ -4,8 +4,10 @@
 #include "bbroot.h"
 #include "gui_api.h"
 #include "gui_msg_ids.h"
+#include "gui_registry.h"
 #include "screen_events.h"
 #include "service_pages.h"
+#include "timer_service.h"
 
 namespace {
 
@@ -21,8 +23,11 @@ bool Contains(const SDL_Rect& r, int x, int y)
 }  // namespace
 
 CServiceScreen::CServiceScreen(int id, const char* name, const char* variable, SDL_Surface* surface, FontTable* fonts,
-                               const ServiceButton* buttons, int count)
-    : CScreen(id, name, variable, surface, fonts), m_table(buttons), m_count(count < kMaxButtons ? count : kMaxButtons)
+                               const ServiceButton* buttons, int count, const ServiceTimers& timers)
+    : CScreen(id, name, variable, surface, fonts),
+      m_table(buttons),
+      m_count(count < kMaxButtons ? count : kMaxButtons),
+      m_timers(timers)
 {
     Layout();
 }
@@ -37,10 +42,45 @@ void CServiceScreen::Update()
     Log(0, "Update\n");
 }
 
+void CServiceScreen::Exit()
+{
+    Log(0, "Exit\n");
+    m_enabled = 0;
+    m_exited = 1;
+    KillTimer(m_timers.enable.id);
+    KillTimer(m_timers.update);
+}
+
 void CServiceScreen::onKeyEvent(int event, int key)
 {
     if (Skip("onKeyEvent")) return;
     LogKeyEventOnly(*this, event, key);
+}
+
+void CServiceScreen::onUserEvent(GuiUserEvent event)
+{
+    if (Skip("onUserEvent", event.event)) return;
+    LogUserEvent(event);
+}
+
+void CServiceScreen::Enter()
+{
+    m_tarskInfo = GetTarskInfo();
+    m_enabled = 0;
+    m_exited = 0;
+    StartTimer(m_timers.enable.id, 2000);
+    ClearScreen();
+    DrawContents();
+    StartTimer(m_timers.update, 500);
+}
+
+bool CServiceScreen::TakeEnableTimer(int timerId)
+{
+    if (timerId != m_timers.enable.id) return false;
+    Log(m_timers.enableLevel, "TIMER event : %s\n", m_timers.enable.name);
+    KillTimer(m_timers.enable.id);
+    m_enabled = 1;
+    return true;
 }
 
 void CServiceScreen::Layout()
