@@ -31,29 +31,12 @@ const char kRecordedName[] = "^[0-9]{8}_[0-9]{6}_[A-Z]{3}_[1-9]\\.[A-Z]{2}[A-Z0-
 constexpr int kRecordSize = 128;  // a deletion-log line is read in pieces of 127 characters
 const char kDashes[] = "-------------------------------------------------------";
 
-const char* EventName(int id)
-{
-    switch (id) {
-        case KS_INTEGRITY_CHANGE_BACK:
-            return "KS_INTEGRITY_CHANGE_BACK";
-        case KS_INTEGRITY_CHANGE_ENTER:
-            return "KS_INTEGRITY_CHANGE_ENTER";
-        case KS_INTEGRITY_DELETE_BACK:
-            return "KS_INTEGRITY_DELETE_BACK";
-        case KS_INTEGRITY_DELETE_ENTER:
-            return "KS_INTEGRITY_DELETE_ENTER";
-        case KS_INTEGRITY_LIST_ID_LIVE:
-            return "KS_INTEGRITY_LIST_ID_LIVE";
-        case KS_INTEGRITY_LIST_ID_BACK:
-            return "KS_INTEGRITY_LIST_ID_BACK";
-        case KS_INTEGRITY_LIST_ID_UP:
-            return "KS_INTEGRITY_LIST_ID_UP";
-        case KS_INTEGRITY_LIST_ID_DOWN:
-            return "KS_INTEGRITY_LIST_ID_DOWN";
-        default:
-            return nullptr;
-    }
-}
+// The controls by the names their event lines give them.
+const GuiNamedId kEvents[] = {
+    GUI_NAMED(KS_INTEGRITY_CHANGE_BACK),  GUI_NAMED(KS_INTEGRITY_CHANGE_ENTER), GUI_NAMED(KS_INTEGRITY_DELETE_BACK),
+    GUI_NAMED(KS_INTEGRITY_DELETE_ENTER), GUI_NAMED(KS_INTEGRITY_LIST_ID_LIVE), GUI_NAMED(KS_INTEGRITY_LIST_ID_BACK),
+    GUI_NAMED(KS_INTEGRITY_LIST_ID_UP),   GUI_NAMED(KS_INTEGRITY_LIST_ID_DOWN),
+};
 
 void CopyName(char* to, const char* from)
 {
@@ -314,14 +297,8 @@ void CKSIntegrity::Leave(void (*toSettings)(void))
 
 void CKSIntegrity::onMouseEvent(GuiMouseEvent event)
 {
-    if (SkipWhenExited("onMouseEvent")) return;
-    if (!LogMouseEvent(*this, event)) return;
-    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        if (m_window) m_window->HitTest(event.event, event.x, event.y);
-        return;
-    }
-    const int id = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
-    const char* name = EventName(id);
+    const int id = TouchWindow(event);
+    const char* name = GuiNameOf(kEvents, id);
     if (!name) return;
     Log(1, "Event : %s\n", name);
     switch (id) {

@@ -95,12 +95,11 @@ void CPlayFolderMenu::GotoSetting()
 
 void CPlayFolderMenu::onMouseEvent(GuiMouseEvent event)
 {
-    if (SkipWhenExited("onMouseEvent")) return;
-    if (!LogMouseEvent(*this, event)) return;
+    const int id = TouchWindow(event);
+    if (id < 0) return;
     // A release anywhere restarts the time-out.
-    if (event.event == GUI_MSG_ID_UI_MOUSE_UP) StartTimer(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT, kExitPeriod);
-    const int id = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
-    if (event.event == GUI_MSG_ID_UI_MOUSE_UP && id > 0) OnWindowEvent(id);
+    StartTimer(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT, kExitPeriod);
+    if (id > 0) OnWindowEvent(id);
 }
 
 void CPlayFolderMenu::OnWindowEvent(int id)

@@ -1,5 +1,6 @@
 #include "screen_base.h"
 
+#include "gui_msg_ids.h"
 #include "gui_window.h"
 #include "screen_events.h"
 
@@ -83,6 +84,13 @@ void CWindowScreen::ShowWindow(CWindowBase* window)
 void CWindowScreen::RedrawWindow()
 {
     DrawWindow(m_window);
+}
+
+int CWindowScreen::TouchWindow(const GuiMouseEvent& event)
+{
+    if (SkipWhenExited("onMouseEvent") || !LogMouseEvent(*this, event)) return -1;
+    const int id = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
+    return event.event == GUI_MSG_ID_UI_MOUSE_DOWN ? -1 : id;
 }
 
 void DrawWindow(CWindowBase* window)

@@ -51,6 +51,11 @@ protected:
     void ShowWindow(CWindowBase* window);
     // The window drawn again whole, when there is one.
     void RedrawWindow();
+    // A touch on the window, skipped while exited and logged as LogMouseEvent
+    // does: a press only shows what it falls on (-1, as for a skipped or an
+    // invalid event); a release gives the id of what it falls on, 0 for
+    // nothing or no window.
+    int TouchWindow(const GuiMouseEvent& event);
 
     CWindowBase* m_window = nullptr;
 };
