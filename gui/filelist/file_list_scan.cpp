@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bb_time.h"
 #include "bbroot.h"
 #include "file_list.h"
 #include "file_list_state.h"
@@ -43,18 +44,6 @@ bool NameShape(const char* name)
 {
     return name && strnlen(name, RECORD_FILE_NAME_LENGTH + 1) == RECORD_FILE_NAME_LENGTH && IsDigits(name, 8) &&
            name[8] == '_' && IsDigits(name + 9, 6) && name[15] == '_' && name[19] == '_' && name[21] == '.';
-}
-
-void SetTm(struct tm* t, int y, int mo, int d, int h, int mi, int s)
-{
-    *t = tm{};
-    t->tm_year = y - 1900;
-    t->tm_mon = mo - 1;
-    t->tm_mday = d;
-    t->tm_hour = h;
-    t->tm_min = mi;
-    t->tm_sec = s;
-    t->tm_isdst = 0;
 }
 
 int Number(const char* s, int n)
@@ -94,8 +83,8 @@ bool ReadFields(const char* name, Field prefixField, Field channelField, struct 
         !FieldHolds(name + 22, 3, Field::Word))
         return false;
     if (t)
-        SetTm(t, Number(name, 4), Number(name + 4, 2), Number(name + 6, 2), Number(name + 9, 2), Number(name + 11, 2),
-              Number(name + 13, 2));
+        *t = BBCalendarTime(Number(name, 4), Number(name + 4, 2), Number(name + 6, 2), Number(name + 9, 2),
+                            Number(name + 11, 2), Number(name + 13, 2));
     if (prefix) {
         std::memcpy(prefix, name + 16, 3);
         prefix[3] = 0;
