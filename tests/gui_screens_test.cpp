@@ -157,6 +157,39 @@ protected:
     }
     bbtest::Png Capture(const std::string& state) { return bbtest::CaptureScreen(unit.box, kSuite, state); }
 
+    // A service screen takes nothing before its enable timer, everything
+    // after it and nothing once exited, until it is entered again.
+    template <typename S>
+    void EnabledFromItsTimerUntilExit(S& screen, int enableTimer)
+    {
+        const GuiUserEvent unknown{9999, {0, 0, 0, 0}};
+        screen.Reload();
+        bbtest::LogCapture log;
+        screen.onUserEvent(unknown);
+        Touch(screen, 50, 290);
+        EXPECT_TRUE(InOrder(log.Text(), {"onUserEvent[9999]. Not Enable. Skip\n", "onMouseEvent. Not Enable. Skip\n"}))
+            << log.Text();
+        screen.onTimerEvent(enableTimer);
+        EXPECT_EQ(screen.Enabled(), 1);
+        screen.onUserEvent(unknown);
+        EXPECT_NE(log.Text().find("USER event : Not used USER event - 9999\n"), std::string::npos) << log.Text();
+
+        screen.Exit();
+        EXPECT_EQ(screen.Enabled(), 0);
+        screen.onUserEvent(unknown);
+        screen.onTimerEvent(enableTimer);
+        EXPECT_EQ(screen.Enabled(), 0);
+        EXPECT_TRUE(InOrder(
+            log.Text(), {"Exit\n", "onUserEvent[9999]. Already exit. Skip\n", "onTimerEvent. Already exit. Skip\n"}))
+            << log.Text();
+
+        screen.Reload();
+        EXPECT_EQ(screen.Enabled(), 0);
+        screen.onUserEvent(unknown);
+        EXPECT_EQ(bbtest::Count(log.Text(), "onUserEvent[9999]. Not Enable. Skip\n"), 2u) << log.Text();
+        Posted();
+    }
+
     bbtest::PanelUnit unit;
     FontTable fonts{};
 };
@@ -261,6 +294,20 @@ TEST_F(GuiScreens, ServiceScreenWaitsThenSwitchesTheVoicePromptsUntilOk)
     EXPECT_NE(log.Text().find("[BackDoor App] onMouseEvent. not Menu status\n"), std::string::npos);
     EXPECT_EQ(GetVoiceMentValue(), 1);
     EXPECT_TRUE(Posted().empty());
+}
+
+TEST_F(GuiScreens, BothServiceScreensAreEnabledFromTheirTimerUntilExit)
+{
+    {
+        SCOPED_TRACE("service screen");
+        CBackDoor door(12, "BackDoor App", drawing(), &fonts);
+        EnabledFromItsTimerUntilExit(door, GUI_TIMER_ID_BACK_DOOR_ENABLE);
+    }
+    {
+        SCOPED_TRACE("factory menu");
+        CMenuFactory menu(13, "MenuFactory App", drawing(), &fonts);
+        EnabledFromItsTimerUntilExit(menu, GUI_TIMER_ID_MENU_FACTORY_ENABLE);
+    }
 }
 
 class TestMainMenu : public CMainMenu {
