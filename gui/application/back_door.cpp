@@ -37,9 +37,7 @@ CBackDoor::~CBackDoor()
 
 void CBackDoor::Init()
 {
-    Log(0, "Init\n");
-    Layout();
-    m_selected = -1;
+    CServiceScreen::Init();
     m_menuState = -1;
     m_tarskInfo = nullptr;
 }
@@ -86,12 +84,7 @@ void CBackDoor::DrawButtons(int update)
 void CBackDoor::onTimerEvent(int timerId)
 {
     if (SkipWhenExited("onTimerEvent") || TakeEnableTimer(timerId)) return;
-    if (timerId == GUI_TIMER_ID_BACK_DOOR_UPDATE) {
-        Log(4, "TIMER event : GUI_TIMER_ID_BACK_DOOR_UPDATE\n");
-        DrawContents();
-    } else {
-        Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
-    }
+    if (OwnTimer(timerId, GUI_NAMED(GUI_TIMER_ID_BACK_DOOR_UPDATE), 4)) DrawContents();
 }
 
 void CBackDoor::onMouseEvent(GuiMouseEvent event)

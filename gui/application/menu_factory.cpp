@@ -53,9 +53,8 @@ CMenuFactory::~CMenuFactory()
 
 void CMenuFactory::Init()
 {
-    Log(0, "Init\n");
-    Layout();
-    m_selected = m_testKind = m_testStep = -1;
+    CServiceScreen::Init();
+    m_testKind = m_testStep = -1;
     m_colorIndex = 1;
     m_rearNum = 0;
     m_pipType = 4;

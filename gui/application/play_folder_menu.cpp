@@ -121,12 +121,7 @@ void CPlayFolderMenu::OnWindowEvent(int id)
 void CPlayFolderMenu::onTimerEvent(int timerId)
 {
     if (SkipWhenExited("onTimerEvent")) return;
-    if (timerId == GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT) {
-        Log(0, "TIMER event : GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT\n");
-        GotoLive();
-    } else {
-        Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
-    }
+    if (OwnTimer(timerId, GUI_NAMED(GUI_TIMER_ID_PLAY_FOLDER_MENU_EXIT))) GotoLive();
 }
 
 void CPlayFolderMenu::onUserEvent(GuiUserEvent event)

@@ -51,6 +51,16 @@ void CScreen::onTimerEvent(int timerId)
     Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
 }
 
+bool CScreen::OwnTimer(int timerId, const GuiNamedId& timer, int level)
+{
+    if (timerId == timer.id) {
+        Log(level, "TIMER event : %s\n", timer.name);
+        return true;
+    }
+    Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
+    return false;
+}
+
 void CScreen::onUserEvent(GuiUserEvent event)
 {
     if (SkipWhenExited("onUserEvent")) return;

@@ -7,6 +7,7 @@
 
 #include "gui_app_base.h"
 #include "gui_resource.h"
+#include "screen_events.h"
 
 class CWindowBase;
 
@@ -32,6 +33,9 @@ protected:
     CScreen(int id, const char* name, const char* variable, SDL_Surface* surface, FontTable* fonts);
     // A screen that opens itself.
     CScreen() = default;
+    // True when `timerId` is `timer`, with the line "TIMER event : <name>"
+    // at `level`; any other timer gets the not-used line (false).
+    bool OwnTimer(int timerId, const GuiNamedId& timer, int level = 0);
     // The end of a screen's destructor: "~<name>", then its Exit (the
     // destructor's own class's, as called from there).
     void Close();

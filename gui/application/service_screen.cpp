@@ -37,6 +37,13 @@ CServiceScreen::~CServiceScreen()
     if (m_font) TTF_CloseFont(m_font);
 }
 
+void CServiceScreen::Init()
+{
+    Log(0, "Init\n");
+    Layout();
+    m_selected = -1;
+}
+
 void CServiceScreen::Update()
 {
     Log(0, "Update\n");

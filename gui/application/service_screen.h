@@ -32,6 +32,8 @@ struct ServiceTimers {
 
 class CServiceScreen : public CScreen {
 public:
+    // "Init": the font and the buttons' places, none selected.
+    void Init() override;
     void Update() override;
     // "Exit": touches off, both timers ended.
     void Exit() override;
