@@ -160,6 +160,11 @@ void CMenuFactory::EndAging()
     KillTimer(GUI_TIMER_ID_MENU_FACTORY_AGING);
     if (m_testStep == 5) ChangePip(0, 4);
     if (m_testStep == 6) ClearScreen();
+    BackToMenu();
+}
+
+void CMenuFactory::BackToMenu()
+{
     m_ledOn = 0;
     GuiParamCommand(kLedRequest, m_ledOn);
     m_selected = m_testKind = m_testStep = -1;
@@ -291,10 +296,7 @@ void CMenuFactory::onTimerEvent(int timerId)
     } else if (m_testKind == FACTORY_TEST_AUTO) {
         if (m_testStep == 3) {
             KillTimer(GUI_TIMER_ID_MENU_FACTORY_AGING);
-            m_ledOn = 0;
-            GuiParamCommand(kLedRequest, m_ledOn);
-            m_selected = m_testKind = m_testStep = -1;
-            StartTimer(GUI_TIMER_ID_MENU_FACTORY_UPDATE, 500);
+            BackToMenu();
         }
     }
 }

@@ -55,6 +55,9 @@ private:
     void OnRelease();
     void OnButton(int button);
     void EndAging();
+    // A test's end: the LEDs off, nothing selected or running, the page's
+    // refresh started again.
+    void BackToMenu();
 
     int32_t m_testKind = -1;
     int32_t m_testStep = -1;
