@@ -375,4 +375,43 @@ TEST_F(GuiScreens, FactoryMenuButtonsAndItsColourTest)
     EXPECT_TRUE(bbtest::AllBlack(Capture("11-factory-finished"), 0, 0, 480, 320));
 }
 
+// The automatic test ends at its timer once the microphone test is done;
+// the aging run at any release. Both end with the LEDs off and the menu back.
+TEST_F(GuiScreens, FactoryMenuTestsEndBackAtTheMenuWithTheLedsOff)
+{
+    CMenuFactory menu(13, "MenuFactory App", drawing(), &fonts);
+    menu.Reload();
+    menu.onTimerEvent(GUI_TIMER_ID_MENU_FACTORY_ENABLE);
+    Posted();
+    const GuiUserEvent micDone{GUI_MSG_ID_UI_FACTORY_MIC_TEST_END, {0, 0, 0, 0}};
+
+    Touch(menu, 50, 240);  // AUTO
+    EXPECT_EQ(menu.TestKind(), FACTORY_TEST_AUTO);
+    EXPECT_EQ(menu.TestStep(), 2);
+    menu.onUserEvent(micDone);
+    EXPECT_EQ(menu.TestStep(), 3);
+    menu.onTimerEvent(GUI_TIMER_ID_MENU_FACTORY_AGING);
+    EXPECT_EQ(Posted(), (std::vector<std::pair<int, int>>{{220, 1}, {220, 0}}));
+    EXPECT_EQ(menu.TestKind(), FACTORY_TEST_NONE);
+    EXPECT_EQ(menu.TestStep(), -1);
+    EXPECT_EQ(menu.Selected(), -1);
+
+    Touch(menu, 400, 180);  // AGING: every LED on, then the camera layouts
+    EXPECT_EQ(menu.TestKind(), FACTORY_TEST_AGING);
+    EXPECT_EQ(menu.LedOn(), 29);
+    menu.onUserEvent(micDone);
+    EXPECT_EQ(menu.TestStep(), 5);
+    menu.onTimerEvent(GUI_TIMER_ID_MENU_FACTORY_AGING);
+    EXPECT_EQ(menu.PipType(), 3);
+    Posted();
+    Touch(menu, 240, 100);  // any release ends it, the layout back to 4
+    EXPECT_EQ(menu.PipType(), 4);
+    EXPECT_EQ(menu.LedOn(), 0);
+    EXPECT_EQ(menu.TestKind(), FACTORY_TEST_NONE);
+    EXPECT_EQ(menu.TestStep(), -1);
+    const auto posted = Posted();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back(), (std::pair<int, int>{220, 0}));
+}
+
 }  // namespace
