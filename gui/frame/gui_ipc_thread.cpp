@@ -97,42 +97,40 @@ void Event(const IPC_MSG&, const Row& r)
     UserEvent(r.event);
 }
 
-void StatusEvent(const IPC_MSG& msg, const Row& r)
+// The payload copied (the status or the player's record), then the row's event.
+template <void (*Copy)(const IPC_MSG&)>
+void CopiedEvent(const IPC_MSG& msg, const Row& r)
+{
+    Line(r);
+    Copy(msg);
+    UserEvent(r.event);
+}
+constexpr Handler StatusEvent = CopiedEvent<StatusCopy>;
+constexpr Handler PlayerEvent = CopiedEvent<PlayerCopy>;
+
+// The status copied, then a calibration screen by where it was asked from.
+template <void (*Go)()>
+void StatusThen(const IPC_MSG& msg, const Row& r)
 {
     Line(r);
     StatusCopy(msg);
-    UserEvent(r.event);
+    Go();
 }
+constexpr Handler CalibrationFromLive = StatusThen<GotoCalibrationFromLive>;
+constexpr Handler CalibrationFirst = StatusThen<GotoCalibration>;
+constexpr Handler Factory = StatusThen<GotoCalibrationFromFactory>;
 
-void PlayerEvent(const IPC_MSG& msg, const Row& r)
+// A screen of its own, opened plain.
+template <int App>
+void Open(const IPC_MSG&, const Row& r)
 {
     Line(r);
-    PlayerCopy(msg);
-    UserEvent(r.event);
+    SwitchActiveApp(App);
 }
+constexpr Handler GotoSetting = Open<GUI_APP_ID_LIST_SETTING>;
+constexpr Handler GotoImage = Open<GUI_APP_ID_IMAGE_VIEWER>;
 
 // --- the rows of their own ----------------------------------------------------
-
-void CalibrationFromLive(const IPC_MSG& msg, const Row& r)
-{
-    Line(r);
-    StatusCopy(msg);
-    GotoCalibrationFromLive();
-}
-
-void CalibrationFirst(const IPC_MSG& msg, const Row& r)
-{
-    Line(r);
-    StatusCopy(msg);
-    GotoCalibration();
-}
-
-void Factory(const IPC_MSG& msg, const Row& r)
-{
-    Line(r);
-    StatusCopy(msg);
-    GotoCalibrationFromFactory();
-}
 
 void SimpleFactory(const IPC_MSG& msg, const Row& r)
 {
@@ -255,18 +253,6 @@ void GotoPlay(const IPC_MSG&, const Row& r)
     Line(r);
     PreparePlayList(0);
     SwitchActiveApp(GUI_APP_ID_PLAY_LIST);
-}
-
-void GotoSetting(const IPC_MSG&, const Row& r)
-{
-    Line(r);
-    SwitchActiveApp(GUI_APP_ID_LIST_SETTING);
-}
-
-void GotoImage(const IPC_MSG&, const Row& r)
-{
-    Line(r);
-    SwitchActiveApp(GUI_APP_ID_IMAGE_VIEWER);
 }
 
 void PlayerUpdate(const IPC_MSG& msg, const Row& r)
