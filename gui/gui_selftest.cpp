@@ -14,10 +14,36 @@ namespace {
 
 constexpr SDL_Rect kScreen = {0, 0, 480, 320};
 
-void ShowWindow(CWindowBase* window)
+using DummyBuilder = CWindowBase* (*)(SDL_Surface*, FontTable*, int, int, int, int);
+using PopupDraw = void (*)(SDL_Surface*, FontTable*);
+
+// The popups shown one after another on a cleared screen.
+const PopupDraw kPopups[] = {
+    [](SDL_Surface* s, FontTable* f) { DrawCautionPopup(s, f, 2); },
+    [](SDL_Surface* s, FontTable* f) { ShowFrontCameraErrorPopup(s, f, 0, 0, 480, 320); },
+    [](SDL_Surface* s, FontTable* f) { ShowRearCameraErrorPopup(s, f, 0, 0, 480, 320); },
+    [](SDL_Surface* s, FontTable* f) { ShowRearCameraCheckPopup(s, f, 0, 0, 480, 320); },
+    [](SDL_Surface* s, FontTable* f) { DrawSDErrorPopup(s, f, 0, 0, 480, 320); },
+    [](SDL_Surface* s, FontTable* f) { ShowEmptyPopup1(s, f, 0, 0); },
+    [](SDL_Surface* s, FontTable* f) { ShowEmptyPopup2(s, f, 0, 0); },
+};
+
+// Two seconds on the screen; when capturing, a screenshot half way.
+void Hold(int capture)
 {
+    Sleep(1000);
+    if (capture > 0) ScreenShot();
+    Sleep(1000);
+}
+
+// A full-screen window drawn, held and freed.
+void ShowWindow(DummyBuilder build, SDL_Surface* surface, FontTable* fonts, int capture)
+{
+    CWindowBase* window = build(surface, fonts, 0, 0, 480, 320);
     window->DrawAll(0);
     window->UpdateArea();
+    Hold(capture);
+    delete window;
 }
 
 }  // namespace
@@ -48,55 +74,16 @@ void PopupSelfTest(int capture)
         BBSystem("mkdir /mnt/mmc/SCREENSHOT");
         Sleep(1000);
     }
-    CWindowBase* first = BuildDummyUiPopup5(surface, fonts, 0, 0, 480, 320);
-    ShowWindow(first);
-    if (capture > 0) {
-        Sleep(1000);
-        ScreenShot();
-        Sleep(1000);
-    } else {
-        Sleep(2000);
-    }
-    delete first;
-    CWindowBase* second = BuildDummyUiPopup4(surface, fonts, 0, 0, 480, 320);
-    ShowWindow(second);
-    Sleep(1000);
-    if (capture > 0) ScreenShot();
-    Sleep(1000);
-    delete second;
-
-    for (int step = 0; step < 7; ++step) {
+    ShowWindow(BuildDummyUiPopup5, surface, fonts, capture);
+    ShowWindow(BuildDummyUiPopup4, surface, fonts, capture);
+    for (PopupDraw draw : kPopups) {
         GuiDrawFillRect(surface, kScreen, 0);
         GuiUpdateRectNoCopy(surface, kScreen);
         GuiDrawFillRect(surface, kScreen, GetColor(surface, GUI_COLOR_KEY));
         GuiUpdateRect(surface, kScreen);
-        switch (step) {
-            case 0:
-                DrawCautionPopup(surface, fonts, 2);
-                break;
-            case 1:
-                ShowFrontCameraErrorPopup(surface, fonts, 0, 0, 480, 320);
-                break;
-            case 2:
-                ShowRearCameraErrorPopup(surface, fonts, 0, 0, 480, 320);
-                break;
-            case 3:
-                ShowRearCameraCheckPopup(surface, fonts, 0, 0, 480, 320);
-                break;
-            case 4:
-                DrawSDErrorPopup(surface, fonts, 0, 0, 480, 320);
-                break;
-            case 5:
-                ShowEmptyPopup1(surface, fonts, 0, 0);
-                break;
-            default:
-                ShowEmptyPopup2(surface, fonts, 0, 0);
-                break;
-        }
+        draw(surface, fonts);
         GuiUpdateRect(surface, kScreen);
-        Sleep(1000);
-        if (capture > 0) ScreenShot();
-        Sleep(1000);
+        Hold(capture);
     }
     GuiPrint("Popup Display End\n");
 }
