@@ -35,6 +35,42 @@ void PostRecord(int id, const void* record, int size)
     SystemMessagePostCopy(GUI_MSG_TYPE_UI, id, record, size);
 }
 
+// The line of each kind of message names the queue's type: "TYPE - id" for
+// none, "TYPE param - id, value" for one value, "TYPE play - id" for a
+// player's record.
+void SendPlain(int type, const char* typeName, int id)
+{
+    GuiLog(3, "%s - %d\n", typeName, id);
+    SendIpc(type, id, nullptr, 0);
+}
+
+void SendValue(int type, const char* typeName, int id, int value)
+{
+    GuiLog(3, "%s param - %d, %d\n", typeName, id, value);
+    const int32_t v = value;
+    SendInts(type, id, &v, 1);
+}
+
+template <class T>
+void SendPlayerRecord(int id, const T& record)
+{
+    GuiLog(3, "IPC_MSG_TYPE_FENWIK play - %d\n", id);
+    SendIpc(IPC_MSG_TYPE_FENWIK, id, &record, int(sizeof record));
+}
+
+void PostPlain(int type, const char* typeName, int id)
+{
+    GuiLog(3, "%s - %d\n", typeName, id);
+    Post(type, id, 0, 0);
+}
+
+template <class T>
+void PostPlayerRecord(int id, const T& record)
+{
+    GuiLog(3, "GUI_MSG_TYPE_UI play - %d\n", id);
+    PostRecord(id, &record, int(sizeof record));
+}
+
 }  // namespace
 
 int GuiTimerCallback(int timerId)
@@ -47,52 +83,42 @@ int GuiTimerCallback(int timerId)
 
 void IpcVelmoCommand(int id)
 {
-    GuiLog(3, "IPC_MSG_TYPE_VELMO - %d\n", id);
-    SendIpc(IPC_MSG_TYPE_VELMO, id, nullptr, 0);
+    SendPlain(IPC_MSG_TYPE_VELMO, "IPC_MSG_TYPE_VELMO", id);
 }
 
 void IpcFenwikCommand(int id)
 {
-    GuiLog(3, "IPC_MSG_TYPE_FENWIK - %d\n", id);
-    SendIpc(IPC_MSG_TYPE_FENWIK, id, nullptr, 0);
+    SendPlain(IPC_MSG_TYPE_FENWIK, "IPC_MSG_TYPE_FENWIK", id);
 }
 
 void IpcFenwikParamCommand(int id, int value)
 {
-    GuiLog(3, "IPC_MSG_TYPE_FENWIK param - %d, %d\n", id, value);
-    const int32_t v = value;
-    SendInts(IPC_MSG_TYPE_FENWIK, id, &v, 1);
+    SendValue(IPC_MSG_TYPE_FENWIK, "IPC_MSG_TYPE_FENWIK", id, value);
 }
 
 void IpcFenwikPlayCommand(int id, const FENWIK_INFO& request)
 {
-    GuiLog(3, "IPC_MSG_TYPE_FENWIK play - %d\n", id);
-    SendIpc(IPC_MSG_TYPE_FENWIK, id, &request, int(sizeof request));
+    SendPlayerRecord(id, request);
 }
 
 void IpcFenwikZoomCommand(int id, const PLAYER_ZOOM_INFO& zoom)
 {
-    GuiLog(3, "IPC_MSG_TYPE_FENWIK play - %d\n", id);
-    SendIpc(IPC_MSG_TYPE_FENWIK, id, &zoom, int(sizeof zoom));
+    SendPlayerRecord(id, zoom);
 }
 
 void IpcFenwikDataCommand(int id, const GuiCaptureBlock& block)
 {
-    GuiLog(3, "IPC_MSG_TYPE_FENWIK play - %d\n", id);
-    SendIpc(IPC_MSG_TYPE_FENWIK, id, &block, int(sizeof block));
+    SendPlayerRecord(id, block);
 }
 
 void IpcTarskCommand(int id)
 {
-    GuiLog(3, "IPC_MSG_TYPE_TARSK - %d\n", id);
-    SendIpc(IPC_MSG_TYPE_TARSK, id, nullptr, 0);
+    SendPlain(IPC_MSG_TYPE_TARSK, "IPC_MSG_TYPE_TARSK", id);
 }
 
 void IpcTarskParamCommand(int id, int value)
 {
-    GuiLog(3, "IPC_MSG_TYPE_TARSK param - %d, %d\n", id, value);
-    const int32_t v = value;
-    SendInts(IPC_MSG_TYPE_TARSK, id, &v, 1);
+    SendValue(IPC_MSG_TYPE_TARSK, "IPC_MSG_TYPE_TARSK", id, value);
 }
 
 void IpcTarskParam2Command(int id, int value1, int value2)
@@ -128,8 +154,7 @@ void IpcTarskPing(void)
 
 void GuiCommand(int id)
 {
-    GuiLog(3, "GUI_MSG_TYPE_UI - %d\n", id);
-    Post(GUI_MSG_TYPE_UI, id, 0, 0);
+    PostPlain(GUI_MSG_TYPE_UI, "GUI_MSG_TYPE_UI", id);
 }
 
 void GuiParamCommand(int id, int value)
@@ -146,20 +171,17 @@ void GuiParam2Command(int id, int value1, int value2)
 
 void GuiPlayCommand(int id, const FENWIK_INFO& request)
 {
-    GuiLog(3, "GUI_MSG_TYPE_UI play - %d\n", id);
-    PostRecord(id, &request, int(sizeof request));
+    PostPlayerRecord(id, request);
 }
 
 void GuiZoomCommand(int id, const PLAYER_ZOOM_INFO& zoom)
 {
-    GuiLog(3, "GUI_MSG_TYPE_UI play - %d\n", id);
-    PostRecord(id, &zoom, int(sizeof zoom));
+    PostPlayerRecord(id, zoom);
 }
 
 void GuiDataCommand(int id, const GuiCaptureBlock& block)
 {
-    GuiLog(3, "GUI_MSG_TYPE_UI play - %d\n", id);
-    PostRecord(id, &block, int(sizeof block));
+    PostPlayerRecord(id, block);
 }
 
 void GuiDebugModeParamCommand(int id, const DEBUG_MODE_PARAM& block)
@@ -176,6 +198,5 @@ void GuiFileRemoveCommand(int id, const FILE_REMOVE_INFO& record)
 
 void GuiSystemCommand(int id)
 {
-    GuiLog(3, "GUI_MSG_TYPE_SYSTEM - %d\n", id);
-    Post(GUI_MSG_TYPE_SYSTEM, id, 0, 0);
+    PostPlain(GUI_MSG_TYPE_SYSTEM, "GUI_MSG_TYPE_SYSTEM", id);
 }
