@@ -333,11 +333,24 @@ int __GuiBlitTextOnly(SDL_Surface* src, SDL_Rect, SDL_Surface* dst, SDL_Rect poi
     return 1;
 }
 
+namespace {
+
+// The image, or the region of it, at `point` once both surfaces are there:
+// the width drawn, 0 for a missing one.
+Uint16 BlitChecked(const char* fn, SDL_Surface* dst, SDL_Rect point, SDL_Surface* image, const SDL_Rect* region,
+                   int direct, int blend)
+{
+    if (!ImageArgs(fn, dst, image)) return 0;
+    const SDL_Rect from = region ? *region : SDL_Rect{0, 0, Width(image), Uint16(image->h)};
+    __GuiBlit(image, from, dst, point, direct, blend, 0);
+    return from.w;
+}
+
+}  // namespace
+
 Uint16 GuiDirectDrawImage(SDL_Surface* dst, SDL_Rect point, SDL_Surface* image)
 {
-    if (!ImageArgs("GuiDirectDrawImage", dst, image)) return 0;
-    __GuiBlit(image, SDL_Rect{0, 0, Width(image), Uint16(image->h)}, dst, point, 1, 0, 0);
-    return Width(image);
+    return BlitChecked("GuiDirectDrawImage", dst, point, image, nullptr, 1, 0);
 }
 
 Uint16 GuiDrawImage(SDL_Surface* dst, SDL_Rect point, SDL_Surface* image)
@@ -347,23 +360,17 @@ Uint16 GuiDrawImage(SDL_Surface* dst, SDL_Rect point, SDL_Surface* image)
 
 Uint16 GuiIndirectDrawImage(SDL_Surface* dst, SDL_Rect point, SDL_Surface* image)
 {
-    if (!ImageArgs("GuiIndirectDrawImage", dst, image)) return 0;
-    __GuiBlit(image, SDL_Rect{0, 0, Width(image), Uint16(image->h)}, dst, point, 0, 1, 0);
-    return Width(image);
+    return BlitChecked("GuiIndirectDrawImage", dst, point, image, nullptr, 0, 1);
 }
 
 Uint16 GuiIndirectOverrapDrawImage(SDL_Surface* dst, SDL_Rect point, SDL_Surface* image)
 {
-    if (!ImageArgs("GuiIndirectOverrapDrawImage", dst, image)) return 0;
-    __GuiBlit(image, SDL_Rect{0, 0, Width(image), Uint16(image->h)}, dst, point, 0, -1, 0);
-    return Width(image);
+    return BlitChecked("GuiIndirectOverrapDrawImage", dst, point, image, nullptr, 0, -1);
 }
 
 Uint16 GuiDirectDrawRegionImage(SDL_Surface* dst, SDL_Rect point, SDL_Surface* image, SDL_Rect srcRect)
 {
-    if (!ImageArgs("GuiDirectDrawRegionImage", dst, image)) return 0;
-    __GuiBlit(image, srcRect, dst, point, 1, 0, 0);
-    return srcRect.w;
+    return BlitChecked("GuiDirectDrawRegionImage", dst, point, image, &srcRect, 1, 0);
 }
 
 Uint16 GuiDrawRegionImage(SDL_Surface* dst, SDL_Rect point, SDL_Surface* image, SDL_Rect srcRect)
@@ -381,9 +388,7 @@ Uint16 GuiIndirectDrawRegionImage(SDL_Surface* dst, SDL_Rect dstRect, SDL_Surfac
 
 Uint16 GuiIndirectOverrapDrawRegionImage(SDL_Surface* dst, SDL_Rect point, SDL_Surface* image, SDL_Rect srcRect)
 {
-    if (!ImageArgs("GuiIndirectOverrapDrawRegionImage", dst, image)) return 0;
-    __GuiBlit(image, srcRect, dst, point, 0, -1, 0);
-    return srcRect.w;
+    return BlitChecked("GuiIndirectOverrapDrawRegionImage", dst, point, image, &srcRect, 0, -1);
 }
 
 Uint16 GuiDirectRotateDrawImage(SDL_Surface* dst, SDL_Rect point, SDL_Surface* image, int lock)
