@@ -56,21 +56,6 @@ CTouch::~CTouch()
     delete ownSource_;
 }
 
-int CTouch::GetID()
-{
-    return id_;
-}
-
-const char* CTouch::GetName()
-{
-    return name_;
-}
-
-int CTouch::IsEnabled()
-{
-    return enabled_.load();
-}
-
 void CTouch::DrvDebug(int level, const char* fmt, ...)
 {
     if (level > debugLevel_) return;
@@ -113,12 +98,7 @@ int CTouch::Create()
         source_ = ownSource_;
     }
     tick_ = kTickMs;
-    running_ = 1;
-    if (StartThread(TouchThreadEntry) != 0) {
-        running_ = 0;
-        return -1;
-    }
-    return 0;
+    return StartRunning(TouchThreadEntry, true) != 0 ? -1 : 0;
 }
 
 int CTouch::Destroy()

@@ -37,13 +37,10 @@ public:
     CTouch(int id, const char* name, int xExtent, int yExtent, int zoneWidth, int zoneHeight, Source* source = nullptr);
     ~CTouch() override;
 
-    int GetID() override;
-    const char* GetName() override;
     int Create() override;
     int Destroy() override;
     int Enable() override;
     int Disable() override;
-    int IsEnabled() override;
     using CDriverBase::DrvDebug;
     void DrvDebug(int level, const char* fmt, ...) override __attribute__((format(printf, 3, 4)));
 
