@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gui_api.h"
+#include "gui_window_kinds.h"
 #include "system_msg.h"
 #include "trace.h"
 
@@ -22,22 +23,6 @@ T ByLook(int look, T normal, T selected, T focus)
     if (look >= GUI_LOOK_CURSOR) return selected;
     if (look >= GUI_LOOK_ENTER) return focus;
     return normal;
-}
-
-size_t RecordSize(int kind)
-{
-    switch (kind) {
-        case GUI_COMPONENT_RECT:
-            return sizeof(RectInfo);
-        case GUI_COMPONENT_STRING:
-            return sizeof(StringInfo);
-        case GUI_COMPONENT_IMAGE:
-            return sizeof(ImageInfo);
-        case GUI_COMPONENT_BUTTON:
-            return sizeof(ButtonInfo);
-        default:
-            return sizeof(BGButtonInfo);
-    }
 }
 
 const char* const kKindName[GUI_COMPONENT_KINDS] = {"Rect", "String", "Image", "Button", "BGButton"};
@@ -166,7 +151,7 @@ int CWindowBase::AddComponent(int kind, const void* record)
         Log(-1, "%s : Component overflow %d\n", name_, kind);
         return -1;
     }
-    const size_t size = RecordSize(kind);
+    const size_t size = ShapeOf(kind).size;
     void* copy = bbMemAlloc(int(size));
     if (!copy) return -1;
     std::memcpy(copy, record, size);

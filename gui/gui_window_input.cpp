@@ -1,34 +1,18 @@
 // The window's input: hit testing of touches and key navigation over the
 // installed key array.
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "gui_msg_ids.h"
 #include "gui_window.h"
+#include "gui_window_kinds.h"
 
 namespace {
 
 // Field places of every record: id first, then x, y, w, h; the event id sits
 // at the kind's own place.
 enum { kFieldId = 0, kFieldX = 1, kFieldY = 2, kFieldW = 3, kFieldH = 4 };
-
-int EventField(int kind)
-{
-    switch (kind) {
-        case GUI_COMPONENT_RECT:
-            return int(offsetof(RectInfo, event) / sizeof(int32_t));
-        case GUI_COMPONENT_STRING:
-            return int(offsetof(StringInfo, event) / sizeof(int32_t));
-        case GUI_COMPONENT_IMAGE:
-            return int(offsetof(ImageInfo, event) / sizeof(int32_t));
-        case GUI_COMPONENT_BUTTON:
-            return int(offsetof(ButtonInfo, event) / sizeof(int32_t));
-        default:
-            return int(offsetof(BGButtonInfo, event) / sizeof(int32_t));
-    }
-}
 
 const char* const kHitName[GUI_COMPONENT_KINDS] = {"rect", "str", "img", "btn", "bgbtn"};
 
@@ -54,7 +38,7 @@ int CWindowBase::HitTest(int event, int x, int y)
     const bool press = event == GUI_MSG_ID_UI_MOUSE_DOWN;
     const int look = press ? GUI_LOOK_PRESSED : GUI_LOOK_RELEASED;
     for (int kind = 0; kind < GUI_COMPONENT_KINDS; ++kind) {
-        const int eventField = EventField(kind);
+        const int eventField = ShapeOf(kind).eventField;
         for (int i = 0; i < count_[kind]; ++i) {
             const int32_t* f = Record(kind, i);
             if (!f) continue;
@@ -95,7 +79,7 @@ int CWindowBase::OutOfFocus()
     const int32_t* f = Record(kind, index);
     if (!f || f[kFieldId] <= 0) return 0;
     DrawOne(kind, index, GUI_LOOK_OUT_FOCUS, 1);
-    return f[EventField(kind)];
+    return f[ShapeOf(kind).eventField];
 }
 
 int CWindowBase::GetHitComponent(int* kind, int* index) const
@@ -282,7 +266,7 @@ int CWindowBase::onKeyEvent(int event, int key)
             return 0;
         const KeyCell* cell = Cell(row, column);
         DrawOne(cell->kind, cell->index, GUI_LOOK_ENTER, 1);
-        return Record(cell->kind, cell->index)[EventField(cell->kind)];
+        return Record(cell->kind, cell->index)[ShapeOf(cell->kind).eventField];
     }
     if (PlaceCursor()) return 0;
     MoveCursor(group);
