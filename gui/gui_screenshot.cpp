@@ -12,6 +12,7 @@
 
 #include "bbclock.h"
 #include "bbroot.h"
+#include "file_write.h"
 #include "framebuffer.h"
 #include "gui_context.h"
 #include "system_msg.h"
@@ -56,21 +57,6 @@ void ConvertRows(const uint8_t* fb, int lineLength, int width, int height, int b
     }
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // Writes both headers and the image; a part that does not go out whole is
 // logged and the file removed, so no partial bitmap stays on the card.
 void WriteBitmap(const char* path, const uint8_t* fileHeader, const uint8_t* infoHeader, const uint8_t* image,
@@ -92,7 +78,7 @@ void WriteBitmap(const char* path, const uint8_t* fileHeader, const uint8_t* inf
                  {image, imageSize, "image data"}};
     bool whole = true;
     for (const auto& part : parts) {
-        if (!WriteAll(fd, part.data, part.size)) {
+        if (!BBWriteAll(fd, part.data, part.size)) {
             const int e = errno;
             GuiLog(-1, "[ScreenShot] %s write error:%d(%s)\n", part.what, e, std::strerror(e));
             whole = false;
