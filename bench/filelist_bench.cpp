@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
 #include <random>
 #include <regex.h>
 #include <string>
@@ -19,9 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_cards.h"
 #include "bench_timing.h"
 #include "file_list.h"
-#include "record_file_name.h"
 #include "sandbox.h"
 
 using bbbench::Median;
@@ -47,12 +46,7 @@ void Fill(const bbtest::Sandbox& box)
         for (int i : order) {
             // Two channels a minute, the folders interleaved in time.
             const time_t t = 1704067200 + time_t(i / 2) * 60 + f * 7;
-            struct tm tm;
-            gmtime_r(&t, &tm);
-            char name[RECORD_FILE_NAME_SIZE];
-            RecordFileNameFormat(name, sizeof name, &tm, kPrefixes[f], i % 2 ? '2' : '1', "avi");
-            const int fd = open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) close(fd);
+            bbbench::MakeEmptyFile(dir + "/" + bbbench::RecordingName(t, kPrefixes[f], i % 2 ? '2' : '1'));
         }
     }
 }

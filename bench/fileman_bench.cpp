@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bbroot.h"
+#include "bench_cards.h"
 #include "card_fs.h"
 #include "fileman.h"
-#include "record_file_name.h"
 #include "record_pzr_file.h"
 #include "storage_quota.h"
 
@@ -48,11 +48,7 @@ void Fill(const char* folder, const char* prefix, int n, time_t from)
     mkdir((root + "/mnt/mmc/" + folder).c_str(), 0755);
     for (int i = 0; i < n; ++i) {
         const time_t t = from + time_t(i) * 60;
-        struct tm tm;
-        gmtime_r(&t, &tm);
-        char name[RECORD_FILE_NAME_SIZE];
-        RecordFileNameFormat(name, sizeof(name), &tm, prefix, '1', "avi");
-        Touch(std::string("/mnt/mmc/") + folder + "/" + name, t);
+        Touch(std::string("/mnt/mmc/") + folder + "/" + bbbench::RecordingName(t, prefix, '1'), t);
     }
 }
 

@@ -7,12 +7,12 @@
 //   gui_playlist_bench [ROUNDS]   (default 20)
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench_cards.h"
 #include "file_list.h"
 #include "gui_app_base.h"
 #include "gui_bench.h"
@@ -20,7 +20,6 @@
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
 #include "play_list.h"
-#include "record_file_name.h"
 #include "system_msg.h"
 #include "trace.h"
 
@@ -35,12 +34,7 @@ void Fill(const std::string& dir, int count)
     mkdir(dir.c_str(), 0755);
     for (int i = 0; i < count; ++i) {
         const time_t t = 1704067200 + time_t(i / 2) * 60;
-        struct tm tm;
-        gmtime_r(&t, &tm);
-        char name[RECORD_FILE_NAME_SIZE];
-        RecordFileNameFormat(name, sizeof name, &tm, "INF", i % 2 ? '2' : '1', "avi");
-        const int fd = open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) close(fd);
+        bbbench::MakeEmptyFile(dir + "/" + bbbench::RecordingName(t, "INF", i % 2 ? '2' : '1'));
     }
 }
 
