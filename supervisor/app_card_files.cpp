@@ -33,7 +33,6 @@
 #include "lcd.h"
 #include "led.h"
 #include "mic.h"
-#include "rearcam.h"
 #include "rtc.h"
 #include "sdcard.h"
 #include "settings.h"
@@ -275,16 +274,6 @@ void TempSet(const std::string& path)
                                t.clkWait);
 }
 
-void SetLowVoltageEvent(int on)
-{
-    if (CBattery* battery = g_driverRefs.battery) battery->SetLowVoltageEvent(on);
-}
-
-void SetHighTempEvent(int on)
-{
-    if (CTemp* temp = g_driverRefs.temp) temp->SetHighTempEvent(on);
-}
-
 // A power-off protection's switch file: the protection stays off (its
 // event disabled); without the file PARK arms the event.
 void ProtectionSwitch(const std::string& path, int32_t* disabled, const char* line, void (*setEvent)(int on))
@@ -298,9 +287,12 @@ void ProtectionSwitch(const std::string& path, int32_t* disabled, const char* li
     }
 }
 
-void EnableRearCam()
+// The factory mode's drivers: no power-off protection, the rear camera on.
+void FactoryDrivers()
 {
-    if (CRearCam* rearCam = g_driverRefs.rearCam) rearCam->Enable();
+    AppBatterySetLowVoltageEvent(0);
+    AppTempSetHighTempEvent(0);
+    AppRearCamEnable();
 }
 
 void KernelDebug(const std::string& path)
@@ -348,9 +340,7 @@ void Factory(const std::string& path)
 {
     AppLog(0, "Factory Mode Enable. %s\n", path.c_str());
     g_app.factoryMode = 1;
-    SetLowVoltageEvent(0);
-    SetHighTempEvent(0);
-    EnableRearCam();
+    FactoryDrivers();
     AppLedSetSecurityMode(kLedSecurityFactory);
     AppLedSetStatusMode(kLedStatusFactory);
 }
@@ -602,9 +592,9 @@ int AppConfigFileCheck(void)
     Switch(g_tarskInfo.tempDisplay, Config("tempon.txt"), "Display Temp on LCD & OSD(%d)\n");
     Switch(g_tarskInfo.voltageDisplay, Config("voltageon.txt"), "Display Volage on LCD & OSD(%d)\n");
     ProtectionSwitch(Config("lowvol_disable.txt"), &g_app.lowVoltageProtect, "Low Voltage Power Off Disable(%d). %s\n",
-                     SetLowVoltageEvent);
+                     AppBatterySetLowVoltageEvent);
     ProtectionSwitch(Config("hightemp_disable.txt"), &g_app.highTempProtect, "High Temp Power Off Disable(%d). %s\n",
-                     SetHighTempEvent);
+                     AppTempSetHighTempEvent);
     Switch(g_app.eventDisable, Config("event_disable.txt"), "Gsensor & Motion Event are disable(%d). %s\n");
     Switch(g_app.lcdAlwaysOn, Config("lcdon.txt"), "LCD always on(%d). %s\n");
     g_tarskInfo.lcdOn = uint8_t(g_app.lcdAlwaysOn);
@@ -700,9 +690,7 @@ int AppFactoryModeStart(void)
     g_tarskInfo.recordStatus = 0;
     g_tarskInfo.eventStatus = 0;
     g_tarskInfo.snapshotStatus = 0;
-    SetLowVoltageEvent(0);
-    SetHighTempEvent(0);
-    EnableRearCam();
+    FactoryDrivers();
     AppRecordModeSetup(1);
     if (CSpeaker* speaker = g_driverRefs.speaker) {
         speaker->Unmute();

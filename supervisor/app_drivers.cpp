@@ -4,9 +4,12 @@
 #include "app_process.h"
 #include "app_send.h"
 #include "app_state.h"
+#include "audio.h"
+#include "battery.h"
 #include "bbclock.h"
 #include "gps.h"
 #include "ipc_ids.h"
+#include "lcd.h"
 #include "led.h"
 #include "log_driver.h"
 #include "mic.h"
@@ -109,6 +112,11 @@ void AppRearCamSetUse(int use)
     }
 }
 
+void AppRearCamEnable(void)
+{
+    if (CRearCam* rearCam = g_driverRefs.rearCam) rearCam->Enable();
+}
+
 int AppRearCamGetResolution(int channel)
 {
     CRearCam* rearCam = g_driverRefs.rearCam;
@@ -123,6 +131,12 @@ void AppGpsSetPower(int on, int mode, int option)
 void AppGpsSetSpeedType(int type)
 {
     if (CGps* gps = g_driverRefs.gps) gps->SetSpeedType(type);
+}
+
+void AppGpsRetryTimeSync(void)
+{
+    g_app.gpsTimeSynced = 0;
+    if (CGps* gps = g_driverRefs.gps) gps->RetryTimeSync();
 }
 
 int AppGpsRead(AppGpsReading* out)
@@ -149,9 +163,29 @@ int AppTempRead(int* celsius)
     return 1;
 }
 
-void AppTempEnableHighTempEvent(void)
+void AppTempSetHighTempEvent(int on)
 {
-    if (CTemp* temp = g_driverRefs.temp) temp->SetHighTempEvent(1);
+    if (CTemp* temp = g_driverRefs.temp) temp->SetHighTempEvent(on);
+}
+
+void AppBatterySetLowVoltageEvent(int on)
+{
+    if (CBattery* battery = g_driverRefs.battery) battery->SetLowVoltageEvent(on);
+}
+
+void AppLcdSetOn(int on)
+{
+    CLcd* lcd = g_driverRefs.lcd;
+    if (!lcd) return;
+    if (on)
+        lcd->LcdOn();
+    else
+        lcd->LcdOff();
+}
+
+void AppSoundSetPlayEnable(int on)
+{
+    if (CAudio* sound = g_driverRefs.sound) sound->SetPlayEnable(on);
 }
 
 void AppUserDataEnable(int rate, int nightVision)

@@ -38,11 +38,15 @@ void AppSpeakerSetVolume(int volume);
 // Rear camera: in use, powered and enabled, or disabled and powered off;
 // the channel's resolution (-1: none, or no rear-camera driver).
 void AppRearCamSetUse(int use);
+void AppRearCamEnable(void);
 int AppRearCamGetResolution(int channel);
 // GPS receiver, through the GPS driver: power for the mode and the speed
 // unit; its readings for the status block (0: no driver, nothing filled).
 void AppGpsSetPower(int on, int mode, int option);
 void AppGpsSetSpeedType(int type);
+// The system time taken from the receiver again: until it comes, the time
+// counts as not synced.
+void AppGpsRetryTimeSync(void);
 struct AppGpsReading {
     int connected;
     int status;  // 0 none, 1 connected, 2 position received
@@ -53,9 +57,15 @@ struct AppGpsReading {
 };
 int AppGpsRead(AppGpsReading* out);
 // Temperature, through the temperature driver: the average (0: no driver)
-// and the high-temperature event switched on.
+// and the high-temperature power-off event armed (1) or not (0).
 int AppTempRead(int* celsius);
-void AppTempEnableHighTempEvent(void);
+void AppTempSetHighTempEvent(int on);
+// Battery: the low-voltage power-off event armed (1) or not (0).
+void AppBatterySetLowVoltageEvent(int on);
+// Screen: the LCD switched on (1) or off (0); sound: prompts allowed to play
+// (1) or held (0). Nothing without the driver.
+void AppLcdSetOn(int on);
+void AppSoundSetPlayEnable(int on);
 // User-data sampler: samples sent to the recorder at `rate` a second (with
 // the night-vision flag), or off. Nothing without the driver.
 void AppUserDataEnable(int rate, int nightVision);

@@ -19,7 +19,6 @@
 #include "bbclock.h"
 #include "bbroot.h"
 #include "card_fs.h"
-#include "gps.h"
 #include "ipc_ids.h"
 #include "settings_access.h"
 #include "system_msg.h"
@@ -111,19 +110,13 @@ bool Given(const char* word, const char* label, int value, int settingId)
     return false;
 }
 
-void RetryGpsTimeSync()
-{
-    g_app.gpsTimeSynced = 0;
-    if (CGps* gps = g_driverRefs.gps) gps->RetryTimeSync();
-}
-
 // A given time zone or summer time that differs from the setting: the GPS
 // time is taken again.
 void RetryWhenChanged(const char* label, int value, int settingId, int current, const char* what)
 {
     if (!Given("Verify", label, value, settingId) || value == current) return;
     AppLog(-1, "AppVerifyNetDeviceConfig GPS Time Sync Retry. %s is changed(%d)\n", what, value);
-    RetryGpsTimeSync();
+    AppGpsRetryTimeSync();
 }
 
 void SaveWhenCardReady()
@@ -155,7 +148,7 @@ void SetTime(const DEVICE_CONFIGURATION& c)
     AppRtcClearReset();
     StartTimer(APP_TIMER_ID_TIME_ADJUST, kTimeAdjustMs);
     AppLog(-1, "AppSetNetDeviceConfig GPS Time Sync Retry. System Time is changed\n");
-    RetryGpsTimeSync();
+    AppGpsRetryTimeSync();
 }
 
 int RemoveUserFile(const char* unitPath)

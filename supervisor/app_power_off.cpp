@@ -91,19 +91,9 @@ int SleepOrOff(int command)
     return APP_POWER_MODE_SLEEP;
 }
 
-void LcdOff()
-{
-    if (CLcd* lcd = g_driverRefs.lcd) lcd->LcdOff();
-}
-
 bool CardReady()
 {
     return AppSdCardReady() > 0;
-}
-
-void SetPlayEnable()
-{
-    if (CAudio* sound = g_driverRefs.sound) sound->SetPlayEnable(1);
 }
 
 // The boot-log code of a quick power-off's stop type, 0 for none.
@@ -222,7 +212,7 @@ int AppSystemPowerOff(int command, int subtype)
         AppLogClose(1, 0);
         AppParkEventSave();
     }
-    LcdOff();
+    AppLcdSetOn(0);
     g_tarskInfo.powerStatus = 2;
     return mode;
 }
@@ -238,7 +228,7 @@ int AppQuickPowerOff(int notify, int recording, int stopType, AppPowerCommand* o
         DeviceDrvWatchdogPowerOffSet();
     AppExitGuiState(0);
     if (notify > 0) {
-        LcdOff();
+        AppLcdSetOn(0);
         AppPlayStopNoWait(0);
         AppPlayPrompt(kSoundPowerOffRing, 0);
         if (CAudio* sound = g_driverRefs.sound) sound->SetPowerOff(1);
@@ -274,13 +264,13 @@ void AppExitGuiState(int delay)
 {
     if (g_tarskInfo.playEnter > 0) {
         AppLog(0, "Gui status is play(delay:%d). Exit play.\n", delay);
-        SetPlayEnable();
+        AppSoundSetPlayEnable(1);
         g_tarskInfo.playEnter = 0;
         sleep(1);
     }
     if (g_tarskInfo.settingEnter > 0) {
         AppLog(0, "Gui status is setting(delay:%d). Exit setting.\n", delay);
-        SetPlayEnable();
+        AppSoundSetPlayEnable(1);
         g_tarskInfo.settingEnter = 0;
         sleep(1);
     }

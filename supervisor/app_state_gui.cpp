@@ -64,25 +64,10 @@ void BatteryMonitor(int on)
         battery->DisableMonitor();
 }
 
-void PlayEnable(int on)
-{
-    if (CAudio* sound = g_driverRefs.sound) sound->SetPlayEnable(on);
-}
-
 int SpeakerGetVolume()
 {
     CSpeaker* speaker = g_driverRefs.speaker;
     return speaker ? speaker->GetVolume() : 0;
-}
-
-void LcdOn()
-{
-    if (CLcd* lcd = g_driverRefs.lcd) lcd->LcdOn();
-}
-
-void LcdOff()
-{
-    if (CLcd* lcd = g_driverRefs.lcd) lcd->LcdOff();
 }
 
 void LcdBrightness(int level)
@@ -115,12 +100,6 @@ bool PipChangeAllowed()
     return false;
 }
 
-void RetryGpsTimeSync()
-{
-    g_app.gpsTimeSynced = 0;
-    if (CGps* gps = g_driverRefs.gps) gps->RetryTimeSync();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -130,7 +109,7 @@ int AppUiEnterPlay(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_ENTER_PLAY(%d)\n", g_tarskInfo.playEnter);
     AppPlayStopNoWait(0);
-    PlayEnable(0);
+    AppSoundSetPlayEnable(0);
     g_tarskInfo.playEnter = 1;
     BatteryMonitor(0);
     AppLedSetStatusMode(kLedStatusPlay);
@@ -143,7 +122,7 @@ int AppUiExitPlay(SYSTEM_MSG* msg, AppPowerCommand*)
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_EXIT_PLAY(setting:%d, menuOn:%d)\n", g_tarskInfo.playEnter, int(msg->param1));
     g_tarskInfo.menuOn = uint8_t(msg->param1);
     g_tarskInfo.playEnter = 0;
-    PlayEnable(1);
+    AppSoundSetPlayEnable(1);
     BatteryMonitor(1);
     PostRecordStart();
     return APP_UI_CONTINUE;
@@ -153,7 +132,7 @@ int AppUiEnterPlayInSetting(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_ENTER_PLAY_IN_SETTING(%d)\n", g_tarskInfo.settingEnter);
     AppPlayStopNoWait(0);
-    PlayEnable(0);
+    AppSoundSetPlayEnable(0);
     g_tarskInfo.settingEnter = 1;
     AppLedSetStatusMode(kLedStatusSetting);
     AppWifiOnOff(0, 0, 0);
@@ -163,7 +142,7 @@ int AppUiEnterPlayInSetting(SYSTEM_MSG*, AppPowerCommand*)
 int AppUiEnterSetting(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_ENTER_SETTING(%d)\n", g_tarskInfo.settingEnter);
-    PlayEnable(1);
+    AppSoundSetPlayEnable(1);
     BatteryMonitor(0);
     g_tarskInfo.settingEnter = 1;
     CSDcard* sd = g_driverRefs.sdcard;
@@ -359,7 +338,7 @@ int AppUiTimeChange(SYSTEM_MSG*, AppPowerCommand*)
     }
     if (CBattery* battery = g_driverRefs.battery) battery->SetLowVoltageLimit();
     AppLog(-1, "APP_MSG_ID_UI_TIME_CHANGE GPS Time Sync Retry. System Time is changed\n");
-    RetryGpsTimeSync();
+    AppGpsRetryTimeSync();
     return APP_UI_CONTINUE;
 }
 
@@ -373,7 +352,7 @@ int AppUiLoadSetting(SYSTEM_MSG*, AppPowerCommand*)
     AppRecordModeSetup(0);
     if (GetNetTimeZoneSettingValue() != zone) {
         AppLog(-1, "APP_MSG_ID_UI_LOADSETTING GPS Time Sync Retry. GMT Time Zone is changed(%d)\n", zone);
-        RetryGpsTimeSync();
+        AppGpsRetryTimeSync();
     }
     AppParkTimeOutUpdate(g_tarskInfo.recordMode, parkOffTime);
     return APP_UI_CONTINUE;
@@ -491,7 +470,7 @@ int AppUiLcd(SYSTEM_MSG* msg, AppPowerCommand*)
 {
     switch (msg->id) {
         case APP_MSG_ID_UI_LCD_OFF:
-            LcdOff();
+            AppLcdSetOn(0);
             LiveDisplay(0);
             break;
         case APP_MSG_ID_UI_LCD_ON:
@@ -513,7 +492,7 @@ int AppUiLcd(SYSTEM_MSG* msg, AppPowerCommand*)
 int AppUiTempClear(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_TEMP_CLEAR(lcdOn:%d)\n", g_tarskInfo.lcdOn);
-    if (g_tarskInfo.lcdOn == 0 && AppIsDriveMode()) LcdOn();
+    if (g_tarskInfo.lcdOn == 0 && AppIsDriveMode()) AppLcdSetOn(1);
     return APP_UI_CONTINUE;
 }
 
@@ -521,7 +500,7 @@ int AppUiTempLcdOff(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF(lcdOn:%d)\n", g_tarskInfo.lcdOn);
     if (g_tarskInfo.lcdOn == 0) {
-        LcdOff();
+        AppLcdSetOn(0);
         LiveDisplay(0);
     }
     return APP_UI_CONTINUE;
@@ -534,13 +513,13 @@ int AppUiBrightnessTest(SYSTEM_MSG* msg, AppPowerCommand*)
         AppLog(1, "app Ui msg : APP_MSG_ID_UI_LIVE_BRIGHTNESS_TEST(brightness:%d)\n", v);
         const int b = GetLCDBrightnessValueParam(v);
         if (b >= 0) {
-            LcdOn();
+            AppLcdSetOn(1);
             LcdBrightness(b);
         }
         return APP_UI_CONTINUE;
     }
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_LIVE_BRIGHTNESS_STEP_TEST(brightness:%d)\n", v);
-    LcdOn();
+    AppLcdSetOn(1);
     LcdBrightness(v);
     return APP_UI_CONTINUE;
 }

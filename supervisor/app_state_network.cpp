@@ -21,7 +21,6 @@
 #include "app_transfer_queue.h"
 #include "app_ui.h"
 #include "app_wifi.h"
-#include "audio.h"
 #include "battery.h"
 #include "bbroot.h"
 #include "firmware_name.h"
@@ -414,7 +413,7 @@ int AppUiNetworkRemoteRecStop(SYSTEM_MSG* msg, AppPowerCommand*)
         g_tarskInfo.playEnter = 0;
         AppFenwikCommand(IPC_MSG_ID_FENWIK_STOP);
         AppFenwikCommand(IPC_MSG_ID_FENWIK_DECODER_STOP);
-        if (CAudio* audio = g_driverRefs.sound) audio->SetPlayEnable(1);
+        AppSoundSetPlayEnable(1);
         if (battery) battery->EnableMonitor();
     }
     if (g_tarskInfo.settingEnter > 0) {

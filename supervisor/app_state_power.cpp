@@ -23,12 +23,10 @@
 #include "key.h"
 #include "lcd.h"
 #include "log_driver.h"
-#include "rearcam.h"
 #include "sdcard.h"
 #include "settings.h"
 #include "settings_access.h"
 #include "speaker.h"
-#include "temp.h"
 #include "timer_service.h"
 
 namespace {
@@ -67,30 +65,10 @@ void BatteryEnable()
     if (CBattery* battery = g_driverRefs.battery) battery->Enable();
 }
 
-void LowVoltageEvent(int on)
-{
-    if (CBattery* battery = g_driverRefs.battery) battery->SetLowVoltageEvent(on);
-}
-
-void HighTempEvent(int on)
-{
-    if (CTemp* temp = g_driverRefs.temp) temp->SetHighTempEvent(on);
-}
-
 bool LcdPresent()
 {
     CLcd* lcd = g_driverRefs.lcd;
     return lcd && lcd->IsPresent();
-}
-
-void LcdOn()
-{
-    if (CLcd* lcd = g_driverRefs.lcd) lcd->LcdOn();
-}
-
-void LcdOff()
-{
-    if (CLcd* lcd = g_driverRefs.lcd) lcd->LcdOff();
 }
 
 bool FirstCardWriteProtected()
@@ -106,7 +84,7 @@ void LiveDisplayStart()
     AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START);
     if (LcdPresent()) {
         AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START);
-        LcdOn();
+        AppLcdSetOn(1);
     }
 }
 
@@ -151,7 +129,7 @@ int ProtectionPowerOff(int id, int reason, int sound, int stopType, int command,
 {
     if (!AppIsRecording()) return PowerOffWhenStopped(id, sound, command, name, out);
     SetRecordOffReason(reason);
-    LcdOff();
+    AppLcdSetOn(0);
     if (AppGetSleepMode() <= 0) {
         AppEventRequest(kEventMotionRequest);
         PlayAndWait(sound);
@@ -168,7 +146,7 @@ int RearChange(bool in, AppPowerCommand* out)
     if (AppIsDriveMode()) g_app.rearChanged = 1;
     if (g_app.factoryMode) {
         AppLog(0, in ? "APP_MSG_ID_UI_REAR_IN - Factory Mode\n" : "APP_MSG_ID_UI_REAR_OUT - Factory Mode\n");
-        if (CRearCam* rearCam = g_driverRefs.rearCam) rearCam->Enable();
+        AppRearCamEnable();
         return APP_UI_CONTINUE;
     }
     const int type = AppIsDriveMode() ? APP_STOP_REAR_CHANGE_DRIVE : APP_STOP_REAR_CHANGE_PARK;
@@ -213,8 +191,8 @@ int AppUiBatteryAccIn(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     AppSetSleepMode(0, 0);
     g_tarskInfo.parkChangeRequest = 0;
-    LowVoltageEvent(0);
-    HighTempEvent(0);
+    AppBatterySetLowVoltageEvent(0);
+    AppTempSetHighTempEvent(0);
     AppGpsSetPower(1, 2, 0);
     g_app.gpsAnnounced = 0;
     g_app.co2Announced = 0;
@@ -274,16 +252,16 @@ int AppUiBatteryAccOut(SYSTEM_MSG* msg, AppPowerCommand* out)
     g_app.co2Sensor_time_out = 0;
     g_tarskInfo.parkChangeRequest = 1;
     if (g_app.lowVoltageProtect) {
-        LowVoltageEvent(0);
+        AppBatterySetLowVoltageEvent(0);
         AppLog(-1, "***** Low Voltage Protected:%d *****\n", g_app.lowVoltageProtect);
     } else {
-        LowVoltageEvent(1);
+        AppBatterySetLowVoltageEvent(1);
     }
     if (g_app.highTempProtect) {
-        HighTempEvent(0);
+        AppTempSetHighTempEvent(0);
         AppLog(-1, "***** High Temp Protected:%d *****\n", g_app.highTempProtect);
     } else {
-        HighTempEvent(1);
+        AppTempSetHighTempEvent(1);
     }
     AppGpsSetPower(0, 3, 0);
     AppParkTimeOutSet(1);
@@ -341,7 +319,7 @@ int AppUiTempPowerOff(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_TEMP_POWER_OFF\n");
     SetHighTempStatus(1);
-    LcdOn();
+    AppLcdSetOn(1);
     return ProtectionPowerOff(APP_MSG_ID_UI_TEMP_POWER_OFF, kOffHighTemp, kSoundHighTemp, APP_STOP_HIGH_TEMP,
                               MICOM_CMD_HITH_TEMP_OFF, "APP_MSG_ID_UI_TEMP_POWER_OFF", out);
 }
@@ -369,7 +347,7 @@ int AppUiBatteryParkTimeout(SYSTEM_MSG* msg, AppPowerCommand* out)
         return APP_UI_CONTINUE;
     }
     SetRecordOffReason(kOffParkTimeOut);
-    LcdOff();
+    AppLcdSetOn(0);
     AppEventRequest(kEventMotionRequest);
     PlayAndWait(kSoundBatteryCut);
     AppRecordStop(0, 0, 0, APP_STOP_PARK_TIMEOUT);

@@ -293,7 +293,7 @@ int AppUiEncodingStarted(SYSTEM_MSG* msg, AppPowerCommand* out)
         return APP_UI_CONTINUE;
     }
     const bool drive = AppIsDriveMode();
-    if (!drive && g_app.highTempProtect == 0) AppTempEnableHighTempEvent();
+    if (!drive && g_app.highTempProtect == 0) AppTempSetHighTempEvent(1);
     const bool woke = AppGetSleepMode() > 0;
     if (woke) {
         const uint64_t ms = Clock_GetSystemElapseMSEC();
