@@ -273,14 +273,22 @@ int AppUiNetworkFileSendStart(SYSTEM_MSG*, AppPowerCommand*)
     return APP_UI_CONTINUE;
 }
 
-int AppUiNetworkFileSendSuccess(SYSTEM_MSG*, AppPowerCommand*)
+namespace {
+
+// A transfer's end: the queue takes the result. While recording its prompt
+// plays and, with both links up, the next file goes (sent) or the retry
+// timer runs (failed); otherwise the retry timer stops.
+int TransferEnded(const char* name, bool sent)
 {
-    LogLinks("APP_MSG_ID_UI_NETWORK_FILE_SEND_SUCCESS");
-    TransferQueueResult(1);
+    LogLinks(name);
+    TransferQueueResult(sent ? 1 : 0);
     if (IsRecording()) {
-        AppPlayPrompt(kSoundSendSuccess, 0);
+        AppPlayPrompt(sent ? kSoundSendSuccess : kSoundSendFail, 0);
         if (LinksUp()) {
-            TransferQueueSendNext();
+            if (sent)
+                TransferQueueSendNext();
+            else
+                StartTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY, kTransferRetryMs);
             return APP_UI_CONTINUE;
         }
     }
@@ -288,19 +296,16 @@ int AppUiNetworkFileSendSuccess(SYSTEM_MSG*, AppPowerCommand*)
     return APP_UI_CONTINUE;
 }
 
+}  // namespace
+
+int AppUiNetworkFileSendSuccess(SYSTEM_MSG*, AppPowerCommand*)
+{
+    return TransferEnded("APP_MSG_ID_UI_NETWORK_FILE_SEND_SUCCESS", true);
+}
+
 int AppUiNetworkFileSendFail(SYSTEM_MSG*, AppPowerCommand*)
 {
-    LogLinks("APP_MSG_ID_UI_NETWORK_FILE_SEND_FAIL");
-    TransferQueueResult(0);
-    if (IsRecording()) {
-        AppPlayPrompt(kSoundSendFail, 0);
-        if (LinksUp()) {
-            StartTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY, kTransferRetryMs);
-            return APP_UI_CONTINUE;
-        }
-    }
-    KillTimer(APP_TIMER_ID_WIFI_TRANSFER_RETRY);
-    return APP_UI_CONTINUE;
+    return TransferEnded("APP_MSG_ID_UI_NETWORK_FILE_SEND_FAIL", false);
 }
 
 // ------------------------------------------------------------ streaming
