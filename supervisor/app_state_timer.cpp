@@ -285,44 +285,46 @@ void AutoTouch()
     Rearm(APP_TIMER_ID_AUTO_TOUCH, g_app.autoTouchDuration);
 }
 
-// The driving-assistance warnings on a period: each re-armed by its expiry.
-void AutoWarning(int id)
+// The driving-assistance warnings on a period: each re-armed by its expiry
+// (a period of null re-arms with 0, which the timer refuses), with its
+// banner (null: none) and the warning it posts. The lane warning alternates
+// between its two sides.
+struct AutoWarningTest {
+    int timer;
+    const char* banner;
+    const int32_t* period;
+    int id;
+    int otherSide;  // 0: none
+};
+
+const AutoWarningTest kAutoWarnings[] = {
+    {APP_TIMER_ID_AUTO_LDWS, " Auto LDWS ", &g_app.autoLdwsPeriod, APP_MSG_ID_UI_LDWS_LEFT, APP_MSG_ID_UI_LDWS_RIGHT},
+    {APP_TIMER_ID_AUTO_STOP_GO, " Auto Stop&Go ", &g_app.autoStopGoPeriod, APP_MSG_ID_UI_STOP_GO, 0},
+    {APP_TIMER_ID_AUTO_RCWS, " Auto RCWS ", &g_app.autoTestPeriod[0], APP_MSG_ID_UI_RCWS, 0},
+    {APP_TIMER_ID_AUTO_FCWS, " Auto FCWS ", &g_app.autoTestPeriod[1], APP_MSG_ID_UI_FCWS, 0},
+    {APP_TIMER_ID_AUTO_SIGNAL, nullptr, &g_app.autoTestPeriod[2], APP_MSG_ID_UI_ADAS_ALARM4, 0},
+    {APP_TIMER_ID_AUTO_PCWS, " Auto PCWS ", nullptr, APP_MSG_ID_UI_PCWS, 0},
+    {APP_TIMER_ID_AUTO_PCWS_REAR, " Auto PCWS REAR", nullptr, APP_MSG_ID_UI_PCWS_REAR, 0},
+};
+
+void AutoWarning(const AutoWarningTest& w)
 {
-    switch (id) {
-        case APP_TIMER_ID_AUTO_LDWS:
-            Banner(11, " Auto LDWS ", '+');
-            StartTimer(id, g_app.autoLdwsPeriod);
-            g_app.ldwsSide = !g_app.ldwsSide;
-            AppSendUiMsg(g_app.ldwsSide ? APP_MSG_ID_UI_LDWS_LEFT : APP_MSG_ID_UI_LDWS_RIGHT);
-            break;
-        case APP_TIMER_ID_AUTO_STOP_GO:
-            Banner(14, " Auto Stop&Go ", '+');
-            StartTimer(id, g_app.autoStopGoPeriod);
-            AppSendUiMsg(APP_MSG_ID_UI_STOP_GO);
-            break;
-        case APP_TIMER_ID_AUTO_RCWS:
-        case APP_TIMER_ID_AUTO_FCWS: {
-            const bool rcws = id == APP_TIMER_ID_AUTO_RCWS;
-            const char* text = rcws ? " Auto RCWS " : " Auto FCWS ";
-            Banner(int(std::strlen(text)), text, '+');
-            StartTimer(id, g_app.autoTestPeriod[rcws ? 0 : 1]);
-            AppSendUiMsg(rcws ? APP_MSG_ID_UI_RCWS : APP_MSG_ID_UI_FCWS);
-            break;
-        }
-        case APP_TIMER_ID_AUTO_SIGNAL:
-            StartTimer(id, g_app.autoTestPeriod[2]);
-            AppSendUiMsg(APP_MSG_ID_UI_ADAS_ALARM4);
-            break;
-        case APP_TIMER_ID_AUTO_PCWS:
-        case APP_TIMER_ID_AUTO_PCWS_REAR: {
-            const bool front = id == APP_TIMER_ID_AUTO_PCWS;
-            const char* text = front ? " Auto PCWS " : " Auto PCWS REAR";
-            Banner(int(std::strlen(text)), text, '+');
-            StartTimer(id, 0);  // refused: nothing re-arms these
-            AppSendUiMsg(front ? APP_MSG_ID_UI_PCWS : APP_MSG_ID_UI_PCWS_REAR);
-            break;
-        }
+    if (w.banner) Banner(int(std::strlen(w.banner)), w.banner, '+');
+    StartTimer(w.timer, w.period ? *w.period : 0);
+    if (w.otherSide) {
+        g_app.ldwsSide = !g_app.ldwsSide;
+        AppSendUiMsg(g_app.ldwsSide ? w.id : w.otherSide);
+        return;
     }
+    AppSendUiMsg(w.id);
+}
+
+// The automatic warning test whose timer `id` is, null for none.
+const AutoWarningTest* AutoWarningOf(long id)
+{
+    for (const AutoWarningTest& w : kAutoWarnings)
+        if (w.timer == id) return &w;
+    return nullptr;
 }
 
 }  // namespace
@@ -410,22 +412,16 @@ int AppUiTimer(SYSTEM_MSG* msg, AppPowerCommand* out)
         case APP_TIMER_ID_AUTO_TOUCH:
             AutoTouch();
             break;
-        case APP_TIMER_ID_AUTO_LDWS:
-        case APP_TIMER_ID_AUTO_STOP_GO:
-        case APP_TIMER_ID_AUTO_RCWS:
-        case APP_TIMER_ID_AUTO_FCWS:
-        case APP_TIMER_ID_AUTO_SIGNAL:
-        case APP_TIMER_ID_AUTO_PCWS:
-        case APP_TIMER_ID_AUTO_PCWS_REAR:
-            AutoWarning(int(id));
-            break;
         case 3:
         case 11:
         case 27:
             AppLog(-1, "app TIMER event : Not used TIMER event - %ld\n", id);
             break;
         default:
-            if (id < 2 || id > 43) AppLog(-1, "app TIMER event : Not used TIMER event - %ld\n", id);
+            if (const AutoWarningTest* w = AutoWarningOf(id))
+                AutoWarning(*w);
+            else if (id < 2 || id > 43)
+                AppLog(-1, "app TIMER event : Not used TIMER event - %ld\n", id);
             break;
     }
     return APP_UI_CONTINUE;
