@@ -69,6 +69,16 @@ void FillChannels(QUONTA_INFO* q)
     }
 }
 
+// One mode's timelapse line: switched on, its duration, and the three
+// channels' capture, encoding and play rates, key-frame interval and count.
+void LogTimelapse(const char* mode, int on, int duration, const uint8_t* cap, const uint8_t* enc, const uint8_t* play,
+                  const uint8_t* gop, const uint8_t* pcnt)
+{
+    AppLog(0, "timelapse %s(%d,%dsec) capfps:%d/%d/%d,encfps:%d/%d/%d,playfps:%d/%d/%d,gop:%d/%d/%d,pcnt:%d/%d/%d\n",
+           mode, on, duration, cap[0], cap[1], cap[2], enc[0], enc[1], enc[2], play[0], play[1], play[2], gop[0],
+           gop[1], gop[2], pcnt[0], pcnt[1], pcnt[2]);
+}
+
 void LogFigures(const QUONTA_INFO* q)
 {
     const QUONTA_RESOLUTION& r = q->resolution;
@@ -87,18 +97,10 @@ void LogFigures(const QUONTA_INFO* q)
            d[0] / 1000, d[2] / 1000, d[3] / 1000, d[5] / 1000, d[6] / 1000, d[7] / 1000, d[8] / 1000, d[9] / 1000,
            d[10] / 1000);
     const QUONTA_TIMELAPSE& t = q->timelapse;
-    AppLog(0, "timelapse DRIVE(%d,%dsec) capfps:%d/%d/%d,encfps:%d/%d/%d,playfps:%d/%d/%d,gop:%d/%d/%d,pcnt:%d/%d/%d\n",
-           t.timelapseDrive, t.timelapseDriveDuration, t.timelapseDriveCapFPS[0], t.timelapseDriveCapFPS[1],
-           t.timelapseDriveCapFPS[2], t.timelapseDriveEncFPS[0], t.timelapseDriveEncFPS[1], t.timelapseDriveEncFPS[2],
-           t.timelapseDrivePlayFPS[0], t.timelapseDrivePlayFPS[1], t.timelapseDrivePlayFPS[2], t.timelapseDriveGOP[0],
-           t.timelapseDriveGOP[1], t.timelapseDriveGOP[2], t.timelapseDrivePCnt[0], t.timelapseDrivePCnt[1],
-           t.timelapseDrivePCnt[2]);
-    AppLog(0, "timelapse PARK(%d,%dsec) capfps:%d/%d/%d,encfps:%d/%d/%d,playfps:%d/%d/%d,gop:%d/%d/%d,pcnt:%d/%d/%d\n",
-           t.timelapsePark, t.timelapseParkDuration, t.timelapseParkCapFPS[0], t.timelapseParkCapFPS[1],
-           t.timelapseParkCapFPS[2], t.timelapseParkEncFPS[0], t.timelapseParkEncFPS[1], t.timelapseParkEncFPS[2],
-           t.timelapseParkPlayFPS[0], t.timelapseParkPlayFPS[1], t.timelapseParkPlayFPS[2], t.timelapseParkGOP[0],
-           t.timelapseParkGOP[1], t.timelapseParkGOP[2], t.timelapseParkPCnt[0], t.timelapseParkPCnt[1],
-           t.timelapseParkPCnt[2]);
+    LogTimelapse("DRIVE", t.timelapseDrive, t.timelapseDriveDuration, t.timelapseDriveCapFPS, t.timelapseDriveEncFPS,
+                 t.timelapseDrivePlayFPS, t.timelapseDriveGOP, t.timelapseDrivePCnt);
+    LogTimelapse("PARK", t.timelapsePark, t.timelapseParkDuration, t.timelapseParkCapFPS, t.timelapseParkEncFPS,
+                 t.timelapseParkPlayFPS, t.timelapseParkGOP, t.timelapseParkPCnt);
 }
 
 void LogRatios(const QUONTA_INFO* q)
