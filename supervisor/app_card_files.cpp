@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#include "app_clock.h"
 #include "app_drivers.h"
 #include "app_ids.h"
 #include "app_log.h"
@@ -46,7 +47,6 @@ namespace {
 constexpr size_t kLineSize = 128;  // 127 characters and the NUL
 constexpr int kLedSecurityFactory = 3;
 constexpr int kLedStatusFactory = 28;
-constexpr int kTimeAdjustMs = 14400000;
 constexpr int kEventTypeGsensorOnly = 0x1000;
 
 std::string Config(const char* name)
@@ -348,25 +348,7 @@ void Factory(const std::string& path)
 void TimeSet(const std::string& path)
 {
     const Numbers n = Read(path, 1);
-    if (n.Has(0)) {
-        const std::string line = Text(n.lines[0]);
-        AppLog(0, "Timeset found. time:%s\n", line.c_str());
-        struct tm t {};
-        const char* end = strptime(line.c_str(), "%Y-%m-%d %H:%M:%S", &t);
-        if (!end) {
-            AppLog(-1, "Timeset parsing error. time:%s\n", line.c_str());
-        } else if (t.tm_year + 1900 < 2020 || t.tm_year + 1900 > 2030) {
-            AppLog(-1, "Timeset invalid time. %04d/%02d/%02d-%02d:%02d:%02d\n", t.tm_year + 1900, t.tm_mon + 1,
-                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-        } else {
-            AppLog(0, "Timeset Update. %04d/%02d/%02d-%02d:%02d:%02d\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                   t.tm_hour, t.tm_min, t.tm_sec);
-            t.tm_isdst = -1;
-            AppRtcSetSystemTime(&t);
-            AppRtcClearReset();
-            StartTimer(APP_TIMER_ID_TIME_ADJUST, kTimeAdjustMs);
-        }
-    }
+    if (n.Has(0)) AppClockSetFromText(Text(n.lines[0]).c_str());
     AppRemoveFileLogged(path, "file", "Timeset ");
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app_clock.h"
 #include "app_device.h"
 #include "app_drivers.h"
 #include "app_ids.h"
@@ -26,11 +27,8 @@
 
 namespace {
 
-constexpr int kTimeAdjustMs = 14400000;
 constexpr int kDisplayWidth = 480;
 constexpr int kDisplayHeight = 320;
-constexpr int kYearMin = 2020;
-constexpr int kYearMax = 2030;
 
 // Copies at most `size` bytes of the payload into a cleared record.
 template <typename T>
@@ -178,8 +176,7 @@ int AppParsePhoneTime(const char field[16], struct tm* out)
         if (!std::isdigit(static_cast<unsigned char>(text[i]))) return 0;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     if (std::sscanf(text, "%04d%02d%02d%02d%02d%02d", &y, &mo, &d, &h, &mi, &s) != 6) return 0;
-    if (y < kYearMin || y > kYearMax || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 ||
-        s > 59)
+    if (!AppClockYearAccepted(y) || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
         return 0;
     std::memset(out, 0, sizeof *out);
     out->tm_year = y - 1900;
@@ -209,12 +206,11 @@ void AppIpcSetInformation(const IPC_MSG* msg)
     // with a whole, plausible time.
     struct tm tm;
     if (!AppParsePhoneTime(d.time, &tm)) {
-        AppLog(-1, "time from phone refused: \"%s\" is not a time in %d..%d\n", text.c_str(), kYearMin, kYearMax);
+        AppLog(-1, "time from phone refused: \"%s\" is not a time in %d..%d\n", text.c_str(), kAppClockYearMin,
+               kAppClockYearMax);
         return;
     }
-    AppRtcSetSystemTime(&tm);
-    AppRtcClearReset();
-    StartTimer(APP_TIMER_ID_TIME_ADJUST, kTimeAdjustMs);
+    AppClockSet(&tm);
 }
 
 void AppBuildDeviceStatus(DEVICE_STATUS* d)
@@ -352,12 +348,8 @@ void AppIpcRtcUpdate(const IPC_MSG* msg)
         AppLog(0, "Last File Time : %04d/%02d/%02d - %02d:%02d:%02d\n", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                tm.tm_hour, tm.tm_min, tm.tm_sec);
     if (reset <= 0) return;
-    if (unsigned(tm.tm_year - 120) > 10u) {
-        const std::string rule(76, '@');
-        AppLog(0, "%s\n", rule.c_str());
-        AppLog(0, "Encoder detect latest time. but tarsk skip it.\n");
-        AppLog(0, "Year(%d) is out of range(%d~%d)\n", tm.tm_year + 1900, kYearMin, kYearMax);
-        AppLog(0, "%s\n", rule.c_str());
+    if (!AppClockYearAccepted(tm.tm_year + 1900)) {
+        AppClockYearRefused("Encoder detect latest time. but tarsk skip it.", tm.tm_year + 1900);
         return;
     }
     tm.tm_isdst = -1;
@@ -366,7 +358,5 @@ void AppIpcRtcUpdate(const IPC_MSG* msg)
     localtime_r(&t, &adjusted);
     AppLog(0, "New Adjust Time : %04d/%02d/%02d - %02d:%02d:%02d\n", adjusted.tm_year + 1900, adjusted.tm_mon + 1,
            adjusted.tm_mday, adjusted.tm_hour, adjusted.tm_min, adjusted.tm_sec);
-    AppRtcSetSystemTime(&adjusted);
-    AppRtcClearReset();
-    StartTimer(APP_TIMER_ID_TIME_ADJUST, kTimeAdjustMs);
+    AppClockSet(&adjusted);
 }

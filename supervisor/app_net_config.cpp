@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app_card_files.h"
+#include "app_clock.h"
 #include "app_device.h"
 #include "app_drivers.h"
 #include "app_ids.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr const char* kApConfig = "/mnt/userdata/network_ap.cfg";
 constexpr const char* kApChannelConfig = "/mnt/userdata/network_ap_channel.cfg";
-constexpr int kTimeAdjustMs = 14400000;
 constexpr const char* kDashes = "-----------------------------\n";
 
 // The time field as text: at most 31 characters, whether or not the phone
@@ -127,26 +127,7 @@ void SaveWhenCardReady()
 void SetTime(const DEVICE_CONFIGURATION& c)
 {
     const TimeText time(c);
-    AppLog(0, "Timeset found. time:%s\n", time.text);
-    struct tm tm;
-    std::memset(&tm, 0, sizeof tm);
-    const char* end = strptime(time.text, "%Y-%m-%d %H:%M:%S", &tm);
-    if (!end) {
-        AppLog(-1, "Timeset parsing error. time:%s\n", time.text);
-        return;
-    }
-    const int year = tm.tm_year + 1900;
-    if (year < 2020 || year > 2030) {
-        AppLog(-1, "Timeset invalid time. %04d/%02d/%02d-%02d:%02d:%02d\n", year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-               tm.tm_min, tm.tm_sec);
-        return;
-    }
-    AppLog(0, "Timeset Update. %04d/%02d/%02d-%02d:%02d:%02d\n", year, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-           tm.tm_sec);
-    tm.tm_isdst = -1;
-    AppRtcSetSystemTime(&tm);
-    AppRtcClearReset();
-    StartTimer(APP_TIMER_ID_TIME_ADJUST, kTimeAdjustMs);
+    if (!AppClockSetFromText(time.text)) return;
     AppLog(-1, "AppSetNetDeviceConfig GPS Time Sync Retry. System Time is changed\n");
     AppGpsRetryTimeSync();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app_clock.h"
 #include "app_debug_files.h"
 #include "app_device.h"
 #include "app_drivers.h"
@@ -579,11 +580,6 @@ void GpsStatus(int status)
     if (CLed* led = g_driverRefs.led) led->SetGpsStatus(status);
 }
 
-bool YearInRange(int year)
-{
-    return year >= 2020 && year <= 2030;
-}
-
 void Convert(const GpsRmcRecord& rmc, struct tm* out)
 {
     std::memset(out, 0, sizeof *out);
@@ -609,7 +605,7 @@ void GpsTimeSet(const GpsRmcRecord& rmc)
     std::memset(&old, 0, sizeof old);
     CGps* gps = g_driverRefs.gps;
     if (gps) gps->GetGPSTime(&gpsTime);
-    if (gps && YearInRange(gpsTime.tm_year + 1900)) {
+    if (gps && AppClockYearAccepted(gpsTime.tm_year + 1900)) {
         Convert(rmc, &old);
     } else {
         Convert(rmc, &gpsTime);
@@ -632,12 +628,8 @@ void GpsTimeSet(const GpsRmcRecord& rmc)
     }
     AppLog(0, "GPS Time Sync. curr:%ld, gps:%ld, diff:%f\n", long(now), long(g), std::difftime(g, now));
     const int year = local.tm_year + 1900;
-    if (!YearInRange(year)) {
-        const std::string rule(76, '@');
-        AppLog(0, "%s\n", rule.c_str());
-        AppLog(0, "GPS Time Sync. but tarsk skip it.\n");
-        AppLog(0, "Year(%d) is out of range(%d~%d)\n", year, 2020, 2030);
-        AppLog(0, "%s\n", rule.c_str());
+    if (!AppClockYearAccepted(year)) {
+        AppClockYearRefused("GPS Time Sync. but tarsk skip it.", year);
         return;
     }
     struct tm set = local;
@@ -650,7 +642,7 @@ void GpsTimeSet(const GpsRmcRecord& rmc)
     AppLog(0, "GPS Time Update. GMT:%04d/%02d/%02d-%02d:%02d:%02d -> LocalTime:%04d/%02d/%02d-%02d:%02d:%02d\n",
            gpsTime.tm_year + 1900, gpsTime.tm_mon + 1, gpsTime.tm_mday, gpsTime.tm_hour, gpsTime.tm_min, gpsTime.tm_sec,
            year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    StartTimer(APP_TIMER_ID_TIME_ADJUST, 14400000);
+    StartTimer(APP_TIMER_ID_TIME_ADJUST, kAppClockAdjustMs);
     if (CBattery* battery = g_driverRefs.battery) battery->SetLowVoltageLimit();
 }
 

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <unistd.h>
 
+#include "app_clock.h"
 #include "app_ids.h"
 #include "app_log.h"
 #include "app_signal.h"
@@ -82,7 +83,7 @@ AppPowerCommand* AppUiThread(AppPowerCommand* out)
     g_app.upgradeCode = 0;
     AppLog(0, "run App Ui Thread\n");
     StartTimer(APP_TIMER_ID_INFO_UPDATE, 1000);
-    StartTimer(APP_TIMER_ID_TIME_ADJUST, 14400000);
+    StartTimer(APP_TIMER_ID_TIME_ADJUST, kAppClockAdjustMs);
     StartTimer(APP_TIMER_ID_MEMORY_LOG, 5000);
     for (;;) {
         if (AppStopRequested()) {
