@@ -65,6 +65,23 @@ void BatteryEnable()
     if (CBattery* battery = g_driverRefs.battery) battery->Enable();
 }
 
+// An ignition change in the factory mode only enables the battery driver.
+bool FactoryIgnition(const char* name)
+{
+    if (!g_app.factoryMode) return false;
+    AppLog(0, "%s - Factory Mode\n", name);
+    BatteryEnable();
+    return true;
+}
+
+// A change that leaves recording stopped while the player or the settings
+// are open.
+void LogGuiStateKept(const char* change)
+{
+    AppLog(0, "%s. Don't care. Already Stop!!!(play:%d, setting:%d)\n", change, g_tarskInfo.playEnter,
+           g_tarskInfo.settingEnter);
+}
+
 bool LcdPresent()
 {
     CLcd* lcd = g_driverRefs.lcd;
@@ -160,10 +177,7 @@ int RearChange(bool in, AppPowerCommand* out)
         }
         AppRecordStop(0, 0, 0, type);
     } else if (InGuiState()) {
-        AppLog(0,
-               in ? "Rear IN. Don't care. Already Stop!!!(play:%d, setting:%d)\n"
-                  : "Rear Out. Don't care. Already Stop!!!(play:%d, setting:%d)\n",
-               g_tarskInfo.playEnter, g_tarskInfo.settingEnter);
+        LogGuiStateKept(in ? "Rear IN" : "Rear Out");
     } else if (!AppIsStopNone()) {
         AppStopRequestTypeChange(type);
     }
@@ -177,11 +191,7 @@ int RearChange(bool in, AppPowerCommand* out)
 int AppUiBatteryAccIn(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_BATTERY_ACC_IN(recordMode:%d)\n", g_tarskInfo.recordMode);
-    if (g_app.factoryMode) {
-        AppLog(0, "APP_MSG_ID_UI_BATTERY_ACC_IN - Factory Mode\n");
-        BatteryEnable();
-        return APP_UI_CONTINUE;
-    }
+    if (FactoryIgnition("APP_MSG_ID_UI_BATTERY_ACC_IN")) return APP_UI_CONTINUE;
     if (AppIsDriveMode()) {
         // Already driving: nothing changes, and the ignition check stays off.
         AppLog(-1,
@@ -217,8 +227,7 @@ int AppUiBatteryAccIn(SYSTEM_MSG* msg, AppPowerCommand* out)
     g_tarskInfo.recordMode = 0;
     BatteryEnable();
     if (InGuiState()) {
-        AppLog(0, "ACC IN. Don't care. Already Stop!!!(play:%d, setting:%d)\n", g_tarskInfo.playEnter,
-               g_tarskInfo.settingEnter);
+        LogGuiStateKept("ACC IN");
     } else if (!AppIsStopNone()) {
         AppStopRequestTypeChange(APP_STOP_ACC_ON);
     }
@@ -228,11 +237,7 @@ int AppUiBatteryAccIn(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiBatteryAccOut(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_BATTERY_ACC_OUT(recordMode:%d)\n", g_tarskInfo.recordMode);
-    if (g_app.factoryMode) {
-        AppLog(0, "APP_MSG_ID_UI_BATTERY_ACC_OUT - Factory Mode\n");
-        BatteryEnable();
-        return APP_UI_CONTINUE;
-    }
+    if (FactoryIgnition("APP_MSG_ID_UI_BATTERY_ACC_OUT")) return APP_UI_CONTINUE;
     CBattery* battery = g_driverRefs.battery;
     const bool parkAvailable = !battery || battery->IsParkAvailable() > 0;
     if (!AppIsDriveMode()) {
@@ -287,8 +292,7 @@ int AppUiBatteryAccOut(SYSTEM_MSG* msg, AppPowerCommand* out)
     g_tarskInfo.recordMode = 1;
     BatteryEnable();
     if (InGuiState()) {
-        AppLog(0, "ACC OUT. Don't care. Already Stop!!!(play:%d, setting:%d)\n", g_tarskInfo.playEnter,
-               g_tarskInfo.settingEnter);
+        LogGuiStateKept("ACC OUT");
     } else if (AppIsStopNone()) {
         AppSendUiMsgParam(APP_MSG_ID_UI_NETWORK_ALIVE_TIMEOUT, 0);
         AppSendUiMsgParam(APP_MSG_ID_UI_NETWORK_LIVE_STOP, 0);
