@@ -18,7 +18,6 @@
 #include "app_state.h"
 #include "app_threads.h"
 #include "app_transfer_queue.h"
-#include "bbclock.h"
 #include "bbroot.h"
 #include "card_fs.h"
 #include "driver_manager.h"
@@ -34,12 +33,6 @@ constexpr int kTimerCount = 44;
 constexpr int kTailPassUs = 100000;
 constexpr int kPowerOffTriesBeforeReboot = 5;
 constexpr int kSleepReasonHighTemp = 3;
-
-void LogElapse(const char* what)
-{
-    uint64_t ms = Clock_GetSystemElapseMSEC();
-    AppLog(0, "[Elapse %s] time: %d.%03dsec\n", what, int(ms / 1000), int(ms % 1000));
-}
 
 void PrintBanner()
 {
@@ -144,7 +137,7 @@ bool ParseOptions(int argc, char** argv)
 
 AppPowerCommand* AppRun(AppPowerCommand* out)
 {
-    LogElapse("Init");
+    AppLogElapse("Init");
     AppStateCycleReset();
     AppLog(0, ">>>>>>>>>>>>>>>>>>>>>>>>>>>>>>> TARSK_INFO size is OK(%d/%d).\n", int(sizeof(TARSK_INFO)),
            IPC_MSG_PAYLOAD_SIZE);

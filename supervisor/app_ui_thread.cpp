@@ -7,7 +7,6 @@
 #include "app_signal.h"
 #include "app_state.h"
 #include "app_ui.h"
-#include "bbclock.h"
 #include "history_db.h"
 #include "system_msg.h"
 #include "timer_service.h"
@@ -35,12 +34,6 @@ bool SilentDrop(int id)
         default:
             return false;
     }
-}
-
-void LogElapse(const char* what)
-{
-    uint64_t ms = Clock_GetSystemElapseMSEC();
-    AppLog(0, "[Elapse %s] time: %d.%03dsec\n", what, int(ms / 1000), int(ms % 1000));
 }
 
 }  // namespace
@@ -74,7 +67,7 @@ int AppUiDispatch(SYSTEM_MSG* msg, AppPowerCommand* out)
 
 AppPowerCommand* AppUiThread(AppPowerCommand* out)
 {
-    LogElapse("AppThread");
+    AppLogElapse("AppThread");
     // The drive and GPS history: the two records are fixed.
     const int32_t historyConfig[5] = {1, 4, 180, 0, 0};
     const int32_t historyData[3] = {0, 14, 0};

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "bbclock.h"
 #include "trace.h"
 
 namespace {
@@ -40,4 +41,10 @@ void AppLog(int level, const char* format, ...)
     std::vsnprintf(buffer, sizeof buffer, format, ap);
     va_end(ap);
     BBLog(g_logLevel.load(), level, "[APP] ", "%s", buffer);
+}
+
+void AppLogElapse(const char* what)
+{
+    const uint64_t ms = Clock_GetSystemElapseMSEC();
+    AppLog(0, "[Elapse %s] time: %d.%03dsec\n", what, int(ms / 1000), int(ms % 1000));
 }

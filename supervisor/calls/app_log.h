@@ -14,3 +14,5 @@ int AppLogSetLevel(int level);
 // thread: each call formats in its own storage and is written whole; a
 // message longer than 1023 characters is cut there.
 void AppLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The time since boot at a step of the start: "[Elapse what] time: s.mmmsec".
+void AppLogElapse(const char* what);
