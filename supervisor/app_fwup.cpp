@@ -21,6 +21,7 @@
 #include "app_prompt.h"
 #include "app_signal.h"
 #include "bbroot.h"
+#include "board_io.h"
 #include "card_fs.h"
 #include "cmd_runner.h"
 #include "driver_manager.h"
@@ -96,12 +97,6 @@ bool IsDirectory(const std::string& dir, const dirent* e)
     if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) return false;
     struct stat st;
     return ::stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const char* unitPath)
-{
-    struct stat st;
-    return ::stat(BBPath(unitPath).c_str(), &st) == 0;
 }
 
 // Reads up to `length` bytes from the file's current position; the count read.
@@ -188,7 +183,7 @@ void RestoreName()
 void RemoveWrittenFile()
 {
     const char* path = g_state.path[0];
-    if (!Exists(path)) return;
+    if (!BBFileExists(path)) return;
     if (::unlink(BBPath(path).c_str()) == 0) {
         FWUpgradeLog(0, "%s firmware dat file delete success.\n", path);
     } else {
@@ -235,7 +230,7 @@ int FWUpgradeFileCheck(void)
     std::memset(&g_state, 0, sizeof g_state);
     g_state.keepFirmware = 0;
     const std::string root = BBPath(kCardRoot);
-    if (!Exists(kCardRoot)) {
+    if (!BBFileExists(kCardRoot)) {
         FWUpgradeLog(-1, "folder  - %s is not exist.\n", kCardRoot);
         return 0;
     }

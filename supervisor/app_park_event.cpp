@@ -8,7 +8,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app_ids.h"
@@ -17,6 +16,7 @@
 #include "app_state.h"
 #include "bbclock.h"
 #include "bbroot.h"
+#include "board_io.h"
 #include "card_fs.h"
 #include "settings_access.h"
 
@@ -34,8 +34,7 @@ std::string HostPath()
 
 bool FileExists()
 {
-    struct stat st;
-    return ::stat(HostPath().c_str(), &st) == 0;
+    return BBFileExists(kPath);
 }
 
 ParkTime Now()

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app_card_files.h"
@@ -28,8 +27,8 @@
 #include "app_state.h"
 #include "app_state_card.h"
 #include "app_ui.h"
-#include "bbclock.h"
 #include "bbroot.h"
+#include "board_io.h"
 #include "card_fs.h"
 #include "driver_manager.h"
 #include "history_db.h"
@@ -67,12 +66,6 @@ void KillCardAnnouncements()
     KillTimer(APP_TIMER_ID_FORMAT_ANNOUNCE);
 }
 
-void LogElapse(const char* what)
-{
-    uint64_t ms = Clock_GetSystemElapseMSEC();
-    AppLog(0, "[Elapse %s] time: %d.%03dsec\n", what, int(ms / 1000), int(ms % 1000));
-}
-
 void Ruled(int width, const std::string& text)
 {
     const std::string rule(size_t(width), '-');
@@ -86,12 +79,6 @@ std::string Text(const char* fmt, const char* s)
     char buf[256];
     std::snprintf(buf, sizeof buf, fmt, s);
     return buf;
-}
-
-bool Exists(const char* unitPath)
-{
-    struct stat st;
-    return ::stat(BBPath(unitPath).c_str(), &st) == 0;
 }
 
 CSDcard* Card()
@@ -212,7 +199,7 @@ void DeleteBinFormatFile()
 
 bool NoFormatOverride()
 {
-    if (!Exists(kNoFormatFile)) return false;
+    if (!BBFileExists(kNoFormatFile)) return false;
     Ruled(56, " Detect diffrent model config. Need format. But ignore. \n");
     return true;
 }
@@ -222,8 +209,8 @@ bool NoFormatOverride()
 bool FormatTriggers(int code)
 {
     if (code == 0 && AppGetSleepMode() == 0) {
-        const bool onCard = Exists(kCardFormatFile);
-        const bool inBin = Exists(kBinFormatFile);
+        const bool onCard = BBFileExists(kCardFormatFile);
+        const bool inBin = BBFileExists(kBinFormatFile);
         if (!onCard && !inBin) return false;
         if (onCard) ForceFormatLines(kCardFormatFile);
         if (inBin) DeleteBinFormatFile();
@@ -337,7 +324,7 @@ int AppUiSdStatus(SYSTEM_MSG* msg, AppPowerCommand*)
 int AppUiSdInsert(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_SYSTEM_SD%d_INSERT\n", msg->param1);
-    LogElapse("Insert");
+    AppLogElapse("Insert");
     KillCardAnnouncements();
     if (AppIsRecording()) {
         // A card while recording: the stopped report resets the unit.
@@ -355,25 +342,25 @@ int AppUiSdInsert(SYSTEM_MSG* msg, AppPowerCommand* out)
     int answer = APP_UI_CONTINUE;
     if (UpgradeHandled(out, &answer)) return answer;
 
-    LogElapse("Start");
+    AppLogElapse("Start");
     g_tarskInfo.ispFirstSet = 1;
     const int code = AppRecordModeSetup(1);
     AppRunZorail();
-    LogElapse("1");
+    AppLogElapse("1");
     if (FormatTriggers(code)) return APP_UI_CONTINUE;
 
-    LogElapse("2");
+    AppLogElapse("2");
     if (AppGetSleepMode() == 0 && AppGetSleepType() != kSleepTypeAcc) AppPlayPrompt(kSoundStartSystem, 0);
-    LogElapse("3");
-    LogElapse("4");
+    AppLogElapse("3");
+    AppLogElapse("4");
     AppConfigFileCheck();
-    LogElapse("5");
+    AppLogElapse("5");
     AppInfoUpdate();
-    LogElapse("6");
+    AppLogElapse("6");
     AppPowerOnTime();
-    LogElapse("7");
-    LogElapse("8");
-    LogElapse("Middle");
+    AppLogElapse("7");
+    AppLogElapse("8");
+    AppLogElapse("Middle");
 
     g_tarskInfo.sdStatus = 1;
     PendingBootLog();
