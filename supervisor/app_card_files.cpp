@@ -49,13 +49,6 @@ constexpr int kLedSecurityFactory = 3;
 constexpr int kLedStatusFactory = 28;
 constexpr int kEventTypeGsensorOnly = 0x1000;
 
-std::string Config(const char* name)
-{
-    char path[256];
-    std::snprintf(path, sizeof path, "%s/%s/%s", APP_CARD_FOLDER, "CONFIG", name);
-    return path;
-}
-
 std::string Root(const char* name)
 {
     char path[256];
@@ -153,7 +146,7 @@ void ClearSettings(const std::string& path)
     const std::string store = BBUnitPath(SettingFilePath());
     for (const std::string& file : {store, store + ".bak"})
         if (Exists(file)) AppRemoveFileLogged(file, "internal config file");
-    AppRemoveFileLogged(Config("config.bin"), "mmc config file");
+    AppRemoveFileLogged(AppCardConfigFile("config.bin"), "mmc config file");
     DeviceDrvReboot(0);
     sleep(3);
 }
@@ -536,52 +529,58 @@ void AppKillAutoTestTimers(void)
         KillTimer(id);
 }
 
+std::string AppCardConfigFile(const char* name)
+{
+    return std::string(APP_CARD_CONFIG_FOLDER) + "/" + name;
+}
+
 int AppConfigFileCheck(void)
 {
     std::string path;
     // 1, 2: the touch calibration; all settings back to their defaults.
-    if (Exists(path = Config("touch.txt"))) RemoveClearFile(path);
-    if (Exists(path = Config("clear.txt"))) ClearSettings(path);
+    if (Exists(path = AppCardConfigFile("touch.txt"))) RemoveClearFile(path);
+    if (Exists(path = AppCardConfigFile("clear.txt"))) ClearSettings(path);
     // 3-6: automatic events and touches.
-    if (Exists(path = Config("autoevent.txt"))) AutoEvent(path, 0);
-    if (Exists(path = Config("autogsensor.txt"))) AutoEvent(path, kEventTypeGsensorOnly);
-    if (Exists(path = Config("randomevent.txt"))) RandomEvent(path);
-    if (Exists(path = Config("autotouch.txt"))) AutoTouch(path);
+    if (Exists(path = AppCardConfigFile("autoevent.txt"))) AutoEvent(path, 0);
+    if (Exists(path = AppCardConfigFile("autogsensor.txt"))) AutoEvent(path, kEventTypeGsensorOnly);
+    if (Exists(path = AppCardConfigFile("randomevent.txt"))) RandomEvent(path);
+    if (Exists(path = AppCardConfigFile("autotouch.txt"))) AutoTouch(path);
     // 7-9: forced recording settings.
-    if (Switch(g_app.forcedPark, Config("park.txt"), "Forced Park Recording.(%d)\n")) g_tarskInfo.recordMode = 1;
-    Switch(g_app.forcedNightVision, Config("nightvision.txt"), "Forced night vision on(%d)\n");
+    if (Switch(g_app.forcedPark, AppCardConfigFile("park.txt"), "Forced Park Recording.(%d)\n"))
+        g_tarskInfo.recordMode = 1;
+    Switch(g_app.forcedNightVision, AppCardConfigFile("nightvision.txt"), "Forced night vision on(%d)\n");
     if (Exists(Root("isp_config"))) AppLog(0, "Forced isp config(%d)\n", 1);
     // 10-14: recorder tests.
-    if (Exists(path = Config("autopark.txt"))) AutoPark(path);
-    if (Exists(path = Config("autostartstop.txt"))) AutoStartStop(path);
+    if (Exists(path = AppCardConfigFile("autopark.txt"))) AutoPark(path);
+    if (Exists(path = AppCardConfigFile("autostartstop.txt"))) AutoStartStop(path);
     for (const PeriodTest& t : kPeriodTests)
-        if (Exists(path = Config(t.file))) OnePeriod(path, t);
+        if (Exists(path = AppCardConfigFile(t.file))) OnePeriod(path, t);
     // 15, 16.
     g_app.parkTimeoutOverride = 0;
     {
-        const Numbers n = Read(Config("parktimeout.txt"), 1);
+        const Numbers n = Read(AppCardConfigFile("parktimeout.txt"), 1);
         if (n.Has(0)) {
             g_app.parkTimeoutOverride = SecondsToMs(n.At(0), "park timeout");
             AppLog(0, "park timeout duration :%d msec\n", g_app.parkTimeoutOverride);
         }
     }
-    if (Exists(path = Config("encoder_test.txt"))) {
+    if (Exists(path = AppCardConfigFile("encoder_test.txt"))) {
         g_app.encoderTestMode = 1;
         AppLog(0, "Encoder Test Mode. %s, Value:%d\n", path.c_str(), 1);
     }
     // 17-23: temperature, voltage and protection switches.
-    if (Exists(path = Config("tempset.txt"))) TempSet(path);
-    Switch(g_tarskInfo.tempDisplay, Config("tempon.txt"), "Display Temp on LCD & OSD(%d)\n");
-    Switch(g_tarskInfo.voltageDisplay, Config("voltageon.txt"), "Display Volage on LCD & OSD(%d)\n");
-    ProtectionSwitch(Config("lowvol_disable.txt"), &g_app.lowVoltageProtect, "Low Voltage Power Off Disable(%d). %s\n",
-                     AppBatterySetLowVoltageEvent);
-    ProtectionSwitch(Config("hightemp_disable.txt"), &g_app.highTempProtect, "High Temp Power Off Disable(%d). %s\n",
-                     AppTempSetHighTempEvent);
-    Switch(g_app.eventDisable, Config("event_disable.txt"), "Gsensor & Motion Event are disable(%d). %s\n");
-    Switch(g_app.lcdAlwaysOn, Config("lcdon.txt"), "LCD always on(%d). %s\n");
+    if (Exists(path = AppCardConfigFile("tempset.txt"))) TempSet(path);
+    Switch(g_tarskInfo.tempDisplay, AppCardConfigFile("tempon.txt"), "Display Temp on LCD & OSD(%d)\n");
+    Switch(g_tarskInfo.voltageDisplay, AppCardConfigFile("voltageon.txt"), "Display Volage on LCD & OSD(%d)\n");
+    ProtectionSwitch(AppCardConfigFile("lowvol_disable.txt"), &g_app.lowVoltageProtect,
+                     "Low Voltage Power Off Disable(%d). %s\n", AppBatterySetLowVoltageEvent);
+    ProtectionSwitch(AppCardConfigFile("hightemp_disable.txt"), &g_app.highTempProtect,
+                     "High Temp Power Off Disable(%d). %s\n", AppTempSetHighTempEvent);
+    Switch(g_app.eventDisable, AppCardConfigFile("event_disable.txt"), "Gsensor & Motion Event are disable(%d). %s\n");
+    Switch(g_app.lcdAlwaysOn, AppCardConfigFile("lcdon.txt"), "LCD always on(%d). %s\n");
     g_tarskInfo.lcdOn = uint8_t(g_app.lcdAlwaysOn);
     // 24, 25: files the PC viewer and the GUI leave once.
-    if (Exists(path = Config("format.txt"))) {
+    if (Exists(path = AppCardConfigFile("format.txt"))) {
         AppLog(0, "PC Viewer delete all files.(%s)\n", path.c_str());
         AppRemoveFileLogged(path, "file");
     }
@@ -590,9 +589,9 @@ int AppConfigFileCheck(void)
         AppRemoveFileLogged(path, "file");
     }
     // 26: boot counting.
-    Switch(g_tarskInfo.bootCountOn, Config("bootcount.txt"), "Boot Count On(%d). %s\n");
+    Switch(g_tarskInfo.bootCountOn, AppCardConfigFile("bootcount.txt"), "Boot Count On(%d). %s\n");
     for (int32_t& c : g_tarskInfo.bootCount) c = 0;
-    if (Exists(path = Config("htbootcount.txt"))) {
+    if (Exists(path = AppCardConfigFile("htbootcount.txt"))) {
         g_tarskInfo.bootCountOn = 1;
         AppLog(0, "morvesk Boot Count On(%d). %s\n", g_tarskInfo.bootCountOn, path.c_str());
     }
@@ -601,7 +600,7 @@ int AppConfigFileCheck(void)
     g_app.autoLdwsPeriod = 0;
     g_app.autoStopGoPeriod = 0;
     for (int32_t& p : g_app.autoTestPeriod) p = 0;
-    if (Exists(path = Config("autoadas.txt"))) {
+    if (Exists(path = AppCardConfigFile("autoadas.txt"))) {
         const Numbers n = Read(path, 2);
         if (n.Has(0)) {
             g_app.autoLdwsPeriod = SecondsToMs(n.At(0), "auto adas ldws");
@@ -615,21 +614,21 @@ int AppConfigFileCheck(void)
         if (g_app.autoStopGoPeriod > 0) StartTimer(APP_TIMER_ID_AUTO_STOP_GO, g_app.autoStopGoPeriod);
     }
     // 28-31: kernel messages, speaker and screen.
-    if (Exists(path = Config("kernel_debug.txt"))) KernelDebug(path);
-    (void)Exists(Config("record.txt"));  // no effect
-    Volume(Config("volume.txt"));
-    Brightness(Config("brightness.txt"));
+    if (Exists(path = AppCardConfigFile("kernel_debug.txt"))) KernelDebug(path);
+    (void)Exists(AppCardConfigFile("record.txt"));  // no effect
+    Volume(AppCardConfigFile("volume.txt"));
+    Brightness(AppCardConfigFile("brightness.txt"));
     // 32-36: factory mode, the clock, the screen's test, sounds, recording changes.
-    if (Exists(path = Config("factory.txt"))) Factory(path);
-    if (Exists(path = Config("timeset.txt"))) TimeSet(path);
-    AutoLcd(Config("autolcd.txt"));
-    if (Exists(path = Config("audio_test.txt"))) AudioTest(path);
-    if (Exists(path = Config("autorecchange.txt"))) AutoRecordChange(path);
+    if (Exists(path = AppCardConfigFile("factory.txt"))) Factory(path);
+    if (Exists(path = AppCardConfigFile("timeset.txt"))) TimeSet(path);
+    AutoLcd(AppCardConfigFile("autolcd.txt"));
+    if (Exists(path = AppCardConfigFile("audio_test.txt"))) AudioTest(path);
+    if (Exists(path = AppCardConfigFile("autorecchange.txt"))) AutoRecordChange(path);
     // 37: the GPS's simulation, not when resuming from sleep.
     if (AppGetSleepMode() == 0 && AppGetSleepType() == 0)
         if (CGps* gps = g_driverRefs.gps) gps->StartSimulation();
     // 38-41.
-    Switch(g_app.sysInfo, Config("sys_info.txt"), "SYSTEM info(%d)\n");
+    Switch(g_app.sysInfo, AppCardConfigFile("sys_info.txt"), "SYSTEM info(%d)\n");
     if (Exists(Root("open.txt"))) {
         AppLog(0, "OPEN LOG Enable(%d)\n", 1);
         if (CGps* gps = g_driverRefs.gps) gps->SetAlwaysPowerOn(1);
@@ -640,7 +639,7 @@ int AppConfigFileCheck(void)
     if (Exists(path = Root("gmt.txt"))) GmtTime(path);
     if (Exists(Root("initconfig.txt"))) InitConfig();
     // 44-46: debug mode.
-    Switch(g_tarskInfo.debugMode.enable, Config("debug.txt"), "Debug Mode On(%d)\n");
+    Switch(g_tarskInfo.debugMode.enable, AppCardConfigFile("debug.txt"), "Debug Mode On(%d)\n");
     if (g_app.encoderTestMode > 0) {
         AppLog(-1, "==============================================\n");
         AppLog(-1, " Encoder Test Mode(%d). Ignore encoder error. \n", g_app.encoderTestMode);

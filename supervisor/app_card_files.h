@@ -11,6 +11,9 @@
 #define APP_CARD_FOLDER "/mnt/mmc"
 #define APP_CARD_CONFIG_FOLDER "/mnt/mmc/CONFIG"
 
+// The unit path of a file in the card's "CONFIG" folder.
+std::string AppCardConfigFile(const char* name);
+
 // The automatic recording-change test sent to the recorder (4065): a zeroed
 // 128-byte block, the step count, the index of the step to run (0), then up
 // to ten steps of a name and its seconds.

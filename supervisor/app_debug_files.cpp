@@ -29,11 +29,6 @@ namespace {
 
 constexpr int kAutoWakeupDefault = 30;
 
-std::string Config(const char* name)
-{
-    return std::string(APP_CARD_CONFIG_FOLDER) + "/" + name;
-}
-
 // A switch file off: removed, or logged why not. A file that is not there
 // is off already.
 void RemoveSwitch(const std::string& path)
@@ -48,7 +43,7 @@ void RemoveSwitch(const std::string& path)
 
 void Switch(const char* name, int on)
 {
-    const std::string path = Config(name);
+    const std::string path = AppCardConfigFile(name);
     if (on)
         AppTouchFile(path.c_str());
     else
@@ -58,7 +53,7 @@ void Switch(const char* name, int on)
 // "autoevent.txt" holds the period as decimal text, without a line end.
 void WriteAutoEvent(int seconds)
 {
-    const std::string path = Config("autoevent.txt");
+    const std::string path = AppCardConfigFile("autoevent.txt");
     const int fd = open(BBPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int e = errno;
@@ -78,7 +73,7 @@ void WriteAutoEvent(int seconds)
 // A sensor log's switch: a set clear option starts the log file anew.
 void SensorLogSwitch(const char* name, int log, int clear)
 {
-    const std::string path = Config(name);
+    const std::string path = AppCardConfigFile(name);
     if (clear == 0 && log) {
         AppTouchFile(path.c_str());
         return;
@@ -140,7 +135,7 @@ const SensorLog& kGsensorLog = kSensorLogs[4];
 // The log opened when its switch file is there.
 void OpenBySwitch(const SensorLog& s, CLog* log)
 {
-    const std::string path = Config(s.file);
+    const std::string path = AppCardConfigFile(s.file);
     if (!BBFileExists(path)) return;
     AppLog(0, "%s Log Generate. %s\n", s.name, path.c_str());
     s.open(log);
@@ -157,7 +152,7 @@ void Reopen(CLog* log)
 void AutoWakeup()
 {
     g_app.autoWakeupCheck = 0;
-    const std::string path = Config("autowakeup.txt");
+    const std::string path = AppCardConfigFile("autowakeup.txt");
     if (!BBFileExists(path)) return;
     std::vector<std::string> lines;
     if (AppCardFileLines(path, 1, &lines)) {
@@ -197,8 +192,8 @@ void AppDebugSet(void)
     Switch("debug.txt", d.enable);
     Switch(BOOT_LOG_SWITCH_FILE, d.bootlog);
     Switch("htbootcount.txt", d.bootcount);
-    if (d.bootclear) RemoveSwitch(Config(BOOT_LOG_FILE));
-    RemoveSwitch(Config("autoevent.txt"));
+    if (d.bootclear) RemoveSwitch(AppCardConfigFile(BOOT_LOG_FILE));
+    RemoveSwitch(AppCardConfigFile("autoevent.txt"));
     if (d.autoevent) WriteAutoEvent(d.autoduration);
     SensorLogSwitch("templog.txt", d.temolog, d.tempclear);
     SensorLogSwitch("gpslog.txt", d.gpslog, d.gpsclear);
@@ -220,14 +215,14 @@ int AppLogOptionCheck(void)
     std::memset(g_app.logOption, 0, sizeof g_app.logOption);
     std::string path;
     for (const SensorLog* s = kSensorLogs; s != &kGsensorLog; ++s) OpenBySwitch(*s, log);
-    if (BBFileExists(path = Config(BOOT_LOG_SWITCH_FILE))) {
+    if (BBFileExists(path = AppCardConfigFile(BOOT_LOG_SWITCH_FILE))) {
         AppLog(0, "Boot Log Generate. %s\n", path.c_str());
         if (log)
             log->BootEnable(g_tarskInfo.bootCountOn, g_tarskInfo.bootCountOn2, &g_tarskInfo.bootCount[0],
                             &g_tarskInfo.bootCount[1]);
         flag[APP_LOG_OPTION_BOOT] = 1;
     }
-    if (BBFileExists(path = Config("systemlog.txt"))) {
+    if (BBFileExists(path = AppCardConfigFile("systemlog.txt"))) {
         AppLog(0, "System Log Generate. %s\n", path.c_str());
         if (const int e = BBStdoutToFile(path))
             AppLog(0, "System Log(%s) Generate Error:%d(%s)\n", path.c_str(), e, std::strerror(e));
@@ -236,7 +231,7 @@ int AppLogOptionCheck(void)
     OpenBySwitch(kGsensorLog, log);
     AutoWakeup();
     g_app.radarDebug = 0;
-    if (BBFileExists(Config("radar_debug.txt"))) {
+    if (BBFileExists(AppCardConfigFile("radar_debug.txt"))) {
         g_app.radarDebug = 1;
         AppLog(0, "Radar debug Check : %d \n", g_app.radarDebug);
     }
