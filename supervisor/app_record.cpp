@@ -57,11 +57,6 @@ std::atomic<int32_t> g_stopTimeoutMs{60000};
 const char* kBoldRed = "\33[1m\33[31m";
 const char* kReset = "\33[0m";
 
-std::string Line(char c, int n)
-{
-    return std::string(size_t(n), c);
-}
-
 bool IsDrive()
 {
     return g_tarskInfo.recordMode == 0;
@@ -311,10 +306,8 @@ int AppRecordStop(int lcd, int audio, int notification, int type)
     AppLog(0, "AppRecordStop start. lcd:%d, audio:%d, notification:%d, record:%d, type:%d\n", lcd, audio, notification,
            g_tarskInfo.recordMode, type);
     if (g_app.stopRequestType != APP_STOP_NONE) {
-        const std::string rule = Line('+', 60);
-        AppLog(0, "%s\n", rule.c_str());
-        AppLog(0, " Already stop is requested. but encoder is not stopped.(%d) \n", g_app.stopRequestType);
-        AppLog(0, "%s\n", rule.c_str());
+        AppLogRuled(0, '+', 60, " Already stop is requested. but encoder is not stopped.(%d) \n",
+                    g_app.stopRequestType);
         return 0;
     }
     if (lcd != 0) {

@@ -66,21 +66,6 @@ void KillCardAnnouncements()
     KillTimer(APP_TIMER_ID_FORMAT_ANNOUNCE);
 }
 
-void Ruled(int width, const std::string& text)
-{
-    const std::string rule(size_t(width), '-');
-    AppLog(-1, "%s\n", rule.c_str());
-    AppLog(-1, "%s", text.c_str());
-    AppLog(-1, "%s\n", rule.c_str());
-}
-
-std::string Text(const char* fmt, const char* s)
-{
-    char buf[256];
-    std::snprintf(buf, sizeof buf, fmt, s);
-    return buf;
-}
-
 CSDcard* Card()
 {
     return g_driverRefs.sdcard;
@@ -176,10 +161,7 @@ int MessageForStatus(int status)
 // already in use).
 int FormatRequest(int code)
 {
-    const std::string rule(44, '-');
-    AppLog(-1, "%s\n", rule.c_str());
-    AppLog(-1, " Detect diffrent model config. Need format.(%d) \n", code);
-    AppLog(-1, "%s\n", rule.c_str());
+    AppLogRuled(-1, '-', 44, " Detect diffrent model config. Need format.(%d) \n", code);
     AppPlayPrompt(kSoundPopup, 0);
     AppSendUiMsgParam(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0);
     DeviceDrvPowerHoldOn();
@@ -188,7 +170,7 @@ int FormatRequest(int code)
 
 void ForceFormatLines(const char* path)
 {
-    Ruled(56, Text(" Force format. Need format(%s). \n", path));
+    AppLogRuled(-1, '-', 56, " Force format. Need format(%s). \n", path);
 }
 
 void DeleteBinFormatFile()
@@ -200,7 +182,7 @@ void DeleteBinFormatFile()
 bool NoFormatOverride()
 {
     if (!BBFileExists(kNoFormatFile)) return false;
-    Ruled(56, " Detect diffrent model config. Need format. But ignore. \n");
+    AppLogRuled(-1, '-', 56, " Detect diffrent model config. Need format. But ignore. \n");
     return true;
 }
 

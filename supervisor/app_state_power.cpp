@@ -493,10 +493,7 @@ bool FirstSensorError(int32_t* reported, const char* sensor, int width, long cod
         return false;
     }
     *reported = 1;
-    const std::string rule(size_t(width), '=');
-    AppLog(-1, "%s\n", rule.c_str());
-    AppLog(-1, " %s ERROR(%ld) \n", sensor, code);
-    AppLog(-1, "%s\n", rule.c_str());
+    AppLogRuled(-1, '=', width, " %s ERROR(%ld) \n", sensor, code);
     return true;
 }
 

@@ -40,10 +40,7 @@ constexpr int kWriteProtectAnnouncements = 3;
 // A line between two lines of `width` times `c`.
 void Banner(int width, const std::string& text, char c = '*')
 {
-    const std::string rule(size_t(width), c);
-    AppLog(-1, "%s\n", rule.c_str());
-    AppLog(-1, "%s\n", text.c_str());
-    AppLog(-1, "%s\n", rule.c_str());
+    AppLogRuled(-1, c, width, "%s\n", text.c_str());
 }
 
 // The banner of a recorder that did not answer. In encoder test mode that

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "bbclock.h"
 #include "trace.h"
@@ -13,6 +14,14 @@ constexpr int kLogBufferSize = 1024;
 
 std::atomic<bool> g_logReady{false};
 std::atomic<int> g_logLevel{0};
+
+void LogV(int level, const char* format, va_list ap)
+{
+    if (!g_logReady.load() || level > g_logLevel.load()) return;
+    char buffer[kLogBufferSize];
+    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    BBLog(g_logLevel.load(), level, "[APP] ", "%s", buffer);
+}
 
 }  // namespace
 
@@ -34,13 +43,22 @@ int AppLogSetLevel(int level)
 
 void AppLog(int level, const char* format, ...)
 {
-    if (!g_logReady.load() || level > g_logLevel.load()) return;
-    char buffer[kLogBufferSize];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(buffer, sizeof buffer, format, ap);
+    LogV(level, format, ap);
     va_end(ap);
-    BBLog(g_logLevel.load(), level, "[APP] ", "%s", buffer);
+}
+
+void AppLogRuled(int level, char c, int width, const char* format, ...)
+{
+    if (!g_logReady.load() || level > g_logLevel.load()) return;
+    const std::string rule(size_t(width > 0 ? width : 0), c);
+    AppLog(level, "%s\n", rule.c_str());
+    va_list ap;
+    va_start(ap, format);
+    LogV(level, format, ap);
+    va_end(ap);
+    AppLog(level, "%s\n", rule.c_str());
 }
 
 void AppLogElapse(const char* what)

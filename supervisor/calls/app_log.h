@@ -16,3 +16,6 @@ int AppLogSetLevel(int level);
 void AppLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The time since boot at a step of the start: "[Elapse what] time: s.mmmsec".
 void AppLogElapse(const char* what);
+// A text between two rules of `width` times `c`, each rule a line of its
+// own; the text is written as formatted, with its own line ends.
+void AppLogRuled(int level, char c, int width, const char* format, ...) __attribute__((format(printf, 4, 5)));
