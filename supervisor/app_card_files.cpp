@@ -35,7 +35,6 @@
 #include "led.h"
 #include "mic.h"
 #include "rtc.h"
-#include "sdcard.h"
 #include "settings.h"
 #include "settings_access.h"
 #include "speaker.h"
@@ -411,12 +410,6 @@ int CompareTimeZoneValue(int offsetSeconds)
     return GetNetTimeZoneSettingValue();
 }
 
-int FirstCardReady()
-{
-    CSDcard* sd = g_driverRefs.sdcard;
-    return sd && sd->SDReady(0) > 0;
-}
-
 void GmtTime(const std::string& path)
 {
     const Numbers n = Read(path, 1);
@@ -448,7 +441,7 @@ void GmtTime(const std::string& path)
     AppLog(0, "Read GMT Time:%s, %+d(%d:%d)\n", Text(line).c_str(), offset, absolute / 3600, absolute % 3600 / 60);
     SetNetTimeZoneSettingValue(CompareTimeZoneValue(offset));
     SetSettingUpdate();
-    if (FirstCardReady()) SettingSave(1);
+    AppSettingSaveWhenCardReady();
 }
 
 // "initconfig.txt": the settings back to their defaults (the time zone
@@ -456,7 +449,7 @@ void GmtTime(const std::string& path)
 // the supervisor is stopped.
 [[noreturn]] void InitConfig()
 {
-    const int ready = FirstCardReady();
+    const int ready = AppSdCardReady() > 0;
     SettingLoad(ready ? 1 : 0);
     const int zone = GetNetTimeZoneSettingValue();
     MakeDefaultSetting();

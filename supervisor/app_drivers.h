@@ -13,6 +13,8 @@
 // The first card's readiness, the Wi-Fi module powered off through its
 // driver, the LED's Wi-Fi status.
 int AppSdCardReady(void);
+// The settings saved to the first card when it is ready.
+void AppSettingSaveWhenCardReady(void);
 void AppWifiDriverPowerOff(void);
 void AppLedSetWifiStatus(int status);
 

@@ -21,7 +21,6 @@
 #include "cmd_runner.h"
 #include "driver_manager.h"
 #include "ipc_ids.h"
-#include "sdcard.h"
 #include "settings_access.h"
 #include "timer_service.h"
 
@@ -330,8 +329,7 @@ void AppIpcSetAdas(const IPC_MSG* msg)
            bonnet, center);
     AppSendUiMsg(APP_MSG_ID_UI_NETWORK_ADAS_SET_UPDATE);
     Answer(IPC_MSG_ID_HTTPD_ADAS_SET_DONE, 0, nullptr);
-    CSDcard* sd = g_driverRefs.sdcard;
-    if (sd && sd->SDReady(0) > 0) SettingSave(1);
+    AppSettingSaveWhenCardReady();
 }
 
 void AppIpcRtcUpdate(const IPC_MSG* msg)

@@ -119,11 +119,6 @@ void RetryWhenChanged(const char* label, int value, int settingId, int current, 
     AppGpsRetryTimeSync();
 }
 
-void SaveWhenCardReady()
-{
-    if (AppSdCardReady() > 0) SettingSave(1);
-}
-
 void SetTime(const DEVICE_CONFIGURATION& c)
 {
     const TimeText time(c);
@@ -316,7 +311,7 @@ int AppSetNetDeviceConfig(const DEVICE_CONFIGURATION* record)
     }
     if (TimeGiven(c)) SetTime(c);
     SetSettingUpdate();
-    SaveWhenCardReady();
+    AppSettingSaveWhenCardReady();
     return 1;
 }
 
@@ -330,7 +325,7 @@ int AppFactoryReset(void)
     const int zone = GetNetTimeZoneSettingValue();
     MakeDefaultSetting();
     SetNetTimeZoneSettingValue(zone);
-    SaveWhenCardReady();
+    AppSettingSaveWhenCardReady();
     return GetSettingValue(SETTING_ID_REC_DEFINITION) != bitrate || GetSettingValue(SETTING_ID_SD_ALLOCATION) != memory
                ? 1
                : 0;

@@ -623,3 +623,8 @@ int AppSdCardReady(void)
     CSDcard* sd = Card();
     return sd ? sd->SDReady(0) : 0;
 }
+
+void AppSettingSaveWhenCardReady(void)
+{
+    if (AppSdCardReady() > 0) SettingSave(1);
+}

@@ -36,7 +36,6 @@
 #include "led.h"
 #include "mic.h"
 #include "rtc.h"
-#include "sdcard.h"
 #include "settings_access.h"
 #include "speaker.h"
 #include "timer_service.h"
@@ -146,8 +145,7 @@ int AppUiEnterSetting(SYSTEM_MSG*, AppPowerCommand*)
     AppSoundSetPlayEnable(1);
     BatteryMonitor(0);
     g_tarskInfo.settingEnter = 1;
-    CSDcard* sd = g_driverRefs.sdcard;
-    if (sd && sd->SDReady(0) > 0) SettingSave(1);
+    AppSettingSaveWhenCardReady();
     AppLedSetStatusMode(kLedStatusSetting);
     AppWifiOnOff(0, 0, 0);
     return APP_UI_CONTINUE;
@@ -368,8 +366,7 @@ int AppUiSettingInit(SYSTEM_MSG*, AppPowerCommand* out)
     AppRemoveNetworkApChannelConfig();
     MakeDefaultSetting();
     SetNetTimeZoneSettingValue(zone);
-    CSDcard* sd = g_driverRefs.sdcard;
-    if (sd && sd->SDReady(0) > 0) SettingSave(1);
+    AppSettingSaveWhenCardReady();
     return AppUiReset(out, 0);
 }
 
