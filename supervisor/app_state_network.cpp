@@ -310,40 +310,43 @@ int AppUiNetworkFileSendFail(SYSTEM_MSG*, AppPowerCommand*)
 
 // ------------------------------------------------------------ streaming
 
+namespace {
+
+// The line of a live-view request; false (logged, and with `notReady` the
+// phone told the stream is not ready) while recording is stopped.
+bool LiveRequest(const char* id, bool notReady)
+{
+    AppLog(1, "app Ui msg : %s\n", id);
+    if (IsRecording()) return true;
+    AppLog(-1, "app Ui msg : %s cancel. recording is stopped.\n", id);
+    if (notReady) AppSendNetReadyStatus(0);
+    return false;
+}
+
+}  // namespace
+
 int AppUiNetworkLiveStart(SYSTEM_MSG*, AppPowerCommand*)
 {
-    AppLog(1, "app Ui msg : APP_MSG_ID_UI_NETWORK_LIVE_START\n");
-    if (IsRecording()) {
+    if (LiveRequest("APP_MSG_ID_UI_NETWORK_LIVE_START", true)) {
         const NETWORK_INFO n = NetworkInfo();
         AppIpcSend(IPC_MSG_TYPE_STREAMER, IPC_MSG_ID_STREAMER_STARTLIVE, int(sizeof n), &n);
-    } else {
-        AppLog(-1, "app Ui msg : APP_MSG_ID_UI_NETWORK_LIVE_START cancel. recording is stopped.\n");
-        AppSendNetReadyStatus(0);
     }
     return APP_UI_CONTINUE;
 }
 
 int AppUiNetworkLiveChange(SYSTEM_MSG*, AppPowerCommand*)
 {
-    AppLog(1, "app Ui msg : APP_MSG_ID_UI_NETWORK_LIVE_CHANGE\n");
-    if (IsRecording()) {
+    if (LiveRequest("APP_MSG_ID_UI_NETWORK_LIVE_CHANGE", false)) {
         const NETWORK_INFO n = NetworkInfo();
         AppQuontaDataCommand(IPC_MSG_ID_QUONTA_ENCODING_STRM_TYPE_CHANGE, &n, int(sizeof n));
-    } else {
-        AppLog(-1, "app Ui msg : APP_MSG_ID_UI_NETWORK_LIVE_CHANGE cancel. recording is stopped.\n");
     }
     return APP_UI_CONTINUE;
 }
 
 int AppUiNetworkLiveStop(SYSTEM_MSG*, AppPowerCommand*)
 {
-    AppLog(1, "app Ui msg : APP_MSG_ID_UI_NETWORK_LIVE_STOP\n");
-    if (IsRecording()) {
+    if (LiveRequest("APP_MSG_ID_UI_NETWORK_LIVE_STOP", true))
         AppIpcSend(IPC_MSG_TYPE_STREAMER, IPC_MSG_ID_STREAMER_STOPLIVE, 0, nullptr);
-    } else {
-        AppLog(-1, "app Ui msg : APP_MSG_ID_UI_NETWORK_LIVE_STOP cancel. recording is stopped.\n");
-        AppSendNetReadyStatus(0);
-    }
     return APP_UI_CONTINUE;
 }
 
