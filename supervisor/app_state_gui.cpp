@@ -92,6 +92,21 @@ void SettingLine(const char* name, int value, int level = 1)
 }
 
 // The picture-in-picture changes: only while recording with a rear camera.
+// The prompt that plays stopped and no other let play while a screen of
+// the GUI is open.
+void PromptsHeld()
+{
+    AppPlayStopNoWait(0);
+    AppSoundSetPlayEnable(0);
+}
+
+// The player or the settings opened: its LED pattern, and the Wi-Fi off.
+void ScreenOpened(int led)
+{
+    AppLedSetStatusMode(led);
+    AppWifiOnOff(0, 0, 0);
+}
+
 bool PipChangeAllowed()
 {
     const int rear = DeviceDrvGetRearCamCount();
@@ -108,12 +123,10 @@ bool PipChangeAllowed()
 int AppUiEnterPlay(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_ENTER_PLAY(%d)\n", g_tarskInfo.playEnter);
-    AppPlayStopNoWait(0);
-    AppSoundSetPlayEnable(0);
+    PromptsHeld();
     g_tarskInfo.playEnter = 1;
     BatteryMonitor(0);
-    AppLedSetStatusMode(kLedStatusPlay);
-    AppWifiOnOff(0, 0, 0);
+    ScreenOpened(kLedStatusPlay);
     return APP_UI_CONTINUE;
 }
 
@@ -131,11 +144,9 @@ int AppUiExitPlay(SYSTEM_MSG* msg, AppPowerCommand*)
 int AppUiEnterPlayInSetting(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_ENTER_PLAY_IN_SETTING(%d)\n", g_tarskInfo.settingEnter);
-    AppPlayStopNoWait(0);
-    AppSoundSetPlayEnable(0);
+    PromptsHeld();
     g_tarskInfo.settingEnter = 1;
-    AppLedSetStatusMode(kLedStatusSetting);
-    AppWifiOnOff(0, 0, 0);
+    ScreenOpened(kLedStatusSetting);
     return APP_UI_CONTINUE;
 }
 
@@ -146,8 +157,7 @@ int AppUiEnterSetting(SYSTEM_MSG*, AppPowerCommand*)
     BatteryMonitor(0);
     g_tarskInfo.settingEnter = 1;
     AppSettingSaveWhenCardReady();
-    AppLedSetStatusMode(kLedStatusSetting);
-    AppWifiOnOff(0, 0, 0);
+    ScreenOpened(kLedStatusSetting);
     return APP_UI_CONTINUE;
 }
 
