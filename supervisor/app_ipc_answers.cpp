@@ -177,14 +177,7 @@ int AppParsePhoneTime(const char field[16], struct tm* out)
     if (std::sscanf(text, "%04d%02d%02d%02d%02d%02d", &y, &mo, &d, &h, &mi, &s) != 6) return 0;
     if (!AppClockYearAccepted(y) || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
         return 0;
-    std::memset(out, 0, sizeof *out);
-    out->tm_year = y - 1900;
-    out->tm_mon = mo - 1;
-    out->tm_mday = d;
-    out->tm_hour = h;
-    out->tm_min = mi;
-    out->tm_sec = s;
-    out->tm_isdst = -1;
+    *out = BBCalendarTime(y, mo, d, h, mi, s, -1);
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "app_log.h"
 #include "app_post.h"
 #include "app_state.h"
+#include "bb_time.h"
 #include "bbclock.h"
 #include "bbroot.h"
 #include "board_io.h"
@@ -85,14 +86,7 @@ bool ParseTime(const std::string& line, ParkTime* out)
 
 time_t CalendarSeconds(const ParkTime& t)
 {
-    struct tm tm {};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    tm.tm_isdst = -1;
+    struct tm tm = BBCalendarTime(t.year, t.month, t.day, t.hour, t.minute, t.second, -1);
     return std::mktime(&tm);
 }
 

@@ -27,6 +27,7 @@
 #include "app_wifi.h"
 #include "audio.h"
 #include "battery.h"
+#include "bb_time.h"
 #include "bbclock.h"
 #include "driver_manager.h"
 #include "gps.h"
@@ -594,12 +595,7 @@ void Convert(const GpsRmcRecord& rmc, struct tm* out)
         gps->ConvertRMCTime2TM(&rmc, out);
         return;
     }
-    out->tm_year = 100 + rmc.year;
-    out->tm_mon = rmc.month - 1;
-    out->tm_mday = rmc.day;
-    out->tm_hour = rmc.hour;
-    out->tm_min = rmc.minute;
-    out->tm_sec = rmc.second;
+    *out = BBCalendarTime(2000 + rmc.year, rmc.month, rmc.day, rmc.hour, rmc.minute, rmc.second);
 }
 
 // Steps 5 to 8 of a synchronisation that is wanted: the GPS time made
