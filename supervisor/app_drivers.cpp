@@ -24,15 +24,11 @@
 
 namespace {
 
-// Mutes or unmutes the microphone or speaker, when there is one.
-template <typename Device>
-void SetMute(Device* device, int mute)
+// Switches the driver, when there is one, through its own on and off calls.
+template <typename Driver, typename Result>
+void SwitchDriver(Driver* driver, int on, Result (Driver::*onCall)(), Result (Driver::*offCall)())
 {
-    if (!device) return;
-    if (mute)
-        device->Mute();
-    else
-        device->Unmute();
+    if (driver) (driver->*(on ? onCall : offCall))();
 }
 
 }  // namespace
@@ -74,7 +70,7 @@ void AppMicSetVolume(int volume)
 
 void AppMicSetMute(int mute)
 {
-    SetMute(g_driverRefs.mic, mute);
+    SwitchDriver(g_driverRefs.mic, mute, &CMic::Mute, &CMic::Unmute);
 }
 
 int AppMicGetVolume(void)
@@ -91,7 +87,7 @@ int AppMicIsMute(void)
 
 void AppSpeakerSetMute(int mute)
 {
-    SetMute(g_driverRefs.speaker, mute);
+    SwitchDriver(g_driverRefs.speaker, mute, &CSpeaker::Mute, &CSpeaker::Unmute);
 }
 
 void AppSpeakerSetVolume(int volume)
@@ -173,14 +169,14 @@ void AppBatterySetLowVoltageEvent(int on)
     if (CBattery* battery = g_driverRefs.battery) battery->SetLowVoltageEvent(on);
 }
 
+void AppBatterySetMonitor(int on)
+{
+    SwitchDriver(g_driverRefs.battery, on, &CBattery::EnableMonitor, &CBattery::DisableMonitor);
+}
+
 void AppLcdSetOn(int on)
 {
-    CLcd* lcd = g_driverRefs.lcd;
-    if (!lcd) return;
-    if (on)
-        lcd->LcdOn();
-    else
-        lcd->LcdOff();
+    SwitchDriver(g_driverRefs.lcd, on, &CLcd::LcdOn, &CLcd::LcdOff);
 }
 
 void AppSoundSetPlayEnable(int on)

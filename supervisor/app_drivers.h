@@ -62,8 +62,10 @@ int AppGpsRead(AppGpsReading* out);
 // and the high-temperature power-off event armed (1) or not (0).
 int AppTempRead(int* celsius);
 void AppTempSetHighTempEvent(int on);
-// Battery: the low-voltage power-off event armed (1) or not (0).
+// Battery: the low-voltage power-off event armed (1) or not (0); its
+// monitoring on (1) or off (0).
 void AppBatterySetLowVoltageEvent(int on);
+void AppBatterySetMonitor(int on);
 // Screen: the LCD switched on (1) or off (0); sound: prompts allowed to play
 // (1) or held (0). Nothing without the driver.
 void AppLcdSetOn(int on);

@@ -55,16 +55,6 @@ bool RecorderRecording()
     return AppQuontaInfoCopy().recordStatus > 0;
 }
 
-void BatteryMonitor(int on)
-{
-    CBattery* battery = g_driverRefs.battery;
-    if (!battery) return;
-    if (on)
-        battery->EnableMonitor();
-    else
-        battery->DisableMonitor();
-}
-
 int SpeakerGetVolume()
 {
     CSpeaker* speaker = g_driverRefs.speaker;
@@ -126,7 +116,7 @@ int AppUiEnterPlay(SYSTEM_MSG*, AppPowerCommand*)
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_ENTER_PLAY(%d)\n", g_tarskInfo.playEnter);
     PromptsHeld();
     g_tarskInfo.playEnter = 1;
-    BatteryMonitor(0);
+    AppBatterySetMonitor(0);
     ScreenOpened(kLedStatusPlay);
     return APP_UI_CONTINUE;
 }
@@ -137,7 +127,7 @@ int AppUiExitPlay(SYSTEM_MSG* msg, AppPowerCommand*)
     g_tarskInfo.menuOn = uint8_t(msg->param1);
     g_tarskInfo.playEnter = 0;
     AppSoundSetPlayEnable(1);
-    BatteryMonitor(1);
+    AppBatterySetMonitor(1);
     PostRecordStart();
     return APP_UI_CONTINUE;
 }
@@ -155,7 +145,7 @@ int AppUiEnterSetting(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_ENTER_SETTING(%d)\n", g_tarskInfo.settingEnter);
     AppSoundSetPlayEnable(1);
-    BatteryMonitor(0);
+    AppBatterySetMonitor(0);
     g_tarskInfo.settingEnter = 1;
     AppSettingSaveWhenCardReady();
     ScreenOpened(kLedStatusSetting);
@@ -169,7 +159,7 @@ int AppUiExitSetting(SYSTEM_MSG* msg, AppPowerCommand*)
            int(msg->param1));
     g_tarskInfo.menuOn = uint8_t(msg->param1);
     g_tarskInfo.settingEnter = 0;
-    BatteryMonitor(1);
+    AppBatterySetMonitor(1);
     if (msg->id == APP_MSG_ID_UI_EXIT_SETTING_LIVE)
         AppSendUiMsg(APP_MSG_ID_UI_EXIT_SETTING_LIVE_DONE);
     else
@@ -182,7 +172,7 @@ int AppUiMenu(SYSTEM_MSG* msg, AppPowerCommand*)
     switch (msg->id) {
         case APP_MSG_ID_UI_ENTER_MENU:
             AppLog(3, "app Ui msg : APP_MSG_ID_UI_ENTER_MENU\n");
-            BatteryMonitor(0);
+            AppBatterySetMonitor(0);
             break;
         case APP_MSG_ID_UI_ENTER_MENU_UPDATE:
             AppLog(3, "app Ui msg : APP_MSG_ID_UI_ENTER_MENU_UPDATE\n");
@@ -190,7 +180,7 @@ int AppUiMenu(SYSTEM_MSG* msg, AppPowerCommand*)
             break;
         case APP_MSG_ID_UI_EXIT_MENU:
             AppLog(3, "app Ui msg : APP_MSG_ID_UI_EXIT_MENU\n");
-            BatteryMonitor(1);
+            AppBatterySetMonitor(1);
             break;
         case APP_MSG_ID_UI_PLAY_DECODER_START:
             AppLog(3, "app Ui msg : APP_MSG_ID_UI_PLAY_DECODER_START\n");

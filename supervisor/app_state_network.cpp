@@ -21,7 +21,6 @@
 #include "app_transfer_queue.h"
 #include "app_ui.h"
 #include "app_wifi.h"
-#include "battery.h"
 #include "bbroot.h"
 #include "firmware_name.h"
 #include "ipc_ids.h"
@@ -415,19 +414,18 @@ int AppUiNetworkRemoteRecStop(SYSTEM_MSG* msg, AppPowerCommand*)
         return APP_UI_CONTINUE;
     }
     AppLog(-1, "app Ui msg : APP_MSG_ID_UI_NETWORK_REMOTE_REC_STOP cancel. recording is stopped.\n");
-    CBattery* battery = g_driverRefs.battery;
     if (g_tarskInfo.playEnter > 0) {
         AppLog(0, "Player Run.\n");
         g_tarskInfo.playEnter = 0;
         AppFenwikCommand(IPC_MSG_ID_FENWIK_STOP);
         AppFenwikCommand(IPC_MSG_ID_FENWIK_DECODER_STOP);
         AppSoundSetPlayEnable(1);
-        if (battery) battery->EnableMonitor();
+        AppBatterySetMonitor(1);
     }
     if (g_tarskInfo.settingEnter > 0) {
         AppLog(0, "Setting Run.\n");
         g_tarskInfo.settingEnter = 0;
-        if (battery) battery->EnableMonitor();
+        AppBatterySetMonitor(1);
         if (IsSettingUpdate()) ClearSettingUpdate();
     }
     AppLedSetStatusMode(kLedRemoteStop);

@@ -20,7 +20,6 @@
 #include "app_state.h"
 #include "app_ui.h"
 #include "app_wifi.h"
-#include "battery.h"
 #include "bbclock.h"
 #include "driver_manager.h"
 #include "history_db.h"
@@ -52,11 +51,6 @@ void SetRecording()
 {
     MarkRecording();
     g_tarskInfo.snapshotStatus = 0;
-}
-
-void BatteryMonitorOn()
-{
-    if (CBattery* battery = g_driverRefs.battery) battery->EnableMonitor();
 }
 
 // The returnMute of the start, taken and cleared in one step.
@@ -309,7 +303,7 @@ int AppUiEncodingStarted(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     DeviceDrvPowerHoldOn();
     const int returnMute = TakeReturnMute();
-    BatteryMonitorOn();
+    AppBatterySetMonitor(1);
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED(returnMute:%d)\n", returnMute);
     KillTimer(APP_TIMER_ID_START_TIMEOUT);
     if (drive) {
@@ -370,7 +364,7 @@ int AppUiEncodingParkToDriveDone(SYSTEM_MSG* msg, AppPowerCommand* out)
     SetRecording();
     DeviceDrvSetRecordMode(0, 1);
     AppPlayPrompt(kSoundStartDrive, 0);
-    BatteryMonitorOn();
+    AppBatterySetMonitor(1);
     AppLogDriverBootPush(0, BOOT_LOG_PARK_TO_DRIVE, 0);
     DriveRecording();
     return APP_UI_CONTINUE;
@@ -383,7 +377,7 @@ int AppUiEncodingDriveToParkDone(SYSTEM_MSG* msg, AppPowerCommand* out)
     SetRecording();
     g_tarskInfo.recordMode = 1;
     DeviceDrvSetRecordMode(1, 0);
-    BatteryMonitorOn();
+    AppBatterySetMonitor(1);
     AppLedRefresh();
     AppLogDriverBootPush(0, BOOT_LOG_DRIVE_TO_PARK, 0);
     SleepModeBySetting();
@@ -398,7 +392,7 @@ int AppUiEncodingModeRestarted(SYSTEM_MSG* msg, AppPowerCommand* out)
     SetRecording();
     g_tarskInfo.recordMode = drive ? 0 : 1;
     DeviceDrvSetRecordMode(drive ? 0 : 1, drive ? 1 : 0);
-    BatteryMonitorOn();
+    AppBatterySetMonitor(1);
     if (drive)
         WifiOnForDrive();
     else
