@@ -127,26 +127,31 @@ bool FirmwareOnCard(const char* path)
 
 // ------------------------------------------------------------ Wi-Fi switch
 
-int AppUiWifiOn(SYSTEM_MSG*, AppPowerCommand*)
+namespace {
+
+// The driver's Wi-Fi switch: refused with the error prompt while recording
+// is stopped; the choice is kept once the module has been switched.
+int UserWifiSwitch(const char* id, int on)
 {
-    AppLog(0, "app Ui msg : APP_MSG_ID_UI_WIFI_ON\n");
+    AppLog(0, "app Ui msg : %s\n", id);
     if (!IsRecording()) {
         AppPlayPrompt(kSoundError, 0);
         return APP_UI_CONTINUE;
     }
-    if (AppWifiOnOff(1, 1, 0)) g_tarskInfo.wifiUserOn = 1;
+    if (AppWifiOnOff(on, 1, on ? 0 : 1)) g_tarskInfo.wifiUserOn = uint8_t(on);
     return APP_UI_CONTINUE;
+}
+
+}  // namespace
+
+int AppUiWifiOn(SYSTEM_MSG*, AppPowerCommand*)
+{
+    return UserWifiSwitch("APP_MSG_ID_UI_WIFI_ON", 1);
 }
 
 int AppUiWifiOff(SYSTEM_MSG*, AppPowerCommand*)
 {
-    AppLog(0, "app Ui msg : APP_MSG_ID_UI_WIFI_OFF\n");
-    if (!IsRecording()) {
-        AppPlayPrompt(kSoundError, 0);
-        return APP_UI_CONTINUE;
-    }
-    if (AppWifiOnOff(0, 1, 1)) g_tarskInfo.wifiUserOn = 0;
-    return APP_UI_CONTINUE;
+    return UserWifiSwitch("APP_MSG_ID_UI_WIFI_OFF", 0);
 }
 
 // ------------------------------------------------------------ module reports
