@@ -31,7 +31,6 @@
 #include "gps.h"
 #include "gsensor.h"
 #include "ipc_ids.h"
-#include "lcd.h"
 #include "led.h"
 #include "mic.h"
 #include "rtc.h"
@@ -323,7 +322,7 @@ void Brightness(const std::string& path)
     const Numbers n = Read(path, 1);
     if (n.Has(0)) {
         g_app.brightnessOverride = n.At(0) > 100 ? 100 : n.At(0);
-        if (CLcd* lcd = g_driverRefs.lcd) lcd->SetBrightness(g_app.brightnessOverride);
+        AppLcdSetBrightness(g_app.brightnessOverride);
     }
     if (Exists(path)) AppLog(0, "LCD Brightness Set:%d\n", g_app.brightnessOverride);
 }

@@ -38,6 +38,11 @@ void AppWifiDriverPowerOff(void)
     if (CWifi* wifi = g_driverRefs.wifi) wifi->SetPower(0);
 }
 
+void AppWifiSetFakePower(int on)
+{
+    if (CWifi* wifi = g_driverRefs.wifi) wifi->SetFakePower(on);
+}
+
 void AppLedSetWifiStatus(int status)
 {
     if (CLed* led = g_driverRefs.led) led->SetWifiStatus(status);
@@ -93,6 +98,12 @@ void AppSpeakerSetMute(int mute)
 void AppSpeakerSetVolume(int volume)
 {
     if (CSpeaker* speaker = g_driverRefs.speaker) speaker->SetVolume(volume);
+}
+
+int AppSpeakerGetVolume(void)
+{
+    const CSpeaker* speaker = g_driverRefs.speaker;
+    return speaker ? speaker->GetVolume() : 0;
 }
 
 void AppRearCamSetUse(int use)
@@ -174,9 +185,19 @@ void AppBatterySetMonitor(int on)
     SwitchDriver(g_driverRefs.battery, on, &CBattery::EnableMonitor, &CBattery::DisableMonitor);
 }
 
+void AppBatterySetLowVoltageLimit(void)
+{
+    if (CBattery* battery = g_driverRefs.battery) battery->SetLowVoltageLimit();
+}
+
 void AppLcdSetOn(int on)
 {
     SwitchDriver(g_driverRefs.lcd, on, &CLcd::LcdOn, &CLcd::LcdOff);
+}
+
+void AppLcdSetBrightness(int level)
+{
+    if (CLcd* lcd = g_driverRefs.lcd) lcd->SetBrightness(level);
 }
 
 void AppSoundSetPlayEnable(int on)

@@ -16,6 +16,8 @@ int AppSdCardReady(void);
 // The settings saved to the first card when it is ready.
 void AppSettingSaveWhenCardReady(void);
 void AppWifiDriverPowerOff(void);
+// The module's power as the Wi-Fi driver records it, set without switching.
+void AppWifiSetFakePower(int on);
 void AppLedSetWifiStatus(int status);
 
 // Driver calls as record-mode control makes them. Without the driver each
@@ -37,6 +39,7 @@ int AppMicIsMute(void);
 // nothing without one.
 void AppSpeakerSetMute(int mute);
 void AppSpeakerSetVolume(int volume);
+int AppSpeakerGetVolume(void);  // 0 without a speaker
 // Rear camera: in use, powered and enabled, or disabled and powered off;
 // the channel's resolution (-1: none, or no rear-camera driver).
 void AppRearCamSetUse(int use);
@@ -66,9 +69,12 @@ void AppTempSetHighTempEvent(int on);
 // monitoring on (1) or off (0).
 void AppBatterySetLowVoltageEvent(int on);
 void AppBatterySetMonitor(int on);
+// The low-voltage limit taken again from the settings.
+void AppBatterySetLowVoltageLimit(void);
 // Screen: the LCD switched on (1) or off (0); sound: prompts allowed to play
 // (1) or held (0). Nothing without the driver.
 void AppLcdSetOn(int on);
+void AppLcdSetBrightness(int level);
 void AppSoundSetPlayEnable(int on);
 // User-data sampler: samples sent to the recorder at `rate` a second (with
 // the night-vision flag), or off. Nothing without the driver.

@@ -10,7 +10,6 @@
 #include "app_prompt.h"
 #include "app_record.h"
 #include "app_state.h"
-#include "audio.h"
 #include "battery.h"
 #include "card_fs.h"
 #include "driver_manager.h"
@@ -231,7 +230,7 @@ int AppQuickPowerOff(int notify, int recording, int stopType, AppPowerCommand* o
         AppLcdSetOn(0);
         AppPlayStopNoWait(0);
         AppPlayPrompt(kSoundPowerOffRing, 0);
-        if (CAudio* sound = g_driverRefs.sound) sound->SetPowerOff(1);
+        AppAudioSetPowerOff(1);
         g_app.quickPowerOff = 1;
         if (recording == 0) AppPowerOffPlayStopWait(0);
     }

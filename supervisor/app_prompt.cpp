@@ -1,5 +1,6 @@
 #include "app_prompt.h"
 
+#include "app_drivers.h"
 #include "app_log.h"
 #include "app_state.h"
 #include "audio.h"
@@ -9,12 +10,6 @@
 #include "speaker.h"
 
 namespace {
-
-int SpeakerVolume()
-{
-    const CSpeaker* speaker = g_driverRefs.speaker;
-    return speaker ? speaker->GetVolume() : 0;
-}
 
 void MuteIf(int mute)
 {
@@ -70,7 +65,7 @@ int AppPlayPrompt(int id, int priority)
 
 int AppPlayPrompts(int id1, int id2, int id3, int priority)
 {
-    const int volume = SpeakerVolume();
+    const int volume = AppSpeakerGetVolume();
     return volume != 0 ? AppPlayWav(id1, id2, id3, volume, priority) : 0;
 }
 
@@ -145,7 +140,7 @@ int AppPlayDeleteRange(int low, int high)
 int AppDirectPlay(int id)
 {
     CAudio* audio = g_driverRefs.sound;
-    return audio ? audio->DirectPlay(SoundRecord{id, -1, -1, SpeakerVolume()}) : 0;
+    return audio ? audio->DirectPlay(SoundRecord{id, -1, -1, AppSpeakerGetVolume()}) : 0;
 }
 
 int AppDirectPlay2(int x)

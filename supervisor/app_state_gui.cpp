@@ -55,17 +55,6 @@ bool RecorderRecording()
     return AppQuontaInfoCopy().recordStatus > 0;
 }
 
-int SpeakerGetVolume()
-{
-    CSpeaker* speaker = g_driverRefs.speaker;
-    return speaker ? speaker->GetVolume() : 0;
-}
-
-void LcdBrightness(int level)
-{
-    if (CLcd* lcd = g_driverRefs.lcd) lcd->SetBrightness(level);
-}
-
 void LiveDisplay(int on)
 {
     AppQuontaCommand(on ? IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START : IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
@@ -336,7 +325,7 @@ int AppUiTimeChange(SYSTEM_MSG*, AppPowerCommand*)
         rtc->SetTime(&utc, 1);
         rtc->ClearRtcReset();
     }
-    if (CBattery* battery = g_driverRefs.battery) battery->SetLowVoltageLimit();
+    AppBatterySetLowVoltageLimit();
     AppLog(-1, "APP_MSG_ID_UI_TIME_CHANGE GPS Time Sync Retry. System Time is changed\n");
     AppGpsRetryTimeSync();
     return APP_UI_CONTINUE;
@@ -411,7 +400,7 @@ int AppUiSystemResetDebugMode(SYSTEM_MSG* msg, AppPowerCommand* out)
 int AppUiSpeakerTest(SYSTEM_MSG*, AppPowerCommand*)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_SPEAKER_TEST\n");
-    if (CAudio* sound = g_driverRefs.sound) sound->Push(SoundRecord{kSoundFactory, -1, -1, SpeakerGetVolume()});
+    if (CAudio* sound = g_driverRefs.sound) sound->Push(SoundRecord{kSoundFactory, -1, -1, AppSpeakerGetVolume()});
     return APP_UI_CONTINUE;
 }
 
@@ -453,7 +442,7 @@ int AppUiNetworkVolumeTest(SYSTEM_MSG* msg, AppPowerCommand*)
 {
     const int w = GetSpeakerVolumeValueParam(msg->param1);
     if (w > 0) g_app.volumePreview = 1;
-    const int kept = SpeakerGetVolume();
+    const int kept = AppSpeakerGetVolume();
     AppSpeakerSetVolume(w);
     AppPlayPrompt(kSoundRing, 1);
     AppPlayStopWait(0);
@@ -513,13 +502,13 @@ int AppUiBrightnessTest(SYSTEM_MSG* msg, AppPowerCommand*)
         const int b = GetLCDBrightnessValueParam(v);
         if (b >= 0) {
             AppLcdSetOn(1);
-            LcdBrightness(b);
+            AppLcdSetBrightness(b);
         }
         return APP_UI_CONTINUE;
     }
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_LIVE_BRIGHTNESS_STEP_TEST(brightness:%d)\n", v);
     AppLcdSetOn(1);
-    LcdBrightness(v);
+    AppLcdSetBrightness(v);
     return APP_UI_CONTINUE;
 }
 
@@ -636,7 +625,7 @@ void GpsTimeSet(const GpsRmcRecord& rmc)
            gpsTime.tm_year + 1900, gpsTime.tm_mon + 1, gpsTime.tm_mday, gpsTime.tm_hour, gpsTime.tm_min, gpsTime.tm_sec,
            year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     StartTimer(APP_TIMER_ID_TIME_ADJUST, kAppClockAdjustMs);
-    if (CBattery* battery = g_driverRefs.battery) battery->SetLowVoltageLimit();
+    AppBatterySetLowVoltageLimit();
 }
 
 }  // namespace

@@ -27,7 +27,6 @@
 #include "log_driver.h"
 #include "settings_access.h"
 #include "timer_service.h"
-#include "wifi.h"
 
 namespace {
 
@@ -75,7 +74,7 @@ void ModuleReport(const char* name, int present, int bootLogType)
     AppLog(1, "app Ui msg : %s\n", name);
     g_tarskInfo.wifiModule = uint8_t(present);
     g_tarskInfo.wifiOn = uint8_t(present);
-    if (CWifi* wifi = g_driverRefs.wifi) wifi->SetFakePower(present);
+    AppWifiSetFakePower(present);
     AppLedSetWifiStatus(present);
     if (bootLogType < 0) return;
     if (AppLogDriverBootReady() > 0) {

@@ -21,11 +21,6 @@ int WifiPower()
     return wifi ? wifi->GetPower() : 0;
 }
 
-void SetFakePower(int on)
-{
-    if (CWifi* wifi = g_driverRefs.wifi) wifi->SetFakePower(on);
-}
-
 // The prompt of the switch, unless the same prompt is playing now: a second
 // switch in a row then takes the queued Wi-Fi prompts away instead of adding
 // one more.
@@ -52,7 +47,7 @@ int AppWifiOnOff(int on, int audio, int gui)
         g_tarskInfo.wifiModule = 0;
         g_tarskInfo.wifiOn = 1;
         if (audio > 0) Announce(kSoundWifiOn);
-        SetFakePower(WifiPower() ? 0 : 1);
+        AppWifiSetFakePower(WifiPower() ? 0 : 1);
         AppLedSetWifiStatus(1);
         AppConnectCommand(IPC_MSG_ID_ZORAIL_CONNECT_START, 0, nullptr);
         g_app.wifiPowerOn = 0;
@@ -69,7 +64,7 @@ int AppWifiOnOff(int on, int audio, int gui)
     if (audio > 0) Announce(kSoundWifiOff);
     g_tarskInfo.wifiModule = 0;
     g_tarskInfo.wifiOn = 0;
-    SetFakePower(0);
+    AppWifiSetFakePower(0);
     AppLedSetWifiStatus(0);
     KillTimer(APP_TIMER_ID_HTTP_NOTIFY);
     g_app.wifiPowerOn = 0;
