@@ -16,6 +16,50 @@ constexpr int kPatternGpio[3] = {204, 205, 203};
 constexpr int kFirstPatternLed = 5;
 constexpr int kDimmingAtCreate = 7;
 
+// What one of LEDs 5, 6 and 7 shows at a step of a status mode: off, on, the
+// microphone's or Wi-Fi's state, the blinking phase or its inverse.
+enum LedSource { kOff, kOn, kMic, kWifi, kBlink, kBlinkInverse };
+// What a step does beside the LEDs: nothing, the dimming back to the
+// security setting, or in park the event's hold of the dimming.
+enum StepAfter { kNothing, kSecurityDimming, kParkHold };
+
+struct ModePattern {
+    LedSource led5, led6, led7;
+    StepAfter after;
+};
+
+// The status modes that show one pattern (a list ended by 0).
+struct ModeGroup {
+    int modes[8];
+    ModePattern pattern;
+};
+
+constexpr ModeGroup kModeGroups[] = {
+    {{1, 3}, {kOn, kOn, kOn, kNothing}},
+    {{2}, {kBlink, kBlink, kBlink, kNothing}},
+    {{4}, {kOff, kOff, kOff, kNothing}},
+    {{5}, {kMic, kOn, kWifi, kSecurityDimming}},
+    {{6}, {kMic, kOff, kWifi, kSecurityDimming}},
+    {{8, 10, 12, 14, 15, 16, 17}, {kMic, kBlink, kWifi, kParkHold}},
+    {{19, 20, 21}, {kBlink, kBlink, kWifi, kSecurityDimming}},
+    {{22, 23, 30}, {kBlink, kBlink, kBlink, kSecurityDimming}},
+    {{26, 27}, {kOff, kBlink, kBlink, kSecurityDimming}},
+    {{28}, {kBlinkInverse, kBlink, kBlink, kNothing}},  // LED 5 alternates with 6 and 7
+};
+// 7, 9, 11, 13, 18, 24, 25, 29 and above 30: LED 5 only.
+constexpr ModePattern kOtherModePattern = {kOn, kOff, kOff, kNothing};
+
+const ModePattern& PatternOfMode(int mode)
+{
+    for (const ModeGroup& group : kModeGroups) {
+        for (int m : group.modes) {
+            if (m == 0) break;
+            if (m == mode) return group.pattern;
+        }
+    }
+    return kOtherModePattern;
+}
+
 }  // namespace
 
 int LedDimmingForSecurity(int security)
@@ -217,85 +261,47 @@ void CLed::Poll()
 void CLed::RenderStep()
 {
     const int mode = statusMode_.load();
-    const int m = micStatus_.load() > 0 ? 1 : 0;
-    const int w = wifiStatus_.load() > 0 ? 1 : 0;
+    if (mode == 0) {
+        // Rendered at every poll once the step period has passed.
+        Show(0, 0, 0);
+        return;
+    }
+    const ModePattern& pattern = PatternOfMode(mode);
     // The blinking modes flip the phase at each of their steps: 500 ms on,
     // 500 ms off.
-    auto blink = [this] {
-        phase_ ^= 1;
-        return phase_;
-    };
-    auto securityDimming = [this] { dimming_ = securityMode_.load(); };
-    switch (mode) {
-        case 0:
-            // Rendered at every poll once the step period has passed.
-            Show(0, 0, 0);
-            return;
-        case 1:
-        case 3:
-            Show(1, 1, 1);
-            break;
-        case 2: {
-            const int p = blink();
-            Show(p, p, p);
-            break;
+    const bool blinks = pattern.led5 >= kBlink || pattern.led6 >= kBlink || pattern.led7 >= kBlink;
+    if (blinks) phase_ ^= 1;
+    const int m = micStatus_.load() > 0 ? 1 : 0;
+    const int w = wifiStatus_.load() > 0 ? 1 : 0;
+    auto level = [&](LedSource source) {
+        switch (source) {
+            case kOff:
+                return 0;
+            case kOn:
+                return 1;
+            case kMic:
+                return m;
+            case kWifi:
+                return w;
+            case kBlink:
+                return phase_;
+            case kBlinkInverse:
+                return phase_ ^ 1;
         }
-        case 4:
-            Show(0, 0, 0);
+        return 0;
+    };
+    Show(level(pattern.led5), level(pattern.led6), level(pattern.led7));
+    switch (pattern.after) {
+        case kSecurityDimming:
+            dimming_ = securityMode_.load();
             break;
-        case 5:
-            Show(m, 1, w);
-            securityDimming();
-            break;
-        case 6:
-            Show(m, 0, w);
-            securityDimming();
-            break;
-        case 8:
-        case 10:
-        case 12:
-        case 14:
-        case 15:
-        case 16:
-        case 17:
-            Show(m, blink(), w);
+        case kParkHold:
             if (park_.load()) {
                 dimming_ = kParkEventDimming;
                 holdClock_ = 0;
             }
             break;
-        case 19:
-        case 20:
-        case 21: {
-            const int p = blink();
-            Show(p, p, w);
-            securityDimming();
-            break;
-        }
-        case 22:
-        case 23:
-        case 30: {
-            const int p = blink();
-            Show(p, p, p);
-            securityDimming();
-            break;
-        }
-        case 26:
-        case 27: {
-            const int p = blink();
-            Show(0, p, p);
-            securityDimming();
-            break;
-        }
-        case 28:
-            if (blink() == 0) {
-                Show(1, 0, 0);
-            } else {
-                Show(0, 1, 1);
-            }
-            break;
-        default:  // 7, 9, 11, 13, 18, 24, 25, 29 and above 30
-            Show(1, 0, 0);
+        case kNothing:
             break;
     }
     stepClock_ = 0;
