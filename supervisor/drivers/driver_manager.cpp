@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -210,6 +211,24 @@ bool PmicWrite(const char* unitPath, const char* text)
     if (!BBFileExists(unitPath)) return false;
     BBWriteFile(unitPath, text);
     return true;
+}
+
+// The watchdog's switches of the stop, power-off and sleep steps: with a
+// watchdog driver, `line` printed, the refresh interval (s) set when one is
+// given, and the refresh kept on or stopped. 1 also without the driver.
+int WatchdogSwitch(const char* line, std::optional<int> intervalSec, bool refresh)
+{
+    CWatchdog* watchdog = g_driverRefs.watchdog;
+    if (!watchdog) return 1;
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+    if (intervalSec) watchdog->SetInterval(*intervalSec);
+    if (refresh) {
+        watchdog->StartRefresh();
+    } else {
+        watchdog->StopRefresh();
+    }
+    return 1;
 }
 
 // Start-up waits run on the monotonic clock: the wall clock may be set by
@@ -461,49 +480,24 @@ int DeviceDrvReboot(int unused)
 
 int DeviceDrvWatchdogOff(void)
 {
-    CWatchdog* watchdog = g_driverRefs.watchdog;
-    if (!watchdog) return 1;
-    std::printf("[Watchdog Stop]\n");
-    std::fflush(stdout);
-    watchdog->StopRefresh();
-    return 1;
+    return WatchdogSwitch("[Watchdog Stop]\n", std::nullopt, false);
 }
 
 int DeviceDrvWatchdogPowerOffSet(void)
 {
-    CWatchdog* watchdog = g_driverRefs.watchdog;
-    if (!watchdog) return 1;
-    std::printf("[Watchdog PowerOffSet]\n");
-    std::fflush(stdout);
-    watchdog->SetInterval(5);
-    watchdog->StopRefresh();
-    return 1;
+    return WatchdogSwitch("[Watchdog PowerOffSet]\n", 5, false);
 }
 
 int DeviceDrvWatchdogPowerOffSetTime(int timeout)
 {
-    CWatchdog* watchdog = g_driverRefs.watchdog;
-    if (!watchdog) return 1;
-    std::printf("[Watchdog PowerOffSet time : %d]\n", timeout);
-    std::fflush(stdout);
-    watchdog->SetInterval(timeout);
-    watchdog->StopRefresh();
-    return 1;
+    char line[48];
+    std::snprintf(line, sizeof line, "[Watchdog PowerOffSet time : %d]\n", timeout);
+    return WatchdogSwitch(line, timeout, false);
 }
 
 int DeviceDrvWatchdogSleep(int keep)
 {
-    CWatchdog* watchdog = g_driverRefs.watchdog;
-    if (!watchdog) return 1;
-    std::printf("[Watchdog PowerOffSet]\n");
-    std::fflush(stdout);
-    watchdog->SetInterval(20);
-    if (keep > 0) {
-        watchdog->StartRefresh();
-    } else {
-        watchdog->StopRefresh();
-    }
-    return 1;
+    return WatchdogSwitch("[Watchdog PowerOffSet]\n", 20, keep > 0);
 }
 
 int DeviceDrvWatchdogRunExt(void)
