@@ -326,6 +326,11 @@ void CBattery::ClearWindows()
     windowIdx_ = 0;
     windowFull_ = 0;
     std::lock_guard<std::mutex> lock(dcLock_);
+    ClearDcWindowLocked();
+}
+
+void CBattery::ClearDcWindowLocked()
+{
     std::memset(dcWindow_, 0, sizeof dcWindow_);
     dcIdx_ = 0;
     dcFull_ = 0;
@@ -372,9 +377,7 @@ int CBattery::CheckDc()
 {
     {
         std::lock_guard<std::mutex> lock(dcLock_);
-        std::memset(dcWindow_, 0, sizeof dcWindow_);
-        dcIdx_ = 0;
-        dcFull_ = 0;
+        ClearDcWindowLocked();
     }
     int result = 1;
     for (int i = 0; i < 6; ++i) result = DcCheck(1, 0);
@@ -447,9 +450,7 @@ void CBattery::RestartEnablePeriod()
     // Samples from before the driver was disabled (a supply lost then) must
     // not decide about the supply now.
     std::lock_guard<std::mutex> lock(dcLock_);
-    std::memset(dcWindow_, 0, sizeof dcWindow_);
-    dcIdx_ = 0;
-    dcFull_ = 0;
+    ClearDcWindowLocked();
     lastDcMv_ = -1;
 }
 

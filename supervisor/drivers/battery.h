@@ -117,6 +117,8 @@ private:
     void DecideVoltageType();
     int DcCheck(int park, int acc);
     void ClearWindows();
+    // Empties the DC window; the caller holds dcLock_.
+    void ClearDcWindowLocked();
     // The steps of a cycle.
     void ChargeSupercap();
     void RestartEnablePeriod();
