@@ -148,13 +148,8 @@ int CGps::StopSimulation()
 
 void CGps::ResetReaderState()
 {
-    ClearRecord();
+    ClearFix();
     std::memset(&satellites_, 0, sizeof satellites_);
-    status_ = 0;
-    gsaFix_ = 0;
-    rmcValid_ = 0;
-    fix3d_ = 0;
-    rmcSeen_ = 0;
     tpsSeen_ = 0;
     ClearCo2Info();
     noData_ = 0;
