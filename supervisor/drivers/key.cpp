@@ -1,5 +1,6 @@
 #include "key.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <string>
 
@@ -215,8 +216,13 @@ void CKey::Release(int i)
     repeat_[i] = 0;
 }
 
-void CKey::DisableAfter(int i)
+void CKey::KeyEvent(int i, int msgId, int flag, const char* fmt, ...)
 {
+    va_list ap;
+    va_start(ap, fmt);
+    DrvRedV(-1, true, fmt, ap);
+    va_end(ap);
+    AppSendUiMsgParam(msgId, table_[i].keyValue | flag);
     if (table_[i].keyDisable > 0) Disable();
 }
 
@@ -237,16 +243,12 @@ void CKey::PollButton(int i, int adc)
         if (k.keyRepeat > 0) {
             if (!latched_[i]) {
                 Latch(i);
-                DrvEvent(-1, "[EVENT] Long Key(%x, Pushed Repeat)", v);
-                AppSendUiMsgParam(APP_MSG_ID_UI_KEY_DOWN, v | KEY_EVENT_LONG);
-                DisableAfter(i);
+                KeyEvent(i, APP_MSG_ID_UI_KEY_DOWN, KEY_EVENT_LONG, "[EVENT] Long Key(%x, Pushed Repeat)", v);
             } else if (repeat_[i] < kRepeatMs) {
                 repeat_[i] += pollInterval_;
             } else {
                 repeat_[i] = 0;
-                DrvEvent(-1, "[EVENT] Repeat Key(%x)", v);
-                AppSendUiMsgParam(APP_MSG_ID_UI_KEY_DOWN, v | KEY_EVENT_REPEAT);
-                DisableAfter(i);
+                KeyEvent(i, APP_MSG_ID_UI_KEY_DOWN, KEY_EVENT_REPEAT, "[EVENT] Repeat Key(%x)", v);
             }
             return;
         }
@@ -265,9 +267,7 @@ void CKey::PollButton(int i, int adc)
             }
         }
         Latch(i);
-        DrvEvent(-1, "[EVENT] Long Key(%x, Pushed)", v);
-        AppSendUiMsgParam(APP_MSG_ID_UI_KEY_UP, v | KEY_EVENT_LONG);
-        DisableAfter(i);
+        KeyEvent(i, APP_MSG_ID_UI_KEY_UP, KEY_EVENT_LONG, "[EVENT] Long Key(%x, Pushed)", v);
         return;
     }
 
@@ -276,19 +276,13 @@ void CKey::PollButton(int i, int adc)
         // A key latched by the format combination before its own long press
         // was reached stays silent.
         if (!latched_[i]) {
-            DrvEvent(-1, "[EVENT] 111 Short Key(%x, Up)", v);
-            AppSendUiMsgParam(APP_MSG_ID_UI_KEY_UP, v | KEY_EVENT_SHORT);
-            DisableAfter(i);
+            KeyEvent(i, APP_MSG_ID_UI_KEY_UP, KEY_EVENT_SHORT, "[EVENT] 111 Short Key(%x, Up)", v);
         }
     } else if (held >= kLongMs) {
         if (k.keyRepeat > 0 && latched_[i]) {
-            DrvEvent(-1, "[EVENT] Repeat Long Key Release(%x)", v);
-            AppSendUiMsgParam(APP_MSG_ID_UI_KEY_UP, v | KEY_EVENT_LONG_RELEASE);
-            DisableAfter(i);
+            KeyEvent(i, APP_MSG_ID_UI_KEY_UP, KEY_EVENT_LONG_RELEASE, "[EVENT] Repeat Long Key Release(%x)", v);
         } else if (!latched_[i]) {
-            DrvEvent(-1, "[EVENT] Long Key(%x, Up)", v);
-            AppSendUiMsgParam(APP_MSG_ID_UI_KEY_UP, v | KEY_EVENT_LONG);
-            DisableAfter(i);
+            KeyEvent(i, APP_MSG_ID_UI_KEY_UP, KEY_EVENT_LONG, "[EVENT] Long Key(%x, Up)", v);
         }
     }
     Release(i);
@@ -305,9 +299,7 @@ void CKey::PollSlide(int i)
     }
     if (latched_[i]) return;
     Latch(i);
-    DrvEvent(-1, "[EVENT] Slide Off(%x)", k.keyValue);
-    AppSendUiMsgParam(APP_MSG_ID_UI_KEY_UP, k.keyValue | KEY_EVENT_LONG);
-    DisableAfter(i);
+    KeyEvent(i, APP_MSG_ID_UI_KEY_UP, KEY_EVENT_LONG, "[EVENT] Slide Off(%x)", k.keyValue);
 }
 
 void CKey::Poll3Step(int i)
@@ -318,9 +310,7 @@ void CKey::Poll3Step(int i)
     if (state == k.keyActive) {
         if (latched_[i]) return;
         Latch(i);
-        DrvEvent(-1, "[EVENT] Slide Off(%x)", k.keyValue);
-        AppSendUiMsgParam(APP_MSG_ID_UI_KEY_UP, k.keyValue | KEY_EVENT_LONG);
-        DisableAfter(i);
+        KeyEvent(i, APP_MSG_ID_UI_KEY_UP, KEY_EVENT_LONG, "[EVENT] Slide Off(%x)", k.keyValue);
     } else if (state >= 0) {
         latched_[i] = 0;
         repeat_[i] = 0;

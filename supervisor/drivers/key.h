@@ -94,8 +94,10 @@ private:
     void PollButton(int i, int adc);
     void PollSlide(int i);
     void Poll3Step(int i);
-    // After an event of a key with keyDisable > 0 the driver disables itself.
-    void DisableAfter(int i);
+    // An event of key `i`: the event line, its value with `flag` posted as
+    // `msgId`, and after it, for a key with keyDisable > 0, the driver
+    // disables itself.
+    void KeyEvent(int i, int msgId, int flag, const char* fmt, ...) __attribute__((format(printf, 5, 6)));
     void Latch(int i);
     void Release(int i);
     int IdleLevel(int i) const { return table_[i].keyActive == 0 ? 1 : 0; }
