@@ -12,16 +12,26 @@ bool DriverStopReplay(CDriverBase* driver, DriverSideThread& replay, int level)
     return true;
 }
 
-DriverReplayFile::DriverReplayFile(CDriverBase* driver, const char* path) : driver_(driver), path_(path) {}
+std::string DriverReplayPath(const char* dir, const char* folder, const char* file)
+{
+    return std::string(dir) + "/" + folder + "/" + file;
+}
+
+DriverReplayFile::DriverReplayFile(CDriverBase* driver, const char* dir, const char* folder, const char* file)
+    : driver_(driver), path_(DriverReplayPath(dir, folder, file))
+{
+}
 
 DriverReplayFile::~DriverReplayFile()
 {
     if (file_) std::fclose(file_);
 }
 
-bool DriverReplayFile::Open()
+bool DriverReplayFile::Open(DriverSideThread& replay)
 {
-    return OpenAs("Open");
+    if (OpenAs("Open")) return true;
+    replay.running = 0;
+    return false;
 }
 
 bool DriverReplayFile::OpenAs(const char* how)
@@ -29,10 +39,10 @@ bool DriverReplayFile::OpenAs(const char* how)
     file_ = std::fopen(BBPath(path_).c_str(), "rb");
     if (!file_) {
         const int err = errno;
-        driver_->DrvDebug(-1, "Simulation File(%s) %s Error:%d(%s)\n", path_, how, err, std::strerror(err));
+        driver_->DrvDebug(-1, "Simulation File(%s) %s Error:%d(%s)\n", path_.c_str(), how, err, std::strerror(err));
         return false;
     }
-    driver_->DrvDebug(0, "Simulation File(%s) %s. Simulation Start.\n", path_, how);
+    driver_->DrvDebug(0, "Simulation File(%s) %s. Simulation Start.\n", path_.c_str(), how);
     return true;
 }
 

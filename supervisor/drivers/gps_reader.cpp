@@ -263,13 +263,8 @@ void CGps::ThreadBody()
 
 void CGps::SimulationThread()
 {
-    char path[256];
-    std::snprintf(path, sizeof path, "%s/%s/%s", GPS_REPLAY_DIR, GPS_REPLAY_FOLDER, GPS_REPLAY_FILE);
-    DriverReplayFile file(this, path);
-    if (!file.Open()) {
-        replay_.running = 0;
-        return;
-    }
+    DriverReplayFile file(this, GPS_REPLAY_DIR, GPS_REPLAY_FOLDER, GPS_REPLAY_FILE);
+    if (!file.Open(replay_)) return;
     // A running reader now drops what the port delivers: one feeder only.
     enabled_ = 0;
 

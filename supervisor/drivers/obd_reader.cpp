@@ -125,9 +125,8 @@ void CObd::ThreadBody()
 
 int CObd::StartSimulation()
 {
-    char path[256];
-    std::snprintf(path, sizeof path, "%s/%s/%s", OBD_REPLAY_DIR, OBD_REPLAY_FOLDER, OBD_REPLAY_FILE);
-    if (!BBFileExists(path) || replay_.running.load()) return 1;
+    if (!BBFileExists(DriverReplayPath(OBD_REPLAY_DIR, OBD_REPLAY_FOLDER, OBD_REPLAY_FILE)) || replay_.running.load())
+        return 1;
     replay_.Join();
     DrvDebug(0, "-------------------\n");
     DrvDebug(0, "Run Simulation Mode\n");
@@ -148,13 +147,8 @@ int CObd::StopSimulation()
 
 void CObd::SimulationThread()
 {
-    char path[256];
-    std::snprintf(path, sizeof path, "%s/%s/%s", OBD_REPLAY_DIR, OBD_REPLAY_FOLDER, OBD_REPLAY_FILE);
-    DriverReplayFile file(this, path);
-    if (!file.Open()) {
-        replay_.running = 0;
-        return;
-    }
+    DriverReplayFile file(this, OBD_REPLAY_DIR, OBD_REPLAY_FOLDER, OBD_REPLAY_FILE);
+    if (!file.Open(replay_)) return;
     // The reader only waits while the file plays: one feeder of the parser.
     enabled_ = 0;
     connection_ = 1;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "driver_clock.h"
 #include "driver_table.h"
@@ -14,16 +15,21 @@
 // destroy" line at `level` and true.
 bool DriverStopReplay(CDriverBase* driver, DriverSideThread& replay, int level);
 
+// The unit path of a replay file: "DIR/FOLDER/FILE".
+std::string DriverReplayPath(const char* dir, const char* folder, const char* file);
+
 class DriverReplayFile {
 public:
-    // `path` is a unit path; the driver logs the file's lines.
-    DriverReplayFile(CDriverBase* driver, const char* path);
+    // The file DriverReplayPath(dir, folder, file); the driver logs the
+    // file's lines.
+    DriverReplayFile(CDriverBase* driver, const char* dir, const char* folder, const char* file);
     ~DriverReplayFile();
     DriverReplayFile(const DriverReplayFile&) = delete;
     DriverReplayFile& operator=(const DriverReplayFile&) = delete;
 
-    // Opens the file "rb": false (logged) when it cannot be.
-    bool Open();
+    // Opens the file "rb" at the start of the replay thread `replay`: false
+    // (logged), with the thread's flag cleared, when it cannot be.
+    bool Open(DriverSideThread& replay);
     // The next line of more than two characters (at most `size` - 1 of them,
     // terminated): true. At the end of the file it is opened again, after
     // a pause of 1 s on `clock` when the pass held no such line (a file of
@@ -37,7 +43,7 @@ private:
     bool OpenAs(const char* how);
 
     CDriverBase* driver_;
-    const char* path_;
+    const std::string path_;
     FILE* file_ = nullptr;
     bool usedThisPass_ = false;
 };
