@@ -115,14 +115,24 @@ AudioQueueEntry AudioQueue::Pop()
     return head;
 }
 
+bool AudioQueue::BeginDeleteLocked(const char* what)
+{
+    log_->DrvDebug(3, "[QUEUE] %s Start. top:%d\n", what, count_);
+    if (count_ != 0) return true;
+    log_->DrvDebug(3, "[QUEUE] %s End\n", what);
+    return false;
+}
+
+void AudioQueue::RemoveIdsLocked(int low, int high)
+{
+    for (int i = count_ - 1; i >= 0; --i)
+        if (entries_[i].id >= low && entries_[i].id <= high) RemoveAtLocked(i);
+}
+
 int AudioQueue::Delete(const SoundRecord& record)
 {
     std::lock_guard<std::mutex> lock(lock_);
-    log_->DrvDebug(3, "[QUEUE] Delete Start. top:%d\n", count_);
-    if (count_ == 0) {
-        log_->DrvDebug(3, "[QUEUE] Delete End\n");
-        return -1;
-    }
+    if (!BeginDeleteLocked("Delete")) return -1;
     for (int i = 0; i < count_; ++i) {
         if (entries_[i].id == record.id1) {
             RemoveAtLocked(i);
@@ -136,13 +146,8 @@ int AudioQueue::Delete(const SoundRecord& record)
 int AudioQueue::DeleteAll(const SoundRecord& record)
 {
     std::lock_guard<std::mutex> lock(lock_);
-    log_->DrvDebug(3, "[QUEUE] Delete All Start. top:%d\n", count_);
-    if (count_ == 0) {
-        log_->DrvDebug(3, "[QUEUE] Delete All End\n");
-        return -1;
-    }
-    for (int i = count_ - 1; i >= 0; --i)
-        if (entries_[i].id == record.id1) RemoveAtLocked(i);
+    if (!BeginDeleteLocked("Delete All")) return -1;
+    RemoveIdsLocked(record.id1, record.id1);
     log_->DrvDebug(3, "[QUEUE] Delete All - top:%d, id:%d, volume:%d\n", count_, record.id1, record.volume);
     return 1;
 }
@@ -150,13 +155,8 @@ int AudioQueue::DeleteAll(const SoundRecord& record)
 int AudioQueue::DeleteRange(const SoundRecord& low, const SoundRecord& high)
 {
     std::lock_guard<std::mutex> lock(lock_);
-    log_->DrvDebug(3, "[QUEUE] DeleteRange Start. top:%d\n", count_);
-    if (count_ == 0) {
-        log_->DrvDebug(3, "[QUEUE] DeleteRange End\n");
-        return -1;
-    }
-    for (int i = count_ - 1; i >= 0; --i)
-        if (entries_[i].id >= low.id1 && entries_[i].id <= high.id1) RemoveAtLocked(i);
+    if (!BeginDeleteLocked("DeleteRange")) return -1;
+    RemoveIdsLocked(low.id1, high.id1);
     log_->DrvDebug(3, "[QUEUE] DeleteRange - top:%d, id:%d~%d\n", count_, low.id1, high.id1);
     return 1;
 }

@@ -71,6 +71,11 @@ public:
 private:
     void ClearLocked();
     void RemoveAtLocked(int index);
+    // The opening of a delete: the "[QUEUE] `what` Start" line; with an
+    // empty queue also the "End" line, and false (nothing to delete).
+    bool BeginDeleteLocked(const char* what);
+    // Removes every entry with an id from `low` to `high`.
+    void RemoveIdsLocked(int low, int high);
 
     CDriverBase* log_;
     std::mutex lock_;
