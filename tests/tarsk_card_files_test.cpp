@@ -307,10 +307,8 @@ TEST_F(CardFiles, TheRecordingChangeStepsGoToTheRecorderOnlyWithMoreThanOneStep)
     // Two whole steps (a name cut to its field, a step of 0 s ending the
     // log lines) and a name without its seconds, which does not count.
     log = Scan({{file, "FRONTREAR1\n30\nREAR\n0\nLAST\n"}});
-    IPC_MSG sent;
-    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_TEST_RECORD, 128, &sent));
     RecordTestSteps steps;
-    std::memcpy(&steps, sent.payload, sizeof steps);
+    ASSERT_NO_FATAL_FAILURE(TakeRecord(IPC_MSG_TYPE_QUONTA, IPC_MSG_ID_QUONTA_TEST_RECORD, 128, &steps));
     EXPECT_EQ(steps.count, 2);
     EXPECT_EQ(steps.index, 0);
     EXPECT_STREQ(steps.step[0].name, "FRONTRE");

@@ -983,10 +983,8 @@ TEST_F(EventStateMachine, AdasRegionsGoToTheRecorderInItsBlock)
         const int32_t values[2] = {value, value + 1};
         FromIpc(c.ipc, values, int(sizeof values));
         Run();
-        IPC_MSG sent;
-        ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_QUONTA, c.command, QUONTA_INFO_SIZE, &sent));
         QUONTA_INFO q;
-        std::memcpy(&q, sent.payload, sizeof q);
+        ASSERT_NO_FATAL_FAILURE(TakeRecord(IPC_MSG_TYPE_QUONTA, c.command, QUONTA_INFO_SIZE, &q));
         EXPECT_EQ(q.adasParam.ldwsLeftAngle, value);
         EXPECT_EQ(q.adasParam.ldwsRightAngle, value + 1);
         value += 10;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app_ids.h"
@@ -91,6 +92,18 @@ protected:
         EXPECT_EQ(sent[0].id, id);
         ASSERT_EQ(sent[0].length, length);
         *out = sent[0];
+    }
+    // The one message waiting on `type`, checked as TakeOne does, read as
+    // the record it carries.
+    template <class Record>
+    void TakeRecord(int type, int id, int length, Record* out)
+    {
+        static_assert(std::is_trivially_copyable<Record>::value, "a wire record");
+        static_assert(sizeof(Record) <= IPC_MSG_PAYLOAD_SIZE, "a record one message carries");
+        IPC_MSG sent;
+        ASSERT_NO_FATAL_FAILURE(TakeOne(type, id, length, &sent));
+        ASSERT_LE(sizeof(Record), size_t(length)) << "the record is longer than the message";
+        std::memcpy(out, sent.payload, sizeof(Record));
     }
     static std::vector<int> Ids(const std::vector<IPC_MSG>& msgs)
     {

@@ -390,10 +390,8 @@ TEST_F(IpcThread, LdwsAnswersAndOutOfRangeLines)
 {
     SetCapture(1920, 1080);
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_GET_LDWS);
-    IPC_MSG a;
-    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_LDWS_GET_DONE, LDWS_INFO_SIZE, &a));
     LDWS_INFO l;
-    std::memcpy(&l, a.payload, sizeof l);
+    ASSERT_NO_FATAL_FAILURE(TakeRecord(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_LDWS_GET_DONE, LDWS_INFO_SIZE, &l));
     EXPECT_EQ(l.width, 1920);
     EXPECT_EQ(l.height, 1080);
     EXPECT_EQ(l.horizon, GetAdasHorizonValue());
@@ -409,7 +407,7 @@ TEST_F(IpcThread, LdwsAnswersAndOutOfRangeLines)
     for (const Case& c : cases) {
         LDWS_INFO in{1920, 1080, c.horizon, c.bonnet, c.center};
         Dispatch(IPC_MSG_ID_TARSK_NETWORK_SET_LDWS, &in, int(sizeof in));
-        a = Answer();
+        const IPC_MSG a = Answer();
         EXPECT_EQ(a.id, IPC_MSG_ID_HTTPD_LDWS_SET_DONE);
         EXPECT_EQ(a.length, 0);
         EXPECT_EQ(GetAdasHorizonValue(), c.wantHorizon);
@@ -423,10 +421,8 @@ TEST_F(IpcThread, AdasAnswersScaleBetweenDisplayAndCapture)
 {
     SetCapture(1920, 1080);
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_GET_ADAS);
-    IPC_MSG a;
-    ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_ADAS_GET_DONE, ADAS_INFO_SIZE, &a));
     ADAS_INFO g;
-    std::memcpy(&g, a.payload, sizeof g);
+    ASSERT_NO_FATAL_FAILURE(TakeRecord(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_ADAS_GET_DONE, ADAS_INFO_SIZE, &g));
     // Defaults 160, 280, 240 on the 480 x 320 display; the ratio first, then
     // the product truncated.
     EXPECT_EQ(g.version, 1);
@@ -446,7 +442,7 @@ TEST_F(IpcThread, AdasAnswersScaleBetweenDisplayAndCapture)
     set.bonnetY = 1200;  // below the picture: refused
     set.centerX = 1440;
     Dispatch(IPC_MSG_ID_TARSK_NETWORK_SET_ADAS, &set, int(sizeof set));
-    a = Answer();
+    IPC_MSG a = Answer();
     EXPECT_EQ(a.id, IPC_MSG_ID_HTTPD_ADAS_SET_DONE);
     EXPECT_EQ(a.length, 0);
     EXPECT_EQ(GetSettingValue(SETTING_ID_LD_SENSE), 2);

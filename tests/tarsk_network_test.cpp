@@ -509,11 +509,9 @@ TEST_F(TarskNetwork, TheSettingsGoToThePhoneWithTheTimeAndSixEmptyWords)
 {
     FromIpc(IPC_MSG_ID_TARSK_NETWORK_GET_CONFIGURATION);
     Run();
-    IPC_MSG sent;
-    ASSERT_NO_FATAL_FAILURE(
-        TakeOne(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_CONFIGURATION, DEVICE_CONFIGURATION_SIZE, &sent));
     DEVICE_CONFIGURATION c;
-    std::memcpy(&c, sent.payload, sizeof c);
+    ASSERT_NO_FATAL_FAILURE(
+        TakeRecord(IPC_MSG_TYPE_HTTPD, IPC_MSG_ID_HTTPD_CONFIGURATION, DEVICE_CONFIGURATION_SIZE, &c));
     for (int32_t w : c.reserved140) EXPECT_EQ(w, -1);
     struct tm now;
     Clock_GetSystemTimeTM(&now);

@@ -267,10 +267,8 @@ TEST_F(RecordControl, StartCommandByTypeAndMode)
         KillAllTimer();
         g_tarskInfo.recordMode = c.mode;
         ASSERT_EQ(AppRecordStart(c.startType, 1), 1);
-        IPC_MSG sent;
-        ASSERT_NO_FATAL_FAILURE(TakeOne(IPC_MSG_TYPE_QUONTA, c.command, QUONTA_INFO_SIZE, &sent));
         QUONTA_INFO q;
-        std::memcpy(&q, sent.payload, sizeof q);
+        ASSERT_NO_FATAL_FAILURE(TakeRecord(IPC_MSG_TYPE_QUONTA, c.command, QUONTA_INFO_SIZE, &q));
         EXPECT_EQ(q.recordMode, c.mode);
         EXPECT_EQ(q.returnMute, 1) << "the mute travels with the start";
         EXPECT_EQ(IsTimerStart(APP_TIMER_ID_START_TIMEOUT), 1);
