@@ -158,10 +158,7 @@ TEST(GuiDebugSettingScreen, OpensFromTheLiveViewAndSavesOverIpc)
     block.tempon = block.ispdebug = block.lcdon = block.temolog = block.tempclear = 0;
     block.voltlog = block.voltclear = block.gpslog = block.gpsclear = 0;
     unit.Send(IPC_MSG_ID_VELMO_INIT_DEBUG_MODE, &block, int(sizeof block));
-    auto touch = [&](int x, int y) {
-        unit.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
-        unit.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {x, y, 0});
-    };
+    auto touch = [&](int x, int y) { unit.Touch(x, y); };
     // The next request with this id, the ones before it skipped.
     auto next = [&](int id, IPC_MSG* m) {
         const auto end = std::chrono::steady_clock::now() + 20s;
@@ -175,8 +172,7 @@ TEST(GuiDebugSettingScreen, OpensFromTheLiveViewAndSavesOverIpc)
     unit.Send(IPC_MSG_ID_VELMO_DRIVE_STOP);
     ASSERT_TRUE(unit.WaitLog("Active App ID Changed. 1 -> 14\n", 20s)) << unit.Log();
     // A timer the screen does not use answers once the grid is drawn.
-    unit.SendInts(IPC_MSG_ID_VELMO_TIMER, {12});
-    ASSERT_TRUE(unit.WaitLog("TIMER event : Not used TIMER event - 12\n", 20s)) << unit.Log();
+    ASSERT_TRUE(unit.Settle(20s)) << unit.Log();
     const bbtest::Png grid = bbtest::CaptureScreen(unit.box(), "GuiDebugSettingScreen", "01-grid");
     ASSERT_TRUE(grid.ok());
     // BACK, SAVE and ONOFF in their own fills, then the 120-pixel cells alternating.

@@ -44,16 +44,11 @@ protected:
         ASSERT_TRUE(unit.WaitLog("[SimpleFactory App] Reload\n", 30s)) << unit.Log();
     }
     // Until velmo has handled everything sent so far.
-    bool Settle()
-    {
-        unit.SendInts(IPC_MSG_ID_VELMO_TIMER, {12});
-        return unit.WaitLog("TIMER event : Not used TIMER event - 12\n", 30s, ++settled_);
-    }
+    bool Settle() { return unit.Settle(); }
     int Refreshes() const { return VelmoUnit::Count(unit.Log(), "TIMER event : GUI_TIMER_ID_FACTORY_UPDATE\n"); }
     std::string Calls() { return unit.box().read("/sim/calls.log"); }
 
     VelmoUnit unit;
-    int settled_ = 0;
 };
 
 TEST_F(GuiSimpleFactory, StatusPageTouchTestAndMicrophoneLoopBack)
@@ -74,8 +69,7 @@ TEST_F(GuiSimpleFactory, StatusPageTouchTestAndMicrophoneLoopBack)
 
     // A release on the centre mark: the TOUCH row changes at the next refresh.
     const int touchRow = 165 + 3 * 14;
-    unit.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {240, 160, 0});
-    unit.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {240, 160, 0});
+    unit.Touch(240, 160);
     ASSERT_TRUE(unit.WaitLog("[SimpleFactory App] MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(240, 160)\n")) << unit.Log();
     ASSERT_TRUE(Settle());
     EXPECT_NE(Calls().find("amixer -c 0 sset SPXMIX Mixer Mic1,0 on\n"), std::string::npos) << Calls();

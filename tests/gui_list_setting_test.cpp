@@ -36,11 +36,7 @@ public:
 
     // Until velmo has handled everything sent so far: a timer the menu
     // does not use answers with its line, after the messages before it.
-    bool Settle()
-    {
-        unit_.SendInts(IPC_MSG_ID_VELMO_TIMER, {12});
-        return unit_.WaitLog("TIMER event : Not used TIMER event - 12\n", 30s, ++settled_);
-    }
+    bool Settle() { return unit_.Settle(); }
     // A touch, handled before the call returns.
     void Touch(int x, int y)
     {
@@ -48,28 +44,16 @@ public:
         EXPECT_TRUE(Settle()) << unit_.Log();
     }
     // A touch that leaves the menu (no settling: the menu no longer answers).
-    void Press(int x, int y)
-    {
-        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
-        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {x, y, 0});
-    }
+    void Press(int x, int y) { unit_.Touch(x, y); }
     Png Capture(const std::string& state) { return bbtest::CaptureScreen(unit_.box(), kSuite, state); }
     // The next request other than a touch's 1053: its id and first word
     // (-1 without one); id 0 when none came in time.
     int Next(int* word = nullptr, std::chrono::milliseconds timeout = 10s)
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
         IPC_MSG m;
-        while (std::chrono::steady_clock::now() < end) {
-            if (!unit_.Receive(IPC_MSG_TYPE_TARSK, &m, 200ms)) continue;
-            if (m.id == IPC_MSG_ID_TARSK_ENTER_MENU_UPDATE) continue;
-            if (word) {
-                *word = -1;
-                if (m.length >= 4) std::memcpy(word, m.payload, 4);
-            }
-            return m.id;
-        }
-        return 0;
+        if (!unit_.NextRequest(&m, timeout)) return 0;
+        if (word) *word = VelmoUnit::FirstWord(m);
+        return m.id;
     }
     int Setting(int id)
     {
@@ -83,7 +67,6 @@ public:
 
 private:
     VelmoUnit& unit_;
-    int settled_ = 0;
 };
 
 Box Row(int k)

@@ -54,11 +54,7 @@ public:
 
     void Show(int type, int param = 0) { unit_.SendInts(IPC_MSG_ID_VELMO_NOTIFICATION, {type, param}); }
     bool Settle() { return unit_.Settle(); }
-    void Touch(int x, int y)
-    {
-        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
-        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {x, y, 0});
-    }
+    void Touch(int x, int y) { unit_.Touch(x, y); }
     Png Capture(const std::string& state) { return bbtest::CaptureScreen(unit_.box(), kSuite, state); }
     // The next request to the supervisor: its id and first word (or -1 when it has none).
     bool Request(int* id, int* word, std::chrono::milliseconds timeout = 10s)
@@ -66,21 +62,17 @@ public:
         IPC_MSG m;
         if (!unit_.Receive(IPC_MSG_TYPE_TARSK, &m, timeout)) return false;
         *id = m.id;
-        *word = -1;
-        if (m.length >= 4) std::memcpy(word, m.payload, 4);
+        *word = VelmoUnit::FirstWord(m);
         return true;
     }
     // Requests other than the ones the panel's touches send (1053).
     bool NextAnswer(int* id, int* word, std::chrono::milliseconds timeout)
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (!Request(id, word,
-                         std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())))
-                return false;
-            if (*id != IPC_MSG_ID_TARSK_ENTER_MENU_UPDATE) return true;
-        }
-        return false;
+        IPC_MSG m;
+        if (!unit_.NextRequest(&m, timeout)) return false;
+        *id = m.id;
+        *word = VelmoUnit::FirstWord(m);
+        return true;
     }
 
 private:

@@ -46,11 +46,7 @@ public:
     VelmoUnit& unit() { return unit_; }
 
     bool Settle() { return unit_.Settle(); }
-    void Touch(int x, int y)
-    {
-        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
-        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {x, y, 0});
-    }
+    void Touch(int x, int y) { unit_.Touch(x, y); }
     Png Capture(const std::string& state) { return bbtest::CaptureScreen(unit_.box(), kSuite, state); }
     // The ids velmo sent the supervisor, but for the touches' 1053, until `last` came.
     // `last` itself is kept in lastRequest.

@@ -39,11 +39,7 @@ public:
         unit_.SendInts(IPC_MSG_ID_VELMO_TIMER, {13});
         return unit_.WaitLog("TIMER event : Not used TIMER event - 13\n", 30s, ++settled_);
     }
-    void Touch(int x, int y)
-    {
-        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
-        unit_.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {x, y, 0});
-    }
+    void Touch(int x, int y) { unit_.Touch(x, y); }
     void Timer(int id) { unit_.SendInts(IPC_MSG_ID_VELMO_TIMER, {id}); }
     Png Capture(const std::string& state) { return bbtest::CaptureScreen(unit_.box(), kSuite, state); }
     // Every request to the supervisor until velmo has settled, without the

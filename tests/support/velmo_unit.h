@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -105,6 +106,13 @@ public:
     {
         Send(id, values.data(), int(values.size() * sizeof(int32_t)));
     }
+    // A touch of the panel at (x, y): pressed and released, as the touch
+    // driver reports it.
+    void Touch(int x, int y) const
+    {
+        SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, y, 0});
+        SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {x, y, 0});
+    }
     // The next message velmo sent on `type`, within the time.
     bool Receive(int type, IPC_MSG* msg, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const
     {
@@ -113,6 +121,25 @@ public:
             if (IPCMessageReceiveTimed(msg, type, 50) > 0) return true;
         }
         return false;
+    }
+    // The next request to the supervisor other than the report each touch
+    // release sends (1053), within the time.
+    bool NextRequest(IPC_MSG* msg, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+            if (!Receive(IPC_MSG_TYPE_TARSK, msg, std::chrono::duration_cast<std::chrono::milliseconds>(end - now)))
+                return false;
+            if (msg->id != IPC_MSG_ID_TARSK_ENTER_MENU_UPDATE) return true;
+        }
+        return false;
+    }
+    // A message's first word, -1 when it carries none.
+    static int FirstWord(const IPC_MSG& msg)
+    {
+        int32_t word = -1;
+        if (msg.length >= 4) std::memcpy(&word, msg.payload, 4);
+        return word;
     }
 
     // Signals velmo and waits for its end: its exit status, or 128 + the
