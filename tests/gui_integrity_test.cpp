@@ -68,11 +68,7 @@ protected:
             ASSERT_EQ(truncate(Path(unitPath).c_str(), keep), 0);
         }
     }
-    void Touch(int x, int y)
-    {
-        screen->onMouseEvent(GuiMouseEvent{GUI_MSG_ID_UI_MOUSE_DOWN, x, y, 0, {}});
-        screen->onMouseEvent(GuiMouseEvent{GUI_MSG_ID_UI_MOUSE_UP, x, y, 0, {}});
-    }
+    void Touch(int x, int y) { bbtest::Touch(*screen, x, y); }
     bbtest::Png Capture(const std::string& state) { return bbtest::CaptureScreen(unit.box, kSuite, state); }
     std::vector<int> Posted()
     {

@@ -123,9 +123,7 @@ TEST(GuiLcd, AScreenshotDuringPansShowsOneWholeFrame)
         ASSERT_NE(image, nullptr);
         const Uint32 first = bbtest::PixelAt(image, 0, 0);
         EXPECT_TRUE(first == 0xFFFF0000u || first == 0xFF0000FFu) << std::hex << first;
-        int other = 0;
-        for (int y = 0; y < 320; ++y)
-            for (int x = 0; x < 480; ++x) other += bbtest::PixelAt(image, x, y) != first;
+        const int other = bbtest::Other(image, SDL_Rect{0, 0, 480, 320}, first);
         GuiFreeSurface(image);
         EXPECT_EQ(other, 0) << "pixels of another frame";
     }

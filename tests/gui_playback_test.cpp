@@ -131,12 +131,7 @@ protected:
         r->pipType = 2;
         Gui().apps[GuiGetActiveAppId()]->onUserEvent(GuiUserEvent{event, {0, 0, 0, 0}});
     }
-    void Touch(int x, int y)
-    {
-        CApplicationBase* app = Gui().apps[GuiGetActiveAppId()];
-        app->onMouseEvent(GuiMouseEvent{GUI_MSG_ID_UI_MOUSE_DOWN, x, y, 0, {}});
-        app->onMouseEvent(GuiMouseEvent{GUI_MSG_ID_UI_MOUSE_UP, x, y, 0, {}});
-    }
+    void Touch(int x, int y) { bbtest::Touch(*Gui().apps[GuiGetActiveAppId()], x, y); }
     static std::string Run(const std::function<void()>& op)
     {
         bbtest::LogCapture log;

@@ -26,6 +26,7 @@
 namespace {
 
 using bbtest::PixelAt;
+using bbtest::Pixels;
 
 // One component as the window's level-3 add lines give it.
 struct Added {
@@ -281,13 +282,10 @@ TEST_F(GuiPopup, LoadAnimationsStepThroughTheirCachedFrames)
     // Frames differ on the screen (each stand-in picture carries its name).
     m.focusImage = 348;
     DrawUpgradeLoadAnimation(drawing(), &fonts, &m, 3, 0);
-    std::vector<Uint32> a(68 * 68), b(68 * 68);
-    for (int y = 0; y < 68; ++y)
-        for (int x = 0; x < 68; ++x) a[y * 68 + x] = PixelAt(drawing(), 206 + x, 100 + y);
+    const SDL_Rect frame{206, 100, 68, 68};
+    const std::vector<Uint32> a = Pixels(drawing(), frame);
     DrawUpgradeLoadAnimation(drawing(), &fonts, &m, 3, 0);
-    for (int y = 0; y < 68; ++y)
-        for (int x = 0; x < 68; ++x) b[y * 68 + x] = PixelAt(drawing(), 206 + x, 100 + y);
-    EXPECT_NE(a, b);
+    EXPECT_NE(a, Pixels(drawing(), frame));
 
     m.focusImage = 400;  // outside the group
     DrawUpgradeLoadAnimation(drawing(), &fonts, &m, 3, 0);
@@ -313,9 +311,8 @@ TEST_F(GuiPopup, DummyWindowsLeaveTheScreenAsItWas)
 {
     GuiDrawFillRect(drawing(), SDL_Rect{100, 100, 50, 50}, GetColor(drawing(), 2));
     GuiUpdateSurface(drawing());
-    std::vector<Uint32> before(480 * 320);
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 480; ++x) before[y * 480 + x] = PixelAt(screen(), x, y);
+    const SDL_Rect whole{0, 0, 480, 320};
+    const std::vector<Uint32> before = Pixels(screen(), whole);
     CWindowBase* (*builders[])(SDL_Surface*, FontTable*, int, int, int, int) = {
         BuildDummyUiNotice1, BuildDummyUiNotice8, BuildDummyUiPopup1, BuildDummyUiPopup9, BuildDummyUiPopup10};
     for (auto build : builders) {
@@ -326,9 +323,9 @@ TEST_F(GuiPopup, DummyWindowsLeaveTheScreenAsItWas)
         EXPECT_EQ(w->HitTest(GUI_MSG_ID_UI_MOUSE_DOWN, 120, 120), 0);
         EXPECT_EQ(w->HitTest(GUI_MSG_ID_UI_MOUSE_UP, 120, 120), 0);
     }
+    const std::vector<Uint32> after = Pixels(screen(), whole);
     int changed = 0;
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 480; ++x) changed += PixelAt(screen(), x, y) != before[y * 480 + x];
+    for (size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
     EXPECT_EQ(changed, 0);
 }
 

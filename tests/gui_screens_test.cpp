@@ -33,6 +33,7 @@
 namespace {
 
 using bbtest::InOrder;
+using bbtest::Touch;
 using bbtest::VelmoUnit;
 using namespace std::chrono_literals;
 
@@ -50,8 +51,7 @@ protected:
     }
     bool Release(int x, int count)
     {
-        unit.SendInts(IPC_MSG_ID_VELMO_MOUSE_DOWN, {x, 160, 0});
-        unit.SendInts(IPC_MSG_ID_VELMO_MOUSE_UP, {x, 160, 0});
+        unit.Touch(x, 160);
         return unit.WaitLog("[ImageViewer App] MOUSE event : GUI_MSG_ID_UI_MOUSE_UP(", 30s, count);
     }
     VelmoUnit unit;
@@ -132,12 +132,6 @@ protected:
         GuiContextDeinit();
     }
     SDL_Surface* drawing() { return unit.display.drawing(); }
-    template <typename S>
-    void Touch(S& screen, int x, int y)
-    {
-        screen.onMouseEvent(GuiMouseEvent{GUI_MSG_ID_UI_MOUSE_DOWN, x, y, 0, {}});
-        screen.onMouseEvent(GuiMouseEvent{GUI_MSG_ID_UI_MOUSE_UP, x, y, 0, {}});
-    }
     // The requests posted to the UI request thread so far: id and first parameter.
     std::vector<std::pair<int, int>> Posted()
     {

@@ -17,6 +17,7 @@
 
 namespace {
 
+using bbtest::Other;
 using bbtest::PixelAt;
 
 constexpr int kRed = 2, kGreen = 3, kBlue = 4, kWhite = 0, kBlack = 1;
@@ -60,14 +61,6 @@ protected:
     void Fill(int colour)
     {
         GuiDrawFillRect(drawing(), SDL_Rect{0, 0, Uint16(drawing()->w), Uint16(drawing()->h)}, Colour(colour));
-    }
-    // Pixels of the box on the surface other than `colour`.
-    int Other(SDL_Surface* s, SDL_Rect box, Uint32 colour)
-    {
-        int n = 0;
-        for (int y = box.y; y < box.y + box.h; ++y)
-            for (int x = box.x; x < box.x + box.w; ++x) n += PixelAt(s, x, y) != colour;
-        return n;
     }
     std::unique_ptr<CWindowBase> Window(int w = 480, int h = 320)
     {

@@ -13,6 +13,8 @@
 
 #include "display.h"
 #include "gui_api.h"
+#include "gui_app_base.h"
+#include "gui_msg_ids.h"
 #include "gui_resource.h"
 #include "sandbox.h"
 #include "system_msg.h"
@@ -109,6 +111,33 @@ inline SDL_Surface* MakeSurface(int w, int h, Uint32 fill = 0)
 inline Uint32& PixelAt(SDL_Surface* s, int x, int y)
 {
     return static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];
+}
+
+// How many pixels of `box` on `s` are other than `colour`.
+inline int Other(SDL_Surface* s, const SDL_Rect& box, Uint32 colour)
+{
+    int n = 0;
+    for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x) n += PixelAt(s, x, y) != colour;
+    return n;
+}
+
+// A touch of a screen in this process: pressed and released at (x, y).
+template <class Screen>
+void Touch(Screen& screen, int x, int y)
+{
+    screen.onMouseEvent(GuiMouseEvent{GUI_MSG_ID_UI_MOUSE_DOWN, x, y, 0, {}});
+    screen.onMouseEvent(GuiMouseEvent{GUI_MSG_ID_UI_MOUSE_UP, x, y, 0, {}});
+}
+
+// The pixels of `r` on `s`, row by row.
+inline std::vector<Uint32> Pixels(SDL_Surface* s, const SDL_Rect& r)
+{
+    std::vector<Uint32> out;
+    out.reserve(size_t(r.w) * size_t(r.h));
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) out.push_back(PixelAt(s, x, y));
+    return out;
 }
 
 }  // namespace bbtest
