@@ -106,6 +106,14 @@ inline Reply Curl(bbtest::Sandbox& box, int port, const std::string& target, con
     return r;
 }
 
+// The port a program's HTTP thread in `box` listens on, once it has written
+// it to the sandbox; 0 when it does not within `limit`.
+inline int HttpPort(bbtest::Sandbox& box, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    if (!bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }, limit)) return 0;
+    return std::atoi(box.read("/sim/http_port").c_str());
+}
+
 // A recording of `seconds` at 10 frames/s: its first `firstFrames` pictures in
 // `first` colour, the rest in `rest` (H.264 in AVI, as the unit records).
 inline void MakeRecording(bbtest::Sandbox& box, const std::string& unitPath, double seconds = 1.0,

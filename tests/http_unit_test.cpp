@@ -50,11 +50,8 @@ TEST(HttpUnit, ThePhoneLogsInAndListsWhileTheRecorderRecords)
     std::vector<int> seen;
     ASSERT_TRUE(Await(IPC_MSG_ID_TARSK_ENCODING_STARTED, &seen)) << box.log("quonta");
     // The recorder starts its HTTP thread with the recording: no port, no test.
-    ASSERT_TRUE(bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }, std::chrono::seconds(5)))
-        << "the recorder did not start its HTTP thread\n"
-        << box.log("quonta");
-    const int port = std::atoi(box.read("/sim/http_port").c_str());
-    ASSERT_GT(port, 0);
+    const int port = httptest::HttpPort(box, std::chrono::seconds(5));
+    ASSERT_GT(port, 0) << "the recorder did not start its HTTP thread\n" << box.log("quonta");
 
     EXPECT_EQ(Curl(box, port, "/getfilelist?type=0&thumb=0").code, 401);
     EXPECT_EQ(Curl(box, port, "/verifypassword?password=00000000").code, 401);
@@ -102,6 +99,17 @@ TEST(HttpUnit, ThePhoneLogsInAndListsWhileTheRecorderRecords)
 
 namespace {
 
+// The real supervisor in `box`, which starts the recorder, and the phone
+// logged in on its HTTP port.
+void StartUnitLoggedIn(bbtest::Sandbox& box, pid_t* tarsk, int* port)
+{
+    *tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_HTTP_PORT=0"});
+    ASSERT_GT(*tarsk, 0);
+    *port = httptest::HttpPort(box, std::chrono::seconds(60));
+    ASSERT_GT(*port, 0) << box.log("tarsk");
+    ASSERT_EQ(Curl(box, *port, "/verifypassword?password=90417362").code, 200);
+}
+
 // What the unit answers about itself: the real supervisor starts the real
 // recorder on the simulated card, and the phone reads the information, the
 // status and the factory page through them.
@@ -111,13 +119,9 @@ TEST(HttpUnit, TheSupervisorAnswersInformationAndStatusThroughTheRecorder)
     bbtest::Sandbox box;
     // The streaming server is told to report HLS only.
     box.write("/sim/media/config", "width=256\nheight=144\nfps=10\nprotocols=2\n");
-    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_HTTP_PORT=0"});
-    ASSERT_GT(tarsk, 0);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }, std::chrono::seconds(60)))
-        << box.log("tarsk");
-    const int port = std::atoi(box.read("/sim/http_port").c_str());
-    ASSERT_GT(port, 0);
-    ASSERT_EQ(Curl(box, port, "/verifypassword?password=90417362").code, 200);
+    pid_t tarsk = -1;
+    int port = 0;
+    ASSERT_NO_FATAL_FAILURE(StartUnitLoggedIn(box, &tarsk, &port));
 
     Reply r = Curl(box, port, "/getinformation");
     ASSERT_EQ(r.code, 200) << r.body << box.log("tarsk");
@@ -197,12 +201,9 @@ TEST(HttpUnit, ThePhoneStopsRecordingFetchesAndResumesThroughTheSupervisor)
     std::signal(SIGPIPE, SIG_IGN);
     bbtest::Sandbox box;
     box.write("/sim/media/config", "width=256\nheight=144\nfps=10\n");
-    const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_HTTP_PORT=0"});
-    ASSERT_GT(tarsk, 0);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }, std::chrono::seconds(60)))
-        << box.log("tarsk");
-    const int port = std::atoi(box.read("/sim/http_port").c_str());
-    ASSERT_EQ(Curl(box, port, "/verifypassword?password=90417362").code, 200);
+    pid_t tarsk = -1;
+    int port = 0;
+    ASSERT_NO_FATAL_FAILURE(StartUnitLoggedIn(box, &tarsk, &port));
     auto started = [&] { return Count(box.log("tarsk"), "app Ui msg : APP_MSG_ID_UI_ENCODING_STARTED"); };
     ASSERT_TRUE(bbtest::WaitFor([&] { return started() >= 1; }, std::chrono::seconds(60))) << box.log("tarsk");
     EXPECT_EQ(Curl(box, port, "/filedownload?path=/mnt/mmc/INF&name=x_INF_1.avi").code, 409) << "recording runs";

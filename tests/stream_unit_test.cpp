@@ -120,8 +120,8 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
         ASSERT_TRUE(bbtest::WaitFor([&] { return supervisor.Saw(IPC_MSG_ID_TARSK_ENCODING_STARTED); },
                                     std::chrono::seconds(20)))
             << box.log("quonta");
-        ASSERT_TRUE(bbtest::WaitFor([&] { return !box.read("/sim/http_port").empty(); }));
-        const int http = std::atoi(box.read("/sim/http_port").c_str());
+        const int http = httptest::HttpPort(box);
+        ASSERT_GT(http, 0) << box.log("quonta");
         ASSERT_EQ(Curl(box, http, "/verifypassword?password=90417362").code, 200);
         // Long enough for a slow host: the session's end would stop the streams.
         ASSERT_EQ(Curl(box, http, "/keepalive?timeout=600").code, 200);
