@@ -10,6 +10,7 @@
 #include "debug_setting.h"
 #include "gui_context.h"
 #include "gui_display.h"
+#include "gui_in_process.h"
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
 #include "gui_window.h"
@@ -45,32 +46,15 @@ std::vector<Posted> Drain()
     return out;
 }
 
-class GuiDebugSetting : public ::testing::Test {
+class GuiDebugSetting : public bbtest::GuiInProcess {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(unit.display.ok()) << unit.display.error();
-        GuiContextInit();
-        ASSERT_EQ(GuiFontTableOpen(&fonts), GUI_FONT_COUNT);
+        GuiInProcess::SetUp();
+        if (HasFatalFailure()) return;
         (void)Drain();
     }
-    void TearDown() override
-    {
-        GuiFontTableClose(&fonts);
-        GuiContextDeinit();
-    }
-    void Touch(CDebugSetting& s, int x, int y)
-    {
-        GuiMouseEvent e{};
-        e.event = GUI_MSG_ID_UI_MOUSE_DOWN, e.x = x, e.y = y;
-        s.onMouseEvent(e);
-        e.event = GUI_MSG_ID_UI_MOUSE_UP;
-        s.onMouseEvent(e);
-    }
-    SDL_Surface* drawing() { return unit.display.drawing(); }
-
-    bbtest::PanelUnit unit;
-    FontTable fonts{};
+    void Touch(CDebugSetting& s, int x, int y) { bbtest::Touch(s, x, y); }
 };
 
 TEST_F(GuiDebugSetting, GridCellsStepAndSaveSendsAZeroPaddedBlock)

@@ -14,6 +14,7 @@
 
 #include "gui_context.h"
 #include "gui_display.h"
+#include "gui_in_process.h"
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
 #include "gui_resource.h"
@@ -31,14 +32,13 @@ const char* const kSuite = "GuiIntegrity";
 const char kEvent[] = "/mnt/mmc/EVENT/";
 const char kUser[] = "/mnt/mmc/USER/";
 
-class GuiIntegrity : public ::testing::Test {
+class GuiIntegrity : public bbtest::GuiInProcess {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(unit.display.ok()) << unit.display.error();
-        GuiContextInit();
+        GuiInProcess::SetUp();
+        if (HasFatalFailure()) return;
         SystemMessageInit(98769877, "integrity-test");
-        ASSERT_EQ(GuiFontTableOpen(&fonts), GUI_FONT_COUNT);
         CreateApps();  // the settings screen the way back leads to
         screen = new CKSIntegrity(9, "KS Integrity App", unit.display.drawing(), &fonts);
     }
@@ -46,9 +46,8 @@ protected:
     {
         delete screen;
         DeleteAllApps();
-        GuiFontTableClose(&fonts);
         SystemMessageRemove();
-        GuiContextDeinit();
+        GuiInProcess::TearDown();
     }
 
     std::string Path(const std::string& unitPath) { return unit.box.path(unitPath); }
@@ -81,8 +80,6 @@ protected:
         return ids;
     }
 
-    bbtest::PanelUnit unit;
-    FontTable fonts{};
     CKSIntegrity* screen = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "gui_api.h"
 #include "gui_context.h"
 #include "gui_display.h"
+#include "gui_in_process.h"
 #include "gui_msg_ids.h"
 #include "gui_resource.h"
 #include "gui_window.h"
@@ -83,23 +84,15 @@ std::vector<Added> Of(const std::vector<Added>& all, int kind)
     return out;
 }
 
-class GuiPopup : public ::testing::Test {
+class GuiPopup : public bbtest::GuiInProcess {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(unit.display.ok()) << unit.display.error();
-        GuiContextInit();
-        ASSERT_EQ(GuiFontTableOpen(&fonts), GUI_FONT_COUNT);
+        GuiInProcess::SetUp();
+        if (HasFatalFailure()) return;
         Fill(0);
     }
-    void TearDown() override
-    {
-        GuiFontTableClose(&fonts);
-        GuiContextDeinit();
-    }
 
-    SDL_Surface* drawing() { return unit.display.drawing(); }
-    SDL_Surface* screen() { return unit.display.screen(); }
     void Fill(Uint32 pixel) { GuiDrawFillRect(drawing(), SDL_Rect{0, 0, 480, 320}, pixel); }
 
     // The components a builder adds, in order.
@@ -125,9 +118,6 @@ protected:
                 }
         return {first, last};
     }
-
-    bbtest::PanelUnit unit;
-    FontTable fonts{};
 };
 
 std::vector<int> Ys(const std::vector<Added>& records)

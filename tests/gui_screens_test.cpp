@@ -15,6 +15,7 @@
 #include "gps_sense.h"
 #include "gui_context.h"
 #include "gui_display.h"
+#include "gui_in_process.h"
 #include "gui_msg_ids.h"
 #include "gui_registry.h"
 #include "gui_resource.h"
@@ -114,24 +115,21 @@ TEST_F(GuiImageViewer, AnEmptyCardShowsNoImage)
 }
 
 // The unregistered screens on the panel's display, in-process.
-class GuiScreens : public ::testing::Test {
+class GuiScreens : public bbtest::GuiInProcess {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(unit.display.ok()) << unit.display.error();
-        GuiContextInit();
+        GuiInProcess::SetUp();
+        if (HasFatalFailure()) return;
         SystemMessageInit(98769878, "screens-test");
-        ASSERT_EQ(GuiFontTableOpen(&fonts), GUI_FONT_COUNT);
         Gui().drawingSurface = unit.display.drawing();
     }
     void TearDown() override
     {
         Gui().drawingSurface = nullptr;
-        GuiFontTableClose(&fonts);
         SystemMessageRemove();
-        GuiContextDeinit();
+        GuiInProcess::TearDown();
     }
-    SDL_Surface* drawing() { return unit.display.drawing(); }
     // The requests posted to the UI request thread so far: id and first parameter.
     std::vector<std::pair<int, int>> Posted()
     {
@@ -183,9 +181,6 @@ protected:
         EXPECT_EQ(bbtest::Count(log.Text(), "onUserEvent[9999]. Not Enable. Skip\n"), 2u) << log.Text();
         Posted();
     }
-
-    bbtest::PanelUnit unit;
-    FontTable fonts{};
 };
 
 TEST_F(GuiScreens, GpsCheckColdStartAndThePictureInPictureCycle)
