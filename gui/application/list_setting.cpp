@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kExitPeriod = 60000;
 constexpr int kRowsPerPage = 5;
+constexpr int kTitleBar = 1431;
 constexpr int kBrightnessSetting = 92, kSpeakerSetting = 120;
 constexpr int kBitrateSetting = 0, kMemoryAssignSetting = 114, kMemoryManageSetting = 112;
 
@@ -84,18 +85,8 @@ CWindowBase* BuildSettingPage(SDL_Surface* surface, FontTable* fonts, int x, int
                               const PageLook& p)
 {
     auto* w = new CWindowBase(0, p.name, x, y, width, height, surface, fonts);
-    const ImageInfo background = Image(-1, 0, 0, 480, 320, 38, 38);
-    w->AddComponent(GUI_COMPONENT_IMAGE, &background);
-    const ButtonInfo title =
-        Button(1431, 6, 4, 408, 33, 172, 172, {p.titleX, 4, 380, 33, 16, 36, 36, p.title, 1, 0}, -1);
-    w->AddComponent(GUI_COMPONENT_BUTTON, &title);
-    const ImageInfo images[] = {
-        Image(p.liveEvent, 417, 0, 60, 43, 180, 181, p.liveEvent),
-        Image(p.backEvent, 417, 43, 60, 43, 182, 183, p.backEvent),
-        Image(p.upEvent, 417, 118, 60, 48, 184, 185, p.upEvent, p.arrow),
-        Image(p.downEvent, 417, 195, 60, 48, 187, 188, p.downEvent, p.arrow),
-    };
-    for (const ImageInfo& m : images) w->AddComponent(GUI_COMPONENT_IMAGE, &m);
+    AddListPageFrame(w, 480, 320, kTitleBar, p.titleX, p.title, p.liveEvent, p.backEvent);
+    AddListPageArrows(w, p.upEvent, p.downEvent, p.arrow);
     for (int k = 0; k < kRowsPerPage; ++k) {
         const int rowY = 42 + 55 * k;
         ButtonInfo row = Button(p.firstRow + k, 6, rowY, 408, 52, p.rowImage, p.rowFocusImage,

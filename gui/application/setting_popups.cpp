@@ -150,11 +150,7 @@ CWindowBase* BuildTimesetWindow(SDL_Surface* surface, FontTable* fonts, int x, i
 {
     auto* w = new CWindowBase(0, "Timeset Value", x, y, width, height, surface, fonts);
     auto image = [w](const ImageInfo& m) { w->AddComponent(GUI_COMPONENT_IMAGE, &m); };
-    image(Image(-1, 0, 0, 480, 320, 38, 38));
-    const ButtonInfo title = Button(1431, 6, 4, 408, 33, 172, 172, {17, 4, 380, 33, 16, 36, 36, 55, 1, 0}, -1);
-    w->AddComponent(GUI_COMPONENT_BUTTON, &title);
-    image(Image(TIME_LIVE, 417, 0, 60, 43, 180, 181, TIME_LIVE));
-    image(Image(TIME_BACK, 417, 43, 60, 43, 182, 183, TIME_BACK));
+    AddListPageFrame(w, 480, 320, 1431, 17, 55, TIME_LIVE, TIME_BACK);
     image(Image(-1, 417, 118, 60, 48, 186, 186));
     image(Image(-1, 417, 195, 60, 48, 189, 189));
     image(Image(-1, 5, 143, 413, 71, 190, 190));

@@ -39,6 +39,21 @@ ImageInfo Background(int width, int height, int image)
 
 }  // namespace
 
+void AddListPageFrame(CWindowBase* w, int width, int height, int titleId, int titleX, int title, int liveEvent,
+                      int backEvent)
+{
+    Add(w, Background(width, height, 38));
+    Add(w, Button(titleId, 6, 4, 408, 33, 172, 172, {titleX, 4, 380, 33, 16, 36, 36, title, 1, 0}, -1));
+    Add(w, Image(liveEvent, 417, 0, 60, 43, 180, 181, liveEvent));
+    Add(w, Image(backEvent, 417, 43, 60, 43, 182, 183, backEvent));
+}
+
+void AddListPageArrows(CWindowBase* w, int upEvent, int downEvent, ComponentDrawFunc draw)
+{
+    Add(w, Image(upEvent, 417, 118, 60, 48, 184, 185, upEvent, draw));
+    Add(w, Image(downEvent, 417, 195, 60, 48, 187, 188, downEvent, draw));
+}
+
 CWindowBase* BuildLiveMainWindow(SDL_Surface* surface, FontTable* fonts)
 {
     CWindowBase* w = NewWindow("Live Main", 25, 194, 430, 85, surface, fonts);
@@ -154,12 +169,8 @@ CWindowBase* BuildIntegrityListWindow(SDL_Surface* surface, FontTable* fonts, in
                                       int listKind)
 {
     CWindowBase* w = NewWindow("KS Integrity", x, y, width, height, surface, fonts);
-    Add(w, Background(width, height, 38));
-    Add(w, Button(-1, 6, 4, 408, 33, 172, 172, {21, 4, 380, 33, 16, 36, 36, listKind == 1 ? 218 : 217, 1, 0}, -1));
-    Add(w, Image(3011, 417, 0, 60, 43, 180, 181, 3011));
-    Add(w, Image(3012, 417, 43, 60, 43, 182, 183, 3012));
-    Add(w, Image(3013, 417, 118, 60, 48, 184, 185, 3013, DrawIntegrityPageButton));
-    Add(w, Image(3014, 417, 195, 60, 48, 187, 188, 3014, DrawIntegrityPageButton));
+    AddListPageFrame(w, width, height, -1, 21, listKind == 1 ? 218 : 217, 3011, 3012);
+    AddListPageArrows(w, 3013, 3014, DrawIntegrityPageButton);
     for (int k = 0; k < 5; ++k) {
         const int rowY = 42 + 55 * k;
         Add(w, Button(3015 + k, 6, rowY, 408, 52, 179, 179, {17, rowY, 300, 52, 16, 37, 38, -1, 1, 0}, -1, -1,

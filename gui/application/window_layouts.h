@@ -6,8 +6,17 @@
 #include <SDL.h>
 
 #include "gui_resource.h"
+#include "gui_window.h"
 
 class CWindowBase;
+
+// The frame of the list pages (settings, time, integrity), added first: the
+// background picture over width x height, the title bar (component titleId)
+// with text `title` from titleX, and LIVE and BACK at the right.
+void AddListPageFrame(CWindowBase* w, int width, int height, int titleId, int titleX, int title, int liveEvent,
+                      int backEvent);
+// The list pages' up and down arrows below LIVE and BACK, drawn by `draw`.
+void AddListPageArrows(CWindowBase* w, int upEvent, int downEvent, ComponentDrawFunc draw);
 
 // "Live Main": the live view's menu bar (25, 194, 430, 85).
 CWindowBase* BuildLiveMainWindow(SDL_Surface* surface, FontTable* fonts);
