@@ -227,12 +227,7 @@ void CDebugSetting::onUserEvent(GuiUserEvent event)
 
 void CDebugSetting::onMouseEvent(GuiMouseEvent event)
 {
-    if (SkipWhenExited("onMouseEvent") || !LogMouseEvent(*this, event)) return;
-    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        if (m_window) m_window->HitTest(event.event, event.x, event.y);
-        return;
-    }
-    const int e = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
+    const int e = TouchWindow(event);
     if (e <= 0) return;
     DebugSettingEntry& entry = DebugLabelMap()[e];
     const int v = entry.value;

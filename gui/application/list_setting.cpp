@@ -377,13 +377,9 @@ void CListSetting::onTimerEvent(int timerId)
 
 void CListSetting::onMouseEvent(GuiMouseEvent event)
 {
-    if (SkipWhenExited("onMouseEvent") || !LogMouseEvent(*this, event)) return;
-    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        if (m_window) m_window->HitTest(event.event, event.x, event.y);
-        return;
-    }
+    const int eventId = TouchWindow(event);
+    if (eventId < 0) return;
     if (m_liveOffRequest == 0) StartTimer(GUI_TIMER_ID_SETTING_EXIT, kExitPeriod);
-    const int eventId = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
     if (eventId > 0) OnWindowEvent(eventId);
 }
 

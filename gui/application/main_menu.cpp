@@ -70,25 +70,15 @@ void CMainMenu::RecordStartRequest()
 void CMainMenu::onTimerEvent(int timerId)
 {
     if (SkipWhenExited("onTimerEvent")) return;
-    if (timerId == GUI_TIMER_ID_MAINMENU_EXIT) {
-        Log(0, "TIMER event : GUI_TIMER_ID_MAINMENU_EXIT\n");
-        RecordStartRequest();
-    } else {
-        Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
-    }
+    if (OwnTimer(timerId, GUI_NAMED(GUI_TIMER_ID_MAINMENU_EXIT))) RecordStartRequest();
 }
 
 
 void CMainMenu::onMouseEvent(GuiMouseEvent event)
 {
-    if (SkipWhenExited("onMouseEvent")) return;
-    if (!LogMouseEvent(*this, event)) return;
-    if (event.event == GUI_MSG_ID_UI_MOUSE_DOWN) {
-        if (m_window) m_window->HitTest(event.event, event.x, event.y);
-        return;
-    }
+    const int id = TouchWindow(event);
+    if (id < 0) return;
     StartTimer(GUI_TIMER_ID_MAINMENU_EXIT, kExitMs);
-    const int id = m_window ? m_window->HitTest(event.event, event.x, event.y) : 0;
     if (id < 1) return;
     const char* name = GuiNameOf(kEntries, id);
     if (!name) {
