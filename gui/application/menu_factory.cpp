@@ -146,13 +146,10 @@ int CMenuFactory::ChangePip(int advance, int type)
 void CMenuFactory::SetLive(int enable)
 {
     Log(0, "%s ------> Live %s Request\n", m_name, enable ? "ENABLE" : "DISABLE");
-    if (enable) {
+    if (enable)
         ClearScreen();
-        return;
-    }
-    const SDL_Rect all = GuiMakeRect(0, 0, W, H);
-    GuiDrawFillRect(m_surface, all, GetColor(m_surface, GUI_COLOR_KEY));
-    GuiUpdateRect(m_surface, all);
+    else
+        FillScreen(GetColor(m_surface, GUI_COLOR_KEY));
 }
 
 void CMenuFactory::EndAging()
@@ -240,15 +237,12 @@ void CMenuFactory::OnButton(int button)
             m_colorIndex = 2;
             DrawColorTest();
             break;
-        case FACTORY_BUTTON_FINISH: {
+        case FACTORY_BUTTON_FINISH:
             Exit();
-            const SDL_Rect all = GuiMakeRect(0, 0, W, H);
-            GuiDrawFillRect(m_surface, all, GetColor(m_surface, 1));
-            GuiUpdateRect(m_surface, all);
+            FillScreen(GetColor(m_surface, 1));
             m_testStep = 7;
             GuiCommand(kFinishRequest);
             break;
-        }
         case FACTORY_BUTTON_EXIT:
             Exit();
             ClearScreen();

@@ -102,11 +102,16 @@ bool CServiceScreen::Skip(const char* op, int userEvent)
     return SkipUntilEnabled(*this, m_exited != 0, m_enabled != 0, op, userEvent);
 }
 
-void CServiceScreen::ClearScreen()
+void CServiceScreen::FillScreen(Uint32 pixel)
 {
     const SDL_Rect all = GuiMakeRect(0, 0, W, H);
-    GuiDrawFillRect(m_surface, all, 0);
+    GuiDrawFillRect(m_surface, all, pixel);
     GuiUpdateRect(m_surface, all);
+}
+
+void CServiceScreen::ClearScreen()
+{
+    FillScreen(0);
 }
 
 void CServiceScreen::DrawPage(const char* const* lines, int count, int step)

@@ -66,6 +66,8 @@ protected:
     bool TakeEnableTimer(int timerId);
     // While exited or not enabled: logs the skip line of `op`; true then.
     bool Skip(const char* op, int userEvent = -1);
+    // The whole screen filled with `pixel` and shown; ClearScreen with 0.
+    void FillScreen(Uint32 pixel);
     void ClearScreen();
     // The page's lines, `step` apart, the buttons, and the whole screen to the display.
     void DrawPage(const char* const* lines, int count, int step);
