@@ -12,7 +12,6 @@
 #include "gui_msg_ids.h"
 #include "screen_events.h"
 #include "system_msg.h"
-#include "window_draw.h"
 
 namespace {
 
@@ -54,14 +53,6 @@ const char* CImageViewer::ImagePath(int index) const
     return m_imagePaths && index >= 0 && index < m_imageTotal ? m_imagePaths[index] : nullptr;
 }
 
-void CImageViewer::ShowText(const char* text, int colourId, int fontSize)
-{
-    const SDL_Rect all = GuiMakeRect(0, 0, W, H);
-    GuiDrawFillRect(m_surface, all, GetColor(m_surface, 1));
-    GuiDrawString(m_surface, all, gui_draw::FontOf(m_fonts, fontSize), text, gui_draw::TextColour(colourId), 1);
-    GuiUpdateRect(m_surface, all);
-}
-
 void CImageViewer::Reload()
 {
     Log(0, "Reload\n");
@@ -72,10 +63,10 @@ void CImageViewer::Reload()
                 m_imagePaths[i] = static_cast<char*>(bbMemAlloc(IMAGE_VIEWER_PATH));
     }
     m_imageTotal = 0;
-    ShowText("Image Scan...", 0, 24);
+    ShowScreenText(1, "Image Scan...", 0, 24);
     ScanImages();
     if (m_imageTotal == 0) {
-        ShowText("No Image!", 5, 24);
+        ShowScreenText(1, "No Image!", 5, 24);
     } else {
         m_imageIndex = 0;
         ShowImage(0);
@@ -130,7 +121,7 @@ void CImageViewer::ShowImage(int index)
     const char* path = ImagePath(index);
     if (!path) return;
     Log(0, "load[%d/%d]:%s\n", index + 1, m_imageTotal, path);
-    ShowText(path, 0, 16);
+    ShowScreenText(1, path, 0, 16);
     SDL_Surface* image = nullptr;
     GuiLoadImage(&image, path);
     if (!image) return;

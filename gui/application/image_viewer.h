@@ -31,9 +31,6 @@ public:
     const char* ImagePath(int index) const;
 
 private:
-    // The whole screen black with a text centred in it, shown.
-    void ShowText(const char* text, int colourId, int fontSize);
-
     char** m_imagePaths = nullptr;
     int32_t m_imageIndex = 0;
     int32_t m_imageTotal = 0;

@@ -12,12 +12,9 @@
 #include "settings.h"
 #include "settings_access.h"
 #include "timer_service.h"
-#include "window_draw.h"
 
 namespace {
 
-constexpr int W = 480;
-constexpr int H = 320;
 const char kModel[] = "K47-R9M_1CH";
 constexpr int kLedRequest = 220;     // the LED test value; no handler in this system
 constexpr int kFinishRequest = 222;  // the factory finish; no handler in this system
@@ -107,11 +104,7 @@ void CMenuFactory::DrawColorTest()
         GuiCommand(GUI_MSG_ID_UI_LCD_ON_REQUEST);
     }
     Log(0, "[LCD_TEST] %d %s\n", step, kColorSteps[step].name);
-    const SDL_Rect all = GuiMakeRect(0, 0, W, H);
-    GuiDrawFillRect(m_surface, all, GetColor(m_surface, kColorSteps[step].fill));
-    GuiDrawString(m_surface, all, gui_draw::FontOf(m_fonts, 30), kColorSteps[step].name,
-                  gui_draw::TextColour(kColorSteps[step].text), 1);
-    GuiUpdateRect(m_surface, all);
+    ShowScreenText(kColorSteps[step].fill, kColorSteps[step].name, kColorSteps[step].text, 30);
 }
 
 int CMenuFactory::ChangePip(int advance, int type)

@@ -1,8 +1,10 @@
 #include "screen_base.h"
 
+#include "gui_api.h"
 #include "gui_msg_ids.h"
 #include "gui_window.h"
 #include "screen_events.h"
+#include "window_draw.h"
 
 CScreen::CScreen(int id, const char* name, const char* variable, SDL_Surface* surface, FontTable* fonts)
 {
@@ -59,6 +61,14 @@ bool CScreen::OwnTimer(int timerId, const GuiNamedId& timer, int level)
     }
     Log(-1, "TIMER event : Not used TIMER event - %ld\n", long(timerId));
     return false;
+}
+
+void CScreen::ShowScreenText(int fill, const char* text, int textColour, int fontSize)
+{
+    const SDL_Rect all = GuiMakeRect(0, 0, 480, 320);
+    GuiDrawFillRect(m_surface, all, GetColor(m_surface, fill));
+    GuiDrawString(m_surface, all, gui_draw::FontOf(m_fonts, fontSize), text, gui_draw::TextColour(textColour), 1);
+    GuiUpdateRect(m_surface, all);
 }
 
 void CScreen::onUserEvent(GuiUserEvent event)

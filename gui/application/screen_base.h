@@ -36,6 +36,9 @@ protected:
     // True when `timerId` is `timer`, with the line "TIMER event : <name>"
     // at `level`; any other timer gets the not-used line (false).
     bool OwnTimer(int timerId, const GuiNamedId& timer, int level = 0);
+    // The whole 480 x 320 screen in colour `fill` with `text` centred on it
+    // (colour `textColour`, the font of `fontSize`), shown.
+    void ShowScreenText(int fill, const char* text, int textColour, int fontSize);
     // The end of a screen's destructor: "~<name>", then its Exit (the
     // destructor's own class's, as called from there).
     void Close();
