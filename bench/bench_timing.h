@@ -23,6 +23,26 @@ inline double Micros(std::chrono::steady_clock::time_point a, std::chrono::stead
     return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
+// Milliseconds of a span of the steady clock, and between two of its points.
+inline double Millis(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+inline double Millis(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return Millis(b - a);
+}
+
+// The value at fraction `p` (0 to 1) of a run sorted, the nearest rank; 0 for
+// an empty run.
+inline double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = size_t(p * double(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
 // The median and the 99th percentile of a run of timings.
 struct Figures {
     double median;

@@ -18,6 +18,7 @@
 
 #include "bbroot.h"
 #include "bench_cards.h"
+#include "bench_timing.h"
 #include "card_fs.h"
 #include "fileman.h"
 #include "record_pzr_file.h"
@@ -25,12 +26,9 @@
 
 namespace {
 
-std::string root;
+using bbbench::Millis;
 
-double Ms(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+std::string root;
 
 // An empty file last written at `when`, as the recording of that time was.
 void Touch(const std::string& unitPath, time_t when)
@@ -124,7 +122,7 @@ int main(int argc, char** argv)
         QOR_FileMan_GetEntryState(h, types[i], &s[i]);
         reserves += s[i].reserves;
     }
-    printf("first start (indexes, makes %d reserve files): %.1f ms, %d recordings indexed\n", reserves, Ms(t1 - t0),
+    printf("first start (indexes, makes %d reserve files): %.1f ms, %d recordings indexed\n", reserves, Millis(t1 - t0),
            int(h->m_fileCount));
     QOR_FileMan_DeInit(h);
 
@@ -132,7 +130,7 @@ int main(int argc, char** argv)
     h = QOR_FileMan_Init("/mnt/mmc", entries, n, 0, &shared);
     t1 = std::chrono::steady_clock::now();
     if (!h) return 1;
-    printf("start again (indexes):                         %.1f ms, %d recordings indexed\n", Ms(t1 - t0),
+    printf("start again (indexes):                         %.1f ms, %d recordings indexed\n", Millis(t1 - t0),
            int(h->m_fileCount));
     {
         // On the unit statfs is one call; the simulated card keeps what its
@@ -143,11 +141,11 @@ int main(int argc, char** argv)
         auto a = std::chrono::steady_clock::now();
         BBCardStatfsInfo("/mnt/mmc", &fs);
         auto b = std::chrono::steady_clock::now();
-        printf("  the simulated card's statfs, first after filling: %.1f ms\n", Ms(b - a));
+        printf("  the simulated card's statfs, first after filling: %.1f ms\n", Millis(b - a));
         a = std::chrono::steady_clock::now();
         BBCardStatfsInfo("/mnt/mmc", &fs);
         b = std::chrono::steady_clock::now();
-        printf("  the simulated card's statfs, again: %.1f ms (target <= 5)\n", Ms(b - a));
+        printf("  the simulated card's statfs, again: %.1f ms (target <= 5)\n", Millis(b - a));
     }
     QOR_FileMan_GetEntryState(h, 1, &s[0]);
     printf("continuous folder keeps %lld files (%d there)\n", static_cast<long long>(s[0].quota), s[0].finished);
@@ -171,8 +169,8 @@ int main(int argc, char** argv)
         }
         h->RecDone(h, 1, name, "avi", 1, 0, done);
         const auto c = std::chrono::steady_clock::now();
-        naming.push_back(Ms(b - a) * 1000);
-        completing.push_back(Ms(c - b) * 1000);
+        naming.push_back(Millis(b - a) * 1000);
+        completing.push_back(Millis(c - b) * 1000);
     }
     auto report = [](const char* what, std::vector<double> v) {
         std::sort(v.begin(), v.end());

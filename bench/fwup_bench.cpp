@@ -24,6 +24,8 @@
 
 namespace {
 
+using bbbench::Millis;
+
 using Clock = std::chrono::steady_clock;
 
 const char kName[] = "/mnt/mmc/K47-R9M_1CH_firmware_v1.05.dat";
@@ -40,11 +42,6 @@ const Target kTargets[] = {
     {FW_ENTRY_BOOT, "/dev/nandc", 4 << 20},        {FW_ENTRY_ROOTFS, "/dev/nandd", 0},
     {FW_ENTRY_BOOT0, "/sim/nand/boot0", 64 << 10}, {FW_ENTRY_ENV, "/dev/nandb", 128 << 10},
 };
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // Runs fn in a child (so that its memory is its own) and returns what it
 // wrote into the pipe.
@@ -103,7 +100,7 @@ double CopyRound(bbtest::Sandbox& box, bool durable)
         if (durable) cmd += " && sync -d '" + box.path(t.unitPath) + "'";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cp failed: %s\n", cmd.c_str());
     }
-    return Ms(Clock::now() - t0);
+    return Millis(Clock::now() - t0);
 }
 
 struct UpgradeRound {
@@ -122,7 +119,7 @@ UpgradeRound Upgrade(bbtest::Sandbox& box)
         const auto t0 = Clock::now();
         const char* failed = nullptr;
         const bool ok = FWUpgradeFileCheck() == 1 && FWUpgradeWriteImages(&failed) == 1;
-        const double ms = Ms(Clock::now() - t0);
+        const double ms = Millis(Clock::now() - t0);
         struct rusage ru;
         getrusage(RUSAGE_CHILDREN, &ru);
         char line[128];

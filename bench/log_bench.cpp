@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "battery.h"
+#include "bench_timing.h"
 #include "file_write.h"
 #include "gps.h"
 #include "gsensor.h"
@@ -39,19 +40,10 @@
 
 namespace {
 
+using bbbench::Millis;
+using bbbench::Percentile;
+
 using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const size_t i = size_t(p * double(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 // The rewrite without the driver: open synchronous, 48 KiB from offset 0, close.
 bool PlainRewrite(const std::string& hostPath, const std::vector<uint8_t>& image)
@@ -119,10 +111,10 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "the plain rewrite failed\n");
                 return 1;
             }
-            plain.push_back(Ms(Clock::now() - t0));
+            plain.push_back(Millis(Clock::now() - t0));
             t0 = Clock::now();
             log.BootLogSave(line);
-            saves.push_back(Ms(Clock::now() - t0));
+            saves.push_back(Millis(Clock::now() - t0));
             std::memcpy(image.data(), log.GetBootLogImage(), BOOT_LOG_SIZE);
         }
     }
@@ -166,7 +158,7 @@ int main(int argc, char** argv)
         userData.Enable();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         userData.Disable();
-        const double wallMs = Ms(Clock::now() - start);
+        const double wallMs = Millis(Clock::now() - start);
         userData.Destroy();
         draining = false;
         drain.join();

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_timing.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "sandbox.h"
@@ -25,12 +26,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bbbench::Millis;
 
-double Ms(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
+using Clock = std::chrono::steady_clock;
 
 // Polls `cond` every millisecond for up to `limit`; the time it became true,
 // or none.
@@ -106,7 +104,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "run %d: no stopped report\n", run);
             return 1;
         }
-        stops.push_back(Ms(t0, at));
+        stops.push_back(Millis(t0, at));
         Send(IPC_MSG_ID_TARSK_DRIVE_START);
         if (!Until([&] { return bbtest::Occurrences(log(), started) > nStarted + 1; }, std::chrono::seconds(60), &at)) {
             std::fprintf(stderr, "run %d: recording did not start again\n", run);
@@ -138,10 +136,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "run %d: the power was not cut through the recorder's stop\n%s", run, log().c_str());
             return 1;
         }
-        offs.push_back(Ms(t1, at));
-        detects.push_back(Ms(t1, dcAt));
-        offStops.push_back(Ms(dcAt, stoppedAt));
-        ends.push_back(Ms(stoppedAt, at));
+        offs.push_back(Millis(t1, at));
+        detects.push_back(Millis(t1, dcAt));
+        offStops.push_back(Millis(dcAt, stoppedAt));
+        ends.push_back(Millis(stoppedAt, at));
         int status;
         bbtest::WaitFor([&] { return waitpid(tarsk, &status, WNOHANG) == tarsk; }, std::chrono::seconds(30));
         std::printf(

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio.h"
+#include "bench_timing.h"
 #include "cmd_runner.h"
 #include "sandbox.h"
 #include "settings.h"
@@ -25,6 +26,9 @@
 #include "trace.h"
 
 namespace {
+
+using bbbench::Millis;
+using bbbench::Percentile;
 
 using Clock = std::chrono::steady_clock;
 
@@ -71,18 +75,6 @@ private:
     int fd_ = -1;
 };
 
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    size_t i = size_t(p * double(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -108,7 +100,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the bare player did not play (%d)\n", err);
             return 1;
         }
-        bare.push_back(Ms(Clock::now() - t0));
+        bare.push_back(Millis(Clock::now() - t0));
         int status = 0;
         waitpid(pid, &status, 0);
 
@@ -120,7 +112,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the queued sound did not play\n");
             return 1;
         }
-        queued.push_back(Ms(Clock::now() - t0));
+        queued.push_back(Millis(Clock::now() - t0));
         audio.WaitStopPowerOff();
     }
     BBLogSetStream(stdout);

@@ -25,11 +25,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "bench_timing.h"
 #include "rtsp_tools.h"
 #include "zevbb.h"
 #include "zevbb_host.h"
 
 namespace {
+
+using bbbench::Percentile;
 
 constexpr int kFps = 10;
 
@@ -157,13 +160,6 @@ private:
     std::atomic<int64_t> seen_{0};
     std::thread thread_;
 };
-
-double Percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 bool Measure(ZEVBB_HANDLE h, const std::string& url, int clients, bool assembled, int markers)
 {
