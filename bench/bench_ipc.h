@@ -1,5 +1,5 @@
-// What the IPC benches share: an echo of the message service in a forked
-// process, its stop, and tasks pinned to one CPU.
+// What the IPC benches share: the wait for one message, an echo of the
+// message service in a forked process, its stop, and tasks pinned to one CPU.
 #pragma once
 #include <chrono>
 #include <sched.h>
@@ -17,6 +17,18 @@ inline void SendEmpty(int type, int id)
     IPC_MSG m;
     IPCMessageFill(&m, type, id, nullptr, 0);
     IPCMessageSend(&m);
+}
+
+// Waits up to `wait` for a message of id `id` on type `type`, dropping the
+// others; one receive waits 100 ms at the most.
+inline bool AwaitMessage(int type, int id, std::chrono::milliseconds wait)
+{
+    const auto end = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < end) {
+        IPC_MSG m;
+        if (IPCMessageReceiveTimed(&m, type, 100) > 0 && m.id == id) return true;
+    }
+    return false;
 }
 
 // Answers each message on type `from` with the same message on type `to`

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bbroot.h"
+#include "bench_ipc.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
 #include "player_vp.h"
@@ -58,14 +59,10 @@ double ProcessCpu()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// A message of the player's own type.
 bool Await(int id, int timeoutMs)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < until) {
-        IPC_MSG msg;
-        if (IPCMessageReceiveTimed(&msg, IPC_MSG_TYPE_FENWIK, 100) > 0 && msg.id == id) return true;
-    }
-    return false;
+    return bbbench::AwaitMessage(IPC_MSG_TYPE_FENWIK, id, std::chrono::milliseconds(timeoutMs));
 }
 
 int PlayTwo(int layout)

@@ -35,11 +35,7 @@ constexpr double kTickUs = 10000;
 
 bool Await(int type, int id)
 {
-    IPC_MSG m;
-    const auto end = Clock::now() + std::chrono::seconds(2);
-    while (Clock::now() < end)
-        if (IPCMessageReceiveTimed(&m, type, 100) > 0 && m.id == id) return true;
-    return false;
+    return bbbench::AwaitMessage(type, id, std::chrono::seconds(2));
 }
 
 void Echo()
