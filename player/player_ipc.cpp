@@ -40,6 +40,14 @@ int32_t PayloadInt(const IPC_MSG& msg)
     return v;
 }
 
+// One message of `type` and `id` with `length` bytes of `data`: the send's result.
+int SendIpc(int type, int id, const void* data, int length)
+{
+    IPC_MSG msg;
+    IPCMessageFill(&msg, type, id, data, length);
+    return IPCMessageSend(&msg);
+}
+
 // The names of the requests in the lines, after "IPC_MSG_ID_FENWIK_".
 struct RequestName {
     int id;
@@ -302,34 +310,26 @@ void PlayerIpcDrain()
 int SendVelmoPlayerInfo(int id)
 {
     PlayerLog(3, "IPC_MSG_TYPE_VELMO : %d\n", id);
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_VELMO, id, PlayerGetInfo(), sizeof(FENWIK_INFO));
-    return IPCMessageSend(&msg);
+    return SendIpc(IPC_MSG_TYPE_VELMO, id, PlayerGetInfo(), int(sizeof(FENWIK_INFO)));
 }
 
 int SendFenwikMessage(int id)
 {
     PlayerLog(3, "IPC_MSG_TYPE_FENWIK : %d\n", id);
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_FENWIK, id, nullptr, 0);
-    return IPCMessageSend(&msg);
+    return SendIpc(IPC_MSG_TYPE_FENWIK, id, nullptr, 0);
 }
 
 int SendFenwikMessageParam(int id, int32_t value)
 {
     PlayerLog(3, "IPC_MSG_TYPE_FENWIK : %d, %d\n", id, value);
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_FENWIK, id, &value, sizeof value);
-    return IPCMessageSend(&msg);
+    return SendIpc(IPC_MSG_TYPE_FENWIK, id, &value, int(sizeof value));
 }
 
 int SendTarskMessage(int id)
 {
     PlayerLog(3, "IPC_MSG_TYPE_TARSK : %d\n", id);
-    uint8_t payload[kTarskPayload] = {0};
-    IPC_MSG msg;
-    IPCMessageFill(&msg, IPC_MSG_TYPE_TARSK, id, payload, sizeof payload);
-    return IPCMessageSend(&msg);
+    const uint8_t payload[kTarskPayload] = {0};
+    return SendIpc(IPC_MSG_TYPE_TARSK, id, payload, int(sizeof payload));
 }
 
 int SendPlayerSystemMessage(int id)
