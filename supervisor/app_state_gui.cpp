@@ -71,7 +71,6 @@ void SettingLine(const char* name, int value, int level = 1)
     AppLog(level, "app Ui msg : %s - %d\n", name, value);
 }
 
-// The picture-in-picture changes: only while recording with a rear camera.
 // The prompt that plays stopped and no other let play while a screen of
 // the GUI is open.
 void PromptsHeld()
@@ -87,6 +86,7 @@ void ScreenOpened(int led)
     AppWifiOnOff(0, 0, 0);
 }
 
+// The picture-in-picture changes: only while recording with a rear camera.
 bool PipChangeAllowed()
 {
     const int rear = DeviceDrvGetRearCamCount();
