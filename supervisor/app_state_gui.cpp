@@ -513,8 +513,9 @@ int AppUiBrightnessTest(SYSTEM_MSG* msg, AppPowerCommand*)
 }
 
 // Requests the state machine only logs, each with its line (of the first
-// parameter, or of the screen's automatic switch-off); 465 also plays its
-// prompt.
+// parameter, or of the screen's automatic switch-off), and some then pass
+// another request on: the mode changes stand for the ignition, a finished
+// calibration for the record start. 465 also plays its prompt.
 int AppUiGuiLogOnly(SYSTEM_MSG* msg, AppPowerCommand*)
 {
     struct LogOnly {
@@ -522,26 +523,35 @@ int AppUiGuiLogOnly(SYSTEM_MSG* msg, AppPowerCommand*)
         int level;
         const char* line;
         bool autoLcdOff;
+        int next;  // 0: none
     };
     static const LogOnly kLines[] = {
-        {APP_MSG_ID_UI_TEMP_LCD_OFF_LCD_ON_SKIP, 1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF_LCD_ON_SKIP\n", false},
-        {APP_MSG_ID_UI_TEMP_LCD_OFF_NOTI, 1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF_NOTI(noti-type:%d)\n", false},
-        {APP_MSG_ID_UI_TEMP_POWER_ON, 1, "app Ui msg : APP_MSG_ID_UI_TEMP_POWER_ON\n", false},
+        {APP_MSG_ID_UI_TEMP_LCD_OFF_LCD_ON_SKIP, 1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF_LCD_ON_SKIP\n", false, 0},
+        {APP_MSG_ID_UI_TEMP_LCD_OFF_NOTI, 1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF_NOTI(noti-type:%d)\n", false, 0},
+        {APP_MSG_ID_UI_TEMP_POWER_ON, 1, "app Ui msg : APP_MSG_ID_UI_TEMP_POWER_ON\n", false, 0},
         {APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE, 1,
-         "app Ui msg : APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE(autoLcdOff:%d)\n", true},
+         "app Ui msg : APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_ENABLE(autoLcdOff:%d)\n", true, 0},
         {APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE, 1,
-         "app Ui msg : APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE(autoLcdOff:%d)\n", true},
-        {APP_MSG_ID_UI_LIVE_ON_TEST, 1, "app Ui msg : APP_MSG_ID_UI_LIVE_ON_TEST\n", false},
-        {APP_MSG_ID_UI_LIVE_OFF_TEST, 1, "app Ui msg : APP_MSG_ID_UI_LIVE_OFF_TEST\n", false},
-        {APP_MSG_ID_UI_LDWS_ANGLE_TEST, 1, "app Ui msg : APP_MSG_ID_UI_LDWS_ANGLE_TEST(angle:%x)\n", false},
-        {APP_MSG_ID_UI_GPS_COLD_START, 1, "app Ui msg : APP_MSG_ID_UI_GPS_COLD_START\n", false},
-        {APP_MSG_ID_UI_CLOCK_AUDIO_NOTI, 0, "app Ui msg : APP_MSG_ID_UI_CLOCK_AUDIO_NOTI. clock:%d\n", false},
-        {APP_MSG_ID_UI_AI_EVENT_TEST_NOTI, 0, "app Ui msg : APP_MSG_ID_UI_AI_EVENT_TEST_NOTI\n", false},
-        {APP_MSG_ID_UI_DRIVE_TIME_AUDIO_NOTI, 0, "app Ui msg : APP_MSG_ID_UI_DRIVE_TIME_AUDIO_NOTI. hour:%d\n", false},
+         "app Ui msg : APP_MSG_ID_UI_TEMP_AUTO_LCD_OFF_DISABLE(autoLcdOff:%d)\n", true, 0},
+        {APP_MSG_ID_UI_LIVE_ON_TEST, 1, "app Ui msg : APP_MSG_ID_UI_LIVE_ON_TEST\n", false, 0},
+        {APP_MSG_ID_UI_LIVE_OFF_TEST, 1, "app Ui msg : APP_MSG_ID_UI_LIVE_OFF_TEST\n", false, 0},
+        {APP_MSG_ID_UI_LDWS_ANGLE_TEST, 1, "app Ui msg : APP_MSG_ID_UI_LDWS_ANGLE_TEST(angle:%x)\n", false, 0},
+        {APP_MSG_ID_UI_GPS_COLD_START, 1, "app Ui msg : APP_MSG_ID_UI_GPS_COLD_START\n", false, 0},
+        {APP_MSG_ID_UI_CLOCK_AUDIO_NOTI, 0, "app Ui msg : APP_MSG_ID_UI_CLOCK_AUDIO_NOTI. clock:%d\n", false, 0},
+        {APP_MSG_ID_UI_AI_EVENT_TEST_NOTI, 0, "app Ui msg : APP_MSG_ID_UI_AI_EVENT_TEST_NOTI\n", false, 0},
+        {APP_MSG_ID_UI_DRIVE_TIME_AUDIO_NOTI, 0, "app Ui msg : APP_MSG_ID_UI_DRIVE_TIME_AUDIO_NOTI. hour:%d\n", false,
+         0},
+        {APP_MSG_ID_UI_GOTO_DRIVE_BY_GUI, 1, "app Ui msg : APP_MSG_ID_UI_GOTO_DRIVE_BY_GUI\n", false,
+         APP_MSG_ID_UI_BATTERY_ACC_IN},
+        {APP_MSG_ID_UI_GOTO_PARK_BY_GUI, 1, "app Ui msg : APP_MSG_ID_UI_GOTO_PARK_BY_GUI\n", false,
+         APP_MSG_ID_UI_BATTERY_ACC_OUT},
+        {APP_MSG_ID_UI_CALIBRATION_DONE_RECORD_START, 0, "app Ui msg : APP_MSG_ID_UI_CALIBRATION_DONE_RECORD_START\n",
+         false, APP_MSG_ID_UI_RECORD_START_BY_GUI},
     };
     for (const LogOnly& l : kLines) {
         if (l.id != msg->id) continue;
         AppLog(l.level, l.line, l.autoLcdOff ? int(g_tarskInfo.autoLcdOff) : msg->param1);
+        if (l.next) AppSendUiMsg(l.next);
         return APP_UI_CONTINUE;
     }
     AppLog(0, "app Ui msg : APP_MSG_ID_UI_BAT_CUT_VOLT_UNLIMIT_NOTI\n");

@@ -188,13 +188,6 @@ int AppUiDriveStart(SYSTEM_MSG* msg, AppPowerCommand* out)
                         "[ERROR] Already drive record is started. drive record start reqeust is cancel.\n");
 }
 
-int AppUiGotoDriveByGui(SYSTEM_MSG* msg, AppPowerCommand* out)
-{
-    AppLog(1, "app Ui msg : APP_MSG_ID_UI_GOTO_DRIVE_BY_GUI\n");
-    AppSendUiMsg(APP_MSG_ID_UI_BATTERY_ACC_IN);
-    return APP_UI_CONTINUE;
-}
-
 int AppUiDriveStop(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_DRIVE_STOP\n");
@@ -207,13 +200,6 @@ int AppUiParkStart(SYSTEM_MSG* msg, AppPowerCommand* out)
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_PARK_START(param:%d)\n", msg->param1);
     return StartRequest(msg, false, APP_MSG_ID_UI_PARK_START_AUTO,
                         "[ERROR] Already park record is started. park record start reqeust is cancel.\n");
-}
-
-int AppUiGotoParkByGui(SYSTEM_MSG* msg, AppPowerCommand* out)
-{
-    AppLog(1, "app Ui msg : APP_MSG_ID_UI_GOTO_PARK_BY_GUI\n");
-    AppSendUiMsg(APP_MSG_ID_UI_BATTERY_ACC_OUT);
-    return APP_UI_CONTINUE;
 }
 
 int AppUiParkNotice(SYSTEM_MSG* msg, AppPowerCommand* out)
@@ -242,13 +228,6 @@ int AppUi1chRecordCheckPopup(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     MarkRecording();
     AppRecordStart(0, 0);
-    return APP_UI_CONTINUE;
-}
-
-int AppUiCalibrationDoneRecordStart(SYSTEM_MSG* msg, AppPowerCommand* out)
-{
-    AppLog(0, "app Ui msg : APP_MSG_ID_UI_CALIBRATION_DONE_RECORD_START\n");
-    AppSendUiMsg(APP_MSG_ID_UI_RECORD_START_BY_GUI);
     return APP_UI_CONTINUE;
 }
 
