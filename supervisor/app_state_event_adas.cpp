@@ -85,27 +85,22 @@ const Warning* ByKind(int kind)
     return kind >= 1 && kind <= kWarningCount ? &kWarnings[kind - 1] : nullptr;
 }
 
+// The warning each start id begins; the lane warning has one for each side.
+const struct {
+    int id;
+    int kind;
+} kStartIds[] = {
+    {APP_MSG_ID_UI_LDWS_LEFT, APP_ADAS_LDWS},     {APP_MSG_ID_UI_LDWS_RIGHT, APP_ADAS_LDWS},
+    {APP_MSG_ID_UI_FCWS, APP_ADAS_FCWS},          {APP_MSG_ID_UI_STOP_GO, APP_ADAS_STOP_GO},
+    {APP_MSG_ID_UI_ADAS_ALARM4, APP_ADAS_SIGNAL}, {APP_MSG_ID_UI_RCWS, APP_ADAS_RCWS},
+    {APP_MSG_ID_UI_PCWS, APP_ADAS_PCWS},          {APP_MSG_ID_UI_PCWS_REAR, APP_ADAS_PCWS_REAR},
+};
+
 const Warning* ByStartId(int id)
 {
-    switch (id) {
-        case APP_MSG_ID_UI_LDWS_LEFT:
-        case APP_MSG_ID_UI_LDWS_RIGHT:
-            return ByKind(APP_ADAS_LDWS);
-        case APP_MSG_ID_UI_FCWS:
-            return ByKind(APP_ADAS_FCWS);
-        case APP_MSG_ID_UI_STOP_GO:
-            return ByKind(APP_ADAS_STOP_GO);
-        case APP_MSG_ID_UI_ADAS_ALARM4:
-            return ByKind(APP_ADAS_SIGNAL);
-        case APP_MSG_ID_UI_RCWS:
-            return ByKind(APP_ADAS_RCWS);
-        case APP_MSG_ID_UI_PCWS:
-            return ByKind(APP_ADAS_PCWS);
-        case APP_MSG_ID_UI_PCWS_REAR:
-            return ByKind(APP_ADAS_PCWS_REAR);
-        default:
-            return nullptr;
-    }
+    for (const auto& s : kStartIds)
+        if (s.id == id) return ByKind(s.kind);
+    return nullptr;
 }
 
 // The warning whose `field` (its end id or end timer) is `value`.
