@@ -27,7 +27,6 @@ namespace {
 constexpr const char* kDefaultBinPath = "/mnt/blackbox/bin/";
 constexpr const char* kGpsPort = "/dev/ttyS4";
 constexpr int kCommandSize = 128;
-constexpr int kMaxChildren = 8;
 
 std::mutex g_processLock;           // bin path and mode flags
 char g_binPath[APP_BIN_PATH_SIZE];  // as the unit names it
@@ -42,7 +41,7 @@ struct Child {
     std::atomic<pid_t> pid{0};
 };
 std::mutex g_childLock;
-Child g_children[kMaxChildren];
+Child g_children[kAppMaxChildren];
 
 // "a/./b/../c" -> "a/c" for an absolute path; repeated slashes folded.
 std::string NormalPath(const std::string& path)

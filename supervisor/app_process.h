@@ -51,6 +51,8 @@ void AppReleaseServices(void);
 // Children started by the launchers: reaps those that ended (called on
 // SIGCHLD; never waits). Returns how many were reaped.
 int AppReapChildren(void);
+// The most children the launchers remember at once.
+constexpr int kAppMaxChildren = 8;
 // The remembered children that may still run, for the fatal-signal handler:
 // fills up to `max` pids, async-signal-safe.
 int AppChildPids(pid_t* pids, int max);

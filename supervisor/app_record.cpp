@@ -45,8 +45,6 @@ constexpr int kLedStatusDrive = 5;
 constexpr int kLedStatusPark = 6;
 constexpr int kLedStatusRemoteStop = 21;
 constexpr int kUserDataRate = 20;
-constexpr int kTransferRetryMs = 10000;
-constexpr int kCo2StartMs = 1000;
 constexpr int kSleepParkTimeoutMs = 80000;
 constexpr int kAutoWakeupParkTimeoutMs = 10000;
 
@@ -296,7 +294,7 @@ int AppRecordStart(int startType, int mute)
         AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_START);
     else
         AppQuontaCommand(IsDrive() ? IPC_MSG_ID_QUONTA_ENCODING_DRIVE_START : IPC_MSG_ID_QUONTA_ENCODING_PARK_START);
-    if (IsDrive()) StartTimer(APP_TIMER_ID_CO2_START_TIMEOUT, kCo2StartMs);
+    if (IsDrive()) StartTimer(APP_TIMER_ID_CO2_START_TIMEOUT, kAppCo2StartMs);
     AppLog(0, "AppRecordStart end.\n");
     return 1;
 }

@@ -62,6 +62,9 @@ enum AppStopType : int32_t {
 int AppSettingBackupLoad(void);
 int AppSettingApply(void);
 
+// The wait from a DRIVE record start to the CO2 sensor's first reading.
+constexpr int kAppCo2StartMs = 1000;
+
 // Record mode and recorder process.
 int AppRecordModeSetup(int reload);
 int AppQuontaRunCheck(void);

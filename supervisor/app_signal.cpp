@@ -30,7 +30,6 @@ namespace {
 // thread ends the process itself (a wait that never ends must not keep the
 // unit's programs alive).
 constexpr int kStopDeadlineSeconds = 60;
-constexpr int kMaxChildren = 8;
 
 std::atomic<int> g_stopSignal{0};
 std::atomic<bool> g_servicesReleased{false};
@@ -103,8 +102,8 @@ void PrintEndBanner()
 [[noreturn]] void ForceEnd(int sig)
 {
     std::printf("Tarsk stop(%d) did not finish in %d s, ending now\n", sig, kStopDeadlineSeconds);
-    pid_t pids[kMaxChildren];
-    int n = AppChildPids(pids, kMaxChildren);
+    pid_t pids[kAppMaxChildren];
+    int n = AppChildPids(pids, kAppMaxChildren);
     for (int i = 0; i < n; ++i) kill(pids[i], SIGKILL);
     RemoveQueues();
     PrintEndBanner();
@@ -189,8 +188,8 @@ void AppSignalHandler(int sig)
         BBSignalWrite(")..\n");
     }
     API_PrintCallStack();
-    pid_t pids[kMaxChildren];
-    int n = AppChildPids(pids, kMaxChildren);
+    pid_t pids[kAppMaxChildren];
+    int n = AppChildPids(pids, kAppMaxChildren);
     for (int i = 0; i < n; ++i) kill(pids[i], SIGTERM);
     BBSignalWrite("----------------------------------------\n");
     BBSignalWrite("          app stoppped in handler       \n");

@@ -52,7 +52,6 @@ constexpr int kErrorAnnounceMs = 20000;
 constexpr int kFormatAnnounceMs = 30000;
 constexpr int kSleepTypeAcc = 2;  // woken by ignition on
 constexpr int kFreeKeepPercent = 90;
-constexpr int kSdStatusError = 2;
 
 const char kCardRoot[] = "/mnt/mmc";
 const char kSecondCardRoot[] = "/mnt/mmc1";
@@ -591,7 +590,7 @@ int AppUiNonFormatFreePopup(SYSTEM_MSG* msg, AppPowerCommand* out)
         AppSendUiMsgParam(APP_MSG_ID_UI_SD_FORMAT_BY_GUI, 0);
         return APP_UI_CONTINUE;
     }
-    if (CSDcard* sd = Card()) sd->SetSDStatus(0, kSdStatusError);
+    if (CSDcard* sd = Card()) sd->SetSDStatus(0, SD_STATUS_ERROR);
     sleep(1);
     return AppUiReset(out, 0);
 }

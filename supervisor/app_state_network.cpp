@@ -32,7 +32,6 @@ namespace {
 
 
 constexpr int kHttpNotifyMs = 41000;
-constexpr int kTransferRetryMs = 10000;
 constexpr int kLedRemoteStop = 21;
 constexpr int kResetRemote = 12;
 constexpr size_t kPathShown = 127;

@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kLedStatusFrontError = 30;
 constexpr int kEventMotionRequest = 2;
-constexpr int kCo2StartMs = 1000;
 
 // Record-off reasons.
 constexpr int kOffDcOut = 1;
@@ -218,7 +217,7 @@ int AppUiBatteryAccIn(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     if (AppIsRecording()) {
         LiveDisplayStart();
-        StartTimer(APP_TIMER_ID_CO2_START_TIMEOUT, kCo2StartMs);
+        StartTimer(APP_TIMER_ID_CO2_START_TIMEOUT, kAppCo2StartMs);
         SetRecordOffReason(kOffAccOn);
         AppLogDriverBootPush(0, BOOT_LOG_PARK_TO_DRIVE, 0);
         AppRecordStop(1, 0, 0, APP_STOP_ACC_ON);

@@ -37,7 +37,6 @@ constexpr int kEncoderErrorReportBase = 8192;
 constexpr int kSleepWakeShock = 3;
 constexpr int kSleepWakeMotion = 4;
 constexpr int kSleepWakeLowTemp = 8;
-constexpr int kSdStatusError = 2;
 
 // Recording marked at once on a start request: the snapshot state stays.
 void MarkRecording()
@@ -501,7 +500,7 @@ int AppUiEncodingErrorReport(SYSTEM_MSG* msg, AppPowerCommand* out)
     AppKillRecordSupervision();
     g_app.encoderErrorCode = code + kEncoderErrorReportBase;
     AppClearRecordState();
-    if (CSDcard* sd = g_driverRefs.sdcard) sd->SetSDStatus(0, kSdStatusError);
+    if (CSDcard* sd = g_driverRefs.sdcard) sd->SetSDStatus(0, SD_STATUS_ERROR);
     AppLogSetProtect(1);
     if (g_app.encoderTestMode <= 0) return AppUiReset(out, 8);
     IgnoredInTestMode(Format(" Encoder Error is occurred(%x). system reset.\n", code));

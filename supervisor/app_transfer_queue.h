@@ -10,6 +10,9 @@
 
 #define TRANSFER_QUEUE_MAX 30
 
+// The wait before a failed or waiting transfer is tried again.
+constexpr int kTransferRetryMs = 10000;
+
 // One waiting file. The first 128 bytes go to the transfer service as the
 // file name.
 typedef struct TransferEntry {
