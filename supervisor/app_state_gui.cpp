@@ -55,11 +55,6 @@ bool RecorderRecording()
     return AppQuontaInfoCopy().recordStatus > 0;
 }
 
-void LiveDisplay(int on)
-{
-    AppQuontaCommand(on ? IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START : IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
-}
-
 void PostRecordStart()
 {
     AppSendUiMsg(AppIsDriveMode() ? APP_MSG_ID_UI_DRIVE_START : APP_MSG_ID_UI_PARK_START);
@@ -459,19 +454,19 @@ int AppUiLcd(SYSTEM_MSG* msg, AppPowerCommand*)
     switch (msg->id) {
         case APP_MSG_ID_UI_LCD_OFF:
             AppLcdSetOn(0);
-            LiveDisplay(0);
+            AppLiveDisplay(0);
             break;
         case APP_MSG_ID_UI_LCD_ON:
             if (CLcd* lcd = g_driverRefs.lcd; lcd && lcd->IsPresent()) {
-                LiveDisplay(1);
+                AppLiveDisplay(1);
                 lcd->LcdOn();
             }
             break;
         case APP_MSG_ID_UI_SCREENSAVER_OFF:
-            LiveDisplay(1);
+            AppLiveDisplay(1);
             break;
         default:
-            LiveDisplay(0);
+            AppLiveDisplay(0);
             break;
     }
     return APP_UI_CONTINUE;
@@ -489,7 +484,7 @@ int AppUiTempLcdOff(SYSTEM_MSG*, AppPowerCommand*)
     AppLog(1, "app Ui msg : APP_MSG_ID_UI_TEMP_LCD_OFF(lcdOn:%d)\n", g_tarskInfo.lcdOn);
     if (g_tarskInfo.lcdOn == 0) {
         AppLcdSetOn(0);
-        LiveDisplay(0);
+        AppLiveDisplay(0);
     }
     return APP_UI_CONTINUE;
 }

@@ -246,8 +246,7 @@ int AppUiFrontLiveOff(SYSTEM_MSG* msg, AppPowerCommand* out)
 
 int AppUiRecordPreview(SYSTEM_MSG* msg, AppPowerCommand* out)
 {
-    AppQuontaCommand(msg->id == APP_MSG_ID_UI_RECORD_PREVIEW_ON ? IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_START
-                                                                : IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
+    AppLiveDisplay(msg->id == APP_MSG_ID_UI_RECORD_PREVIEW_ON);
     return APP_UI_CONTINUE;
 }
 
