@@ -99,19 +99,7 @@ bool IsDirectory(const std::string& dir, const dirent* e)
     return ::stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Reads up to `length` bytes from the file's current position; the count read.
-size_t ReadFull(int fd, uint8_t* buf, size_t length)
-{
-    size_t got = 0;
-    while (got < length) {
-        const ssize_t n = ::read(fd, buf + got, length - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    return got;
-}
-
+// Reads up to `length` bytes at offset `at`; the count read.
 size_t PreadFull(int fd, uint8_t* buf, size_t length, off_t at)
 {
     size_t got = 0;
@@ -309,7 +297,7 @@ int FWUpgradeFileAnalyze(const char* path)
         return 0;
     }
     errno = 0;
-    if (ReadFull(fd, buf, size_t(size)) < size_t(size)) {
+    if (PreadFull(fd, buf, size_t(size), 0) < size_t(size)) {
         FWUpgradeLog(-1, "FWUpgradeFileAnalyze read fail:%s, error:%d\n", path, errno);
         std::free(buf);
         ::close(fd);
