@@ -2,7 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "device_records.h"
 #include "ipc_msg.h"
@@ -10,6 +13,14 @@
 // How long one receive waits before the thread looks at its run flag again,
 // so that the teardown never waits for a message that does not come.
 #define APP_IPC_RECEIVE_WAIT_MS 200
+
+// A text field of a record as a string: up to its terminator, or the whole
+// field when it is full.
+template <size_t N>
+std::string AppFieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
 
 // Thread entry (pthread form): runs while AppIpcThreadRunning() is set.
 void* AppIpcInterfaceThread(void* arg);

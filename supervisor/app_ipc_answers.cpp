@@ -38,13 +38,6 @@ void Take(const IPC_MSG* msg, T* out)
     std::memcpy(out, msg->payload, size_t(n));
 }
 
-// A text field of a record as a terminated string (the field may be full).
-template <size_t N>
-std::string Text(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
 template <size_t N>
 void Put(char (&field)[N], const std::string& text)
 {
@@ -149,8 +142,8 @@ void AppBuildDeviceInformation(DEVICE_INFORMATION* d)
     char mac[32];
     AppWifiGetMacAddress(mac, sizeof mac, interfaceName);
     Put(d->macaddress, mac);
-    Put(d->ssid, Text(net.ssid));
-    Put(d->netpasswd, Text(net.pw));
+    Put(d->ssid, AppFieldText(net.ssid));
+    Put(d->netpasswd, AppFieldText(net.pw));
 }
 
 void AppIpcGetInformation(void)
@@ -160,9 +153,9 @@ void AppIpcGetInformation(void)
     AppLog(-1,
            "Get Information - name:%s, company:%s, model:%s, version:%s, osversion:%s, protocol:%s, vchannels:%s, "
            "mac:%s, ssid:%s\n",
-           Text(d.name).c_str(), Text(d.company).c_str(), Text(d.model).c_str(), Text(d.version).c_str(),
-           Text(d.osversion).c_str(), Text(d.protocol).c_str(), Text(d.vchannels).c_str(), Text(d.macaddress).c_str(),
-           Text(d.ssid).c_str());
+           AppFieldText(d.name).c_str(), AppFieldText(d.company).c_str(), AppFieldText(d.model).c_str(),
+           AppFieldText(d.version).c_str(), AppFieldText(d.osversion).c_str(), AppFieldText(d.protocol).c_str(),
+           AppFieldText(d.vchannels).c_str(), AppFieldText(d.macaddress).c_str(), AppFieldText(d.ssid).c_str());
     Answer(IPC_MSG_ID_HTTPD_INFORMATION, int(sizeof d), &d);
 }
 
@@ -190,7 +183,7 @@ void AppIpcSetInformation(const IPC_MSG* msg)
         AppLog(-1, "No time info!\n");
         return;
     }
-    const std::string text = Text(d.time);
+    const std::string text = AppFieldText(d.time);
     int y = 0, mo = 0, day = 0, h = 0, mi = 0, s = 0;
     std::sscanf(text.c_str(), "%04d%02d%02d%02d%02d%02d", &y, &mo, &day, &h, &mi, &s);
     AppLog(0, "time from phone : %04d-%02d-%02d %02d:%02d:%02d\n", y, mo, day, h, mi, s);
@@ -220,7 +213,7 @@ void AppBuildDeviceStatus(DEVICE_STATUS* d)
     d->rearcam = DeviceDrvGetRearCamCount();
     {
         std::lock_guard<std::mutex> lock(AppNetworkInfoLock());
-        Put(d->ssid, Text(g_netConfig.ssid));
+        Put(d->ssid, AppFieldText(g_netConfig.ssid));
     }
     d->drivemode = t.recordMode != 0 ? 1 : 0;
 }

@@ -339,12 +339,6 @@ std::string PayloadText(const IPC_MSG* msg)
     return std::string(p, strnlen(p, size_t(Length(msg))));
 }
 
-template <size_t N>
-std::string Field(const char (&f)[N])
-{
-    return std::string(f, strnlen(f, N));
-}
-
 // ---------------------------------------------------------------- payload checks
 //
 // A handler reads only a payload it can read whole, with its value in the
@@ -570,11 +564,11 @@ void NetworkInfo(const IPC_MSG* msg)
 {
     const NETWORK_INFO n = TakeNetworkInfo(msg);
     // Never the pass phrase.
-    AppLog(0, "NETWORK_INFO ip:%s, port:%d, mount:%s, ssid:%s\n", Field(n.streamIp).c_str(), n.streamPort,
-           Field(n.mountName).c_str(), Field(n.ssid).c_str());
+    AppLog(0, "NETWORK_INFO ip:%s, port:%d, mount:%s, ssid:%s\n", AppFieldText(n.streamIp).c_str(), n.streamPort,
+           AppFieldText(n.mountName).c_str(), AppFieldText(n.ssid).c_str());
     AppQuontaStreamInfo();
     // NET_CONFIG keeps its texts terminated: a full 48-character field is cut to 47.
-    const std::string ssid = Field(n.ssid), pw = Field(n.wpaPsk);
+    const std::string ssid = AppFieldText(n.ssid), pw = AppFieldText(n.wpaPsk);
     std::lock_guard<std::mutex> lock(AppNetworkInfoLock());
     std::memset(&g_netConfig, 0, sizeof g_netConfig);
     std::memcpy(g_netConfig.ssid, ssid.data(), std::min(ssid.size(), sizeof g_netConfig.ssid - 1));
@@ -584,14 +578,14 @@ void NetworkInfo(const IPC_MSG* msg)
 void StreamInfo(const IPC_MSG* msg)
 {
     const NETWORK_INFO n = TakeNetworkInfo(msg);
-    AppLog(0, "STREAM_INFO ip:%s, port:%d, mount:%s, channel:%d, %dx%d\n", Field(n.streamIp).c_str(), n.streamPort,
-           Field(n.mountName).c_str(), n.videoChannel, n.width, n.height);
+    AppLog(0, "STREAM_INFO ip:%s, port:%d, mount:%s, channel:%d, %dx%d\n", AppFieldText(n.streamIp).c_str(),
+           n.streamPort, AppFieldText(n.mountName).c_str(), n.videoChannel, n.width, n.height);
 }
 
 void LiveviewStart(const IPC_MSG* msg)
 {
     const NETWORK_INFO n = TakeNetworkInfo(msg);
-    AppLog(0, "LIVEVIEW ip:%s, port:%d, audio:%d\n", Field(n.streamIp).c_str(), n.streamPort, n.audio);
+    AppLog(0, "LIVEVIEW ip:%s, port:%d, audio:%d\n", AppFieldText(n.streamIp).c_str(), n.streamPort, n.audio);
     AppSendUiMsg(APP_MSG_ID_UI_NETWORK_LIVE_START);
     AppQuontaCommand(IPC_MSG_ID_QUONTA_ENCODING_BITRATE_MODE_ON);
 }
@@ -615,8 +609,8 @@ void VodStart(const IPC_MSG* msg)
 {
     const NETWORK_INFO n = TakeNetworkInfo(msg);
     AppLog(0, "VOD ip:%s, port:%d, encoder:%s, %dx%d, bitrate:%d, fps:%d, path:%s, file:%s\n",
-           Field(n.streamIp).c_str(), n.streamPort, Field(n.encoder).c_str(), n.width, n.height, n.bitrate, n.frameRate,
-           Field(n.folder).c_str(), Field(n.fileName).c_str());
+           AppFieldText(n.streamIp).c_str(), n.streamPort, AppFieldText(n.encoder).c_str(), n.width, n.height,
+           n.bitrate, n.frameRate, AppFieldText(n.folder).c_str(), AppFieldText(n.fileName).c_str());
     AppSendUiMsg(APP_MSG_ID_UI_NETWORK_VOD_START);
 }
 
