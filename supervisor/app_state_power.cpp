@@ -104,6 +104,14 @@ void LiveDisplayStart()
     }
 }
 
+// The CO2 sensor's start and cycle timers stopped, its time-out cleared.
+void Co2Stop()
+{
+    KillTimer(APP_TIMER_ID_CO2_START_TIMEOUT);
+    KillTimer(APP_TIMER_ID_CO2_CYCLE_TIMEOUT);
+    g_app.co2Sensor_time_out = 0;
+}
+
 void PlayAndWait(int sound)
 {
     AppPlayPrompt(sound, 0);
@@ -205,9 +213,7 @@ int AppUiBatteryAccIn(SYSTEM_MSG* msg, AppPowerCommand* out)
     AppGpsSetPower(1, 2, 0);
     g_app.gpsAnnounced = 0;
     g_app.co2Announced = 0;
-    KillTimer(APP_TIMER_ID_CO2_START_TIMEOUT);
-    KillTimer(APP_TIMER_ID_CO2_CYCLE_TIMEOUT);
-    g_app.co2Sensor_time_out = 0;
+    Co2Stop();
     g_app.gpsTimeSynced = 0;
     KillTimer(APP_TIMER_ID_MOTION_WAIT_TIMEOUT);
     AppParkTimeOutSet(0);
@@ -251,9 +257,7 @@ int AppUiBatteryAccOut(SYSTEM_MSG* msg, AppPowerCommand* out)
         SetRecordOffReason(kOffParkDisabled);
         return QuickOff(1, g_tarskInfo.recordStatus, APP_STOP_ACC_POWER_OFF, out);
     }
-    KillTimer(APP_TIMER_ID_CO2_START_TIMEOUT);
-    KillTimer(APP_TIMER_ID_CO2_CYCLE_TIMEOUT);
-    g_app.co2Sensor_time_out = 0;
+    Co2Stop();
     g_tarskInfo.parkChangeRequest = 1;
     if (g_app.lowVoltageProtect) {
         AppBatterySetLowVoltageEvent(0);
