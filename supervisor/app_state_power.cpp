@@ -104,6 +104,18 @@ void LiveDisplayStart()
     }
 }
 
+// A power-off protection's event armed for PARK, unless its switch file on
+// the card keeps the protection off (`disabled`).
+void ProtectionForPark(int32_t disabled, void (*setEvent)(int on), const char* name)
+{
+    if (disabled) {
+        setEvent(0);
+        AppLog(-1, "***** %s Protected:%d *****\n", name, disabled);
+    } else {
+        setEvent(1);
+    }
+}
+
 // The CO2 sensor's start and cycle timers stopped, its time-out cleared.
 void Co2Stop()
 {
@@ -259,18 +271,8 @@ int AppUiBatteryAccOut(SYSTEM_MSG* msg, AppPowerCommand* out)
     }
     Co2Stop();
     g_tarskInfo.parkChangeRequest = 1;
-    if (g_app.lowVoltageProtect) {
-        AppBatterySetLowVoltageEvent(0);
-        AppLog(-1, "***** Low Voltage Protected:%d *****\n", g_app.lowVoltageProtect);
-    } else {
-        AppBatterySetLowVoltageEvent(1);
-    }
-    if (g_app.highTempProtect) {
-        AppTempSetHighTempEvent(0);
-        AppLog(-1, "***** High Temp Protected:%d *****\n", g_app.highTempProtect);
-    } else {
-        AppTempSetHighTempEvent(1);
-    }
+    ProtectionForPark(g_app.lowVoltageProtect, AppBatterySetLowVoltageEvent, "Low Voltage");
+    ProtectionForPark(g_app.highTempProtect, AppTempSetHighTempEvent, "High Temp");
     AppGpsSetPower(0, 3, 0);
     AppParkTimeOutSet(1);
     if (FirstCardWriteProtected()) {
