@@ -139,14 +139,19 @@ void CTemp::Event(int id, const char* target)
     AppSendUiMsg(id);
 }
 
+void CTemp::ClearTimers()
+{
+    powerTimer_ = 0;
+    lcdTimer_ = 0;
+    coolTimer_ = 0;
+}
+
 void CTemp::Protect(int reading)
 {
     const int poll = pollInterval_;
     if (resetRequest_.exchange(0)) {
         DrvDebug(-1, "Reset TEMP step\n");
-        powerTimer_ = 0;
-        lcdTimer_ = 0;
-        coolTimer_ = 0;
+        ClearTimers();
         if (step_.load() == TEMP_STEP_POWER_OFF) step_ = TEMP_STEP_OVERHEAT;
     }
     const int t = temperature_.load();
@@ -177,9 +182,7 @@ void CTemp::Protect(int reading)
                 Event(APP_MSG_ID_UI_TEMP_POWER_OFF, "TEMP_STEP_POWER_OFF");
                 step_ = TEMP_STEP_POWER_OFF;
             }
-            powerTimer_ = 0;
-            lcdTimer_ = 0;
-            coolTimer_ = 0;
+            ClearTimers();
         }
     } else if (lcdOff > 0 && t > lcdOff) {
         powerTimer_ = 0;
@@ -189,9 +192,7 @@ void CTemp::Protect(int reading)
         } else {
             if (event && step == TEMP_STEP_NORMAL) Event(APP_MSG_ID_UI_TEMP_LCD_OFF, "TEMP_STEP_LCD_OFF");
             step_ = TEMP_STEP_LCD_OFF;
-            powerTimer_ = 0;
-            lcdTimer_ = 0;
-            coolTimer_ = 0;
+            ClearTimers();
         }
     } else if (lcdOn > 0 && t < lcdOn) {
         powerTimer_ = 0;
@@ -203,15 +204,11 @@ void CTemp::Protect(int reading)
         } else {
             if (event) Event(APP_MSG_ID_UI_TEMP_CLEAR, "TEMP_STEP_NORMAL");
             step_ = TEMP_STEP_NORMAL;
-            powerTimer_ = 0;
-            lcdTimer_ = 0;
-            coolTimer_ = 0;
+            ClearTimers();
         }
     } else {
         // Between the screen-on and screen-off levels the step holds.
-        powerTimer_ = 0;
-        lcdTimer_ = 0;
-        coolTimer_ = 0;
+        ClearTimers();
     }
     DrvDebug(3, "event:%d, valid:%d, (adc = %d, %dmV, %d C) %d %d %d %d %d %d\n", event_.load(), valid_.load(), reading,
              0, temperature_.load(), coolTimer_, lcdTimer_, 0, 0, powerTimer_, step_.load());

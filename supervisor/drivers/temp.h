@@ -68,6 +68,9 @@ private:
     void ThreadBody();
     void Sample(int reading);
     void Protect(int reading);
+    // The protection's three timers (over the power-off level, over the
+    // screen-off level, cooled below the screen-on level) start again.
+    void ClearTimers();
     void Event(int id, const char* target);
     void Banner(int level, char rule, bool red, const char* fmt, ...) __attribute__((format(printf, 5, 6)));
 
