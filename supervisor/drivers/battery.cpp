@@ -29,6 +29,18 @@ constexpr int kMonitorPollMs = 50;
 constexpr int kMonitorShownMs = 60000;
 
 
+// The first line of a sysfs file (at most 127 characters, its line end
+// kept): false when the file cannot be opened or holds nothing.
+bool ReadFirstLine(const char* unitPath, char (&line)[128])
+{
+    line[0] = '\0';
+    FILE* f = std::fopen(BBPath(unitPath).c_str(), "rb");
+    if (!f) return false;
+    char* got = std::fgets(line, sizeof line, f);
+    std::fclose(f);
+    return got != nullptr;
+}
+
 // One line of a sysfs value file: atoi of it, 0 when it cannot be read.
 int ReadValueFile(const char* unitPath, char* text, int size)
 {
@@ -38,12 +50,8 @@ int ReadValueFile(const char* unitPath, char* text, int size)
         size = sizeof local;
     }
     text[0] = '\0';
-    FILE* f = std::fopen(BBPath(unitPath).c_str(), "rb");
-    if (!f) return 0;
-    char line[128] = {};
-    char* got = std::fgets(line, sizeof line, f);
-    std::fclose(f);
-    if (!got) return 0;
+    char line[128];
+    if (!ReadFirstLine(unitPath, line)) return 0;
     std::snprintf(text, size_t(size), "%s", line);
     return std::atoi(line);
 }
@@ -58,12 +66,8 @@ BatteryIo& DefaultIo()
 
 int ReadAccStatus(void)
 {
-    FILE* f = std::fopen(BBPath(BATTERY_ACC_PATH).c_str(), "rb");
-    if (!f) return 1;
-    char line[128] = {};
-    char* got = std::fgets(line, sizeof line, f);
-    std::fclose(f);
-    if (!got) return 1;
+    char line[128];
+    if (!ReadFirstLine(BATTERY_ACC_PATH, line)) return 1;
     // The input is active low.
     return std::atoi(line) > 0 ? 0 : 1;
 }
