@@ -274,10 +274,8 @@ void CLog::BootLogPush(int subtype, int type, int value)
         DrvDebug(-1, "Boot Log Type is invalid(%d):%s\n", type, text);
         return;
     }
-    char stamp[64];
-    Stamp(stamp, sizeof stamp);
     char line[LOG_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s %s\r\n", stamp, text);
+    StampedLine(line, " %s\r\n", text);
     DrvDebug(0, "\n\n[BOOT LOG(%d)] %s\n", protect_.load(), line);
     if (protect_.load() > 0 || !bootEnabled_.load()) return;
     if (offLatch_ == 0) BootLogSave(line);

@@ -137,6 +137,21 @@ void CLog::Stamp(char* out, int size)
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+void CLog::StampedLine(char (&line)[LOG_LINE_SIZE], const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    StampedLineV(line, fmt, ap);
+    va_end(ap);
+}
+
+void CLog::StampedLineV(char (&line)[LOG_LINE_SIZE], const char* fmt, va_list ap)
+{
+    Stamp(line, sizeof line);
+    const size_t n = std::strlen(line);
+    std::vsnprintf(line + n, sizeof line - n, fmt, ap);
+}
+
 // ------------------------------------------------------------ opening
 
 void CLog::Open(Which which)
@@ -168,10 +183,8 @@ void CLog::Open(Which which)
     }
     log.open = 1;
     DrvDebug(0, "%s Log %s open. Enable(%d)\n", spec.label, path, 1);
-    char stamp[64];
-    Stamp(stamp, sizeof stamp);
     char line[LOG_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s Start\r\n", stamp);
+    StampedLine(line, " Start\r\n");
     DrvDebug(3, "%s Log start - %s", spec.label, line);
     WriteLocked(which, line);
 }
@@ -270,11 +283,9 @@ void CLog::PushText(Which which, const char* text)
     if (!text) text = "";
     if (logs_[which].open.load() && protect_.load() == 0) {
         std::lock_guard<std::mutex> lock(logLock_);
-        char stamp[64];
-        Stamp(stamp, sizeof stamp);
         // A text too long for the line is cut.
         char line[LOG_LINE_SIZE];
-        std::snprintf(line, sizeof line, "%s,%s", stamp, text);
+        StampedLine(line, ",%s", text);
         PushLine(which, line);
         return;
     }
@@ -307,11 +318,9 @@ void CLog::GsensorPush(const char* fmt, ...)
     }
     std::lock_guard<std::mutex> lock(logLock_);
     char line[LOG_LINE_SIZE];
-    Stamp(line, sizeof line);
-    const size_t n = std::strlen(line);
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(line + n, sizeof line - n, fmt, ap);
+    StampedLineV(line, fmt, ap);
     va_end(ap);
     PushLine(kGsensor, line);
 }
@@ -339,10 +348,8 @@ void CLog::WriteVoltageLocked()
     char adc[128] = "";
     battery_->GetAdcText(adc, sizeof adc);
     adc[std::strcspn(adc, "\r\n")] = '\0';
-    char stamp[64];
-    Stamp(stamp, sizeof stamp);
     char line[LOG_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s,%02.1f V, ADC:%s\r\n", stamp, double(battery_->GetVoltage()), adc);
+    StampedLine(line, ",%02.1f V, ADC:%s\r\n", double(battery_->GetVoltage()), adc);
     PushLine(kVoltage, line);
 }
 
@@ -359,12 +366,10 @@ void CLog::WriteTemperatureLocked()
     // The system monitor fills the memory figures on its first pass; until
     // then the share is 0.
     const unsigned mem = total ? used * 100u / total : 0u;
-    char stamp[64];
-    Stamp(stamp, sizeof stamp);
     char line[LOG_LINE_SIZE];
-    std::snprintf(line, sizeof line, "%s,TEMP:%03d'C, CPU:%03d'C, ISP:%03d'C LCD:%d, Mem:%03d%%, Cpu:%03d%%  \r\n",
-                  stamp, temp_->GetTemperature(), temp_->GetCpuTemperature(), temp_->GetIspTemperature(),
-                  temp_->GetLcdTemperature(), int(mem), cpu);
+    StampedLine(line, ",TEMP:%03d'C, CPU:%03d'C, ISP:%03d'C LCD:%d, Mem:%03d%%, Cpu:%03d%%  \r\n",
+                temp_->GetTemperature(), temp_->GetCpuTemperature(), temp_->GetIspTemperature(),
+                temp_->GetLcdTemperature(), int(mem), cpu);
     PushLine(kTemperature, line);
 }
 
@@ -376,10 +381,8 @@ void CLog::CloseLocked(Which which, bool endLine)
     log.open = 0;
     if (log.fd < 0) return;
     if (endLine) {
-        char stamp[64];
-        Stamp(stamp, sizeof stamp);
         char line[LOG_LINE_SIZE];
-        std::snprintf(line, sizeof line, "%s End\r\n", stamp);
+        StampedLine(line, " End\r\n");
         WriteLocked(which, line);
     }
     close(log.fd);

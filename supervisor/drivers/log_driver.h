@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <mutex>
 
@@ -155,6 +156,10 @@ private:
     void Open(Which which);
     // The bracketed local time "[YYYY/MM/DD-hh:mm:ss]" (21 characters).
     static void Stamp(char* out, int size);
+    // A log line: the time stamp, then the formatted text; a longer line
+    // is cut.
+    static void StampedLine(char (&line)[LOG_LINE_SIZE], const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    static void StampedLineV(char (&line)[LOG_LINE_SIZE], const char* fmt, va_list ap);
     // Writes one line to an open log (mutex held); the trace and the write
     // error line as its table gives them.
     void WriteLocked(Which which, const char* line);
