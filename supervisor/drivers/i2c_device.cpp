@@ -89,84 +89,74 @@ int I2cDevice::Transfer(bool read, struct i2c_msg* msgs, int count)
     return 0;
 }
 
-int I2cDevice::ReadReg(uint8_t reg, uint8_t* data, int length)
+void I2cDevice::TraceTransfer(const char* what, const uint8_t* reg, const uint8_t* data, int length)
+{
+    if (debugLevel_ <= 2) return;
+    char head[96];
+    if (reg) {
+        std::snprintf(head, sizeof head, "%x - %s. length - %d, addr - %x,", address_ << 1, what, length,
+                      unsigned(*reg));
+    } else {
+        std::snprintf(head, sizeof head, "%x - %s. length - %d,", address_ << 1, what, length);
+    }
+    TraceBytes(head, data, length);
+}
+
+int I2cDevice::ReadFrom(const uint8_t* reg, uint8_t* data, int length)
 {
     if (length < 0 || length > kMaxLength || (length > 0 && !data)) {
         Log(-1, "Read - %x bad length(%d)\n", address_ << 1, length);
         return -1;
     }
-    uint8_t regByte = reg;
+    uint8_t regByte = reg ? *reg : 0;
     struct i2c_msg msgs[2];
-    msgs[0] = {uint16_t(address_), 0, 1, &regByte};
-    msgs[1] = {uint16_t(address_), I2C_M_RD, uint16_t(length), data};
-    if (Transfer(true, msgs, 2) < 0) return -1;
-    if (debugLevel_ > 2) {
-        char head[96];
-        std::snprintf(head, sizeof head, "%x - Read. length - %d, addr - %x,", address_ << 1, length, unsigned(reg));
-        TraceBytes(head, data, length);
-    }
+    int count = 0;
+    if (reg) msgs[count++] = {uint16_t(address_), 0, 1, &regByte};
+    msgs[count++] = {uint16_t(address_), I2C_M_RD, uint16_t(length), data};
+    if (Transfer(true, msgs, count) < 0) return -1;
+    TraceTransfer("Read", reg, data, length);
     return 0;
+}
+
+int I2cDevice::WriteTo(const uint8_t* reg, const uint8_t* data, int length)
+{
+    // The register address goes before the data, in the same message.
+    const int prefix = reg ? 1 : 0;
+    if (length < 0 || length > kMaxLength - prefix || (length > 0 && !data)) {
+        Log(-1, "Write - %x bad length(%d)\n", address_ << 1, length);
+        return -1;
+    }
+    const int total = length + prefix;
+    uint8_t* buf = static_cast<uint8_t*>(bbMemAlloc(total > 0 ? total : 1));
+    if (!buf) {
+        Log(-1, "Write - %x no memory\n", address_ << 1);
+        return -1;
+    }
+    if (reg) buf[0] = *reg;
+    if (length > 0) std::memcpy(buf + prefix, data, size_t(length));
+    TraceTransfer("Write", reg, data, length);
+    struct i2c_msg msg = {uint16_t(address_), 0, uint16_t(total), buf};
+    int rc = Transfer(false, &msg, 1);
+    bbMemFree(buf);
+    return rc;
+}
+
+int I2cDevice::ReadReg(uint8_t reg, uint8_t* data, int length)
+{
+    return ReadFrom(&reg, data, length);
 }
 
 int I2cDevice::Read(uint8_t* data, int length)
 {
-    if (length < 0 || length > kMaxLength || (length > 0 && !data)) {
-        Log(-1, "Read - %x bad length(%d)\n", address_ << 1, length);
-        return -1;
-    }
-    struct i2c_msg msg = {uint16_t(address_), I2C_M_RD, uint16_t(length), data};
-    if (Transfer(true, &msg, 1) < 0) return -1;
-    if (debugLevel_ > 2) {
-        char head[64];
-        std::snprintf(head, sizeof head, "%x - Read. length - %d,", address_ << 1, length);
-        TraceBytes(head, data, length);
-    }
-    return 0;
+    return ReadFrom(nullptr, data, length);
 }
 
 int I2cDevice::WriteReg(uint8_t reg, const uint8_t* data, int length)
 {
-    if (length < 0 || length > kMaxLength - 1 || (length > 0 && !data)) {
-        Log(-1, "Write - %x bad length(%d)\n", address_ << 1, length);
-        return -1;
-    }
-    uint8_t* buf = static_cast<uint8_t*>(bbMemAlloc(length + 1));
-    if (!buf) {
-        Log(-1, "Write - %x no memory\n", address_ << 1);
-        return -1;
-    }
-    buf[0] = reg;
-    if (length > 0) std::memcpy(buf + 1, data, size_t(length));
-    if (debugLevel_ > 2) {
-        char head[96];
-        std::snprintf(head, sizeof head, "%x - Write. length - %d, addr - %x,", address_ << 1, length, unsigned(reg));
-        TraceBytes(head, data, length);
-    }
-    struct i2c_msg msg = {uint16_t(address_), 0, uint16_t(length + 1), buf};
-    int rc = Transfer(false, &msg, 1);
-    bbMemFree(buf);
-    return rc;
+    return WriteTo(&reg, data, length);
 }
 
 int I2cDevice::Write(const uint8_t* data, int length)
 {
-    if (length < 0 || length > kMaxLength || (length > 0 && !data)) {
-        Log(-1, "Write - %x bad length(%d)\n", address_ << 1, length);
-        return -1;
-    }
-    uint8_t* buf = static_cast<uint8_t*>(bbMemAlloc(length > 0 ? length : 1));
-    if (!buf) {
-        Log(-1, "Write - %x no memory\n", address_ << 1);
-        return -1;
-    }
-    if (length > 0) std::memcpy(buf, data, size_t(length));
-    if (debugLevel_ > 2) {
-        char head[64];
-        std::snprintf(head, sizeof head, "%x - Write. length - %d,", address_ << 1, length);
-        TraceBytes(head, data, length);
-    }
-    struct i2c_msg msg = {uint16_t(address_), 0, uint16_t(length), buf};
-    int rc = Transfer(false, &msg, 1);
-    bbMemFree(buf);
-    return rc;
+    return WriteTo(nullptr, data, length);
 }

@@ -31,6 +31,13 @@ public:
 
 private:
     int Transfer(bool read, struct i2c_msg* msgs, int count);
+    // A read or write of `length` bytes, after the register address `*reg`
+    // when `reg` is given.
+    int ReadFrom(const uint8_t* reg, uint8_t* data, int length);
+    int WriteTo(const uint8_t* reg, const uint8_t* data, int length);
+    // With BB_DEBUG_I2C above 2: "ADDR - `what`. length - N," (and
+    // " addr - REG,") and the bytes.
+    void TraceTransfer(const char* what, const uint8_t* reg, const uint8_t* data, int length);
     void TraceBytes(const char* head, const uint8_t* data, int length);
 
     char path_[128];
