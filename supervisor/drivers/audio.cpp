@@ -1,6 +1,7 @@
 #include "audio.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/wait.h>
 #include <thread>
@@ -26,6 +27,19 @@ const AudioQueueEntry kFreeEntry = {-1, -1, -1, 0};
 uint64_t NowMs()
 {
     return Clock_GetSystemElapseMSEC();
+}
+
+// Looks at `done` every `stepMs` until it holds (true) or `timeoutMs` have
+// passed (false).
+template <class Done>
+bool PollUntil(Done done, int timeoutMs, int stepMs)
+{
+    const uint64_t start = NowMs();
+    for (;;) {
+        if (done()) return true;
+        if (NowMs() - start >= uint64_t(timeoutMs)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    }
 }
 
 // Turn-off and the power-off ring play in the shell's form of the command.
@@ -340,23 +354,12 @@ int CAudio::PlayStop()
 int CAudio::WaitIdle(int stepMs, CBattery* battery)
 {
     DrvDebug(0, "Wait Stop. Top:%d, Status:%d\n", queue_.Count(), playStatus_.load());
-    const uint64_t start = NowMs();
-    int result = 0;
-    for (;;) {
-        if (queue_.Count() == 0 && playStatus_.load() == 0) {
-            result = 1;
-            break;
-        }
-        if (battery && battery->GetDcStatus() <= 0) {
-            result = 1;
-            break;
-        }
-        if (NowMs() - start >= uint64_t(kWaitStopMs)) {
-            DrvDebug(-1, "Wait Stop...time out.\n");
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
-    }
+    // Without the supply there is nothing to wait for.
+    auto idle = [this, battery] {
+        return (queue_.Count() == 0 && playStatus_.load() == 0) || (battery && battery->GetDcStatus() <= 0);
+    };
+    const int result = PollUntil(idle, kWaitStopMs, stepMs) ? 1 : 0;
+    if (!result) DrvDebug(-1, "Wait Stop...time out.\n");
     DrvDebug(0, "Wait End. Play Stopped(%d)\n", result);
     return result;
 }
@@ -380,19 +383,8 @@ int CAudio::WaitStopWhileDc(CBattery* battery)
 int CAudio::WaitPlay()
 {
     DrvDebug(0, "Wait Play. Top:%d, Status:%d\n", queue_.Count(), playStatus_.load());
-    const uint64_t start = NowMs();
-    int result = 0;
-    for (;;) {
-        if (playStatus_.load() == 1) {
-            result = 1;
-            break;
-        }
-        if (NowMs() - start >= uint64_t(kWaitPlayMs)) {
-            DrvDebug(-1, "Wait Play...time out.\n");
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int result = PollUntil([this] { return playStatus_.load() == 1; }, kWaitPlayMs, 10) ? 1 : 0;
+    if (!result) DrvDebug(-1, "Wait Play...time out.\n");
     DrvDebug(0, "Wait Play. Play Started(%d)\n", result);
     return result;
 }
