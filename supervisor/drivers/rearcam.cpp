@@ -240,9 +240,7 @@ bool CRearCam::DetectionStart(Detection* d)
         DrvRed(0, "rearNo:%d, reg:0x%x, decision:%d, resolution:%d, ready:%x\n", ch, code, result,
                currentResolution_[ch].load(), ready_[ch].load());
     }
-    d->previous = result;
-    d->counter = 0;
-    d->done = 0;
+    d->Restart(result);
     return true;
 }
 
@@ -281,9 +279,7 @@ void CRearCam::DetectionPass(Detection* d)
         powerOnWait_[ch] = 0;
         DrvDebug(0, "Rearcam[%d] Ready. reg:0x%x, decision:%d, resolution:%d, ready:%x\n", ch, code, result,
                  currentResolution_[ch].load(), ready_[ch].load());
-        d->previous = result;
-        d->counter = 0;
-        d->done = 0;
+        d->Restart(result);
     }
 
     // 3. After a power-on: the wait, then the first check against the
@@ -303,9 +299,7 @@ void CRearCam::DetectionPass(Detection* d)
                  d->done, currentResolution_[ch].load());
         DrvDebug(0, "Rear[%d] initRearStatus:%d, initResolution:%d\n", ch, initStatus_[ch].load(),
                  initResolution_[ch].load());
-        d->previous = decision;
-        d->counter = 0;
-        d->done = 0;
+        d->Restart(decision);
         if (!power_.load()) {
             firstCheckDone_[ch] = 1;
             DrvDebug(0, "Rearcam[%d] first check end. power off.\n", ch);

@@ -85,6 +85,13 @@ public:
         int previous = 0;  // the previous decision
         int counter = 0;
         int done = 0;
+        // The monitoring goes on from `decision`.
+        void Restart(int decision)
+        {
+            previous = decision;
+            counter = 0;
+            done = 0;
+        }
     };
     // The start of a body: false when the channel has no table entry (the
     // thread then ends).
