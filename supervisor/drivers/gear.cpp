@@ -3,9 +3,7 @@
 CGear::CGear(int id, const char* name)
 {
     InitDriver(id, name, "BB_DEBUG_GEAR");
-    pollInterval_ = 200;
-    running_ = 1;
-    first_ = 0;
+    Create();
 }
 
 CGear::~CGear()
