@@ -105,10 +105,7 @@ std::string FormatMicomState(const MicomState& s)
 
 MicomState LoadMicomState()
 {
-    MicomState s;
-    std::string text;
-    if (ReadPeerState("micom", &text)) ParseMicomState(text, &s);
-    return s;
+    return LoadPeerState("micom", ParseMicomState);
 }
 
 bool SaveMicomState(const MicomState& state)

@@ -56,10 +56,7 @@ std::string FormatObdState(const ObdState& s)
 
 ObdState LoadObdState()
 {
-    ObdState s;
-    std::string text;
-    if (ReadPeerState("obd", &text)) ParseObdState(text, &s);
-    return s;
+    return LoadPeerState("obd", ParseObdState);
 }
 
 bool SaveObdState(const ObdState& state)

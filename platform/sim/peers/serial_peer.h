@@ -30,6 +30,16 @@ bool WriteFileAtomic(const std::string& unitPath, const std::string& text);
 // replaced in one step (its folder made first).
 bool ReadPeerState(const std::string& peer, std::string* text);
 bool WritePeerState(const std::string& peer, const std::string& text);
+// A peer's state: `State`'s defaults with what `parse` takes of its state
+// file, when there is one.
+template <class State>
+State LoadPeerState(const std::string& peer, bool (*parse)(const std::string&, State*))
+{
+    State state;
+    std::string text;
+    if (ReadPeerState(peer, &text)) parse(text, &state);
+    return state;
+}
 
 // The board's ports and the peers that sit on them.
 struct SerialPortDef {
