@@ -269,7 +269,8 @@ void CLed::RenderStep()
     const ModePattern& pattern = PatternOfMode(mode);
     // The blinking modes flip the phase at each of their steps: 500 ms on,
     // 500 ms off.
-    const bool blinks = pattern.led5 >= kBlink || pattern.led6 >= kBlink || pattern.led7 >= kBlink;
+    auto blinking = [](LedSource source) { return source == kBlink || source == kBlinkInverse; };
+    const bool blinks = blinking(pattern.led5) || blinking(pattern.led6) || blinking(pattern.led7);
     if (blinks) phase_ ^= 1;
     const int m = micStatus_.load() > 0 ? 1 : 0;
     const int w = wifiStatus_.load() > 0 ? 1 : 0;
