@@ -171,9 +171,7 @@ void CSDcard::StartCheck()
 {
     std::lock_guard<std::recursive_mutex> lock(opLock_);
     Slot& s = slots_[0];
-    s.sizeMB = 0;
-    s.clusterKB = 0;
-    s.freeMB = 0;
+    s.ClearSize();
     const int found = FindDevice(0);
     s.mountState = SD_MOUNT_NONE;
     if (!running_.load()) return;

@@ -104,6 +104,13 @@ private:
         char devPath[64] = {};
         char mountPath[64] = {};
         std::atomic<uint8_t> mountState{SD_MOUNT_NONE};
+        // No size known: before the card is measured.
+        void ClearSize()
+        {
+            sizeMB = 0;
+            clusterKB = 0;
+            freeMB = 0;
+        }
     };
 
     friend class CThreadedDriver<CSDcard>;

@@ -172,9 +172,7 @@ int CSDcard::DiskSize(int slot)
     if (!IndexOk(slot, "DiskSize")) return 0;
     std::lock_guard<std::recursive_mutex> lock(opLock_);
     Slot& s = slots_[0];
-    s.sizeMB = 0;
-    s.clusterKB = 0;
-    s.freeMB = 0;
+    s.ClearSize();
     BBCardFsInfo fs;
     errno = 0;
     if (BBCardStatfsInfo(s.mountPath, &fs) != 0) {
