@@ -237,9 +237,7 @@ TEST_F(PmicChip, WatchResetsAFrozenUnitAndShowsInTheState)
     pid_t unit = sb_.start("/bin/sleep", {"60"});
     pid_t chip = sb_.start("bbsim", {"pmic", "watch"});
     // The chip reports once the unit is down and its files are back.
-    ASSERT_TRUE(bbtest::WaitFor([&] {
-        return sb_.log("bbsim").find("bbsim pmic: watchdog reset\n") != std::string::npos;
-    })) << sb_.log("bbsim");
+    ASSERT_TRUE(sb_.waitLog("bbsim", "bbsim pmic: watchdog reset\n")) << sb_.log("bbsim");
     EXPECT_EQ(PowerLog(), "watchdog reset\n");
     EXPECT_TRUE(bbtest::WaitFor([&] { return !sb_.running(unit); }));
     EXPECT_TRUE(sb_.running(chip)) << "the chip outlives the reset";

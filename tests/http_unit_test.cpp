@@ -228,9 +228,7 @@ TEST(HttpUnit, ThePhoneStopsRecordingFetchesAndResumesThroughTheSupervisor)
     // The settings while stopped: one value changes and is kept.
     const std::string volume = GetSpeakerVolumeSettingValue() == 2 ? "0" : "2";
     ASSERT_EQ(Curl(box, port, "/setconfiguration?speakervolume=" + volume).code, 200);
-    EXPECT_TRUE(bbtest::WaitFor([&] {
-        return box.log("tarsk").find("APP_MSG_ID_UI_NETWORK_REMOTE_SETTING_STOP(1)") != std::string::npos;
-    })) << box.log("tarsk");
+    EXPECT_TRUE(box.waitLog("tarsk", "APP_MSG_ID_UI_NETWORK_REMOTE_SETTING_STOP(1)")) << box.log("tarsk");
     EXPECT_TRUE(bbtest::WaitFor([&] {
         return box.read("/mnt/userdata/setting.cfg").find("\n120=" + volume + "\t") != std::string::npos;
     })) << box.read("/mnt/userdata/setting.cfg");

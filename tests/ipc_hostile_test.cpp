@@ -34,8 +34,7 @@ protected:
         tarsk_ = box_.start(box_.path("/mnt/blackbox/bin/tarsk"), {},
                             {"BB_DEBUG_APP=2", "BB_DEBUG_RECORD_NET=1", "BB_HTTP_PORT=0"});
         ASSERT_GT(tarsk_, 0);
-        ASSERT_TRUE(bbtest::WaitFor([&] { return Contains(box_.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED("); },
-                                    std::chrono::seconds(60)))
+        ASSERT_TRUE(box_.waitLog("tarsk", "APP_MSG_ID_UI_ENCODING_STARTED(", std::chrono::seconds(60)))
             << box_.log("tarsk");
         ASSERT_TRUE(bbtest::WaitFor([&] { return box_.exists("/sim/http_port"); })) << "the HTTP thread runs";
         IPCMessageInit(0, "hostile-test");
@@ -91,7 +90,7 @@ TEST_F(HostileUnit, ShortAndJunkPayloadsOfEveryIdAreRefusedOrHarmless)
                                                                    std::to_string(p.id) + ") refused: a text"
                                                              : bbtest::RefusalLine(p, r.second);
         // The recorder the supervisor starts writes into the same log.
-        EXPECT_TRUE(bbtest::WaitFor([&] { return Contains(box_.log("tarsk"), line); }, std::chrono::seconds(30)))
+        EXPECT_TRUE(box_.waitLog("tarsk", line, std::chrono::seconds(30)))
             << p.id << " with " << r.second << " bytes: " << line;
     }
     ExpectUnharmed();

@@ -192,7 +192,7 @@ TEST_F(QuontaEvent, GsensorEventFileCoversItsPreEventSecondsAndContinuousRecordi
     // While it runs a second G-sensor or manual event is refused and nothing is sent.
     SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
     SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_MANUAL);
-    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Event Manual Start Error.(status:1)"); })) << box.log("quonta");
+    ASSERT_TRUE(box.waitLog("quonta", "Event Manual Start Error.(status:1)")) << box.log("quonta");
     EXPECT_TRUE(LogHas(box, "Event Gsensor Start Error.(status:1)"));
 
     // The event ends by itself and is reported with its finished file's name.
@@ -279,8 +279,7 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
     // Not recording: no event, no snapshot.
     SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
     SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_SNAPSHOT);
-    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Snapshot Start Error. Recording status is not record."); }))
-        << box.log("quonta");
+    ASSERT_TRUE(box.waitLog("quonta", "Snapshot Start Error. Recording status is not record.")) << box.log("quonta");
     EXPECT_TRUE(LogHas(box, "Event 1 Start Error. Recording status is not record."));
 
     QUONTA_INFO info = DriveInfo(60000, 2000, 5000);
@@ -289,9 +288,8 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
 
     // A motion event needs park recording.
     SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_MOTION);
-    ASSERT_TRUE(WaitFor([&] {
-        return LogHas(box, "Event Motion Start Error. Recording status is not park. (mode:0)");
-    })) << box.log("quonta");
+    ASSERT_TRUE(box.waitLog("quonta", "Event Motion Start Error. Recording status is not park. (mode:0)"))
+        << box.log("quonta");
 
     // A region command carries a whole block whose status words are the
     // supervisor's stale copy (here all zero): it changes the ADAS part only,
@@ -302,8 +300,7 @@ TEST_F(QuontaEvent, CommandsThatCannotStartAnEventAreRefusedAndRegionCommandsKee
     SendToQuonta(IPC_MSG_ID_QUONTA_ADAS_FRONT_REGION, &region, sizeof(region));
     // A short one is refused whole.
     SendToQuonta(IPC_MSG_ID_QUONTA_ADAS_REAR_REGION, &region, 100);
-    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "record msg : RECORD_MSG_ID_QUONTA_ADAS_FRONT_REGION"); }))
-        << box.log("quonta");
+    ASSERT_TRUE(box.waitLog("quonta", "record msg : RECORD_MSG_ID_QUONTA_ADAS_FRONT_REGION")) << box.log("quonta");
     SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_GSENSOR);
     ASSERT_TRUE(sup.Await(IPC_MSG_ID_TARSK_ENCODING_GSENSOR_STARTED)) << box.log("quonta");
     EXPECT_EQ(sup.seen.back().info.recordStatus, 1);

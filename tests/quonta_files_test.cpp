@@ -366,7 +366,7 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
 
     // Commands this recorder has no row for are logged as unknown.
     SendToQuonta(IPC_MSG_ID_QUONTA_NO_ENCODING_LIVE_START, &info, sizeof(info));
-    ASSERT_TRUE(WaitFor([&] { return LogHas(box, "Ui msg : Unknown msg : 224"); })) << box.log("quonta");
+    ASSERT_TRUE(box.waitLog("quonta", "Ui msg : Unknown msg : 224")) << box.log("quonta");
 
     ASSERT_TRUE(sup.StopRecording());
     EXPECT_EQ(Echo(sup, IPC_MSG_ID_TARSK_ENCODING_STOPPED).recordStatus, 0);
@@ -391,8 +391,7 @@ TEST_F(QuontaFiles, StateMachineAnswersEachCommandAndKeepsItsStatus)
 
     // The display commands need a running pipeline: refused, unanswered.
     SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_LIVE_DISPLAY_STOP);
-    ASSERT_TRUE(
-        WaitFor([&] { return LogHas(box, "LiveDisplayStop Error. Recording status is not record.(status:0)"); }));
+    ASSERT_TRUE(box.waitLog("quonta", "LiveDisplayStop Error. Recording status is not record.(status:0)"));
 
     // Live view: the pipeline runs without recording, then stops.
     SendToQuonta(IPC_MSG_ID_QUONTA_ENCODING_LIVE_START, &info, sizeof(info));

@@ -121,9 +121,7 @@ TEST_F(QuontaRecord, PipelineFaultsReachTheSupervisor)
         return false;
     }));
     // The word is counted before the recorder's callback logs the error.
-    EXPECT_TRUE(bbtest::WaitFor([&] {
-        return bbtest::Contains(box.log("quonta"), "RECORD_PZR_CapErrCallback(ch:0, err:5)");
-    })) << box.log("quonta");
+    EXPECT_TRUE(box.waitLog("quonta", "RECORD_PZR_CapErrCallback(ch:0, err:5)")) << box.log("quonta");
 
     // A stop notice reaches the supervisor as a callback error with its code.
     box.write("/sim/media/stop_notice", "7 CAM-ERR\n");

@@ -145,9 +145,7 @@ TEST(StreamUnit, ThePhoneWatchesLiveThenARecordingOfTheRecorder)
         EXPECT_EQ(messages, "");
 
         EXPECT_EQ(Curl(box, http, "/changeliveview?video=1").code, 200);
-        EXPECT_TRUE(bbtest::WaitFor([&] {
-            return box.log("quonta").find("stream: live channel 1") != std::string::npos;
-        })) << "the channel change reaches the stream";
+        EXPECT_TRUE(box.waitLog("quonta", "stream: live channel 1")) << "the channel change reaches the stream";
 
         EXPECT_EQ(Curl(box, http, "/stopliveview").code, 200);
         EXPECT_FALSE(box.exists("/sim/stream"));

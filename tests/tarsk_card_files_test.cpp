@@ -545,9 +545,7 @@ TEST(CardFilesUnit, FactoryModeStartsTheRecorderForTheFactory)
     box.write(kConfig + "factory.txt", "");
     const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"));
     ASSERT_GT(tarsk, 0);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return box.log("tarsk").find("-r2 -c2 -f1") != std::string::npos; },
-                                std::chrono::seconds(90)))
-        << box.log("tarsk");
+    ASSERT_TRUE(box.waitLog("tarsk", "-r2 -c2 -f1", std::chrono::seconds(90))) << box.log("tarsk");
     EXPECT_THAT(box.log("tarsk"), HasSubstr("Factory Mode Enable. /mnt/mmc/CONFIG/factory.txt\n"));
     box.stop(tarsk, SIGTERM, std::chrono::seconds(30));
 }

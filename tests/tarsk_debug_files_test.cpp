@@ -201,9 +201,7 @@ TEST(DebugFilesUnit, TheGuisDebugBlockIsWrittenToTheCardAndTheUnitRestarts)
     bbtest::Sandbox box;
     const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"));
     ASSERT_GT(tarsk, 0);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return box.log("tarsk").find("AppRecordStart end.") != std::string::npos; },
-                                std::chrono::seconds(90)))
-        << box.log("tarsk");
+    ASSERT_TRUE(box.waitLog("tarsk", "AppRecordStart end.", std::chrono::seconds(90))) << box.log("tarsk");
     // enable, autoevent with 45 s, gpslog.
     const std::string block =
         "01000000"
@@ -214,9 +212,7 @@ TEST(DebugFilesUnit, TheGuisDebugBlockIsWrittenToTheCardAndTheUnitRestarts)
         "00000000";
     std::string out;
     ASSERT_EQ(box.run("bbipc", {"send", "1000", "1090", "--hex", block}, &out), 0) << out;
-    ASSERT_TRUE(bbtest::WaitFor(
-        [&] { return box.log("tarsk").find("AppSystemPowerOff - command:7, subtype:12") != std::string::npos; },
-        std::chrono::seconds(60)))
+    ASSERT_TRUE(box.waitLog("tarsk", "AppSystemPowerOff - command:7, subtype:12", std::chrono::seconds(60)))
         << box.log("tarsk");
     EXPECT_THAT(
         box.log("tarsk"),

@@ -310,9 +310,7 @@ TEST(ParkEventUnit, TheNextDriveStartReportsThePeriodLeftOnTheCardAndClearsIt)
     box.write(kFile, record);
     const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"));
     ASSERT_GT(tarsk, 0);
-    ASSERT_TRUE(bbtest::WaitFor(
-        [&] { return box.log("tarsk").find("AppParkEventNotiWithoutGUI gsensor:2, motion:0\n") != std::string::npos; },
-        std::chrono::seconds(90)))
+    ASSERT_TRUE(box.waitLog("tarsk", "AppParkEventNotiWithoutGUI gsensor:2, motion:0\n", std::chrono::seconds(90)))
         << box.log("tarsk");
     const std::string log = box.log("tarsk");
     EXPECT_THAT(log, HasSubstr("Park Event Load. G:2, M:0, 2026/01/02 03:04:05 ~ 2026/01/02 09:00:00\n"));

@@ -290,7 +290,7 @@ TEST_F(Sleep, AutomaticWakeUpPeriod)
 TEST_F(Sleep, SuspendLongerThanThePmicWatchdogIsNotReset)
 {
     const pid_t pmic = sandbox_.startOutside("bbsim", {"pmic", "watch"});
-    ASSERT_TRUE(WaitFor([&] { return sandbox_.log("bbsim").find("bbsim pmic: watching") != std::string::npos; }));
+    ASSERT_TRUE(sandbox_.waitLog("bbsim", "bbsim pmic: watching"));
     g_app.autoWakeupCheck = 1;
     g_app.autoWakeupDuration = 60;
     StartWait();

@@ -35,8 +35,7 @@ TEST(UnitRecord, SupervisorStartsTheRecorderOnTheCardAndDriveRecordingRunsUntilS
 
     // The supervisor takes the card's status report and, the card being
     // ready, starts the recorder.
-    ASSERT_TRUE(WaitFor([&] { return Contains(box.log("tarsk"), "TARSK run QUONTA."); }, std::chrono::seconds(30)))
-        << box.log("tarsk");
+    ASSERT_TRUE(box.waitLog("tarsk", "TARSK run QUONTA.", std::chrono::seconds(30))) << box.log("tarsk");
 
     // Continuous recording on the card, reported to the supervisor.
     const std::string inf = box.path("/mnt/mmc/INF");

@@ -38,9 +38,7 @@ TEST(UnitSound, RecordingUnitHoldsTheSpeakerAtTheSettingAndStopsSilent)
 
     const pid_t tarsk = box.start(box.path("/mnt/blackbox/bin/tarsk"), {}, {"BB_DEBUG_APP=2"});
     ASSERT_GT(tarsk, 0);
-    ASSERT_TRUE(
-        WaitFor([&] { return Contains(box.log("tarsk"), "APP_MSG_ID_UI_ENCODING_STARTED"); }, std::chrono::seconds(60)))
-        << box.log("tarsk");
+    ASSERT_TRUE(box.waitLog("tarsk", "APP_MSG_ID_UI_ENCODING_STARTED", std::chrono::seconds(60))) << box.log("tarsk");
     // Speaker volume step 1 (normal): 75 % of the lineout range.
     const std::string recording = State(box);
     EXPECT_THAT(recording, HasSubstr("speaker: lineout 47/63\n"));

@@ -539,23 +539,19 @@ TEST(Zorail, ReconfigurationWritesTheUserCopyOnlyFromASoundRequest)
     ASSERT_EQ(mkdir(sb.path("/mnt/userdata/network_ap.cfg.tmp").c_str(), 0755), 0);
     NET_CONFIG good = Request("Phone", "newpass99");
     sup.Send(IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, &good, sizeof good);
-    ASSERT_TRUE(bbtest::WaitFor([&] {
-        return sb.log("zorail").find("can't create new config file") != std::string::npos;
-    })) << sb.log("zorail");
+    ASSERT_TRUE(sb.waitLog("zorail", "can't create new config file")) << sb.log("zorail");
     EXPECT_EQ(sb.read("/mnt/userdata/network_ap.cfg"), old);
     ASSERT_EQ(rmdir(sb.path("/mnt/userdata/network_ap.cfg.tmp").c_str()), 0);
 
     // A hostile name is refused and nothing is written.
     NET_CONFIG hostile = Request("x\nAP DRIVER=/tmp/evil.ko", "newpass99");
     sup.Send(IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, &hostile, sizeof hostile);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return sb.log("zorail").find("request refused") != std::string::npos; }))
-        << sb.log("zorail");
+    ASSERT_TRUE(sb.waitLog("zorail", "request refused")) << sb.log("zorail");
     EXPECT_EQ(sb.read("/mnt/userdata/network_ap.cfg"), old);
     EXPECT_FALSE(sb.exists("/mnt/userdata/network_ap.cfg.tmp"));
     // A short message is no request either.
     sup.Send(IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, &good, 40);
-    ASSERT_TRUE(bbtest::WaitFor([&] { return sb.log("zorail").find("too short") != std::string::npos; }))
-        << sb.log("zorail");
+    ASSERT_TRUE(sb.waitLog("zorail", "too short")) << sb.log("zorail");
     for (int id : sup.Drain(200ms)) EXPECT_NE(id, IPC_MSG_ID_TARSK_NETWORK_WIFI_CONFIG_UPDATE);
 
     sup.Send(IPC_MSG_ID_ZORAIL_CONNECT_RECONFIG, &good, sizeof good);

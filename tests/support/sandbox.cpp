@@ -340,4 +340,9 @@ bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeou
     return cond();
 }
 
+bool Sandbox::waitLog(const std::string& program, const std::string& text, std::chrono::milliseconds timeout) const
+{
+    return WaitFor([&] { return Contains(log(program), text); }, timeout);
+}
+
 }  // namespace bbtest

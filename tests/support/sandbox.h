@@ -51,6 +51,9 @@ public:
     std::string read(const std::string& unitPath) const;  // file contents, "" when missing
     void write(const std::string& unitPath, const std::string& data) const;
     bool exists(const std::string& unitPath) const;
+    // Until the log of `program` holds `text` (true) or the time runs out.
+    bool waitLog(const std::string& program, const std::string& text,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
 private:
     void LayOut(bool mkroot, const std::vector<std::string>& mkrootOptions);
