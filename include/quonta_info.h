@@ -326,3 +326,16 @@ static_assert(offsetof(QUONTA_INFO, nightVision) == 721, "QUONTA_INFO.nightVisio
 static_assert(offsetof(QUONTA_INFO, nightVisionOption) == 722, "QUONTA_INFO.nightVisionOption");
 static_assert(offsetof(QUONTA_INFO, wdr) == 723, "QUONTA_INFO.wdr");
 static_assert(offsetof(QUONTA_INFO, rtcTm) == 724, "QUONTA_INFO.rtcTm");
+
+// An enabled window at (x, y), width x height, at stacking order `top`; its
+// other fields zero.
+inline void BBPipWindow(QUONTA_PIP_WINDOW* w, int x, int y, int width, int height, int top)
+{
+    *w = QUONTA_PIP_WINDOW{};
+    w->startx = x;
+    w->starty = y;
+    w->width = width;
+    w->height = height;
+    w->enable = 1;
+    w->top = top;
+}

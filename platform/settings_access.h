@@ -413,16 +413,6 @@ inline void GetSensorSettingValue(int channel, uint8_t record[4])
 // Picture-in-picture windows on the 480 x 320 display. The front camera
 // fills the screen; each rear camera in use gets a 160 x 106 window in the
 // corner of the position setting, further ones below or above it.
-inline void BBPipWindow(QUONTA_PIP_WINDOW* w, int x, int y, int width, int height, int top)
-{
-    std::memset(w, 0, sizeof *w);
-    w->startx = x;
-    w->starty = y;
-    w->width = width;
-    w->height = height;
-    w->enable = 1;
-    w->top = top;
-}
 inline void GetPipDefaultPositionValue(int rearTotal, QUONTA_PIP_WINDOW* front,
                                        QUONTA_PIP_WINDOW rear[QUONTA_REAR_CHANNELS])
 {
@@ -543,4 +533,3 @@ inline int GetTimeZoneListValue(int index, int* offsetSeconds)
     if (offsetSeconds) *offsetSeconds = known ? kMinutes[index] * 60 : 0;
     return known ? 0 : -1;
 }
-

@@ -70,17 +70,6 @@ void TimerTick(int id)
     RecordTimerCallback(id);
 }
 
-void SetWindow(QUONTA_PIP_WINDOW* w, int x, int y, int width, int height, int top)
-{
-    w->startx = x;
-    w->starty = y;
-    w->width = width;
-    w->height = height;
-    w->enable = 1;
-    w->top = top;
-    w->lr = 0;
-}
-
 void WriteDefaults(QUONTA_INFO* q, const int channels[4], int factory)
 {
     snprintf(q->version, sizeof(q->version), "%d.%d%d", 0, 2, 0);
@@ -113,12 +102,12 @@ void WriteDefaults(QUONTA_INFO* q, const int channels[4], int factory)
     r.numManual = 10;
     r.infEnable = r.evtEnable = r.parkEnable = r.userEnable = 1;
     q->pip.pipPosition = 1;
-    SetWindow(&q->pip.front, 0, 0, 480, 320, 1);
+    BBPipWindow(&q->pip.front, 0, 0, 480, 320, 1);
     for (int i = 0; i < 3; ++i) {
         if (factory > 0)
-            SetWindow(&q->pip.rear[i], i == 0 ? 160 : 320, 0, 160, 100, 2);
+            BBPipWindow(&q->pip.rear[i], i == 0 ? 160 : 320, 0, 160, 100, 2);
         else
-            SetWindow(&q->pip.rear[i], 240, 0, 240, 160, 2);
+            BBPipWindow(&q->pip.rear[i], 240, 0, 240, 160, 2);
     }
     q->micVolume = 100;
     q->micMute = 0;
