@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "bbroot.h"
+
 namespace media {
 
 FramePtr AllocFrame(int width, int height)
@@ -32,6 +34,17 @@ std::string FindH264Encoder()
     if (avcodec_find_encoder_by_name("libx264")) return "libx264";
     const AVCodec* c = avcodec_find_encoder(AV_CODEC_ID_H264);
     return c ? c->name : "";
+}
+
+AVFormatContext* OpenMediaFile(const std::string& unitPath)
+{
+    AVFormatContext* fc = nullptr;
+    if (avformat_open_input(&fc, BBPath(unitPath).c_str(), nullptr, nullptr) < 0) return nullptr;
+    if (avformat_find_stream_info(fc, nullptr) < 0) {
+        avformat_close_input(&fc);
+        return nullptr;
+    }
+    return fc;
 }
 
 H264Encoder::~H264Encoder()

@@ -30,6 +30,9 @@ FramePtr AllocFrame(int width, int height);
 void QuietFfmpegLog();
 // Name of the H.264 encoder the host has ("libx264" preferred), or "".
 std::string FindH264Encoder();
+// The media file at unitPath (inside the sandbox), opened with its streams
+// probed; null when it cannot be opened or read. avformat_close_input frees it.
+AVFormatContext* OpenMediaFile(const std::string& unitPath);
 
 class H264Encoder {
 public:

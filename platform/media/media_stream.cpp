@@ -19,7 +19,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "bbroot.h"
+#include "media_codec.h"
 #include "media_stream_site.h"
 #include "trace.h"
 
@@ -97,17 +97,6 @@ std::vector<int> VideoTracks(AVFormatContext* fc)
         if (p->codec_type == AVMEDIA_TYPE_VIDEO && p->codec_id == AV_CODEC_ID_H264) out.push_back(static_cast<int>(i));
     }
     return out;
-}
-
-AVFormatContext* OpenFile(const std::string& unitPath)
-{
-    AVFormatContext* fc = nullptr;
-    if (avformat_open_input(&fc, BBPath(unitPath).c_str(), nullptr, nullptr) < 0) return nullptr;
-    if (avformat_find_stream_info(fc, nullptr) < 0) {
-        avformat_close_input(&fc);
-        return nullptr;
-    }
-    return fc;
 }
 
 }  // namespace
@@ -421,7 +410,7 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
             }
         } else {
             vodFile = Text(c.vodFile, sizeof c.vodFile);
-            AVFormatContext* fc = OpenFile(vodFile);
+            AVFormatContext* fc = OpenMediaFile(vodFile);
             if (fc) {
                 tracks = static_cast<int>(VideoTracks(fc).size());
                 avformat_close_input(&fc);
@@ -656,7 +645,7 @@ struct StreamServer::Impl : std::enable_shared_from_this<StreamServer::Impl> {
     // own timestamps, then the end of the stream.
     static void Read(const std::weak_ptr<Impl>& weak, VodSession* s)
     {
-        AVFormatContext* fc = OpenFile(s->path);
+        AVFormatContext* fc = OpenMediaFile(s->path);
         std::vector<int> tracks = fc ? VideoTracks(fc) : std::vector<int>{};
         if (tracks.empty()) {
             QOR_Trace(kModule, -1, "stream: %s cannot be read\n", s->path.c_str());

@@ -34,14 +34,8 @@ bool OpenInput(const std::string& unitPath, AVFormatContext** out)
     media::QuietFfmpegLog();
     *out = nullptr;
     if (unitPath.empty()) return false;
-    AVFormatContext* ic = nullptr;
-    if (avformat_open_input(&ic, BBPath(unitPath).c_str(), nullptr, nullptr) < 0) return false;
-    if (avformat_find_stream_info(ic, nullptr) < 0) {
-        avformat_close_input(&ic);
-        return false;
-    }
-    *out = ic;
-    return true;
+    *out = media::OpenMediaFile(unitPath);
+    return *out != nullptr;
 }
 
 AVCodecContext* OpenDecoder(const AVStream* stream)
