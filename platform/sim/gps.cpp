@@ -68,10 +68,7 @@ BBSIM_COMMAND(gps, "start|stop|run | fix none|2d|3d | pos LAT,N|S LON,E|W [KNOTS
         state.co2 = p.co2;
         return Save(state);
     }
-    if (verb == "quiet" && args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
-        state.quiet = args[1] == "on";
-        return Save(state);
-    }
+    if (bbsim::PeerSwitch(args, "quiet", &state.quiet)) return Save(state);
     if (verb == "send" && args.size() == 2) return Send(args[1]);
     return bbsim::Usage("gps");
 }

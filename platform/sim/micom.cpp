@@ -7,7 +7,6 @@
 //   debug TEXT                       a debug frame of 1 to 6 characters
 //   fail nack-address N|nack-data N  one NACK for the N-th block of a write
 //   fail none                        no fault
-#include <cstdio>
 #include <string>
 
 #include "bbsim.h"
@@ -40,10 +39,7 @@ BBSIM_COMMAND(micom,
     bbsim::MicomState state = bbsim::LoadMicomState();
     if (verb == "set" && args.size() >= 2)
         return bbsim::PeerSetKeys(args, &state, bbsim::ParseMicomState) ? Save(state) : bbsim::Usage("micom");
-    if (verb == "silent" && args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
-        state.silent = args[1] == "on";
-        return Save(state);
-    }
+    if (bbsim::PeerSwitch(args, "silent", &state.silent)) return Save(state);
     if (verb == "debug" && args.size() == 2) {
         const std::string& text = args[1];
         if (text.empty() || text.size() > 6) return Report(2, "a text of 1 to 6 characters");
@@ -51,15 +47,9 @@ BBSIM_COMMAND(micom,
             if (c < 0x20 || c > 0x7E) return Report(2, "printable characters only");
         return bbsim::PeerInject("micom", "debug " + text + "\n");
     }
-    if (verb == "fail" && args.size() == 2 && args[1] == "none") {
-        std::remove(bbsim::Path("/sim/micom/fail").c_str());
-        return 0;
-    }
+    if (verb == "fail" && args.size() == 2 && args[1] == "none") return bbsim::PeerFail("micom", "");
     if (verb == "fail" && args.size() == 3 && (args[1] == "nack-address" || args[1] == "nack-data") &&
-        bbsim::PeerCount(args[2])) {
-        return bbsim::WriteText("/sim/micom/fail", args[1] + " " + args[2] + "\n")
-                   ? 0
-                   : Report(1, "cannot write sim/micom/fail");
-    }
+        bbsim::PeerCount(args[2]))
+        return bbsim::PeerFail("micom", args[1] + " " + args[2] + "\n");
     return bbsim::Usage("micom");
 }

@@ -7,7 +7,6 @@
 //   broadcast VALUES                the broadcast's eleven values
 //   ignore NAME N | ignore none     the next N commands NAME go unanswered
 //   send 'LINE'                     one line (CR LF added) through sim/obd/in
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -60,24 +59,16 @@ BBSIM_COMMAND(obd,
     if (bbsim::PeerLifeVerb<bbsim::ObdPeer>("obd", "ttyAMA1", args, &rc)) return rc;
     if (verb == "set" && args.size() >= 2)
         return bbsim::PeerSetKeys(args, &state, bbsim::ParseObdState) ? Save(state) : bbsim::Usage("obd");
-    if (verb == "silent" && args.size() == 2 && (args[1] == "on" || args[1] == "off")) {
-        state.silent = args[1] == "on";
-        return Save(state);
-    }
+    if (bbsim::PeerSwitch(args, "silent", &state.silent)) return Save(state);
     if (verb == "broadcast" && args.size() == 2) {
         if (!PlainLine(args[1])) return Report(2, "a line of at most 1024 printable characters");
         return bbsim::WriteText("/sim/obd/broadcast", args[1] + "\n") ? 0 : Report(1, "cannot write sim/obd/broadcast");
     }
-    if (verb == "ignore" && args.size() == 2 && args[1] == "none") {
-        std::remove(bbsim::Path("/sim/obd/fail").c_str());
-        return 0;
-    }
+    if (verb == "ignore" && args.size() == 2 && args[1] == "none") return bbsim::PeerFail("obd", "");
     if (verb == "ignore" && args.size() == 3 && args[1].size() == 11 && PlainLine(args[1])) {
         const std::string& n = args[2];
         if (!bbsim::PeerCount(n)) return bbsim::Usage("obd");
-        return bbsim::WriteText("/sim/obd/fail", "ignore " + args[1] + " " + n + "\n")
-                   ? 0
-                   : Report(1, "cannot write sim/obd/fail");
+        return bbsim::PeerFail("obd", "ignore " + args[1] + " " + n + "\n");
     }
     if (verb == "send" && args.size() == 2) {
         if (!PlainLine(args[1])) return Report(2, "a line of at most 1024 printable characters, without CR or LF");

@@ -33,4 +33,21 @@ bool PeerCount(const std::string& text)
     return std::atoi(text.c_str()) > 0;
 }
 
+bool PeerSwitch(const Args& args, const char* verb, bool* flag)
+{
+    if (args.size() != 2 || args[0] != verb || (args[1] != "on" && args[1] != "off")) return false;
+    *flag = args[1] == "on";
+    return true;
+}
+
+int PeerFail(const char* name, const std::string& text)
+{
+    const std::string file = std::string("/sim/") + name + "/fail";
+    if (text.empty()) {
+        std::remove(Path(file).c_str());
+        return 0;
+    }
+    return WriteText(file, text) ? 0 : PeerReport(name, 1, "cannot write sim/" + std::string(name) + "/fail");
+}
+
 }  // namespace bbsim

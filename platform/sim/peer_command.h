@@ -36,6 +36,14 @@ bool PeerSetKeys(const Args& args, State* state, bool (*parse)(const std::string
 // A count of one to six digits, at least 1.
 bool PeerCount(const std::string& text);
 
+// "VERB on|off": true with *flag set (on: true); false for any other
+// arguments, *flag unchanged.
+bool PeerSwitch(const Args& args, const char* verb, bool* flag);
+
+// The peer's fault file sim/NAME/fail: `text` written in its place, or the
+// file removed when `text` is empty. 0, or 1 with "cannot write sim/NAME/fail".
+int PeerFail(const char* name, const std::string& text);
+
 // "start" (the peer in the background), "stop" (the peer that holds `port`)
 // and "run" (the peer in the foreground until SIGTERM), each alone: true with
 // *rc the command's exit status; false for any other arguments.
