@@ -155,17 +155,23 @@ int Fail(const char* what)
     return 1;
 }
 
+// Slot 0's card put in or taken out, unmounted either way (the kernel does
+// not mount an inserted card; the SD driver does); *card its description.
+bool MarkInserted(bool inserted, BBSimCard* card)
+{
+    return BBSimCardUpdate(0, [&](BBSimCard* c) {
+        c->inserted = inserted;
+        c->mounted = 0;
+        c->dev.clear();
+        *card = *c;
+        return true;
+    });
+}
+
 int Insert()
 {
     BBSimCard card;
-    if (!BBSimCardUpdate(0, [&](BBSimCard* c) {
-            c->inserted = true;
-            c->mounted = 0;  // the kernel does not mount it; the SD driver does
-            c->dev.clear();
-            card = *c;
-            return true;
-        }))
-        return Fail("update sim/sd0");
+    if (!MarkInserted(true, &card)) return Fail("update sim/sd0");
     std::vector<uint8_t> sector;
     if (!ReadSector(kSavedSector, &sector)) sector = NewSector(card);
     if (!BBMakeDirs("/dev") || !WriteSector(kDisk, sector) || !BBWriteFile(kPart, ""))
@@ -178,14 +184,7 @@ int Insert()
 int Remove()
 {
     BBSimCard card;
-    if (!BBSimCardUpdate(0, [&](BBSimCard* c) {
-            c->inserted = false;
-            c->mounted = 0;
-            c->dev.clear();
-            card = *c;
-            return true;
-        }))
-        return Fail("update sim/sd0");
+    if (!MarkInserted(false, &card)) return Fail("update sim/sd0");
     // The card keeps its partition table for the next insertion.
     std::vector<uint8_t> sector;
     if (ReadSector(kDisk, &sector)) WriteSector(kSavedSector, sector);
