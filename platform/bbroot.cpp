@@ -2,6 +2,26 @@
 
 #include <vector>
 
+std::string BBFoldedPath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        const std::string part = path.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const auto& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
 std::string BBNormalUnitPath(const std::string& path)
 {
     if (path.empty() || path[0] != '/') return path;
@@ -13,24 +33,7 @@ std::string BBNormalUnitPath(const std::string& path)
         prefix = root;
         unit = path.size() == root.size() ? std::string("/") : path.substr(root.size());
     }
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i < unit.size()) {
-        size_t j = unit.find('/', i);
-        if (j == std::string::npos) j = unit.size();
-        const std::string part = unit.substr(i, j - i);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    for (const auto& part : parts) out += "/" + part;
-    if (out.empty())
-        out = "/";
-    else if (unit.back() == '/')
-        out += '/';
+    std::string out = BBFoldedPath(unit);
+    if (out != "/" && unit.back() == '/') out += '/';
     return prefix + out;
 }

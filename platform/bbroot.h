@@ -14,6 +14,12 @@ std::string BBPath(const std::string& unitPath);
 // The inverse of BBPath: strips the root prefix when present.
 std::string BBUnitPath(const std::string& hostPath);
 
+// The folded form of a path, taken as absolute: "." and ".." components
+// resolved (nothing lies above "/"), repeated slashes folded, no trailing
+// slash ("/a/./b/../c/" -> "/a/c"; "/" at the least). Lexical only: links are
+// not followed and no root is known.
+std::string BBFoldedPath(const std::string& path);
+
 // Lexical form of an absolute unit path: "." and ".." components resolved
 // the way the unit's kernel resolves them (nothing lies above "/"), repeated
 // slashes folded, a trailing slash kept. A path already inside the sandbox
