@@ -133,6 +133,28 @@ void InstallSignals()
     }
 }
 
+// Whether the access point answers under its name (CheckApLink).
+int ApLinkResult()
+{
+    const std::string q = "\"" + g_apName + "\"";
+    return CheckApLink(q.c_str(), int(q.size()));
+}
+
+// Tells the supervisor whether the access point answers.
+void ReportApLink(int result)
+{
+    SendTarskMessage(result > 0 ? IPC_MSG_ID_TARSK_NETWORK_CONNECT_SUCCESS : IPC_MSG_ID_TARSK_NETWORK_CONNECT_FAIL);
+}
+
+// The interface has its address: the link is up, and the supervisor learns
+// whether the access point answers.
+void LinkUp()
+{
+    g_linkState = LINK_UP;
+    g_lastLinkResult = ApLinkResult();
+    ReportApLink(g_lastLinkResult);
+}
+
 // The one-shot bring-up run after the first monitor loop ended.
 void OneShotSequence()
 {
@@ -165,11 +187,7 @@ void OneShotSequence()
                 WifiLog(-1, "Can't get IP address.\n");
             } else {
                 WifiLog(0, "IP:%s\n", addr);
-                g_linkState = LINK_UP;
-                const std::string q = "\"" + g_apName + "\"";
-                g_lastLinkResult = CheckApLink(q.c_str(), int(q.size()));
-                SendTarskMessage(g_lastLinkResult > 0 ? IPC_MSG_ID_TARSK_NETWORK_CONNECT_SUCCESS
-                                                      : IPC_MSG_ID_TARSK_NETWORK_CONNECT_FAIL);
+                LinkUp();
                 return;
             }
         }
@@ -534,22 +552,16 @@ int MonitorLoop(void)
         } else if (g_linkState <= LINK_AP_STARTED) {
             addr[0] = 0;
             if (GetInterfaceAddress(NetInterfaceName(), addr, sizeof addr) > 0) {
-                g_linkState = LINK_UP;
-                const std::string q = "\"" + g_apName + "\"";
-                g_lastLinkResult = CheckApLink(q.c_str(), int(q.size()));
-                SendTarskMessage(g_lastLinkResult > 0 ? IPC_MSG_ID_TARSK_NETWORK_CONNECT_SUCCESS
-                                                      : IPC_MSG_ID_TARSK_NETWORK_CONNECT_FAIL);
+                LinkUp();
                 PauseMs(periodMs);
                 continue;
             }
             lost = true;
         } else {
-            const std::string q = "\"" + g_apName + "\"";
-            int r = CheckApLink(q.c_str(), int(q.size()));
+            const int r = ApLinkResult();
             if (r != g_lastLinkResult) {
                 g_lastLinkResult = r;
-                SendTarskMessage(r > 0 ? IPC_MSG_ID_TARSK_NETWORK_CONNECT_SUCCESS
-                                       : IPC_MSG_ID_TARSK_NETWORK_CONNECT_FAIL);
+                ReportApLink(r);
             }
             lastDetect = WifiDongleDetect(0);
             if (lastDetect > 0) {
