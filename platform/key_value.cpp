@@ -2,15 +2,23 @@
 
 #include <sstream>
 
+bool BBEachLine(const std::string& text, const std::function<bool(const std::string& line)>& line)
+{
+    std::istringstream in(text);
+    std::string one;
+    while (std::getline(in, one))
+        if (!line(one)) return false;
+    return true;
+}
+
 void BBEachKeyValueLine(const std::string& text,
                         const std::function<void(const std::string& key, const std::string& value)>& item)
 {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
+    BBEachLine(text, [&](const std::string& line) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos) item(line.substr(0, eq), line.substr(eq + 1));
-    }
+        return true;
+    });
 }
 
 bool BBEachKeyValueWord(

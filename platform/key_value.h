@@ -1,8 +1,13 @@
-// The "key=value" texts of the simulated devices' state files and of the
-// media simulation's settings: items split at their first '='.
+// Texts of lines, and the "key=value" texts of the simulated devices' state
+// files and of the media simulation's settings: items split at their first '='.
 #pragma once
 #include <functional>
 #include <string>
+
+// Calls `line(text)` for each line of `text` in turn, without its '\n' (the
+// last line needs none; nothing follows a final '\n'), until a call returns
+// false. False when one did.
+bool BBEachLine(const std::string& text, const std::function<bool(const std::string& line)>& line);
 
 // Calls `item(key, value)` for each line of `text` that holds a '=' (the key
 // before the first one, the value after it, both as written); other lines

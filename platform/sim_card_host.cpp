@@ -9,6 +9,7 @@
 #include "bbroot.h"
 #include "board_io.h"
 #include "card_fs.h"
+#include "key_value.h"
 
 namespace {
 
@@ -31,18 +32,11 @@ bool ParseBytes(const std::string& v, uint64_t* out)
 // broken simulation must not pass for a card of some size.
 bool ParseSimCard(const std::string& text, BBSimCard* card)
 {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
+    const bool understood = BBEachLine(text, [card](std::string line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+        if (line.empty()) return true;
         size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            errno = EINVAL;
-            return false;
-        }
+        if (eq == std::string::npos) return false;
         std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         bool ok = true;
         if (key == "inserted") {
@@ -61,12 +55,10 @@ bool ParseSimCard(const std::string& text, BBSimCard* card)
         } else {
             card->other[key] = value;
         }
-        if (!ok) {
-            errno = EINVAL;
-            return false;
-        }
-    }
-    return true;
+        return ok;
+    });
+    if (!understood) errno = EINVAL;
+    return understood;
 }
 
 std::string SimCardText(const BBSimCard& c)

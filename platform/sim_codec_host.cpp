@@ -9,6 +9,7 @@
 #include "bbroot.h"
 #include "board_io.h"
 #include "file_write.h"
+#include "key_value.h"
 
 namespace {
 
@@ -101,14 +102,11 @@ bool ReadFd(int fd, std::string* out)
 std::vector<SimCodecElement> SimCodecParse(const std::string& text)
 {
     std::vector<SimCodecElement> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
+    BBEachLine(text, [&](const std::string& line) {
         SimCodecElement e;
-        if (ParseLine(text.substr(pos, end - pos), &e)) out.push_back(e);
-        pos = end + 1;
-    }
+        if (ParseLine(line, &e)) out.push_back(e);
+        return true;
+    });
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include "file_write.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "key_value.h"
 #include "wifi_log.h"
 
 namespace {
@@ -72,15 +73,11 @@ bool ValidInterfaceName(const std::string& n)
 // whole (their rest is never taken for a line of its own).
 void ForEachTextLine(const std::string& text, size_t maxLen, const std::function<void(const std::string&)>& fn)
 {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
+    BBEachLine(text, [&](std::string line) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() <= maxLen) fn(line);
-        pos = end + 1;
-    }
+        return true;
+    });
 }
 
 // Same over a file without reading more than one line's worth at a time.

@@ -13,6 +13,7 @@
 #include "cmd_runner.h"
 #include "ipc_ids.h"
 #include "ipc_service.h"
+#include "key_value.h"
 #include "netif.h"
 #include "network_config.h"
 #include "settings.h"
@@ -203,19 +204,17 @@ void OneShotSequence()
 int DongleProductFromList(const std::string& usbDevices)
 {
     int result = 0;
-    size_t pos = 0;
-    while (pos < usbDevices.size()) {
-        size_t end = usbDevices.find('\n', pos);
-        if (end == std::string::npos) end = usbDevices.size();
-        const std::string line = usbDevices.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.find("ProdID=902d") != std::string::npos) return 36909;
+    BBEachLine(usbDevices, [&result](const std::string& line) {
+        if (line.find("ProdID=902d") != std::string::npos) {
+            result = 36909;
+            return false;
+        }
         if (line.find("ProdID=c811") != std::string::npos)
             result = 51217;
         else if (line.find("ProdID=8179") != std::string::npos)
             result = 8179;
-        if (ContainsNoCase(line, "Product") && ContainsNoCase(line, "WLAN")) break;
-    }
+        return !(ContainsNoCase(line, "Product") && ContainsNoCase(line, "WLAN"));
+    });
     return result;
 }
 

@@ -11,6 +11,7 @@
 
 #include "bbclock.h"
 #include "bbsim.h"
+#include "key_value.h"
 #include "power_model.h"
 #include "sim_pmic.h"
 
@@ -39,14 +40,10 @@ void ListOutside(bool add)
     const std::string self = std::to_string(getpid());
     std::string text = bbsim::ReadText(kOutsidePidsPath);
     std::string kept;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(pos, end - pos);
+    BBEachLine(text, [&](const std::string& line) {
         if (!line.empty() && line != self) kept += line + "\n";
-        pos = end + 1;
-    }
+        return true;
+    });
     if (add) kept += self + "\n";
     bbsim::WriteText(kOutsidePidsPath, kept);
 }
