@@ -19,7 +19,10 @@
 
 namespace {
 
-constexpr auto kTermGrace = std::chrono::seconds(3);
+// A program asked to stop may still be finishing its files (the recorder
+// closes the recording it was writing and its index on a slow card): it gets
+// this long before it is killed.
+constexpr auto kTermGrace = std::chrono::seconds(10);
 constexpr auto kKillGrace = std::chrono::seconds(1);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
